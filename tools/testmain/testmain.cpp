@@ -1,0 +1,115 @@
+#include "tools/testmain/vx_test.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vx::test {
+namespace {
+
+std::map<std::string, ChildBody>& Children() {
+  static std::map<std::string, ChildBody> children;
+  return children;
+}
+
+std::string& RootStorage() {
+  static std::string root;
+  return root;
+}
+
+void MakeRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vxroot.XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    perror("mkdtemp");
+    std::exit(2);
+  }
+  RootStorage() = buf.data();
+  for (const char* sub : {"machine", "user", "run", "tmp"})
+    std::filesystem::create_directories(std::filesystem::path(RootStorage()) / sub);
+  setenv("VENDRIX_ROOT", RootStorage().c_str(), 1);
+}
+
+}  // namespace
+
+const std::string& Root() { return RootStorage(); }
+
+bool RegisterChild(const char* name, ChildBody body) {
+  Children()[name] = body;
+  return true;
+}
+
+pid_t SpawnChild(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> argv_s{"/proc/self/exe", "--vx-child", name};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& s : argv_s) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitChild(pid_t pid, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (r < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string SourcePath(const std::string& relative) {
+  const char* src = getenv("VX_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/" + relative;
+}
+
+}  // namespace vx::test
+
+int main(int argc, char** argv) {
+  setenv("TZ", "UTC", 0);
+  setenv("LANG", "C.UTF-8", 0);
+  if (argc >= 3 && std::strcmp(argv[1], "--vx-child") == 0) {
+    // A child shares its parent's system root (inherited through the environment).
+    auto& children = vx::test::Children();
+    auto it = children.find(argv[2]);
+    if (it == children.end()) {
+      fprintf(stderr, "no child body named %s\n", argv[2]);
+      return 127;
+    }
+    if (const char* root = getenv("VENDRIX_ROOT")) vx::test::RootStorage() = root;
+    return it->second(std::vector<std::string>(argv + 3, argv + argc));
+  }
+  testing::InitGoogleTest(&argc, argv);
+  bool listing = testing::GTEST_FLAG(list_tests);
+  if (!listing) vx::test::MakeRoot();
+  int rc = RUN_ALL_TESTS();
+  if (!listing && !getenv("VX_KEEP_ROOT")) {
+    std::error_code ec;
+    std::filesystem::remove_all(vx::test::Root(), ec);
+  }
+  return rc;
+}

@@ -1,0 +1,38 @@
+// Test support shared by every test binary.
+//
+// Each test process gets a fresh system root (VENDRIX_ROOT) with machine/, user/, run/ and tmp/,
+// removed when the process ends, so tests run side by side and leave nothing behind.
+//
+// Two-process tests: register a child body with VX_CHILD(name) and start it with SpawnChild; the
+// child is this same test binary re-executed, sharing the parent's system root.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace vx::test {
+
+// The system root of this test process.
+const std::string& Root();
+
+// Starts this binary as a child running the body registered under `name`.
+pid_t SpawnChild(const std::string& name, const std::vector<std::string>& args = {});
+
+// Waits for a child; returns its exit code, 128+signal if it was killed, or -1 on time-out
+// (the child is then killed).
+int WaitChild(pid_t pid, int timeout_ms = 30000);
+
+// Path of a file in the source tree (for fixtures).
+std::string SourcePath(const std::string& relative);
+
+using ChildBody = int (*)(const std::vector<std::string>& args);
+bool RegisterChild(const char* name, ChildBody body);
+
+}  // namespace vx::test
+
+#define VX_CHILD(name)                                                                  \
+  static int vx_child_##name(const std::vector<std::string>& args);                    \
+  [[maybe_unused]] static bool vx_child_registered_##name =                             \
+      ::vx::test::RegisterChild(#name, vx_child_##name);                                \
+  static int vx_child_##name([[maybe_unused]] const std::vector<std::string>& args)
