@@ -1,0 +1,288 @@
+// Block transfers: BitBlt, StretchBlt, PatBlt, MaskBlt, TransparentBlt and the DIB-to-device
+// calls, plus single pixels.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/convert.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib_format.h"
+#include "platform/gdi/record.h"
+
+namespace vx::gdi {
+namespace {
+
+struct BlitSpec {
+  // Destination and source rectangles in surface coordinates; widths and heights may be
+  // negative (mirroring when the signs differ).
+  int dx, dy, dw, dh;
+  int sx, sy, sw, sh;
+};
+
+// Transfers through the ROP, stretching with nearest pixels (and AND/OR of dropped rows and
+// columns for BLACKONWHITE/WHITEONBLACK when shrinking).
+bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter* conv, uint8_t rop,
+              const Fill* pattern, const SourceRow* mask) {
+  Surface* dst = dc.Target();
+  if (!dst) return false;
+  if (b.dw == 0 || b.dh == 0) return true;
+  bool mirror_x = (b.dw < 0) != (b.sw < 0), mirror_y = (b.dh < 0) != (b.sh < 0);
+  int dx0 = std::min(b.dx, b.dx + b.dw), dw = std::abs(b.dw);
+  int dy0 = std::min(b.dy, b.dy + b.dh), dh = std::abs(b.dh);
+  int sx0 = std::min(b.sx, b.sx + b.sw), sw = std::abs(b.sw);
+  int sy0 = std::min(b.sy, b.sy + b.sh), sh = std::abs(b.sh);
+  Region area = dc.DrawClip();
+  area.Intersect(Region(RECT{dx0, dy0, dx0 + dw, dy0 + dh}));
+  bool uses_s = src && RopUsesSource(rop);
+  bool stretch = uses_s && (sw != dw || sh != dh || mirror_x || mirror_y);
+  if (uses_s && !stretch) {
+    // Only the part that lies on the source takes part.
+    RECT on_src{dx0 + (0 - sx0), dy0 + (0 - sy0), dx0 + (src->width - sx0), dy0 + (src->height - sy0)};
+    area.Intersect(Region(on_src));
+  }
+  if (area.Empty()) return true;
+  SourceRow row_fn;
+  std::vector<uint8_t> conv_row;
+  int cached = -1;
+  if (uses_s && !stretch) {
+    row_fn = [&](int y, int x0, int x1, uint8_t* out) {
+      conv->Convert(src->Row(sy0 + (y - dy0)), sx0 + (x0 - dx0), out, x0, x1 - x0);
+    };
+  } else if (uses_s) {
+    conv_row.resize((size_t)StrideFor(src->width, dst->bpp) + 8);
+    int smode = dc.s.stretch_mode;
+    bool combine = dst->bpp == 1 && (smode == BLACKONWHITE || smode == WHITEONBLACK) && (sw > dw || sh > dh);
+    auto map = [](int i, int n_dst, int n_src) { return (int)((int64_t)i * n_src / n_dst); };
+    auto src_x = [=](int x) {
+      int i = x - dx0;
+      if (mirror_x) i = dw - 1 - i;
+      return std::clamp(sx0 + map(i, dw, sw), 0, src->width - 1);
+    };
+    row_fn = [&conv_row, &cached, conv, src, dst, map, src_x, combine, smode, dy0, dh, sh, sy0, dx0, dw, sw,
+              sx0, mirror_x, mirror_y](int y, int x0, int x1, uint8_t* out) {
+      int i = y - dy0;
+      if (mirror_y) i = dh - 1 - i;
+      int r0 = map(i, dh, sh), r1 = combine ? std::max(r0 + 1, map(i + 1, dh, sh)) : r0 + 1;
+      for (int r = r0; r < r1; ++r) {
+        int sy = std::clamp(sy0 + r, 0, src->height - 1);
+        if (sy != cached) {
+          conv->Convert(src->Row(sy), 0, conv_row.data(), 0, src->width);
+          cached = sy;
+        }
+        for (int x = x0; x < x1; ++x) {
+          uint32_t v = GetPixelValue(conv_row.data(), src_x(x), dst->bpp);
+          if (combine) {
+            // Keep black (AND) or white (OR) pixels of the source rows and columns dropped.
+            int xi = x - dx0;
+            if (mirror_x) xi = dw - 1 - xi;
+            int c0 = map(xi, dw, sw), c1 = std::max(c0 + 1, map(xi + 1, dw, sw));
+            for (int c = c0 + 1; c < c1; ++c) {
+              uint32_t w = GetPixelValue(conv_row.data(), std::clamp(sx0 + c, 0, src->width - 1), 1);
+              v = smode == BLACKONWHITE ? (v & w) : (v | w);
+            }
+            if (r != r0) {
+              uint32_t prev = GetPixelValue(out, x, 1);
+              v = smode == BLACKONWHITE ? (v & prev) : (v | prev);
+            }
+          }
+          SetPixelValue(out, x, dst->bpp, v);
+        }
+      }
+    };
+  }
+  bool same = src && src == dst && uses_s;
+  bool bottom_up = same && sy0 < dy0;
+  if (same && sy0 == dy0 && !stretch) {
+    // Same rows: the row buffer already holds a copy, so any horizontal overlap is safe.
+  }
+  BlitRegion(*dst, area, pattern, row_fn, rop, bottom_up, mask);
+  return true;
+}
+
+}  // namespace
+}  // namespace vx::gdi
+
+using namespace vx::gdi;
+
+static bool SourceOf(HDC h, std::shared_ptr<Dc>& dc, Surface*& s) {
+  dc = GetDc(h);
+  s = dc ? dc->Target() : nullptr;
+  return s != nullptr;
+}
+
+BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
+  auto dc = GetDc(h);
+  if (!dc || !dc->Target()) return FALSE;
+  Log(*dc, "PatBlt %d %d %d %d 0x%06X", x, y, w, hgt, rop);
+  uint8_t r = RopByte(rop);
+  if (RopUsesSource(r)) return FALSE;
+  RECT rc = LpRectToSurface(*dc, RECT{x, y, x + w, y + hgt});
+  Region area = dc->DrawClip();
+  area.Intersect(Region(rc));
+  Fill f = CurrentBrushFill(*dc);
+  if (f.null) {
+    if (RopUsesPattern(r)) f = SolidFill(*dc->Target(), 0);  // a null brush acts as black
+    else f.null = false;
+  }
+  FillRegion(*dc->Target(), area, f, r);
+  return TRUE;
+}
+
+static BOOL StretchImpl(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
+                        DWORD rop, bool stretch) {
+  auto dc = GetDc(hdst);
+  if (!dc || !dc->Target()) return FALSE;
+  uint8_t r = RopByte(rop);
+  Surface* dst = dc->Target();
+  std::shared_ptr<Dc> sdc;
+  Surface* src = nullptr;
+  if (RopUsesSource(r) && !SourceOf(hsrc, sdc, src)) return FALSE;
+  Log(*dc, "%s %d %d %d %d 0x%06X", stretch ? "StretchBlt" : "BitBlt", x, y, w, h, rop);
+  POINT d0 = LpToSurface(*dc, POINT{x, y}), d1 = LpToSurface(*dc, POINT{x + w, y + h});
+  BlitSpec b{d0.x, d0.y, d1.x - d0.x, d1.y - d0.y, 0, 0, 0, 0};
+  std::unique_ptr<RowConverter> conv;
+  if (src) {
+    POINT s0 = LpToSurface(*sdc, POINT{sx, sy});
+    POINT s1 = LpToSurface(*sdc, POINT{sx + (stretch ? sw : w), sy + (stretch ? sh : h)});
+    b.sx = s0.x; b.sy = s0.y; b.sw = s1.x - s0.x; b.sh = s1.y - s0.y;
+    if (!stretch) { b.sw = b.dw; b.sh = b.dh; }
+    conv = std::make_unique<RowConverter>(RowConverter::ForBlit(*src, sdc->s.bk, *dst, dc->s.text, dc->s.bk));
+  }
+  Fill f = CurrentBrushFill(*dc);
+  if (f.null && RopUsesPattern(r)) f = SolidFill(*dst, 0);
+  return Transfer(*dc, b, src, conv.get(), r, &f, nullptr) ? TRUE : FALSE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+  return StretchImpl(dst, x, y, w, h, src, sx, sy, w, h, rop, false);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+  return StretchImpl(dst, x, y, w, h, src, sx, sy, sw, sh, rop, true);
+}
+
+BOOL MaskBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, HBITMAP hmask, int mx, int my,
+             DWORD rop4) {
+  if (!hmask) return BitBlt(hdst, x, y, w, h, hsrc, sx, sy, rop4 & 0xFFFFFF);
+  auto mask = Find<BitmapObj>(hmask, OBJ_BITMAP);
+  auto dc = GetDc(hdst);
+  if (!mask || mask->surface->bpp != 1 || !dc || !dc->Target()) return FALSE;
+  Log(*dc, "MaskBlt %d %d %d %d 0x%08X", x, y, w, h, rop4);
+  // Two passes: the foreground ROP where the mask is 1, the background ROP where it is 0.
+  Surface* dst = dc->Target();
+  std::shared_ptr<Dc> sdc;
+  Surface* src = nullptr;
+  uint8_t fore = RopByte(rop4), back = (uint8_t)((rop4 >> 24) & 0xFF);
+  if ((RopUsesSource(fore) || RopUsesSource(back)) && !SourceOf(hsrc, sdc, src)) return FALSE;
+  POINT d0 = LpToSurface(*dc, POINT{x, y});
+  std::unique_ptr<RowConverter> conv;
+  BlitSpec b{d0.x, d0.y, w, h, 0, 0, w, h};
+  if (src) {
+    POINT s0 = LpToSurface(*sdc, POINT{sx, sy});
+    b.sx = s0.x;
+    b.sy = s0.y;
+    conv = std::make_unique<RowConverter>(RowConverter::ForBlit(*src, sdc->s.bk, *dst, dc->s.text, dc->s.bk));
+  }
+  Fill f = CurrentBrushFill(*dc);
+  if (f.null) f = SolidFill(*dst, 0);
+  const Surface& m = *mask->surface;
+  for (int pass = 0; pass < 2; ++pass) {
+    SourceRow mrow = [&, pass](int yy, int x0, int x1, uint8_t* out) {
+      int my_ = my + (yy - d0.y);
+      uint32_t all = dst->bpp == 32 ? 0xFFFFFFFFu : ((1u << dst->bpp) - 1);
+      for (int xx = x0; xx < x1; ++xx) {
+        int mx_ = mx + (xx - d0.x);
+        uint32_t bit = (my_ >= 0 && my_ < m.height && mx_ >= 0 && mx_ < m.width) ? m.Get(mx_, my_) : 0;
+        SetPixelValue(out, xx, dst->bpp, (bit == (pass == 0 ? 1u : 0u)) ? all : 0);
+      }
+    };
+    if (!Transfer(*dc, b, src, conv.get(), pass == 0 ? fore : back, &f, &mrow)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, UINT transparent) {
+  auto dc = GetDc(hdst);
+  std::shared_ptr<Dc> sdc;
+  Surface* src = nullptr;
+  if (!dc || !dc->Target() || !SourceOf(hsrc, sdc, src) || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
+  Log(*dc, "TransparentBlt %d %d %d %d 0x%06X", x, y, w, h, transparent);
+  Surface* dst = dc->Target();
+  POINT d0 = LpToSurface(*dc, POINT{x, y}), s0 = LpToSurface(*sdc, POINT{sx, sy});
+  BlitSpec b{d0.x, d0.y, w, h, s0.x, s0.y, sw, sh};
+  RowConverter conv = RowConverter::ForBlit(*src, sdc->s.bk, *dst, dc->s.text, dc->s.bk);
+  uint32_t key = src->ColorToPixel(transparent & 0xFFFFFF);
+  SourceRow mrow = [&](int yy, int x0, int x1, uint8_t* out) {
+    int sy_ = std::clamp(s0.y + (int)((int64_t)(yy - d0.y) * sh / h), 0, src->height - 1);
+    uint32_t all = dst->bpp == 32 ? 0xFFFFFFFFu : ((1u << dst->bpp) - 1);
+    for (int xx = x0; xx < x1; ++xx) {
+      int sx_ = std::clamp(s0.x + (int)((int64_t)(xx - d0.x) * sw / w), 0, src->width - 1);
+      SetPixelValue(out, xx, dst->bpp, src->Get(sx_, sy_) == key ? 0 : all);
+    }
+  };
+  return Transfer(*dc, b, src, &conv, 0xCC, nullptr, &mrow) ? TRUE : FALSE;
+}
+
+static int DibToDevice(HDC h, int x, int y, int w, int hgt, int sx, int sy, int sw, int sh, UINT start, UINT lines,
+                       const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop, bool stretch) {
+  auto dc = GetDc(h);
+  DibFormat f;
+  if (!dc || !dc->Target() || !bits || !ReadDibFormat(info, usage, dc.get(), f)) return 0;
+  Log(*dc, "%s %d %d %d %d", stretch ? "StretchDIBits" : "SetDIBitsToDevice", x, y, w, hgt);
+  Surface* dst = dc->Target();
+  // View the caller's rows as a whole DIB; for SetDIBitsToDevice only the band start..start+lines
+  // is present.
+  auto full = WrapDib(f, bits, f.height);
+  if (!stretch) {
+    lines = std::min<UINT>(lines, (UINT)f.height);
+    full->height = (int)lines;
+    // Band rows are DIB lines start..start+lines-1; convert the source y (DIB coordinates with
+    // the origin at the bottom-left for bottom-up DIBs) into a row of the band.
+    int top_line = f.top_down ? sy : (f.height - sy - hgt);  // first row of the rectangle, top-down
+    int band_top = f.top_down ? (int)start : (f.height - (int)start - (int)lines);
+    sy = top_line - band_top;
+    sw = w;
+    sh = hgt;
+  }
+  POINT d0 = LpToSurface(*dc, POINT{x, y}), d1 = LpToSurface(*dc, POINT{x + w, y + hgt});
+  BlitSpec b{d0.x, d0.y, d1.x - d0.x, d1.y - d0.y, sx, sy, sw, sh};
+  if (stretch && !f.top_down) b.sy = f.height - sy - sh;  // source rectangle given bottom-up
+  RowConverter conv(*full, *dst);
+  Fill fl = CurrentBrushFill(*dc);
+  if (fl.null) fl = SolidFill(*dst, 0);
+  if (!Transfer(*dc, b, full.get(), &conv, RopByte(rop), &fl, nullptr)) return 0;
+  return stretch ? std::abs(sh) : (int)lines;
+}
+
+int SetDIBitsToDevice(HDC h, int x, int y, DWORD w, DWORD hgt, int sx, int sy, UINT start, UINT lines,
+                      const void* bits, const BITMAPINFO* info, UINT usage) {
+  return DibToDevice(h, x, y, (int)w, (int)hgt, sx, sy, (int)w, (int)hgt, start, lines, bits, info, usage, SRCCOPY,
+                     false);
+}
+
+int StretchDIBits(HDC h, int x, int y, int w, int hgt, int sx, int sy, int sw, int sh, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop) {
+  return DibToDevice(h, x, y, w, hgt, sx, sy, sw, sh, 0, 0, bits, info, usage, rop, true);
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  auto dc = GetDc(h);
+  Surface* s = dc ? dc->Target() : nullptr;
+  if (!s) return CLR_INVALID;
+  POINT p = LpToSurface(*dc, POINT{x, y});
+  if (!dc->DrawClip().Contains(p.x, p.y)) return CLR_INVALID;
+  return s->PixelToColor(s->Get(p.x, p.y)) & 0xFFFFFF;
+}
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
+  auto dc = GetDc(h);
+  Surface* s = dc ? dc->Target() : nullptr;
+  if (!s) return CLR_INVALID;
+  Log(*dc, "SetPixel %d %d 0x%06X", x, y, c);
+  POINT p = LpToSurface(*dc, POINT{x, y});
+  if (!dc->DrawClip().Contains(p.x, p.y)) return CLR_INVALID;
+  uint32_t v = s->ColorToPixel(ResolveColor(*dc, c));
+  s->Set(p.x, p.y, v);
+  return s->PixelToColor(v);
+}
+
+BOOL SetPixelV(HDC h, int x, int y, COLORREF c) { return SetPixel(h, x, y, c) != CLR_INVALID; }

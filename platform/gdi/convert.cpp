@@ -1,0 +1,92 @@
+#include "platform/gdi/convert.h"
+
+#include <cstring>
+
+#include "platform/gdi/raster.h"
+
+namespace vx::gdi {
+
+static bool SameFormat(const Surface& a, const Surface& b) {
+  if (a.bpp != b.bpp) return false;
+  if (a.bpp <= 8) {
+    if (a.colors.size() != b.colors.size()) return false;
+    for (size_t i = 0; i < a.colors.size(); ++i)
+      if (RgbOf(a.colors[i]) != RgbOf(b.colors[i])) return false;
+    return true;
+  }
+  return a.bpp == 24 || std::memcmp(a.masks, b.masks, sizeof a.masks) == 0;
+}
+
+RowConverter::RowConverter(const Surface& src, const Surface& dst) : src_(src), dst_(dst) {
+  if (SameFormat(src, dst)) {
+    mode_ = kCopy;
+  } else if (src.bpp <= 8) {
+    mode_ = kLut;
+    lut_.resize((size_t)1 << src.bpp, 0);
+    for (size_t i = 0; i < lut_.size(); ++i)
+      lut_[i] = dst.ColorToPixel(i < src.colors.size() ? RgbOf(src.colors[i]) : 0);
+  } else {
+    mode_ = kDirect;
+  }
+}
+
+RowConverter RowConverter::ForBlit(const Surface& src, COLORREF src_bk, const Surface& dst,
+                                   COLORREF dst_text, COLORREF dst_bk) {
+  RowConverter c(src, dst, 0);
+  if (src.bpp == 1 && dst.bpp == 1) {
+    c.mode_ = kCopy;
+  } else if (src.bpp == 1) {
+    c.mode_ = kLut;
+    c.lut_ = {dst.ColorToPixel(dst_text), dst.ColorToPixel(dst_bk)};
+  } else if (dst.bpp == 1) {
+    c.mode_ = kMatch;
+    c.match_ = src.ColorToPixel(src_bk);
+  } else if (SameFormat(src, dst)) {
+    c.mode_ = kCopy;
+  } else if (src.bpp <= 8) {
+    c.mode_ = kLut;
+    c.lut_.resize((size_t)1 << src.bpp, 0);
+    for (size_t i = 0; i < c.lut_.size(); ++i)
+      c.lut_[i] = dst.ColorToPixel(i < src.colors.size() ? RgbOf(src.colors[i]) : 0);
+  } else {
+    c.mode_ = kDirect;
+  }
+  return c;
+}
+
+void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) const {
+  if (n <= 0) return;
+  switch (mode_) {
+    case kCopy:
+      if (src_.bpp == 1) {
+        CopyBits1(s, sx, d, dx, n);
+      } else if (src_.bpp == 4) {
+        for (int i = 0; i < n; ++i) SetPixelValue(d, dx + i, 4, GetPixelValue(s, sx + i, 4));
+      } else {
+        int bytes = src_.bpp / 8;
+        std::memmove(d + (size_t)dx * bytes, s + (size_t)sx * bytes, (size_t)n * bytes);
+      }
+      return;
+    case kLut:
+      for (int i = 0; i < n; ++i) SetPixelValue(d, dx + i, dst_.bpp, lut_[GetPixelValue(s, sx + i, src_.bpp)]);
+      return;
+    case kMatch:
+      for (int i = 0; i < n; ++i)
+        SetPixelValue(d, dx + i, dst_.bpp, (GetPixelValue(s, sx + i, src_.bpp) & 0xFFFFFF) == (match_ & 0xFFFFFF) ? 1 : 0);
+      return;
+    case kDirect: {
+      uint32_t last_in = 0, last_out = dst_.ColorToPixel(src_.PixelToColor(0));
+      for (int i = 0; i < n; ++i) {
+        uint32_t v = GetPixelValue(s, sx + i, src_.bpp);
+        if (v != last_in) {
+          last_in = v;
+          last_out = dst_.ColorToPixel(src_.PixelToColor(v));
+        }
+        SetPixelValue(d, dx + i, dst_.bpp, last_out);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace vx::gdi

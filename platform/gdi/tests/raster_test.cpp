@@ -1,0 +1,221 @@
+// Raster operations, blits, colour conversion between depths, and window surfaces.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
+
+namespace {
+
+struct MemDc {
+  HDC dc;
+  HBITMAP bm, old;
+  MemDc(int w, int h, int bpp) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = CreateBitmap(w, h, 1, (UINT)bpp, nullptr);
+    old = (HBITMAP)SelectObject(dc, bm);
+  }
+  ~MemDc() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+};
+
+// Reads a 1-bpp bitmap through GetDIBits as top-down rows of 0/1.
+std::vector<int> Bits1(HBITMAP bm, int w, int h) {
+  std::vector<uint8_t> buf((size_t)((w + 31) / 32 * 4) * h);
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2];
+  } bi{};
+  bi.h.biSize = sizeof(BITMAPINFOHEADER);
+  bi.h.biWidth = w;
+  bi.h.biHeight = -h;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = 1;
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, (UINT)h, buf.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS), h);
+  std::vector<int> out;
+  int stride = (w + 31) / 32 * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back((buf[(size_t)y * stride + x / 8] >> (7 - x % 8)) & 1);
+  return out;
+}
+
+void SetBits1(HBITMAP bm, int w, int h, const std::vector<int>& bits) {
+  int stride = (w + 15) / 16 * 2;
+  std::vector<uint8_t> buf((size_t)stride * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (bits[(size_t)y * w + x]) buf[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+  ASSERT_EQ(SetBitmapBits(bm, (DWORD)buf.size(), buf.data()), (LONG)buf.size());
+}
+
+// Every ternary ROP against its truth table: result bit = bit (P*4 + S*2 + D) of the code.
+// Random 1-bit source, destination and an 8x8 pattern brush, at an odd offset so that edge
+// masks and unaligned source shifts take part.
+TEST(Rop3, EveryCodeMatchesItsTruthTable) {
+  const int W = 77, H = 9;
+  std::mt19937 rng(42);
+  std::vector<int> src(W * H), dst(W * H), pat(64);
+  for (int& b : src) b = rng() & 1;
+  for (int& b : pat) b = rng() & 1;
+  MemDc s(W, H, 1), d(W, H, 1);
+  SetBits1(s.bm, W, H, src);
+  HBITMAP pbm = CreateBitmap(8, 8, 1, 1, nullptr);
+  SetBits1(pbm, 8, 8, pat);
+  HBRUSH brush = CreatePatternBrush(pbm);
+  // On a monochrome destination pattern bits map through the DC colours: keep 0 -> black (0),
+  // 1 -> white (1).
+  SetTextColor(d.dc, RGB(0, 0, 0));
+  SetBkColor(d.dc, RGB(255, 255, 255));
+  HGDIOBJ old_brush = SelectObject(d.dc, brush);
+  const int ox = 3, oy = 1, sx = 5, sy = 2, w = 61, h = 6;
+  for (int rop = 0; rop < 256; ++rop) {
+    for (int& b : dst) b = rng() & 1;
+    SetBits1(d.bm, W, H, dst);
+    ASSERT_TRUE(BitBlt(d.dc, ox, oy, w, h, s.dc, sx, sy, ((DWORD)rop << 16) | 0x20));
+    std::vector<int> got = Bits1(d.bm, W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        int want = dst[y * W + x];
+        if (x >= ox && x < ox + w && y >= oy && y < oy + h) {
+          int P = pat[(y % 8) * 8 + (x % 8)], S = src[(y - oy + sy) * W + (x - ox + sx)], D = want;
+          want = (rop >> (P * 4 + S * 2 + D)) & 1;
+        }
+        ASSERT_EQ(got[y * W + x], want) << "rop 0x" << std::hex << rop << std::dec << " at " << x << "," << y;
+      }
+  }
+  SelectObject(d.dc, old_brush);
+  DeleteObject(brush);
+  DeleteObject(pbm);
+}
+
+// The same over 32-bit pixels: each colour channel bit follows the truth table.
+TEST(Rop3, NamedCodesOnColourPixels) {
+  struct Case {
+    DWORD rop;
+    uint32_t (*f)(uint32_t p, uint32_t s, uint32_t d);
+  } cases[] = {
+      {SRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return s; }},
+      {SRCINVERT, [](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }},
+      {SRCAND, [](uint32_t, uint32_t s, uint32_t d) { return s & d; }},
+      {SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
+      {SRCERASE, [](uint32_t, uint32_t s, uint32_t d) { return s & ~d; }},
+      {NOTSRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return ~s; }},
+      {MERGECOPY, [](uint32_t p, uint32_t s, uint32_t) { return p & s; }},
+      {MERGEPAINT, [](uint32_t, uint32_t s, uint32_t d) { return ~s | d; }},
+      {PATCOPY, [](uint32_t p, uint32_t, uint32_t) { return p; }},
+      {PATINVERT, [](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }},
+      {PATPAINT, [](uint32_t p, uint32_t s, uint32_t d) { return p | ~s | d; }},
+      {DSTINVERT, [](uint32_t, uint32_t, uint32_t d) { return ~d; }},
+      {0x00B8074A, [](uint32_t p, uint32_t s, uint32_t d) { return (s & d) | (~s & p); }},
+      {0x00E20746, [](uint32_t p, uint32_t s, uint32_t d) { return (s & p) | (~s & d); }},
+      {0x00690145, [](uint32_t p, uint32_t s, uint32_t d) { return ~(p ^ s ^ d); }},
+  };
+  MemDc s(4, 1, 32), d(4, 1, 32);
+  const COLORREF sc = RGB(0x12, 0xF0, 0x5A), dc0 = RGB(0xC3, 0x3C, 0x81), pc = RGB(0x6E, 0x0F, 0xA9);
+  HBRUSH brush = CreateSolidBrush(pc);
+  SelectObject(d.dc, brush);
+  SetPixel(s.dc, 1, 0, sc);
+  for (const Case& c : cases) {
+    SetPixel(d.dc, 1, 0, dc0);
+    ASSERT_TRUE(BitBlt(d.dc, 1, 0, 1, 1, s.dc, 1, 0, c.rop));
+    uint32_t want = c.f(pc, sc, dc0) & 0xFFFFFF;
+    EXPECT_EQ(GetPixel(d.dc, 1, 0), want) << std::hex << c.rop;
+  }
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+}
+
+// Monochrome -> colour: 0 bits take the text colour, 1 bits the background colour of the
+// destination DC. Colour -> monochrome: the source DC's background colour becomes 1, the rest 0.
+TEST(Conversion, MonoAndColourFollowTheDcColours) {
+  MemDc mono(8, 1, 1), colour(8, 1, 32);
+  SetBits1(mono.bm, 8, 1, {0, 1, 1, 0, 1, 0, 0, 1});
+  SetTextColor(colour.dc, RGB(10, 20, 30));
+  SetBkColor(colour.dc, RGB(200, 100, 50));
+  ASSERT_TRUE(BitBlt(colour.dc, 0, 0, 8, 1, mono.dc, 0, 0, SRCCOPY));
+  const int pattern[8] = {0, 1, 1, 0, 1, 0, 0, 1};
+  for (int x = 0; x < 8; ++x)
+    EXPECT_EQ(GetPixel(colour.dc, x, 0), pattern[x] ? RGB(200, 100, 50) : RGB(10, 20, 30)) << x;
+
+  // Back to mono with the source background colour set to one of the two colours.
+  SetBkColor(colour.dc, RGB(10, 20, 30));
+  SetPixel(colour.dc, 7, 0, RGB(10, 20, 31));  // near but not equal: black
+  ASSERT_TRUE(BitBlt(mono.dc, 0, 0, 8, 1, colour.dc, 0, 0, SRCCOPY));
+  std::vector<int> got = Bits1(mono.bm, 8, 1);
+  const int want[8] = {1, 0, 0, 1, 0, 1, 1, 0};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(got[x], want[x]) << x;
+}
+
+TEST(Blit, OverlappingCopyWithinOneBitmapMovesPixels) {
+  MemDc m(16, 16, 32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) SetPixel(m.dc, x, y, RGB(x, y, 0));
+  ASSERT_TRUE(BitBlt(m.dc, 3, 2, 10, 10, m.dc, 1, 0, SRCCOPY));  // down and right
+  for (int y = 2; y < 12; ++y)
+    for (int x = 3; x < 13; ++x) ASSERT_EQ(GetPixel(m.dc, x, y), RGB(x - 2, y - 2, 0)) << x << "," << y;
+  ASSERT_TRUE(BitBlt(m.dc, 0, 0, 10, 10, m.dc, 2, 3, SRCCOPY));  // up and left
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(2, 3, 0));    // source outside the moved block
+  EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(5, 6, 0));    // source inside it: read before overwritten
+  EXPECT_EQ(GetPixel(m.dc, 9, 9), RGB(11, 12, 0));
+}
+
+TEST(Blit, StretchMirrorsWithNegativeWidth) {
+  MemDc s(4, 1, 32), d(8, 1, 32);
+  for (int x = 0; x < 4; ++x) SetPixel(s.dc, x, 0, RGB(x * 10, 0, 0));
+  SetStretchBltMode(d.dc, COLORONCOLOR);
+  ASSERT_TRUE(StretchBlt(d.dc, 7, 0, -8, 1, s.dc, 0, 0, 4, 1, SRCCOPY));
+  // Destination x from 7 leftwards: source x 0 lands at the right end.
+  const int want[8] = {30, 30, 20, 20, 10, 10, 0, 0};
+  // The destination spans x = -1..6 (x + w is exclusive on the left end when w < 0).
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(GetRValue(GetPixel(d.dc, x, 0)), want[x + 1]) << x;
+  EXPECT_EQ(GetPixel(d.dc, 7, 0), RGB(0, 0, 0));  // untouched
+}
+
+TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
+  vx::gdi::ResizeWindowSurface(7, 40, 30);
+  HDC dc = vx::gdi::CreateWindowSurfaceDC(7, POINT{10, 5}, RECT{10, 5, 30, 20});
+  ASSERT_NE(dc, nullptr);
+  RECT r{0, 0, 100, 100};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(7));
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(GetPixel(mem, 9, 5), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mem, 10, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 29, 19), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 30, 19), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mem, 29, 20), RGB(255, 255, 255));
+  SelectObject(mem, old);
+
+  // Growing keeps the pixels top-left; the new part is white.
+  vx::gdi::ResizeWindowSurface(7, 60, 40);
+  old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(7));
+  EXPECT_EQ(GetPixel(mem, 29, 19), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 59, 39), RGB(255, 255, 255));
+  SelectObject(mem, old);
+
+  // Scrolling the area left by 5 moves the red block; the uncovered strip keeps old pixels.
+  vx::gdi::ScrollWindowSurface(7, RECT{0, 0, 60, 40}, -5, 0);
+  old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(7));
+  EXPECT_EQ(GetPixel(mem, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 24, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 25, 5), RGB(255, 255, 255));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(red);
+
+  std::string png = std::string(getenv("VENDRIX_ROOT")) + "/tmp/w.png";
+  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(7, png.c_str()));
+  vx::gdi::DestroyWindowSurface(7);
+  EXPECT_EQ(vx::gdi::CreateWindowSurfaceDC(7, POINT{0, 0}, RECT{0, 0, 1, 1}), nullptr);
+  EXPECT_FALSE(vx::gdi::SaveWindowSurfacePng(7, png.c_str()));
+}
+
+}  // namespace

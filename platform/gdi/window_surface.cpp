@@ -1,0 +1,111 @@
+#include "platform/gdi/window_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/image_files.h"
+
+namespace vx::gdi {
+namespace {
+
+std::mutex g_mu;
+std::map<uint32_t, std::shared_ptr<BitmapObj>>& Surfaces() {
+  static auto* m = new std::map<uint32_t, std::shared_ptr<BitmapObj>>;
+  return *m;
+}
+
+std::shared_ptr<BitmapObj> Lookup(uint32_t w) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = Surfaces().find(w);
+  return it == Surfaces().end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void ResizeWindowSurface(uint32_t top_window, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  auto fresh = MakeSurface(width, height, 32);
+  if (!fresh) return;
+  std::memset(fresh->bits, 0xFF, fresh->Bytes());
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto& bm = Surfaces()[top_window];
+  if (!bm) {
+    bm = std::make_shared<BitmapObj>();
+    bm->surface = std::move(fresh);
+    bm->dib = true;
+    AddObject(bm);
+    bm->stock = true;  // not deletable through DeleteObject while the window lives
+    return;
+  }
+  Surface& old = *bm->surface;
+  int w = std::min(old.width, width), h = std::min(old.height, height);
+  for (int y = 0; y < h; ++y) std::memcpy(fresh->Row(y), old.Row(y), (size_t)w * 4);
+  bm->surface = std::move(fresh);
+}
+
+void DestroyWindowSurface(uint32_t top_window) {
+  std::shared_ptr<BitmapObj> bm;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = Surfaces().find(top_window);
+    if (it == Surfaces().end()) return;
+    bm = it->second;
+    Surfaces().erase(it);
+  }
+  RemoveObject(bm->handle);  // DCs still open keep the pixels alive until they are released
+}
+
+HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip) {
+  auto bm = Lookup(top_window);
+  if (!bm) return nullptr;
+  auto dc = std::make_shared<Dc>();
+  dc->type = OBJ_DC;
+  dc->s.pen = std::static_pointer_cast<PenObj>(StockObject(BLACK_PEN));
+  dc->s.brush = std::static_pointer_cast<BrushObj>(StockObject(WHITE_BRUSH));
+  dc->s.font = std::static_pointer_cast<FontObj>(StockObject(SYSTEM_FONT));
+  dc->s.palette = std::static_pointer_cast<PaletteObj>(StockObject(DEFAULT_PALETTE));
+  dc->window = top_window;
+  dc->surface = bm;
+  dc->origin = origin;
+  dc->vis = clip;
+  return (HDC)AddObject(dc);
+}
+
+void ReleaseWindowSurfaceDC(HDC dc) { DeleteDC(dc); }
+
+void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy) {
+  auto bm = Lookup(top_window);
+  if (!bm) return;
+  Surface& s = *bm->surface;
+  RECT a{std::max(area.left, (LONG)0), std::max(area.top, (LONG)0), std::min(area.right, (LONG)s.width),
+         std::min(area.bottom, (LONG)s.height)};
+  if (a.left >= a.right || a.top >= a.bottom) return;
+  // Destination: the area moved, kept inside the area.
+  RECT d{std::max(a.left + dx, a.left), std::max(a.top + dy, a.top), std::min(a.right + dx, a.right),
+         std::min(a.bottom + dy, a.bottom)};
+  if (d.left >= d.right || d.top >= d.bottom) return;
+  size_t bytes = (size_t)(d.right - d.left) * 4;
+  auto move_row = [&](int y) {
+    std::memmove(s.Row(y) + (size_t)d.left * 4, s.Row(y - dy) + (size_t)(d.left - dx) * 4, bytes);
+  };
+  if (dy > 0)
+    for (int y = d.bottom - 1; y >= d.top; --y) move_row(y);
+  else
+    for (int y = d.top; y < d.bottom; ++y) move_row(y);
+}
+
+bool SaveWindowSurfacePng(uint32_t top_window, const char* path) {
+  auto bm = Lookup(top_window);
+  return bm && WritePng(*bm->surface, path);
+}
+
+HBITMAP GetWindowSurfaceBitmap(uint32_t top_window) {
+  auto bm = Lookup(top_window);
+  return bm ? (HBITMAP)bm->handle : nullptr;
+}
+
+}  // namespace vx::gdi

@@ -1,0 +1,33 @@
+// The memory surfaces of top-level windows in the headless display.
+//
+// Each top-level window owns one 32-bit, top-down surface; its child windows draw into the same
+// surface through DCs whose origin and clip the window system computes. A screenshot of a window
+// is a PNG of its surface.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+
+namespace vx::gdi {
+
+// Creates the surface on first use; a resize keeps the old pixels top-left (new area is white).
+void ResizeWindowSurface(uint32_t top_window, int width, int height);
+void DestroyWindowSurface(uint32_t top_window);
+
+// A DC drawing into that surface with its origin at `origin` and clipped to `clip`, both in
+// surface coordinates. Release it with DeleteDC (or ReleaseWindowSurfaceDC). Null when the
+// window has no surface.
+HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip);
+void ReleaseWindowSurfaceDC(HDC dc);
+
+// Moves the pixels of `area` (surface coordinates) by (dx, dy); pixels moved outside `area` are
+// dropped, the uncovered part keeps its old pixels (the caller invalidates it).
+void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy);
+
+bool SaveWindowSurfacePng(uint32_t top_window, const char* path);
+
+// The surface's bitmap (owned by the surface; do not delete), or null. Tests read pixels from it.
+HBITMAP GetWindowSurfaceBitmap(uint32_t top_window);
+
+}  // namespace vx::gdi
