@@ -1,0 +1,44 @@
+// One open file: whole-buffer positioned reads and writes, and byte-range locks that belong to this
+// open file (so two handles in one process exclude each other like two processes do).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vx::rqsdb {
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  enum class Mode { ReadWrite, ReadOnly, CreateNew };
+  bool Open(const std::string& path, Mode mode);
+  bool Create(const std::string& path);  // create or empty
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads exactly `n` bytes; false at a short read or an error.
+  bool ReadAt(uint64_t offset, void* buf, size_t n) const;
+  // Reads up to `n` bytes; returns the count (0 at the end or on error).
+  size_t ReadSome(uint64_t offset, void* buf, size_t n) const;
+  bool WriteAt(uint64_t offset, const void* buf, size_t n);
+  uint64_t Size() const;
+  bool Truncate(uint64_t size);
+  bool Sync();
+
+  enum class Lock { Shared, Exclusive };
+  // Waits for the lock when `wait`; false when it is held elsewhere (or on error).
+  bool LockRange(uint64_t offset, uint64_t len, Lock type, bool wait);
+  void UnlockRange(uint64_t offset, uint64_t len);
+
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace vx::rqsdb

@@ -1,0 +1,40 @@
+#include "platform/rqsdb/numtext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vx::rqsdb {
+
+std::string NumberText(double value, int width, int decimals) {
+  if (width <= 0) return std::string();
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  if (!std::isfinite(value)) return std::string(size_t(width), '*');
+  if (value == 0) value = 0;  // no "-0"
+  char buf[400];
+  int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+  if (n < 0 || n > width) return std::string(size_t(width), '*');
+  std::string out(buf, size_t(n));
+  return out;
+}
+
+double NumberOfText(std::string_view text) {
+  char buf[64];
+  size_t n = 0;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  for (; i < text.size() && n + 1 < sizeof buf; ++i) {
+    char c = text[i];
+    if ((c >= '0' && c <= '9') || c == '.' || ((c == '-' || c == '+') && n == 0)) {
+      buf[n++] = c;
+    } else {
+      break;
+    }
+  }
+  buf[n] = 0;
+  if (n == 0) return 0;
+  return std::strtod(buf, nullptr);
+}
+
+}  // namespace vx::rqsdb

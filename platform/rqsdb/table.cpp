@@ -1,0 +1,935 @@
+#include "platform/rqsdb/table.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/rqsdb/bytes.h"
+#include "platform/rqsdb/dbf_format.h"
+#include "platform/rqsdb/numtext.h"
+
+namespace vx::rqsdb {
+
+namespace {
+
+// Lock bytes lie far beyond any real file size, so readers of the data never meet them.
+constexpr uint64_t kTableLock = 0x7FFFFFFEull;
+constexpr uint64_t kRecordLockBase = 0x40000000ull;
+constexpr int kRecordsPerBlock = 8;
+
+std::string WithExtension(const std::string& path, const char* ext) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? path.substr(0, dot)
+                         : path;
+  return base + ext;
+}
+
+// Numbers in keys: IEEE big-endian with the sign bit set for positives and every bit inverted
+// for negatives, so bytewise order is numeric order.
+std::string NumericKey(double v) {
+  if (v == 0) v = 0;  // -0 sorts with 0
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  if (bits & 0x8000000000000000ull) {
+    bits = ~bits;
+  } else {
+    bits |= 0x8000000000000000ull;
+  }
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[size_t(i)] = char(uint8_t(bits >> (56 - 8 * i)));
+  return out;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+// Holds the table lock for one operation (nested calls share the outer lock).
+class Table::Guard {
+ public:
+  Guard(Table& t, bool write) : t_(t) { code_ = t_.Enter(write); }
+  ~Guard() {
+    if (code_ == 0) t_.Leave();
+  }
+  int code() const { return code_; }
+
+ private:
+  Table& t_;
+  int code_;
+};
+
+int Table::Fail(int code, const std::string& message) {
+  error_ = message;
+  return code;
+}
+
+RowContext Table::Context(const char* record, int32_t recno) const {
+  RowContext c;
+  c.schema = &schema_;
+  c.record = record;
+  c.recno = recno;
+  c.date_picture = options_.date_picture;
+  return c;
+}
+
+std::unique_ptr<Table> Table::Open(const std::string& path, const TableOptions& options, int& code,
+                                   std::string& error) {
+  std::unique_ptr<Table> t(new Table());
+  t->options_ = options;
+  if (!t->OpenFiles(path, code)) {
+    error = t->error_;
+    return nullptr;
+  }
+  return t;
+}
+
+bool Table::OpenFiles(const std::string& path, int& code) {
+  dbf_path_ = path;
+  if (!dbf_.Open(path, options_.read_only ? File::Mode::ReadOnly : File::Mode::ReadWrite)) {
+    code = Fail(kErrOpen, dbf_.error());
+    return false;
+  }
+  uint8_t prologue[kDbfPrologue];
+  std::string err;
+  if (dbf_.ReadSome(0, prologue, sizeof prologue) != sizeof prologue) {
+    code = Fail(kErrData, path + ": table header is shorter than 32 bytes");
+    return false;
+  }
+  size_t header_len = DbfHeaderLength(prologue, sizeof prologue, err);
+  if (!header_len) {
+    code = Fail(kErrData, path + ": " + err);
+    return false;
+  }
+  std::vector<uint8_t> header(header_len);
+  DbfHeader h;
+  if (dbf_.ReadSome(0, header.data(), header_len) != header_len ||
+      !ParseDbfHeader(header.data(), header_len, h, err)) {
+    code = Fail(kErrData, path + ": " + (err.empty() ? "table header is truncated" : err));
+    return false;
+  }
+  schema_ = h.schema;
+  header_len_ = h.header_len;
+  for (const FieldDef& f : schema_.fields) has_memo_ |= f.type == 'M';
+  if (has_memo_ && !memo_.Open(WithExtension(path, ".fpt"), options_.read_only, err)) {
+    code = Fail(kErrOpen, "memo file: " + err);
+    return false;
+  }
+  has_index_ = (h.flags & kDbfHasIndex) != 0;
+  if (has_index_) {
+    if (!index_.Open(WithExtension(path, ".cdx"), options_.read_only, err)) {
+      code = Fail(kErrIndex, "index file: " + err);
+      return false;
+    }
+    if (!BindTags(code)) return false;
+  }
+  record_.assign(size_t(schema_.record_len), ' ');
+  memos_.assign(schema_.fields.size(), std::nullopt);
+  memo_changed_.assign(schema_.fields.size(), false);
+  Guard g(*this, false);
+  if (g.code() != 0) {
+    code = g.code();
+    return false;
+  }
+  recno_ = record_count_ + 1;
+  eof_ = bof_ = true;
+  code = 0;
+  return true;
+}
+
+bool Table::BindTags(int& code) {
+  std::vector<char> blank(size_t(schema_.record_len), ' ');
+  tags_.clear();
+  for (size_t i = 0; i < index_.tags().size(); ++i) {
+    const TagSpec& spec = index_.tags()[i];
+    TagRuntime rt;
+    rt.slot = i;
+    try {
+      rt.key = std::make_unique<Expression>(Expression::Parse(spec.key_expr, schema_));
+      if (!spec.for_expr.empty())
+        rt.filter = std::make_unique<Expression>(Expression::Parse(spec.for_expr, schema_));
+    } catch (const ExprError& e) {
+      code = Fail(kErrIndex, "tag " + spec.name + ": " + e.what());
+      return false;
+    }
+    rt.key_type = rt.key->type();
+    index_.SetFill(i, rt.key_type == ValueType::Char || rt.key_type == ValueType::Logic ? ' ' : '\0');
+    tags_.push_back(std::move(rt));
+  }
+  return true;
+}
+
+std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldDef> fields,
+                                     const std::vector<TagDef>& tag_defs,
+                                     const TableOptions& options, int& code, std::string& error) {
+  DbfHeader h;
+  if (!MakeSchema(std::move(fields), h.schema, error)) {
+    code = kErrCreate;
+    return nullptr;
+  }
+  // Work out each tag's key length and fill from its expressions before any file is made.
+  std::vector<TagSpec> specs;
+  std::vector<char> blank(size_t(h.schema.record_len), ' ');
+  for (const TagDef& d : tag_defs) {
+    TagSpec s;
+    s.name = Upper(d.name);
+    if (s.name.empty() || s.name.size() > 10) {
+      error = "tag name \"" + d.name + "\" must have 1 to 10 characters";
+      code = kErrCreate;
+      return nullptr;
+    }
+    for (const TagSpec& o : specs) {
+      if (o.name == s.name) {
+        error = "tag " + s.name + " appears twice";
+        code = kErrCreate;
+        return nullptr;
+      }
+    }
+    try {
+      Expression key = Expression::Parse(d.key_expr, h.schema);
+      if (!d.for_expr.empty()) {
+        Expression filter = Expression::Parse(d.for_expr, h.schema);
+        if (filter.type() != ValueType::Logic) throw ExprError("a filter must be logical", 0);
+      }
+      RowContext c;
+      c.schema = &h.schema;
+      c.record = blank.data();
+      c.recno = 1;
+      c.date_picture = options.date_picture;
+      switch (key.type()) {
+        case ValueType::Char: s.key_len = int(key.Evaluate(c).str.size()); s.fill = ' '; break;
+        case ValueType::Logic: s.key_len = 1; s.fill = ' '; break;
+        default: s.key_len = 8; s.fill = '\0'; break;
+      }
+    } catch (const ExprError& e) {
+      error = "tag " + s.name + ": " + e.what();
+      code = kErrExpr;
+      return nullptr;
+    }
+    if (s.key_len < 1 || s.key_len > kCdxMaxKey) {
+      error = "tag " + s.name + ": key must be 1 to 240 bytes long";
+      code = kErrCreate;
+      return nullptr;
+    }
+    if (d.key_expr.size() + d.for_expr.size() + 2 > 512) {
+      error = "tag " + s.name + ": expressions are too long";
+      code = kErrCreate;
+      return nullptr;
+    }
+    s.key_expr = d.key_expr;
+    s.for_expr = d.for_expr;
+    s.unique = d.unique;
+    s.descending = d.descending;
+    specs.push_back(s);
+  }
+  bool memo = false;
+  for (const FieldDef& f : h.schema.fields) memo |= f.type == 'M';
+  h.flags = uint8_t((memo ? kDbfHasMemo : 0) | (specs.empty() ? 0 : kDbfHasIndex));
+  h.stamp = 1;
+  File dbf;
+  if (!dbf.Open(path, options.safety ? File::Mode::CreateNew : File::Mode::ReadWrite) &&
+      (options.safety || !dbf.Create(path))) {
+    error = dbf.error();
+    code = kErrCreate;
+    return nullptr;
+  }
+  dbf.Truncate(0);
+  std::vector<uint8_t> header = BuildDbfHeader(h);
+  header.push_back(0x1A);
+  if (!dbf.WriteAt(0, header.data(), header.size())) {
+    error = dbf.error();
+    code = kErrCreate;
+    return nullptr;
+  }
+  if (memo) {
+    MemoFile m;
+    if (!m.Create(WithExtension(path, ".fpt"), error)) {
+      code = kErrCreate;
+      return nullptr;
+    }
+  }
+  if (!specs.empty()) {
+    IndexFile ix;
+    if (!ix.Create(WithExtension(path, ".cdx"), specs, h.stamp, error)) {
+      code = kErrCreate;
+      return nullptr;
+    }
+  }
+  dbf.Close();
+  return Open(path, options, code, error);
+}
+
+Table::~Table() { UnlockAll(); }
+
+int Table::Enter(bool write) {
+  if (depth_ > 0) {
+    if (write && !write_locked_) return Fail(kErrParm, "a change inside a read");
+    ++depth_;
+    return 0;
+  }
+  if (write && options_.read_only) return Fail(kErrWrite, "table is open read-only");
+  if (!dbf_.LockRange(kTableLock, 1, write ? File::Lock::Exclusive : File::Lock::Shared, true))
+    return Fail(kErrRead, "table lock failed: " + dbf_.error());
+  depth_ = 1;
+  write_locked_ = write;
+  touched_ = false;
+  int code = Sync();
+  if (code != 0) {
+    depth_ = 0;
+    dbf_.UnlockRange(kTableLock, 1);
+    return code;
+  }
+  return 0;
+}
+
+void Table::Leave() {
+  if (--depth_ > 0) return;
+  if (touched_) {
+    std::string err;
+    if (has_index_ && !index_.Commit(new_stamp_, options_.fsync_on_flush, err)) {
+      error_ = err;  // the stamps now disagree: the next user rebuilds the index
+    }
+    if (options_.fsync_on_flush) {
+      dbf_.Sync();
+      if (has_memo_) memo_.Sync();
+    }
+    stamp_ = new_stamp_;
+    touched_ = false;
+  }
+  dbf_.UnlockRange(kTableLock, 1);
+  write_locked_ = false;
+}
+
+int Table::Sync() {
+  uint8_t prologue[kDbfPrologue];
+  if (!dbf_.ReadAt(0, prologue, sizeof prologue)) return Fail(kErrRead, "table header unreadable");
+  uint32_t stamp = Le32(prologue + kDbfStampOffset);
+  if (synced_ && stamp == stamp_) return 0;
+  // Another process changed the table (or this is the first look): forget what was cached.
+  block_cache_.clear();
+  uint64_t size = dbf_.Size();
+  uint32_t count = Le32(prologue + 4);
+  uint64_t room = size > header_len_ ? (size - header_len_) / uint64_t(schema_.record_len) : 0;
+  record_count_ = int32_t(count < room ? count : room);
+  std::string err;
+  if (has_memo_) {
+    memo_.ForgetReleased();
+    if (!memo_.Refresh(err)) return Fail(kErrData, "memo file: " + err);
+  }
+  stamp_ = stamp;
+  synced_ = true;
+  if (!has_index_) return 0;
+  if (!index_.Load(err)) {
+    // Only the tag list and headers are read here; damage there cannot be repaired without them.
+    synced_ = false;
+    return Fail(kErrIndex, "index file: " + err);
+  }
+  for (size_t i = 0; i < tags_.size(); ++i)
+    index_.SetFill(tags_[i].slot, tags_[i].key_type == ValueType::Char || tags_[i].key_type == ValueType::Logic ? ' ' : '\0');
+  if (index_.has_stamp() && index_.stamp() == stamp) return 0;
+  // The index does not match the table: a writer died mid-change. Rebuild it under the
+  // exclusive lock (taking it over from a shared one if need be).
+  if (options_.read_only) {
+    synced_ = false;
+    return Fail(kErrIndex, "index does not match its table and the table is read-only");
+  }
+  if (!write_locked_) {
+    if (!dbf_.LockRange(kTableLock, 1, File::Lock::Exclusive, true))
+      return Fail(kErrRead, "table lock failed");
+    write_locked_ = true;
+    synced_ = false;
+    int code = Sync();
+    if (code == 0 && !(index_.has_stamp() && index_.stamp() == stamp_)) code = Rebuild();
+    dbf_.LockRange(kTableLock, 1, File::Lock::Shared, true);  // back to what the caller holds
+    write_locked_ = false;
+    return code;
+  }
+  return Rebuild();
+}
+
+int Table::Rebuild() {
+  std::string err;
+  if (!index_.Reset(err)) return Fail(kErrIndex, "index rebuild: " + err);
+  for (size_t i = 0; i < tags_.size(); ++i)
+    index_.SetFill(tags_[i].slot, tags_[i].key_type == ValueType::Char || tags_[i].key_type == ValueType::Logic ? ' ' : '\0');
+  std::vector<char> rec;
+  std::string key;
+  for (int32_t r = 1; r <= record_count_; ++r) {
+    if (!ReadRecord(r, rec)) return Fail(kErrRead, "table row " + std::to_string(r) + " unreadable");
+    for (size_t t = 0; t < tags_.size(); ++t) {
+      if (!TagKey(t, rec.data(), r, key)) continue;
+      if (index_.tags()[tags_[t].slot].unique) {
+        bool found = false;
+        if (!index_.HasOtherRow(tags_[t].slot, key, uint32_t(r), found, err))
+          return Fail(kErrIndex, err);
+        if (found) continue;  // a unique tag keeps the first row of a key
+      }
+      if (!index_.Insert(tags_[t].slot, key, uint32_t(r), err)) return Fail(kErrIndex, err);
+    }
+  }
+  if (!index_.Commit(stamp_, options_.fsync_on_flush, err)) return Fail(kErrIndex, err);
+  return 0;
+}
+
+int Table::Touch() {
+  if (touched_) return 0;
+  new_stamp_ = stamp_ + 1;
+  if (new_stamp_ == 0xFFFFFFFF || new_stamp_ == 0) new_stamp_ = 1;
+  uint8_t word[4];
+  PutLe32(word, new_stamp_);
+  if (!dbf_.WriteAt(kDbfStampOffset, word, 4)) return Fail(kErrWrite, "table header not writable");
+  touched_ = true;
+  return 0;
+}
+
+int32_t Table::RecordCount() {
+  Guard g(*this, false);
+  return g.code() == 0 ? record_count_ : -1;
+}
+
+bool Table::ReadRecord(int32_t recno, std::vector<char>& out) {
+  if (recno < 1 || recno > record_count_) return false;
+  size_t len = size_t(schema_.record_len);
+  int64_t block = (recno - 1) / kRecordsPerBlock;
+  auto it = block_cache_.find(block);
+  if (it == block_cache_.end()) {
+    if (block_cache_.size() >= cache_budget_blocks_) block_cache_.clear();
+    std::vector<char> data(len * kRecordsPerBlock);
+    uint64_t at = header_len_ + uint64_t(block) * kRecordsPerBlock * len;
+    data.resize(dbf_.ReadSome(at, data.data(), data.size()));
+    it = block_cache_.emplace(block, std::move(data)).first;
+  }
+  size_t off = size_t((recno - 1) % kRecordsPerBlock) * len;
+  if (off + len > it->second.size()) {
+    block_cache_.erase(it);
+    return false;
+  }
+  out.assign(it->second.begin() + long(off), it->second.begin() + long(off + len));
+  return true;
+}
+
+bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
+  size_t len = size_t(schema_.record_len);
+  uint64_t at = header_len_ + uint64_t(recno - 1) * len;
+  block_cache_.erase((recno - 1) / kRecordsPerBlock);
+  if (!append) return dbf_.WriteAt(at, data, len);
+  std::vector<char> buf(data, data + len);
+  buf.push_back(0x1A);
+  return dbf_.WriteAt(at, buf.data(), buf.size());
+}
+
+std::string Table::EncodeKey(size_t tag, const Value& v) const {
+  int key_len = index_.tags()[tags_[tag].slot].key_len;
+  switch (v.type) {
+    case ValueType::Char: {
+      std::string k = v.str.substr(0, size_t(key_len));
+      k.resize(size_t(key_len), ' ');
+      return k;
+    }
+    case ValueType::Logic: return v.logic ? "T" : "F";
+    default: return NumericKey(v.num);
+  }
+}
+
+bool Table::TagKey(size_t tag, const char* record, int32_t recno, std::string& key) const {
+  RowContext c = Context(record, recno);
+  const TagRuntime& rt = tags_[tag];
+  if (rt.filter && !rt.filter->IsTrue(c)) return false;
+  key = EncodeKey(tag, rt.key->Evaluate(c));
+  return true;
+}
+
+int Table::FindTag(std::string_view name) const {
+  std::string n = Upper(name);
+  for (size_t i = 0; i < tags_.size(); ++i)
+    if (index_.tags()[tags_[i].slot].name == n) return int(i);
+  return -1;
+}
+
+void Table::PositionEof() {
+  recno_ = record_count_ + 1;
+  eof_ = true;
+  std::fill(record_.begin(), record_.end(), ' ');
+  for (auto& m : memos_) m.reset();
+  changed_ = false;
+}
+
+int Table::Position(int32_t recno) {
+  std::vector<char> rec;
+  if (!ReadRecord(recno, rec)) return Fail(kErrRead, "table row " + std::to_string(recno) + " unreadable");
+  record_ = std::move(rec);
+  recno_ = recno;
+  eof_ = bof_ = false;
+  changed_ = false;
+  for (auto& m : memos_) m.reset();
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  record_stamp_ = stamp_;
+  return 0;
+}
+
+bool Table::Forward(size_t tag, IndexPos& pos) {
+  std::string err;
+  bool ok = index_.tags()[tags_[tag].slot].descending ? index_.Prev(tags_[tag].slot, pos, err)
+                                                      : index_.Next(tags_[tag].slot, pos, err);
+  if (!ok) error_ = err;
+  return ok;
+}
+
+bool Table::Backward(size_t tag, IndexPos& pos) {
+  std::string err;
+  bool ok = index_.tags()[tags_[tag].slot].descending ? index_.Next(tags_[tag].slot, pos, err)
+                                                      : index_.Prev(tags_[tag].slot, pos, err);
+  if (!ok) error_ = err;
+  return ok;
+}
+
+bool Table::Start(size_t tag, IndexPos& pos, bool from_top) {
+  std::string err;
+  bool first = from_top != index_.tags()[tags_[tag].slot].descending;
+  bool ok = first ? index_.First(tags_[tag].slot, pos, err) : index_.Last(tags_[tag].slot, pos, err);
+  if (!ok) error_ = err;
+  return ok;
+}
+
+int Table::Top() {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  bof_ = false;
+  if (selected_ < 0) {
+    if (record_count_ == 0) {
+      PositionEof();
+      bof_ = true;
+      return kEof;
+    }
+    return Position(1);
+  }
+  IndexPos pos;
+  if (!Start(size_t(selected_), pos, true)) return kErrIndex;
+  std::string err;
+  const CdxEntry* e = index_.At(tags_[size_t(selected_)].slot, pos, err);
+  if (!e) {
+    if (!err.empty()) return Fail(kErrIndex, err);
+    PositionEof();
+    bof_ = true;
+    return kEof;
+  }
+  return Position(int32_t(e->recno));
+}
+
+int Table::Bottom() {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (selected_ < 0) {
+    if (record_count_ == 0) {
+      PositionEof();
+      bof_ = true;
+      return kEof;
+    }
+    return Position(record_count_);
+  }
+  IndexPos pos;
+  if (!Start(size_t(selected_), pos, false)) return kErrIndex;
+  std::string err;
+  const CdxEntry* e = index_.At(tags_[size_t(selected_)].slot, pos, err);
+  if (!e) {
+    if (!err.empty()) return Fail(kErrIndex, err);
+    PositionEof();
+    bof_ = true;
+    return kEof;
+  }
+  return Position(int32_t(e->recno));
+}
+
+int Table::LocateCurrent(size_t tag, IndexPos& pos, bool& exact) {
+  // Finds the current row's place in a tag from its stored contents.
+  exact = false;
+  std::vector<char> rec;
+  std::string err;
+  std::string key;
+  size_t slot = tags_[tag].slot;
+  if (!ReadRecord(recno_, rec)) return Fail(kErrRead, "table row unreadable");
+  bool in = TagKey(tag, rec.data(), recno_, key);
+  if (!in) {
+    // Not in the tag: place it where its key would be.
+    key = EncodeKey(tag, tags_[tag].key->Evaluate(Context(rec.data(), recno_)));
+  }
+  if (!index_.LowerBound(slot, key, uint32_t(recno_), pos, err)) return Fail(kErrIndex, err);
+  if (pos.valid) {
+    const CdxEntry* e = index_.At(slot, pos, err);
+    if (!e) return Fail(kErrIndex, err);
+    exact = e->recno == uint32_t(recno_) && e->key == key;
+  }
+  if (index_.tags()[slot].descending && !exact) {
+    // In reverse order the row lies just after the entry before its place.
+    if (!pos.valid) {
+      if (!index_.Last(slot, pos, err)) return Fail(kErrIndex, err);
+    } else if (!index_.Prev(slot, pos, err)) {
+      return Fail(kErrIndex, err);
+    }
+  }
+  return 0;
+}
+
+int Table::Skip(long n) {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (eof_ && n >= 0) return kEof;
+  if (selected_ < 0) {
+    int64_t target = int64_t(eof_ ? record_count_ + 1 : recno_) + n;
+    if (target > record_count_) {
+      PositionEof();
+      return kEof;
+    }
+    if (target < 1) {
+      if (record_count_ == 0) {
+        PositionEof();
+        bof_ = true;
+        return kBof;
+      }
+      code = Position(1);
+      bof_ = true;
+      return code < 0 ? code : kBof;
+    }
+    return Position(int32_t(target));
+  }
+  size_t tag = size_t(selected_);
+  size_t slot = tags_[tag].slot;
+  std::string err;
+  IndexPos pos;
+  long steps = n;
+  if (eof_) {
+    if (!Start(tag, pos, false)) return kErrIndex;
+    steps = n + 1;  // the bottom row is one step back from the end
+  } else {
+    bool exact = false;
+    code = LocateCurrent(tag, pos, exact);
+    if (code < 0) return code;
+    if (!exact && n > 0) --steps;  // the next entry is already one step forward
+  }
+  for (long i = 0; pos.valid && i < steps; ++i)
+    if (!Forward(tag, pos)) return kErrIndex;
+  for (long i = 0; pos.valid && i > steps; --i) {
+    IndexPos before = pos;
+    if (!Backward(tag, pos)) return kErrIndex;
+    if (!pos.valid) {
+      const CdxEntry* e = index_.At(slot, before, err);
+      if (!e) return Fail(kErrIndex, err);
+      code = Position(int32_t(e->recno));
+      bof_ = true;
+      return code < 0 ? code : kBof;
+    }
+  }
+  if (!pos.valid) {
+    if (n < 0) {
+      PositionEof();
+      bof_ = true;
+      return kBof;
+    }
+    PositionEof();
+    return kEof;
+  }
+  const CdxEntry* e = index_.At(slot, pos, err);
+  if (!e) return Fail(kErrIndex, err);
+  return Position(int32_t(e->recno));
+}
+
+int Table::Go(int32_t recno) {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (recno < 1 || recno > record_count_) {
+    PositionEof();
+    return Fail(kEntry, "no record " + std::to_string(recno));
+  }
+  return Position(recno);
+}
+
+int Table::SeekText(std::string_view text) {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
+  size_t tag = size_t(selected_);
+  size_t slot = tags_[tag].slot;
+  std::string key(text);
+  int key_len = index_.tags()[slot].key_len;
+  if (tags_[tag].key_type != ValueType::Char) {
+    if (text.size() != size_t(key_len)) return Fail(kErrParm, "key of the wrong kind for this tag");
+  } else if (key.size() > size_t(key_len)) {
+    key.resize(size_t(key_len));
+  }
+  IndexPos pos;
+  std::string err;
+  if (!index_.LowerBound(slot, key, 0, pos, err)) return Fail(kErrIndex, err);
+  const CdxEntry* e = pos.valid ? index_.At(slot, pos, err) : nullptr;
+  if (!e) {
+    if (!err.empty()) return Fail(kErrIndex, err);
+    PositionEof();
+    return kEof;
+  }
+  bool match = e->key.compare(0, key.size(), key) == 0;
+  code = Position(int32_t(e->recno));
+  if (code < 0) return code;
+  return match ? kSuccess : kAfter;
+}
+
+int Table::SeekDouble(double value) {
+  if (selected_ >= 0 && tags_[size_t(selected_)].key_type == ValueType::Char) {
+    // A character tag is searched with the number's text.
+    return SeekText(NumberText(value, index_.tags()[tags_[size_t(selected_)].slot].key_len, 0));
+  }
+  return SeekText(NumericKey(value));
+}
+
+int Table::Flush() {
+  if (!changed_ || recno_ < 1 || eof_) {
+    changed_ = false;
+    return 0;
+  }
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  if (recno_ > record_count_) return Fail(kErrWrite, "current row no longer exists");
+  std::vector<char> old;
+  if (!ReadRecord(recno_, old)) return Fail(kErrRead, "table row unreadable");
+  std::string err;
+  // Refuse a duplicate key in a unique tag before anything is written.
+  std::vector<std::pair<bool, std::string>> old_keys(tags_.size()), new_keys(tags_.size());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    old_keys[t].first = TagKey(t, old.data(), recno_, old_keys[t].second);
+    new_keys[t].first = TagKey(t, record_.data(), recno_, new_keys[t].second);
+    if (new_keys[t].first && index_.tags()[tags_[t].slot].unique &&
+        (!old_keys[t].first || old_keys[t].second != new_keys[t].second)) {
+      bool found = false;
+      if (!index_.HasOtherRow(tags_[t].slot, new_keys[t].second, uint32_t(recno_), found, err))
+        return Fail(kErrIndex, err);
+      if (found) {
+        int32_t r = recno_;
+        Position(r);  // the refused change is dropped; the row reads as stored
+        return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds this key");
+      }
+    }
+  }
+  int code = Touch();
+  if (code != 0) return code;
+  // Memos go to free space first; the row then points at them; the old blocks are freed last.
+  std::vector<std::pair<uint32_t, uint32_t>> released;
+  for (size_t f = 0; f < schema_.fields.size(); ++f) {
+    if (!memo_changed_[f]) continue;
+    const FieldDef& fd = schema_.fields[f];
+    uint32_t old_block = uint32_t(NumberOfText(std::string_view(old.data() + fd.offset, size_t(fd.len))));
+    if (old_block) {
+      std::string prev;
+      if (memo_.Read(old_block, prev, err)) released.emplace_back(old_block, uint32_t(prev.size()));
+    }
+    const std::string& data = memos_[f] ? *memos_[f] : std::string();
+    std::string ref(size_t(fd.len), ' ');
+    if (!data.empty()) {
+      uint32_t block = 0;
+      if (!memo_.Write(data, block, err)) return Fail(kErrWrite, err);
+      ref = NumberText(block, fd.len, 0);
+    }
+    std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
+  }
+  if (!WriteRecord(recno_, record_.data(), false)) return Fail(kErrWrite, dbf_.error());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    if (old_keys[t] == new_keys[t]) continue;
+    size_t slot = tags_[t].slot;
+    if (old_keys[t].first && !index_.Remove(slot, old_keys[t].second, uint32_t(recno_), err))
+      return Fail(kErrIndex, err);
+    if (new_keys[t].first && !index_.Insert(slot, new_keys[t].second, uint32_t(recno_), err))
+      return Fail(kErrIndex, err);
+  }
+  changed_ = false;
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  for (auto& [block, len] : released) memo_.Release(block, len);
+  record_stamp_ = new_stamp_;
+  return 0;
+}
+
+int Table::AppendBlank() {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  int32_t recno = record_count_ + 1;
+  std::vector<char> blank(size_t(schema_.record_len), ' ');
+  std::string err;
+  std::vector<std::pair<bool, std::string>> keys(tags_.size());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    keys[t].first = TagKey(t, blank.data(), recno, keys[t].second);
+    if (keys[t].first && index_.tags()[tags_[t].slot].unique) {
+      bool found = false;
+      if (!index_.HasOtherRow(tags_[t].slot, keys[t].second, uint32_t(recno), found, err))
+        return Fail(kErrIndex, err);
+      if (found) return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds a blank key");
+    }
+  }
+  code = Touch();
+  if (code != 0) return code;
+  // The row first, then the count that makes it part of the table.
+  if (!WriteRecord(recno, blank.data(), true)) return Fail(kErrWrite, dbf_.error());
+  uint8_t head[8];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  head[0] = uint8_t(tm.tm_year % 100);
+  head[1] = uint8_t(tm.tm_mon + 1);
+  head[2] = uint8_t(tm.tm_mday);
+  PutLe32(head + 3, uint32_t(recno));
+  if (!dbf_.WriteAt(1, head, 7)) return Fail(kErrWrite, dbf_.error());
+  record_count_ = recno;
+  for (size_t t = 0; t < tags_.size(); ++t)
+    if (keys[t].first && !index_.Insert(tags_[t].slot, keys[t].second, uint32_t(recno), err))
+      return Fail(kErrIndex, err);
+  record_ = std::move(blank);
+  recno_ = recno;
+  eof_ = bof_ = false;
+  changed_ = false;
+  for (auto& m : memos_) m.reset();
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  record_stamp_ = new_stamp_;
+  return 0;
+}
+
+void Table::SetDeleted(bool deleted) {
+  if (eof_ || recno_ < 1 || record_.empty()) return;
+  char flag = deleted ? '*' : ' ';
+  if (record_[0] != flag) {
+    record_[0] = flag;
+    changed_ = true;
+  }
+}
+
+int Table::MemoGet(size_t field, const std::string*& out) {
+  static const std::string kEmpty;
+  out = &kEmpty;
+  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
+    return Fail(kErrParm, "not a memo column");
+  if (memos_[field]) {
+    out = &*memos_[field];
+    return 0;
+  }
+  if (eof_ || recno_ < 1) return 0;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (record_stamp_ != stamp_ && !changed_) {
+    // The row may point at other memo blocks by now.
+    int code = Position(recno_);
+    if (code < 0) return code;
+  }
+  const FieldDef& fd = schema_.fields[field];
+  uint32_t block = uint32_t(NumberOfText(std::string_view(record_.data() + fd.offset, size_t(fd.len))));
+  if (fd.len == 4) block = Le32(reinterpret_cast<const uint8_t*>(record_.data() + fd.offset));
+  std::string data;
+  std::string err;
+  if (block && !memo_.Read(block, data, err)) return Fail(kErrData, "memo of row " + std::to_string(recno_) + ": " + err);
+  memos_[field] = std::move(data);
+  out = &*memos_[field];
+  return 0;
+}
+
+int Table::MemoSet(size_t field, std::string data) {
+  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
+    return Fail(kErrParm, "not a memo column");
+  if (eof_ || recno_ < 1) return Fail(kErrParm, "no current row");
+  memos_[field] = std::move(data);
+  memo_changed_[field] = true;
+  changed_ = true;
+  return 0;
+}
+
+int Table::LockRecord(int32_t recno) {
+  if (locked_.count(recno)) return 0;
+  if (options_.read_only) return Fail(kErrWrite, "table is open read-only");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.lock_wait_ms);
+  for (;;) {
+    if (dbf_.LockRange(kRecordLockBase + uint64_t(recno), 1, File::Lock::Exclusive, false)) {
+      locked_.insert(recno);
+      return 0;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return Fail(kLocked, "record is locked by another user");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+int Table::UnlockAll() {
+  int code = Flush();
+  for (int32_t r : locked_) dbf_.UnlockRange(kRecordLockBase + uint64_t(r), 1);
+  locked_.clear();
+  return code < 0 ? code : 0;
+}
+
+int Table::QueryFirst(const Expression& query) {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  std::vector<char> rec;
+  RowContext ctx = Context(nullptr, 0);  // one DATE() and TIME() for the whole pass
+  auto matches = [&](int32_t r) {
+    if (!ReadRecord(r, rec)) return false;
+    ctx.record = rec.data();
+    ctx.recno = r;
+    return query.IsTrue(ctx);
+  };
+  if (selected_ < 0) {
+    for (int32_t r = 1; r <= record_count_; ++r)
+      if (matches(r)) return Position(r);
+    PositionEof();
+    return kEof;
+  }
+  size_t tag = size_t(selected_);
+  size_t slot = tags_[tag].slot;
+  IndexPos pos;
+  std::string err;
+  if (!Start(tag, pos, true)) return kErrIndex;
+  while (pos.valid) {
+    const CdxEntry* e = index_.At(slot, pos, err);
+    if (!e) return Fail(kErrIndex, err);
+    int32_t r = int32_t(e->recno);
+    if (matches(r)) return Position(r);
+    if (!Forward(tag, pos)) return kErrIndex;
+  }
+  PositionEof();
+  return kEof;
+}
+
+int Table::QueryNext(const Expression& query) {
+  for (;;) {
+    int code = Skip(1);
+    if (code != 0) return code;
+    RowContext ctx = Context(record_.data(), recno_);
+    if (query.IsTrue(ctx)) return 0;
+  }
+}
+
+int Table::Reindex() {
+  int code = Flush();
+  if (code < 0) return code;
+  if (!has_index_) return 0;
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  code = Touch();
+  if (code != 0) return code;
+  stamp_ = new_stamp_;
+  code = Rebuild();
+  touched_ = false;
+  return code;
+}
+
+}  // namespace vx::rqsdb

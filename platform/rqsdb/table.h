@@ -1,0 +1,187 @@
+// The engine's core: one open table with its memo file and compound index, shared with other
+// processes. Every read runs under a shared table lock and every change under an exclusive one;
+// a stamp in the table header (bumped first) and in the index (written last) shows whether the
+// index is whole, and an index that does not match is rebuilt.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/rqsdb/expr.h"
+#include "platform/rqsdb/file.h"
+#include "platform/rqsdb/index_file.h"
+#include "platform/rqsdb/memo_file.h"
+#include "platform/rqsdb/schema.h"
+
+namespace vx::rqsdb {
+
+// Results of moves and writes, as the call interface gives them.
+enum Result : int {
+  kSuccess = 0,
+  kAfter = 2,      // seek: no exact match, placed on the next key
+  kEof = 3,
+  kBof = 4,
+  kEntry = 5,      // no such record
+  kUnique = 20,    // a unique tag already holds the key
+  kLocked = 50,    // locked by someone else
+  kNoTag = 80,
+};
+
+// Negative codes are errors.
+enum ErrorCode : int {
+  kErrCreate = -20,
+  kErrNotLocked = -50,
+  kErrOpen = -60,
+  kErrRead = -70,
+  kErrWrite = -80,
+  kErrData = -90,   // a damaged or foreign file
+  kErrIndex = -100,
+  kErrExpr = -400,
+  kErrParm = -930,
+  kErrNull = -935,
+};
+
+struct TableOptions {
+  bool read_only = false;
+  bool fsync_on_flush = false;
+  bool safety = true;  // create refuses to replace an existing table
+  int lock_wait_ms = 10000;
+  std::string date_picture = "MM/DD/YY";
+};
+
+struct TagDef {
+  std::string name;
+  std::string key_expr;
+  std::string for_expr;
+  bool unique = false;
+  bool descending = false;
+};
+
+class Table {
+ public:
+  static std::unique_ptr<Table> Open(const std::string& path, const TableOptions& options,
+                                     int& code, std::string& error);
+  static std::unique_ptr<Table> Create(const std::string& path, std::vector<FieldDef> fields,
+                                       const std::vector<TagDef>& tags, const TableOptions& options,
+                                       int& code, std::string& error);
+  ~Table();
+
+  const Schema& schema() const { return schema_; }
+  const std::string& path() const { return dbf_path_; }
+  const std::string& error() const { return error_; }
+  TableOptions& options() { return options_; }
+
+  size_t tag_count() const { return tags_.size(); }
+  const TagSpec& tag(size_t i) const { return index_.tags()[tags_[i].slot]; }
+  int FindTag(std::string_view name) const;
+  void SelectTag(int tag) { selected_ = tag; }
+  int selected_tag() const { return selected_; }
+
+  int Top();
+  int Bottom();
+  int Skip(long n);
+  int Go(int32_t recno);
+  int SeekDouble(double value);
+  int SeekText(std::string_view text);
+  int32_t recno() const { return recno_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  int32_t RecordCount();
+
+  // The current record buffer; change it through the column helpers, then MarkChanged.
+  char* record() { return record_.data(); }
+  void MarkChanged() { changed_ = true; }
+  bool changed() const { return changed_; }
+  int Flush();
+  int AppendBlank();
+  void SetDeleted(bool deleted);
+  bool deleted() const { return !record_.empty() && record_[0] == '*'; }
+
+  // Memo of the current row (loaded on first use).
+  int MemoGet(size_t field, const std::string*& out);
+  int MemoSet(size_t field, std::string data);
+
+  int LockRecord(int32_t recno);
+  int UnlockAll();
+  bool IsLocked(int32_t recno) const { return locked_.count(recno) != 0; }
+
+  // Queries over the selected order.
+  Expression Parse(std::string_view text) const { return Expression::Parse(text, schema_); }
+  int QueryFirst(const Expression& query);
+  int QueryNext(const Expression& query);
+
+  int Reindex();
+  RowContext Context(const char* record, int32_t recno) const;
+
+ private:
+  struct TagRuntime {
+    size_t slot = 0;  // in the index file's tag list
+    std::unique_ptr<Expression> key;
+    std::unique_ptr<Expression> filter;
+    ValueType key_type = ValueType::Char;
+  };
+  class Guard;
+  Table() = default;
+  bool OpenFiles(const std::string& path, int& code);
+  bool BindTags(int& code);
+  int Enter(bool write);
+  void Leave();
+  int Sync();
+  int Rebuild();
+  int Touch();
+  int Fail(int code, const std::string& message);
+
+  bool ReadRecord(int32_t recno, std::vector<char>& out);
+  bool WriteRecord(int32_t recno, const char* data, bool append);
+  bool TagKey(size_t tag, const char* record, int32_t recno, std::string& key) const;
+  std::string EncodeKey(size_t tag, const Value& v) const;
+  int Position(int32_t recno);
+  void PositionEof();
+  bool Forward(size_t tag, IndexPos& pos);
+  bool Backward(size_t tag, IndexPos& pos);
+  bool Start(size_t tag, IndexPos& pos, bool from_top);
+  int LocateCurrent(size_t tag, IndexPos& pos, bool& exact);
+
+  TableOptions options_;
+  std::string dbf_path_;
+  File dbf_;
+  MemoFile memo_;
+  IndexFile index_;
+  bool has_memo_ = false;
+  bool has_index_ = false;
+  Schema schema_;
+  uint16_t header_len_ = 0;
+  int32_t record_count_ = 0;
+  uint32_t stamp_ = 0;
+  bool synced_ = false;
+  std::vector<TagRuntime> tags_;
+  int selected_ = -1;
+
+  int depth_ = 0;
+  bool write_locked_ = false;
+  bool touched_ = false;
+  uint32_t new_stamp_ = 0;
+
+  int32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  std::vector<char> record_;
+  bool changed_ = false;
+  std::vector<std::optional<std::string>> memos_;
+  std::vector<bool> memo_changed_;
+  uint32_t record_stamp_ = 0;
+  std::set<int32_t> locked_;
+
+  // Blocks of records read recently; dropped whenever another process changed the table.
+  std::map<int64_t, std::vector<char>> block_cache_;
+  size_t cache_budget_blocks_ = 4096;
+
+  std::string error_;
+};
+
+}  // namespace vx::rqsdb
