@@ -1,0 +1,117 @@
+#include "platform/imaging/fax_export.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/imaging/filter_options.h"
+#include "platform/imaging/mh_codec.h"
+
+namespace vx::imaging {
+
+float FaxLinesPerInch(LONG ppm) {
+  if (ppm <= 0) return 196;
+  return ppm * 0.0254f >= 150 ? 196.0f : 98.0f;
+}
+
+std::unique_ptr<FaxExportPage> FaxExportPage::Begin(const std::string& path, const BITMAPINFO* info,
+                                                    const void* options, std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (path.empty()) return fail("no file name");
+  if (!info) return fail("no bitmap description");
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  // A height of 0 is a page whose length is not known yet (received pages).
+  if (h.biWidth <= 0 || h.biWidth > kMaxPageWidth || h.biHeight < -kMaxPageHeight ||
+      h.biHeight > kMaxPageHeight)
+    return fail("bad bitmap size");
+  if (h.biBitCount != 1 && h.biBitCount != 24 && h.biBitCount != 32) return fail("unsupported bit count");
+  if (h.biCompression != BI_RGB) return fail("compressed bitmaps are not taken");
+  std::unique_ptr<FaxExportPage> page(new FaxExportPage);
+  page->path_ = path;
+  page->width_ = h.biWidth;
+  page->bits_ = h.biBitCount;
+  page->bottom_up_ = h.biHeight > 0;
+  if (h.biBitCount == 1) {
+    auto lum = [](const RGBQUAD& q) { return q.rgbRed * 299 + q.rgbGreen * 587 + q.rgbBlue * 114; };
+    page->index1_is_white_ = lum(info->bmiColors[1]) >= lum(info->bmiColors[0]);
+  }
+  page->spec_.ydpi = FaxLinesPerInch(h.biYPelsPerMeter);
+  page->spec_.xdpi = 204;
+  if (auto text = OptionBlockText(options)) {
+    if (auto c = FindOption(*text, "COMPRESS"); c && EqualsNoCase(*c, "OFF")) page->spec_.coding = TiffCoding::None;
+    if (auto c = FindOption(*text, "TIFF_COMPRESS")) {
+      std::string v = UpperAscii(*c);
+      if (v == "GROUP4" || v == "G4") page->spec_.coding = TiffCoding::Group4;
+      else if (v == "GROUP3_2D" || v == "GROUP3-2D" || v == "G3_2D") page->spec_.coding = TiffCoding::Group3TwoD;
+      else if (v == "NONE") page->spec_.coding = TiffCoding::None;
+      else page->spec_.coding = TiffCoding::Group3;
+    }
+    if (auto f = FindOption(*text, "TIFF_FILLORDER"); f && *f == "1") page->spec_.fill_order = 1;
+  }
+  return page;
+}
+
+bool FaxExportPage::WriteRows(int rows, int bytes_per_row, const uint8_t* bits) {
+  if (rows <= 0 || !bits || bytes_per_row <= 0) return false;
+  const size_t need = (static_cast<size_t>(width_) * bits_ + 7) / 8;
+  if (static_cast<size_t>(bytes_per_row) < need || rows > kMaxPageHeight - rows_) return false;
+  const size_t stride = (static_cast<size_t>(width_) + 7) / 8;
+  size_t at = ink_rows_.size();
+  ink_rows_.resize(at + stride * rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* in = bits + static_cast<size_t>(r) * bytes_per_row;
+    uint8_t* out = ink_rows_.data() + at + stride * r;
+    if (bits_ == 1) {
+      for (size_t b = 0; b < stride; ++b) out[b] = index1_is_white_ ? static_cast<uint8_t>(~in[b]) : in[b];
+      if (width_ % 8) out[stride - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
+    } else {
+      const int step = bits_ / 8;
+      for (int x = 0; x < width_; ++x) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;  // blue, green, red
+        if (p[2] * 299 + p[1] * 587 + p[0] * 114 < 128000) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
+    }
+  }
+  rows_ += rows;
+  return true;
+}
+
+bool FaxExportPage::WriteLines(const uint8_t* data, size_t count, int flags) {
+  if (count == 0) return true;
+  if (!data || count > kMaxCodedPageBytes - coded_.size()) return false;
+  line_flags_ = flags;
+  coded_.insert(coded_.end(), data, data + count);
+  return true;
+}
+
+bool FaxExportPage::Commit(std::string* error, FAXSTATUSPROC status) {
+  BilevelPage page;
+  page.width = width_;
+  if (!coded_.empty()) {
+    MhDecodeOptions opt;
+    opt.order = (line_flags_ & FAXLINES_MSB_FIRST) ? BitOrder::MsbFirst : BitOrder::LsbFirst;
+    opt.two_dimensional = (line_flags_ & FAXLINES_TWO_D) != 0;
+    opt.max_rows = kMaxPageHeight;
+    MhDecodeResult r = DecodeMh(coded_, width_, opt);
+    page.height = r.rows;
+    page.rows = std::move(r.pixels);
+  } else {
+    page.height = rows_;
+    page.rows = ink_rows_;
+    if (bottom_up_) {
+      const size_t stride = page.stride();
+      for (int top = 0, bottom = page.height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(page.rows.begin() + stride * top, page.rows.begin() + stride * (top + 1),
+                         page.rows.begin() + stride * bottom);
+    }
+  }
+  if (page.height == 0) return true;  // nothing received: no page to add
+  if (status) status(0, page.height, 0);
+  bool ok = WriteTiffPage(path_, page, spec_, TiffWriteMode::Append, error);
+  if (status) status(page.height, page.height, 0);
+  return ok;
+}
+
+}  // namespace vx::imaging

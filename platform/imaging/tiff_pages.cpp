@@ -1,0 +1,345 @@
+#include "platform/imaging/tiff_pages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace vx::imaging {
+namespace {
+
+// libtiff's messages go to the caller's error text, never to stderr.
+int CaptureError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  if (auto* out = static_cast<std::string*>(user); out && out->empty()) {
+    char buf[256];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    *out = std::string(module ? module : "tiff") + ": " + buf;
+  }
+  return 1;
+}
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct Options {
+  TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
+  explicit Options(std::string* error_sink) {
+    TIFFOpenOptionsSetErrorHandlerExtR(o, CaptureError, error_sink);
+    TIFFOpenOptionsSetWarningHandlerExtR(o, IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(o, static_cast<tmsize_t>(kMaxPagePixels));
+  }
+  ~Options() { TIFFOpenOptionsFree(o); }
+};
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+}  // namespace
+
+// ---- reading --------------------------------------------------------------------------------
+
+struct TiffReader::Source {
+  std::vector<uint8_t> bytes;
+  uint64_t pos = 0;
+  std::string error;  // libtiff's last error text
+};
+
+namespace {
+
+tmsize_t SourceRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<TiffReader::Source*>(static_cast<void*>(h));
+  if (n <= 0 || s->pos >= s->bytes.size()) return 0;
+  uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), s->bytes.size() - s->pos);
+  std::memcpy(buf, s->bytes.data() + s->pos, take);
+  s->pos += take;
+  return static_cast<tmsize_t>(take);
+}
+tmsize_t SourceWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t SourceSeek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<TiffReader::Source*>(static_cast<void*>(h));
+  uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->bytes.size() : 0;
+  uint64_t target = base + off;  // libtiff passes negative offsets as wrapped values
+  if (whence == SEEK_SET) target = off;
+  if (target > s->bytes.size()) target = s->bytes.size();
+  s->pos = target;
+  return s->pos;
+}
+int SourceClose(thandle_t) { return 0; }
+toff_t SourceSize(thandle_t h) { return static_cast<TiffReader::Source*>(static_cast<void*>(h))->bytes.size(); }
+int SourceMap(thandle_t, void**, toff_t*) { return 0; }
+void SourceUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+TiffReader::~TiffReader() {
+  if (tiff_) TIFFClose(static_cast<TIFF*>(tiff_));
+}
+
+std::unique_ptr<TiffReader> TiffReader::Open(std::vector<uint8_t> bytes, std::string* error) {
+  std::unique_ptr<TiffReader> r(new TiffReader);
+  r->source_ = std::make_unique<Source>();
+  r->source_->bytes = std::move(bytes);
+  if (r->source_->bytes.size() < 8) {
+    SetError(error, "not a TIFF file (too short)");
+    return nullptr;
+  }
+  Options opts(&r->source_->error);
+  TIFF* t = TIFFClientOpenExt("memory", "rm", static_cast<thandle_t>(r->source_.get()), SourceRead,
+                              SourceWrite, SourceSeek, SourceClose, SourceSize, SourceMap,
+                              SourceUnmap, opts.o);
+  if (!t) {
+    SetError(error, r->source_->error.empty() ? "not a TIFF file" : r->source_->error);
+    return nullptr;
+  }
+  r->tiff_ = t;
+  // Count pages by walking the directories; libtiff refuses directory loops.
+  int count = 1;
+  while (TIFFReadDirectory(t)) {
+    if (++count > 10000) break;
+  }
+  r->page_count_ = count;
+  if (!r->SelectPage(0)) {
+    SetError(error, "the first page cannot be read: " + r->source_->error);
+    return nullptr;
+  }
+  return r;
+}
+
+bool TiffReader::SelectPage(int index) {
+  TIFF* t = static_cast<TIFF*>(tiff_);
+  if (index < 0 || index >= page_count_) return false;
+  if (!TIFFSetDirectory(t, static_cast<tdir_t>(index))) return false;
+  return LoadInfo();
+}
+
+bool TiffReader::LoadInfo() {
+  TIFF* t = static_cast<TIFF*>(tiff_);
+  info_ = {};
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 1, spp = 1, comp = COMPRESSION_NONE, photo = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
+  if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) return false;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
+  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISWHITE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+  float xr = 0, yr = 0;
+  TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr);
+  TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
+  if (unit == RESUNIT_CENTIMETER) {
+    xr *= 2.54f;
+    yr *= 2.54f;
+  }
+  if (w == 0 || h == 0 || w > kMaxPageWidth || h > kMaxPageHeight ||
+      static_cast<uint64_t>(w) * h > kMaxPagePixels)
+    return false;
+  info_.width = static_cast<int>(w);
+  info_.height = static_cast<int>(h);
+  info_.bits_per_sample = bits;
+  info_.samples_per_pixel = spp;
+  info_.compression = comp;
+  info_.photometric = photo;
+  info_.xdpi = xr;
+  info_.ydpi = yr;
+  if (comp == COMPRESSION_CCITTFAX3) {
+    uint32_t t4 = 0;
+    TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &t4);
+    info_.two_d = (t4 & GROUP3OPT_2DENCODING) != 0;
+  }
+  return true;
+}
+
+bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
+  TIFF* t = static_cast<TIFF*>(tiff_);
+  source_->error.clear();
+  page.width = info_.width;
+  page.height = info_.height;
+  page.rows.assign(page.stride() * page.height, 0);
+  const bool plain = info_.bilevel() && !TIFFIsTiled(t) &&
+                     (info_.photometric == PHOTOMETRIC_MINISWHITE || info_.photometric == PHOTOMETRIC_MINISBLACK);
+  if (plain && TIFFScanlineSize64(t) == page.stride()) {
+    for (int y = 0; y < page.height; ++y) {
+      uint8_t* row = page.rows.data() + page.stride() * y;
+      if (TIFFReadScanline(t, row, static_cast<uint32_t>(y), 0) != 1) {
+        SetError(error, "page data cannot be decoded: " + source_->error);
+        return false;
+      }
+      if (info_.photometric == PHOTOMETRIC_MINISBLACK)
+        for (size_t i = 0; i < page.stride(); ++i) row[i] = static_cast<uint8_t>(~row[i]);
+      if (page.width % 8) row[page.stride() - 1] &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+    }
+    return true;
+  }
+  // Grey, colour, palette or tiled pages: through RGB, dark pixels are ink.
+  RgbPage rgb;
+  if (!ReadRgb(rgb, error)) return false;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const uint8_t* p = rgb.pixels.data() + (static_cast<size_t>(y) * page.width + x) * 3;
+      if (p[0] * 299 + p[1] * 587 + p[2] * 114 < 128000)
+        page.rows[page.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+  return true;
+}
+
+bool TiffReader::ReadRgb(RgbPage& page, std::string* error) {
+  TIFF* t = static_cast<TIFF*>(tiff_);
+  source_->error.clear();
+  page.width = info_.width;
+  page.height = info_.height;
+  const size_t n = static_cast<size_t>(page.width) * page.height;
+  std::vector<uint32_t> raster(n);
+  if (!TIFFReadRGBAImageOriented(t, static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
+                                 raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    SetError(error, "page cannot be read: " + source_->error);
+    return false;
+  }
+  page.pixels.resize(n * 3);
+  for (size_t i = 0; i < n; ++i) {
+    page.pixels[i * 3] = static_cast<uint8_t>(TIFFGetR(raster[i]));
+    page.pixels[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(raster[i]));
+    page.pixels[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(raster[i]));
+  }
+  return true;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, path + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit) {
+    SetError(error, path + ": not a regular file of acceptable size");
+    ::close(fd);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return true;
+}
+
+namespace {
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetError(error, path + ": " + std::strerror(errno));
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetError(error, path + ": " + std::strerror(errno));
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+std::string SiblingTempName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
+                   TiffWriteMode mode, std::string* error) {
+  if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
+      page.rows.size() < page.stride() * page.height) {
+    SetError(error, "page has no rows or a bad size");
+    return false;
+  }
+  const std::string temp = SiblingTempName(path);
+  const char* open_mode = "w";
+  if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
+    std::vector<uint8_t> old;
+    std::string why;
+    if (!ReadWholeFile(path, old, &why)) {
+      SetError(error, "cannot read the existing file: " + why);
+      return false;
+    }
+    if (!TiffReader::Open(old, &why)) {
+      SetError(error, path + " is not a readable TIFF file; not appending: " + why);
+      return false;
+    }
+    if (!WriteWholeFile(temp, old, error)) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    open_mode = "a";
+  }
+  std::string tiff_error;
+  bool ok;
+  {
+    Options opts(&tiff_error);
+    TIFF* t = TIFFOpenExt(temp.c_str(), open_mode, opts.o);
+    ok = t != nullptr;
+    if (t) {
+      uint16_t compression = COMPRESSION_CCITTFAX3;
+      uint32_t t4 = GROUP3OPT_FILLBITS;
+      switch (spec.coding) {
+        case TiffCoding::Group3: break;
+        case TiffCoding::Group3TwoD: t4 |= GROUP3OPT_2DENCODING; break;
+        case TiffCoding::Group4: compression = COMPRESSION_CCITTFAX4; break;
+        case TiffCoding::None: compression = COMPRESSION_NONE; break;
+      }
+      TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+      if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, t4);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      TIFFSetField(t, TIFFTAG_FILLORDER, spec.fill_order == 1 ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB);
+      TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      TIFFSetField(t, TIFFTAG_XRESOLUTION, spec.xdpi);
+      TIFFSetField(t, TIFFTAG_YRESOLUTION, spec.ydpi);
+      int rps = spec.rows_per_strip > 0 ? std::min(spec.rows_per_strip, page.height) : page.height;
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
+      std::vector<uint8_t> row(page.stride());
+      for (int y = 0; ok && y < page.height; ++y) {
+        std::memcpy(row.data(), page.rows.data() + page.stride() * y, row.size());
+        ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
+      }
+      ok = ok && TIFFWriteDirectory(t);
+      TIFFClose(t);
+      ok = ok && tiff_error.empty();
+    }
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    tiff_error = path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetError(error, tiff_error.empty() ? "the page could not be written" : tiff_error);
+  }
+  return ok;
+}
+
+}  // namespace vx::imaging
