@@ -151,7 +151,7 @@ std::unique_ptr<ResourceBundle> ResourceBundle::FromBytes(std::vector<uint8_t> b
     Fail(error, "names area lies outside the file");
     return nullptr;
   }
-  if (data_off < names_off + names_size || data_off + data_size > size) {
+  if (data_off < names_off + names_size || data_off + data_size > size || data_off % 4 != 0) {
     Fail(error, "data area lies outside the file");
     return nullptr;
   }
@@ -181,7 +181,8 @@ std::unique_ptr<ResourceBundle> ResourceBundle::FromBytes(std::vector<uint8_t> b
     entry.language = Get16(e + 8);
     entry.offset = Get32(e + 12);
     entry.size = Get32(e + 16);
-    if (uint64_t(entry.offset) + entry.size > data_size) {
+    // Resources start 4-byte aligned so that their 16- and 32-bit fields can be read in place.
+    if (uint64_t(entry.offset) + entry.size > data_size || entry.offset % 4 != 0) {
       Fail(error, "entry " + std::to_string(i) + " (" + entry.type.ToString() + " " +
                       entry.name.ToString() + ") lies outside the data area");
       return nullptr;

@@ -10,7 +10,8 @@
 //   names     counted UTF-8 strings: u16 length, then the bytes (no terminator)
 //   data      the resources' bytes, each in the binary layout programs read
 // A key below 0x10000 is an integer id; a key with the top bit set names a string at
-// (key & 0x7fffffff) in the names area. Every offset and size is checked when the file is read.
+// (key & 0x7fffffff) in the names area. The data area and each resource start 4-byte aligned.
+// Every offset and size is checked when the file is read.
 #pragma once
 
 #include <cstdint>
