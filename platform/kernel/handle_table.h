@@ -45,11 +45,12 @@ class WaitableObject : public KernelObject {
   virtual bool AddWaiterLocked(Waiter* waiter);
   virtual void RemoveWaiterLocked(Waiter* waiter);
 
-  // Objects shared between processes: the name that orders their locks in a wait for all, and
-  // whether a waiter must be reachable from another process (and which extra descriptor, such as
-  // the owner process of a mutex, ends the wait when it becomes readable; -1 for none).
+  // Objects shared between processes return their name: it orders their locks in a wait for all,
+  // and tells the wait that a wake may come from another process.
   virtual const std::string* SharedName() const { return nullptr; }
-  virtual int ExtraWakeFdLocked() { return -1; }
+  // With the state lock held: a process whose end may satisfy the wait (the owner of a mutex held
+  // elsewhere, a process being waited on), or 0. Its end wakes the waiter.
+  virtual int WatchedProcessLocked() { return 0; }
 
  protected:
   // Call with the state lock held after a change that may satisfy a wait.
@@ -58,8 +59,6 @@ class WaitableObject : public KernelObject {
   std::mutex state_mutex_;
   std::vector<Waiter*> waiters_;
 };
-
-struct OVERLAPPED;
 
 // File-like objects. Each operation reports failure with FALSE (or the documented error value) and
 // sets the last error itself. The defaults fail with ERROR_INVALID_FUNCTION.

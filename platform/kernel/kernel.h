@@ -167,7 +167,6 @@ HANDLE OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
 HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
-BOOL PulseEvent(HANDLE event);
 // A mutex whose owner thread or process ends while holding it is abandoned: the next wait that
 // takes it returns WAIT_ABANDONED (+ index) and owns it.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name);
