@@ -27,9 +27,17 @@ using testing::Page;
 using testing::Pattern;
 using testing::TempPath;
 
+// The build's module folder: VX_MODULE_PATH, else <build>/modules beside this program's bin/.
+std::string ModuleDir() {
+  if (const char* dir = std::getenv("VX_MODULE_PATH"); dir && *dir) return dir;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string self(exe, n > 0 ? static_cast<size_t>(n) : 0);
+  return self.substr(0, self.rfind('/')) + "/../modules";
+}
+
 void* Module(const char* name) {
-  const char* dir = std::getenv("VX_MODULE_PATH");
-  std::string path = std::string(dir ? dir : ".") + "/" + name + ".so";
+  std::string path = ModuleDir() + "/" + name + ".so";
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(h, nullptr) << dlerror();
   return h;
