@@ -2,10 +2,12 @@
 // checked with libtiff and tiffinfo as independent readers.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,12 +159,15 @@ TEST(ExportFilter, FailedOrAbortedPageLeavesEarlierPagesIntact) {
   }
   EXPECT_EQ(vx::test::WaitChild(child), 0);
 
-  // The commit itself fails: the folder cannot take the new file.
-  if (geteuid() != 0) {
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    EXPECT_EQ(ReceivePage(x, path, p1, true, nullptr), 0);
-    chmod(dir.c_str(), 0755);
+  // The commit itself fails half way: the file size limit stops the new file's writing.
+  child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{before.size() + 600, before.size() + 600};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(ReceivePage(x, path, p1, true, nullptr) == 0 ? 0 : 1);
   }
+  EXPECT_EQ(vx::test::WaitChild(child), 0);
 
   // An existing file that is not a TIFF is never appended to.
   std::string junk = dir + "/junk.tif";
