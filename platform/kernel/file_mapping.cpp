@@ -153,7 +153,8 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
   }
   int prot = PROT_READ;
   int flags = MAP_SHARED;
-  if (access & FILE_MAP_COPY) {
+  // FILE_MAP_ALL_ACCESS contains the copy bit too: only the copy bit alone asks for a private copy.
+  if (access == FILE_MAP_COPY) {
     prot |= PROT_WRITE;
     flags = MAP_PRIVATE;
   } else if (access & FILE_MAP_WRITE) {
