@@ -1,0 +1,120 @@
+#include "platform/imaging/png_io.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace vx::imaging {
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+struct ErrorSink {
+  std::string text;
+};
+void OnPngError(png_structp png, png_const_charp message) {
+  if (auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png))) sink->text = message;
+  png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Writes rows through libpng; `row(y)` gives row y in the PNG's own layout.
+template <typename RowFn>
+bool WritePng(const std::string& path, int width, int height, int bit_depth, int colour_type,
+              const PngWriteOptions& options, RowFn row, std::string* error) {
+  if (width <= 0 || height <= 0 || width > kMaxPageWidth || height > kMaxPageHeight) {
+    SetError(error, "bad image size");
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    SetError(error, path + ": cannot be created");
+    return false;
+  }
+  ErrorSink sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  volatile bool ok = false;  // survives a longjmp from libpng
+  if (png && info) {
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, f);
+      png_set_compression_level(png, options.compression_level);
+      if (options.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, options.filters);
+      png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bit_depth,
+                   colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      if (options.xppm > 0 && options.yppm > 0)
+        png_set_pHYs(png, info, static_cast<png_uint_32>(options.xppm), static_cast<png_uint_32>(options.yppm),
+                     PNG_RESOLUTION_METER);
+      png_write_info(png, info);
+      for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
+      png_write_end(png, info);
+      ok = true;
+    }
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  bool written = ok && std::fclose(f) == 0;
+  if (!ok) std::fclose(f);
+  if (!written) {
+    SetError(error, "PNG writing failed: " + sink.text);
+    std::remove(path.c_str());
+  }
+  return written;
+}
+
+}  // namespace
+
+bool WritePngBilevel(const std::string& path, const BilevelPage& page, const PngWriteOptions& options,
+                     std::string* error) {
+  // In a grey PNG a set bit is white: the rows go in inverted.
+  std::vector<uint8_t> line(page.stride());
+  return WritePng(path, page.width, page.height, 1, PNG_COLOR_TYPE_GRAY, options,
+                  [&](int y) {
+                    const uint8_t* in = page.rows.data() + page.stride() * y;
+                    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(~in[i]);
+                    return line.data();
+                  },
+                  error);
+}
+
+bool WritePngRgb(const std::string& path, const RgbPage& page, const PngWriteOptions& options,
+                 std::string* error) {
+  if (page.pixels.size() < static_cast<size_t>(page.width) * page.height * 3) {
+    SetError(error, "too few pixels");
+    return false;
+  }
+  return WritePng(path, page.width, page.height, 8, PNG_COLOR_TYPE_RGB, options,
+                  [&](int y) { return page.pixels.data() + static_cast<size_t>(y) * page.width * 3; }, error);
+}
+
+bool ReadPngRgb(const uint8_t* data, size_t size, RgbPage& page, std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    SetError(error, std::string("not a readable PNG: ") + image.message);
+    return false;
+  }
+  if (image.width == 0 || image.height == 0 || image.width > kMaxPageWidth || image.height > kMaxPageHeight ||
+      static_cast<uint64_t>(image.width) * image.height > kMaxPagePixels) {
+    png_image_free(&image);
+    SetError(error, "PNG image too large");
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  page.width = static_cast<int>(image.width);
+  page.height = static_cast<int>(image.height);
+  page.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  png_color white = {255, 255, 255};
+  if (!png_image_finish_read(&image, &white, page.pixels.data(), 0, nullptr)) {
+    SetError(error, std::string("PNG data cannot be decoded: ") + image.message);
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx::imaging

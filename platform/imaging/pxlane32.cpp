@@ -1,0 +1,212 @@
+#include "platform/imaging/pxlane32.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/imaging/filter_options.h"
+#include "platform/imaging/png_io.h"
+#include "platform/imaging/tiff_pages.h"
+
+struct PxOptionList {
+  std::map<std::string, std::string> values;  // upper-cased keys
+  std::string Get(const char* key) const {
+    auto it = values.find(key);
+    return it == values.end() ? std::string() : it->second;
+  }
+};
+
+struct PxWriter {
+  std::string path;
+  BITMAPINFOHEADER header{};
+  bool png = true;
+  PxOptionList options;
+};
+
+namespace {
+
+using namespace vx::imaging;
+
+void Report(void* status, INT result) {
+  if (status) static_cast<PXSTATUS*>(status)->result = result;
+}
+
+bool On(const std::string& v) { return v == "ON" || v == "YES" || v == "1" || v == "TRUE"; }
+
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return UpperAscii(path.substr(dot + 1));
+}
+
+size_t DibStride(const BITMAPINFOHEADER& h) {
+  return ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+}
+
+int AbsHeight(const BITMAPINFOHEADER& h) { return h.biHeight < 0 ? -h.biHeight : h.biHeight; }
+
+// Row y of the image, counted from the top.
+const BYTE* TopRow(const BITMAPINFOHEADER& h, const BYTE* pixels, int y) {
+  int stored = h.biHeight > 0 ? AbsHeight(h) - 1 - y : y;
+  return pixels + DibStride(h) * static_cast<size_t>(stored);
+}
+
+BilevelPage ToBilevel(const BITMAPINFOHEADER& h, const BYTE* pixels) {
+  BilevelPage p;
+  p.width = h.biWidth;
+  p.height = AbsHeight(h);
+  p.rows.assign(p.stride() * p.height, 0);
+  for (int y = 0; y < p.height; ++y) {
+    const BYTE* in = TopRow(h, pixels, y);
+    uint8_t* out = p.rows.data() + p.stride() * y;
+    if (h.biBitCount == 1) {
+      for (size_t b = 0; b < p.stride(); ++b) out[b] = static_cast<uint8_t>(~in[b]);  // set bits are white
+      if (p.width % 8) out[p.stride() - 1] &= static_cast<uint8_t>(0xFF << (8 - p.width % 8));
+    } else {
+      const int step = h.biBitCount / 8;
+      for (int x = 0; x < p.width; ++x) {
+        const BYTE* px = in + static_cast<size_t>(x) * step;
+        if (px[2] * 299 + px[1] * 587 + px[0] * 114 < 128000) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
+    }
+  }
+  return p;
+}
+
+RgbPage ToRgb(const BITMAPINFOHEADER& h, const BYTE* pixels) {
+  RgbPage p;
+  p.width = h.biWidth;
+  p.height = AbsHeight(h);
+  p.pixels.resize(static_cast<size_t>(p.width) * p.height * 3);
+  const int step = h.biBitCount / 8;
+  for (int y = 0; y < p.height; ++y) {
+    const BYTE* in = TopRow(h, pixels, y);
+    uint8_t* out = p.pixels.data() + static_cast<size_t>(y) * p.width * 3;
+    for (int x = 0; x < p.width; ++x) {
+      out[x * 3] = in[x * step + 2];
+      out[x * 3 + 1] = in[x * step + 1];
+      out[x * 3 + 2] = in[x * step];
+    }
+  }
+  return p;
+}
+
+int PngLevel(const PxOptionList& o) {
+  if (!o.Get("COMPRESS").empty() && !On(o.Get("COMPRESS"))) return 0;
+  std::string v = o.Get("PNG_COMPRESS");
+  if (v == "NONE") return 0;
+  if (v == "FAST" || v == "MINIMUM") return 1;
+  if (v == "MAXIMUM" || v == "MAX" || v == "BEST") return 9;
+  if (v.size() == 1 && v[0] >= '0' && v[0] <= '9') return v[0] - '0';
+  return 6;
+}
+
+int PngFilters(const PxOptionList& o) {
+  std::string v = o.Get("PNG_FILTER");
+  if (v == "NONE") return 0x08;  // PNG_FILTER_NONE
+  if (v == "SUB") return 0x10;
+  if (v == "UP") return 0x20;
+  if (v == "AVERAGE" || v == "AVG") return 0x40;
+  if (v == "PAETH") return 0x80;
+  if (v == "ALL") return 0xF8;
+  return -1;
+}
+
+float Dpi(const std::string& option, LONG ppm, float fallback) {
+  if (!option.empty()) {
+    char* end = nullptr;
+    double v = std::strtod(option.c_str(), &end);
+    if (end && *end == 0 && v > 0 && v < 100000) return static_cast<float>(v);
+  }
+  return ppm > 0 ? ppm * 0.0254f : fallback;
+}
+
+}  // namespace
+
+HPXOPTIONS PxCreateOptionList() { return new PxOptionList; }
+
+BOOL PxSetOption(HPXOPTIONS list, LPCSTR key, LPCSTR value) {
+  if (!list || !key || !*key) return FALSE;
+  list->values[UpperAscii(key)] = UpperAscii(value ? value : "");
+  return TRUE;
+}
+
+void PxFreeOptionList(HPXOPTIONS list) { delete list; }
+
+HPXWRITER PxOpenWriter(LPCSTR path, const BITMAPINFOHEADER* header, HPXOPTIONS options, void* status) {
+  Report(status, PXSTATUS_OPEN_FAILED);
+  if (!path || !*path || !header) return nullptr;
+  const BITMAPINFOHEADER& h = *header;
+  if (h.biWidth <= 0 || h.biWidth > kMaxPageWidth || h.biHeight == 0 || AbsHeight(h) > kMaxPageHeight ||
+      (h.biBitCount != 1 && h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB)
+    return nullptr;
+  auto* w = new PxWriter;
+  w->path = path;
+  w->header = h;
+  if (options) w->options = *options;
+  std::string ext = w->options.Get("EXTENSION");
+  if (ext.empty()) ext = ExtensionOf(w->path);
+  if (ext == "PNG") {
+    w->png = true;
+  } else if (ext == "TIF" || ext == "TIFF") {
+    w->png = false;
+  } else {
+    delete w;
+    return nullptr;
+  }
+  const bool exists = ::access(path, F_OK) == 0;
+  const bool overwrite = On(w->options.Get("OVERWRITE"));
+  const bool append = !w->png && On(w->options.Get("APPEND"));
+  if (exists && !overwrite && !append) {
+    delete w;
+    return nullptr;
+  }
+  Report(status, PXSTATUS_OK);
+  return w;
+}
+
+INT PxWriteRows(HPXWRITER w, INT rows, const BYTE* pixels, void* status) {
+  if (!w || !pixels || rows != AbsHeight(w->header)) {
+    Report(status, PXSTATUS_WRITE_FAILED);
+    return 0;
+  }
+  const BITMAPINFOHEADER& h = w->header;
+  std::string error;
+  bool ok;
+  if (w->png) {
+    PngWriteOptions o;
+    o.compression_level = PngLevel(w->options);
+    o.filters = PngFilters(w->options);
+    o.xppm = h.biXPelsPerMeter;
+    o.yppm = h.biYPelsPerMeter;
+    // Written beside the target and renamed, so a failed write leaves no half file.
+    std::string temp = w->path + ".part-" + std::to_string(getpid());
+    ok = h.biBitCount == 1 ? WritePngBilevel(temp, ToBilevel(h, pixels), o, &error)
+                           : WritePngRgb(temp, ToRgb(h, pixels), o, &error);
+    if (ok && std::rename(temp.c_str(), w->path.c_str()) != 0) {
+      std::remove(temp.c_str());
+      ok = false;
+    }
+  } else {
+    TiffPageSpec spec;
+    const std::string compress = w->options.Get("COMPRESS");
+    spec.coding = compress.empty() || On(compress) ? TiffCoding::Group4 : TiffCoding::None;
+    spec.fill_order = 1;
+    spec.xdpi = Dpi(w->options.Get("TIFF_XRES"), h.biXPelsPerMeter, 200);
+    spec.ydpi = Dpi(w->options.Get("TIFF_YRES"), h.biYPelsPerMeter, 200);
+    spec.rows_per_strip = std::atoi(w->options.Get("TIFF_ROWSPERSTRIP").c_str());
+    TiffWriteMode mode = On(w->options.Get("APPEND")) ? TiffWriteMode::Append : TiffWriteMode::Replace;
+    ok = WriteTiffPage(w->path, ToBilevel(h, pixels), spec, mode, &error);
+  }
+  Report(status, ok ? PXSTATUS_OK : PXSTATUS_WRITE_FAILED);
+  return ok ? 1 : 0;
+}
+
+INT PxCloseWriter(HPXWRITER w, void* status) {
+  if (!w) return 0;
+  delete w;
+  return 1;
+}

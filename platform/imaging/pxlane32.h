@@ -1,0 +1,44 @@
+// PXLANE32: the page image writer the port monitor links against. Its entry points by ordinal:
+//   102 PxCreateOptionList, 103 PxSetOption, 105 PxFreeOptionList,
+//   106 PxOpenWriter, 107 PxWriteRows, 108 PxCloseWriter.
+//
+// A writer takes one bitmap: a BITMAPINFOHEADER (1 bit with set bits white, or 24/32 bits in
+// blue-green-red order; a positive height means bottom-up rows), rows DWORD-aligned as in a DIB.
+// Options (keys and values without regard to case):
+//   EXTENSION       PNG or TIF (else taken from the path's extension)
+//   OVERWRITE       ON: replace an existing file; OFF: keep it (a PNG then fails)
+//   APPEND          ON: a TIFF page is added after the pages already in the file
+//   COMPRESS        ON/OFF: Group 4 TIFF or uncompressed; PNG deflate or stored
+//   PNG_FILTER      NONE, SUB, UP, AVERAGE, PAETH, ALL
+//   PNG_COMPRESS    NONE, FAST, NORMAL, MAXIMUM (or a level 0-9)
+//   TIFF_XRES, TIFF_YRES   dots per inch (default: from the header's pixels per metre)
+//   TIFF_ROWSPERSTRIP      rows per strip (default: the whole page)
+// A TIFF page is always 1 bit per pixel (24-bit rows: dark pixels become ink) and is written so
+// that a failure never damages the pages already in the file.
+#pragma once
+
+#include "platform/imaging/dib.h"
+#include "platform/kernel/types.h"
+
+typedef struct PxOptionList* HPXOPTIONS;
+typedef struct PxWriter* HPXWRITER;
+
+// The status record the caller passes: 32 bytes, first field set by the caller; the writer puts
+// its result code in the second (0 = good).
+struct PXSTATUS {
+  INT code;
+  INT result;
+  BYTE reserved[24];
+};
+#define PXSTATUS_OK 0
+#define PXSTATUS_OPEN_FAILED 1
+#define PXSTATUS_WRITE_FAILED 2
+
+HPXOPTIONS PxCreateOptionList();
+BOOL PxSetOption(HPXOPTIONS list, LPCSTR key, LPCSTR value);
+void PxFreeOptionList(HPXOPTIONS list);
+// Null when the header or options are not usable or the file may not be written.
+HPXWRITER PxOpenWriter(LPCSTR path, const BITMAPINFOHEADER* header, HPXOPTIONS options, void* status);
+// Writes `rows` rows (the whole bitmap, rows = height); 1 = written.
+INT PxWriteRows(HPXWRITER writer, INT rows, const BYTE* pixels, void* status);
+INT PxCloseWriter(HPXWRITER writer, void* status);
