@@ -1,0 +1,288 @@
+// Processes: CreateProcess without a shell, exit codes, waiting on a process, OpenProcess.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/text.h"
+
+extern char** environ;
+
+namespace vx::kernel {
+namespace {
+
+class ProcessObject : public WaitableObject {
+ public:
+  ProcessObject(pid_t pid, bool child) : pid_(pid), child_(child) {}
+
+  bool IsSignalledLocked(DWORD) override { return child_ ? exited_ : !ProcessAlive(pid_); }
+  int WatchedProcessLocked() override { return child_ || exited_ ? 0 : pid_; }
+
+  void Exited(int status) {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (terminated_)
+      exit_code_ = terminate_code_;
+    else if (WIFEXITED(status))
+      exit_code_ = static_cast<DWORD>(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+      exit_code_ = 128u + static_cast<DWORD>(WTERMSIG(status));
+    exited_ = true;
+    WakeWaitersLocked();
+  }
+
+  DWORD ExitCode() {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (child_) return exited_ ? exit_code_ : STILL_ACTIVE;
+    // Another program's code is not ours to read: 0 once it has ended.
+    return ProcessAlive(pid_) ? STILL_ACTIVE : 0;
+  }
+
+  bool Terminate(UINT code) {
+    {
+      std::lock_guard<std::mutex> lock(state_mutex_);
+      if (exited_) return true;
+      if (child_) {
+        terminated_ = true;
+        terminate_code_ = code;
+      }
+    }
+    return kill(pid_, SIGKILL) == 0 || errno == ESRCH;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  const pid_t pid_;
+  const bool child_;
+  bool exited_ = false;
+  bool terminated_ = false;
+  DWORD exit_code_ = STILL_ACTIVE;
+  DWORD terminate_code_ = 0;
+};
+
+// Our children by id, so OpenProcess on one of them shares the object that knows its exit code.
+std::mutex g_children_mutex;
+std::map<pid_t, std::weak_ptr<ProcessObject>>& Children() {
+  static auto* children = new std::map<pid_t, std::weak_ptr<ProcessObject>>;
+  return *children;
+}
+
+class ThreadOfProcess : public WaitableObject {
+ public:
+  explicit ThreadOfProcess(std::shared_ptr<ProcessObject> process) : process_(std::move(process)) {}
+  void LockState() override { process_->LockState(); }
+  void UnlockState() override { process_->UnlockState(); }
+  bool IsSignalledLocked(DWORD tid) override { return process_->IsSignalledLocked(tid); }
+  bool AddWaiterLocked(Waiter* w) override { return process_->AddWaiterLocked(w); }
+  void RemoveWaiterLocked(Waiter* w) override { process_->RemoveWaiterLocked(w); }
+
+ private:
+  std::shared_ptr<ProcessObject> process_;
+};
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+// The file to run for a program name: as given when it holds a '/', else from the program's
+// folder, then PATH. A ".exe" ending is dropped when only the plain name exists.
+std::string ResolveProgram(const std::string& name) {
+  std::vector<std::string> candidates{name};
+  if (name.size() > 4 && EqualsNoCase(name.substr(name.size() - 4), ".exe"))
+    candidates.push_back(name.substr(0, name.size() - 4));
+  for (const std::string& c : candidates) {
+    if (c.find('/') != std::string::npos) {
+      if (IsExecutableFile(c)) return c;
+      continue;
+    }
+    std::vector<std::string> dirs{ProgramFolder()};
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size()) {
+      size_t end = p.find(':', start);
+      if (end == std::string::npos) end = p.size();
+      dirs.push_back(p.substr(start, end - start));
+      start = end + 1;
+    }
+    for (const std::string& d : dirs) {
+      if (d.empty()) continue;
+      std::string full = d + "/" + c;
+      if (IsExecutableFile(full)) return full;
+    }
+  }
+  return std::string();
+}
+
+std::vector<std::string> EnvironmentBlock(LPVOID environment, bool wide) {
+  std::vector<std::string> vars;
+  if (wide) {
+    for (const char16_t* p = static_cast<const char16_t*>(environment); *p;) {
+      std::u16string_view var(p);
+      vars.push_back(Utf16ToUtf8(var));
+      p += var.size() + 1;
+    }
+  } else {
+    for (const char* p = static_cast<const char*>(environment); *p;) {
+      vars.emplace_back(p);
+      p += vars.back().size() + 1;
+    }
+  }
+  return vars;
+}
+
+BOOL Spawn(const std::string* application, const std::string& command_line, LPVOID environment,
+           bool wide_environment, const std::string* current_directory, PROCESS_INFORMATION* info) {
+  std::vector<std::string> args = SplitCommandLine(command_line);
+  std::string program_name = application ? NormalizePath(*application) : std::string();
+  if (program_name.empty()) {
+    if (args.empty()) return Fail(ERROR_INVALID_PARAMETER);
+    program_name = NormalizePath(args[0]);
+  }
+  if (args.empty()) args.push_back(program_name);
+  std::string program = ResolveProgram(program_name);
+  if (program.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings;
+  std::vector<char*> envp;
+  char** env = environ;
+  if (environment) {
+    env_strings = EnvironmentBlock(environment, wide_environment);
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    env = envp.data();
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (current_directory && !current_directory->empty())
+    posix_spawn_file_actions_addchdir_np(&actions, NormalizePath(*current_directory).c_str());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return FailWithErrno(rc);
+
+  auto process = std::make_shared<ProcessObject>(pid, true);
+  {
+    std::lock_guard<std::mutex> lock(g_children_mutex);
+    Children()[pid] = process;
+  }
+  // One reaper per child collects its exit status and signals the handle.
+  std::thread([process, pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    process->Exited(status);
+    std::lock_guard<std::mutex> lock(g_children_mutex);
+    Children().erase(pid);
+  }).detach();
+
+  if (info) {
+    info->hProcess = AddHandle(process);
+    info->hThread = AddHandle(std::make_shared<ThreadOfProcess>(process));
+    info->dwProcessId = static_cast<DWORD>(pid);
+    info->dwThreadId = static_cast<DWORD>(pid);  // the main thread's id is the process id
+  }
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace vx::kernel
+
+using namespace vx::kernel;
+
+BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment,
+                    LPCSTR current_directory, LPSTARTUPINFOA, LPPROCESS_INFORMATION info) {
+  if (!application && !command_line) return Fail(ERROR_INVALID_PARAMETER);
+  std::string app = application ? application : "";
+  std::string dir = current_directory ? current_directory : "";
+  std::string line = command_line ? command_line : app;
+  return Spawn(application ? &app : nullptr, line, environment,
+               (flags & CREATE_UNICODE_ENVIRONMENT) != 0, current_directory ? &dir : nullptr, info);
+}
+
+BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment,
+                    LPCWSTR current_directory, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+  if (!application && !command_line) return Fail(ERROR_INVALID_PARAMETER);
+  std::string app = Narrow(application);
+  std::string dir = Narrow(current_directory);
+  std::string line = command_line ? Narrow(command_line) : app;
+  return Spawn(application ? &app : nullptr, line, environment,
+               (flags & CREATE_UNICODE_ENVIRONMENT) != 0, current_directory ? &dir : nullptr, info);
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
+  if (!exit_code) return Fail(ERROR_INVALID_PARAMETER);
+  if (process == GetCurrentProcess()) {
+    *exit_code = STILL_ACTIVE;
+    return TRUE;
+  }
+  auto p = LookupHandleAs<ProcessObject>(process);
+  if (!p) return FALSE;
+  *exit_code = p->ExitCode();
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exit_code) {
+  if (process == GetCurrentProcess()) {
+    std::fflush(nullptr);
+    _exit(static_cast<int>(exit_code));
+  }
+  auto p = LookupHandleAs<ProcessObject>(process);
+  if (!p) return FALSE;
+  if (!p->Terminate(exit_code)) return FailWithErrno();
+  return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
+  pid_t pid = static_cast<pid_t>(process_id);
+  if (pid == getpid()) return AddHandle(CurrentProcessObject());
+  {
+    std::lock_guard<std::mutex> lock(g_children_mutex);
+    auto it = Children().find(pid);
+    if (it != Children().end())
+      if (auto child = it->second.lock()) return AddHandle(child);
+  }
+  if (!ProcessAlive(pid)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return AddHandle(std::make_shared<ProcessObject>(pid, false));
+}
+
+DWORD GetProcessId(HANDLE process) {
+  if (process == GetCurrentProcess()) return static_cast<DWORD>(getpid());
+  auto p = LookupHandleAs<ProcessObject>(process);
+  return p ? static_cast<DWORD>(p->pid()) : 0;
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+void ExitProcess(UINT exit_code) {
+  std::fflush(nullptr);
+  std::exit(static_cast<int>(exit_code));
+}
+
+DWORD WaitForInputIdle(HANDLE, DWORD) { return 0; }
