@@ -1,0 +1,329 @@
+#include "platform/imaging/lbitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "platform/imaging/bmp_io.h"
+#include "platform/imaging/jpeg_io.h"
+#include "platform/imaging/png_io.h"
+#include "platform/imaging/tiff_pages.h"
+
+namespace {
+
+using namespace vx::imaging;
+
+int Luma(const BYTE* bgr) { return (bgr[2] * 299 + bgr[1] * 587 + bgr[0] * 114) / 1000; }
+
+// JPEG quality from a quality factor (2 near-lossless ... 255 smallest).
+int JpegQuality(int factor) {
+  if (factor <= 2) return 95;
+  return std::clamp(97 - factor * 90 / 255, 5, 95);
+}
+
+}  // namespace
+
+INT LBitmapBase::Load(LPCSTR file, INT bits_per_pixel, INT order, INT page) {
+  if (!file || page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(file, bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
+  RgbPage rgb;
+  int bits = 24, xres = 0, yres = 0;
+  const uint8_t* b = bytes.data();
+  const size_t n = bytes.size();
+  if (n >= 4 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
+    auto reader = TiffReader::Open(std::move(bytes), nullptr);
+    if (!reader) return IMG_ERROR_FILE_FORMAT;
+    if (!reader->SelectPage(page - 1)) return IMG_ERROR_PAGE_NOT_FOUND;
+    if (!reader->ReadRgb(rgb, nullptr)) return IMG_ERROR_FILE_FORMAT;
+    if (reader->info().bilevel()) bits = 1;
+    xres = static_cast<int>(std::lround(reader->info().xdpi));
+    yres = static_cast<int>(std::lround(reader->info().ydpi));
+  } else {
+    if (page != 1) return IMG_ERROR_PAGE_NOT_FOUND;
+    bool ok;
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+      ok = ReadJpegRgb(b, n, rgb, nullptr);
+    } else if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+      ok = ReadPngRgb(b, n, rgb, nullptr);
+    } else if (n >= 2 && b[0] == 'B' && b[1] == 'M') {
+      int xppm = 0, yppm = 0;
+      ok = ReadBmpRgb(b, n, rgb, &xppm, &yppm, nullptr);
+      xres = static_cast<int>(std::lround(xppm * 0.0254));
+      yres = static_cast<int>(std::lround(yppm * 0.0254));
+    } else {
+      return IMG_ERROR_FILE_FORMAT;
+    }
+    if (!ok) return IMG_ERROR_FILE_FORMAT;
+  }
+  width_ = rgb.width;
+  height_ = rgb.height;
+  bits_ = bits_per_pixel == 24 ? 24 : bits;
+  xres_ = xres > 0 ? xres : 96;
+  yres_ = yres > 0 ? yres : 96;
+  bgr_.resize(rgb.pixels.size());
+  for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) {
+    bgr_[i] = rgb.pixels[i + 2];
+    bgr_[i + 1] = rgb.pixels[i + 1];
+    bgr_[i + 2] = rgb.pixels[i];
+  }
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_factor, UINT flags) const {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (!file) return IMG_ERROR_INV_PARAMETER;
+  RgbPage rgb;
+  rgb.width = width_;
+  rgb.height = height_;
+  rgb.pixels.resize(bgr_.size());
+  for (size_t i = 0; i + 2 < bgr_.size(); i += 3) {
+    rgb.pixels[i] = bgr_[i + 2];
+    rgb.pixels[i + 1] = bgr_[i + 1];
+    rgb.pixels[i + 2] = bgr_[i];
+  }
+  bool ok;
+  switch (format) {
+    case IMG_FILE_JFIF:
+    case IMG_FILE_JFIF_LAB: {
+      JpegWriteOptions o;
+      o.quality = JpegQuality(quality_factor);
+      o.subsample_chroma = format == IMG_FILE_JFIF_LAB;
+      o.xdpi = xres_;
+      o.ydpi = yres_;
+      ok = WriteJpeg(file, rgb, o, nullptr);
+      break;
+    }
+    case IMG_FILE_PNG: {
+      PngWriteOptions o;
+      o.xppm = static_cast<int>(std::lround(xres_ / 0.0254));
+      o.yppm = static_cast<int>(std::lround(yres_ / 0.0254));
+      ok = WritePngRgb(file, rgb, o, nullptr);
+      break;
+    }
+    case IMG_FILE_TIF_FAX: {
+      BilevelPage p;
+      p.width = width_;
+      p.height = height_;
+      p.rows.assign(p.stride() * height_, 0);
+      for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+          if (Luma(At(x, y)) < 128) p.rows[p.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      TiffPageSpec spec;
+      spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
+      spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);
+      ok = WriteTiffPage(file, p, spec, (flags & IMG_SAVE_APPEND) ? TiffWriteMode::Append : TiffWriteMode::Replace,
+                         nullptr);
+      break;
+    }
+    default:
+      return IMG_ERROR_INV_PARAMETER;
+  }
+  (void)bits_per_pixel;
+  return ok ? IMG_SUCCESS : IMG_ERROR_FILE_WRITE;
+}
+
+INT LBitmapBase::Create(INT width, INT height, INT bits_per_pixel, INT order) {
+  if (width <= 0 || height <= 0 || width > kMaxPageWidth || height > kMaxPageHeight ||
+      static_cast<uint64_t>(width) * height > kMaxPagePixels)
+    return IMG_ERROR_INV_PARAMETER;
+  width_ = width;
+  height_ = height;
+  bits_ = bits_per_pixel == 1 || bits_per_pixel == 16 || bits_per_pixel == 8 ? bits_per_pixel : 24;
+  if (xres_ == 0) xres_ = yres_ = 96;
+  bgr_.assign(static_cast<size_t>(width) * height * 3, 0);
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Fill(COLORREF c) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
+  for (size_t i = 0; i < bgr_.size(); i += 3) std::memcpy(&bgr_[i], px, 3);
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Copy(const LBitmapBase& other) {
+  *this = other;
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  switch (bits_per_pixel) {
+    case 24:
+      break;
+    case 16:  // 5 bits red and blue, 6 bits green, expanded back to full bytes
+      for (size_t i = 0; i < bgr_.size(); i += 3) {
+        BYTE b = bgr_[i] >> 3, g = bgr_[i + 1] >> 2, r = bgr_[i + 2] >> 3;
+        bgr_[i] = static_cast<BYTE>(b << 3 | b >> 2);
+        bgr_[i + 1] = static_cast<BYTE>(g << 2 | g >> 4);
+        bgr_[i + 2] = static_cast<BYTE>(r << 3 | r >> 2);
+      }
+      break;
+    case 8:  // a fixed 6x6x6 cube
+      for (auto& v : bgr_) v = static_cast<BYTE>((v * 5 + 127) / 255 * 51);
+      break;
+    case 1: {
+      const bool dither = (flags & 0x30000) != 0;
+      std::vector<int> error(dither ? static_cast<size_t>(width_ + 2) * 2 : 0, 0);
+      for (int y = 0; y < height_; ++y) {
+        int* cur = dither ? &error[(y & 1) * (width_ + 2) + 1] : nullptr;
+        int* next = dither ? &error[((y + 1) & 1) * (width_ + 2) + 1] : nullptr;
+        if (dither) std::fill(next - 1, next + width_ + 1, 0);
+        for (int x = 0; x < width_; ++x) {
+          BYTE* px = At(x, y);
+          int v = Luma(px) + (dither ? cur[x] / 16 : 0);
+          int out = v < 128 ? 0 : 255;
+          if (dither) {
+            int e = v - out;
+            cur[x + 1] += e * 7;
+            next[x - 1] += e * 3;
+            next[x] += e * 5;
+            next[x + 1] += e;
+          }
+          px[0] = px[1] = px[2] = static_cast<BYTE>(out);
+        }
+      }
+      break;
+    }
+    default:
+      return IMG_ERROR_INV_PARAMETER;
+  }
+  bits_ = bits_per_pixel;
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Size(INT width, INT height, UINT flags) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (width <= 0 || height <= 0 || width > kMaxPageWidth || height > kMaxPageHeight ||
+      static_cast<uint64_t>(width) * height > kMaxPagePixels)
+    return IMG_ERROR_INV_PARAMETER;
+  std::vector<BYTE> out(static_cast<size_t>(width) * height * 3);
+  const bool black = (flags & IMG_SIZE_FAVORBLACK) && bits_ == 1;
+  for (int y = 0; y < height; ++y) {
+    int y0 = static_cast<int>(static_cast<int64_t>(y) * height_ / height);
+    int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * height_ / height));
+    for (int x = 0; x < width; ++x) {
+      int x0 = static_cast<int>(static_cast<int64_t>(x) * width_ / width);
+      int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * width_ / width));
+      BYTE* o = &out[(static_cast<size_t>(y) * width + x) * 3];
+      if (black || (flags & IMG_SIZE_RESAMPLE)) {
+        // Average (resample) or any dark pixel wins (favour black) over the source area.
+        int sum[3] = {0, 0, 0}, count = 0, darkest = 255 * 3 + 1;
+        const BYTE* dark = At(x0, y0);
+        for (int sy = y0; sy < std::min(y1, height_); ++sy)
+          for (int sx = x0; sx < std::min(x1, width_); ++sx) {
+            const BYTE* p = At(sx, sy);
+            for (int k = 0; k < 3; ++k) sum[k] += p[k];
+            ++count;
+            if (p[0] + p[1] + p[2] < darkest) darkest = p[0] + p[1] + p[2], dark = p;
+          }
+        if (black) std::memcpy(o, dark, 3);
+        else
+          for (int k = 0; k < 3; ++k) o[k] = static_cast<BYTE>(sum[k] / std::max(count, 1));
+      } else {
+        std::memcpy(o, At(x0, y0), 3);
+      }
+    }
+  }
+  bgr_ = std::move(out);
+  width_ = width;
+  height_ = height;
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Rotate(INT angle, UINT flags, COLORREF fill) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  int a = ((angle % 36000) + 36000) % 36000;
+  if (a == 0) return IMG_SUCCESS;
+  const double rad = a * M_PI / 18000.0;
+  const double c = std::cos(rad), s = std::sin(rad);
+  // Exact quarter turns keep every pixel.
+  const bool quarter = a % 9000 == 0;
+  int nw, nh;
+  if (quarter) {
+    nw = (a == 18000) ? width_ : height_;
+    nh = (a == 18000) ? height_ : width_;
+  } else {
+    nw = static_cast<int>(std::ceil(std::abs(width_ * c) + std::abs(height_ * s)));
+    nh = static_cast<int>(std::ceil(std::abs(width_ * s) + std::abs(height_ * c)));
+  }
+  if (static_cast<uint64_t>(nw) * nh > kMaxPagePixels) return IMG_ERROR_INV_PARAMETER;
+  std::vector<BYTE> out(static_cast<size_t>(nw) * nh * 3);
+  const BYTE f[3] = {static_cast<BYTE>(fill >> 16), static_cast<BYTE>(fill >> 8), static_cast<BYTE>(fill)};
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x) {
+      int sx, sy;
+      if (quarter) {
+        if (a == 9000) sx = y, sy = height_ - 1 - x;          // clockwise
+        else if (a == 18000) sx = width_ - 1 - x, sy = height_ - 1 - y;
+        else sx = width_ - 1 - y, sy = x;                     // 270
+      } else {
+        // Inverse mapping about the centres.
+        double dx = x + 0.5 - nw / 2.0, dy = y + 0.5 - nh / 2.0;
+        sx = static_cast<int>(std::floor(dx * c + dy * s + width_ / 2.0));
+        sy = static_cast<int>(std::floor(-dx * s + dy * c + height_ / 2.0));
+      }
+      BYTE* o = &out[(static_cast<size_t>(y) * nw + x) * 3];
+      if (sx >= 0 && sy >= 0 && sx < width_ && sy < height_) std::memcpy(o, At(sx, sy), 3);
+      else std::memcpy(o, f, 3);
+    }
+  bgr_ = std::move(out);
+  if (quarter && a != 18000) std::swap(xres_, yres_);
+  width_ = nw;
+  height_ = nh;
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Flip() {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  const size_t row = static_cast<size_t>(width_) * 3;
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(bgr_.begin() + row * top, bgr_.begin() + row * (top + 1), bgr_.begin() + row * bottom);
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Reverse() {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  for (int y = 0; y < height_; ++y)
+    for (int l = 0, r = width_ - 1; l < r; ++l, --r) std::swap_ranges(At(l, y), At(l, y) + 3, At(r, y));
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::CombineExt(const LBitmapBase& source, INT width, INT height, INT x, INT y, INT source_x,
+                            INT source_y, UINT flags) {
+  if (!IsAllocated() || !source.IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  for (int row = 0; row < height; ++row) {
+    int ty = y + row, sy = source_y + row;
+    if (ty < 0 || sy < 0 || ty >= height_ || sy >= source.height_) continue;
+    for (int col = 0; col < width; ++col) {
+      int tx = x + col, sx = source_x + col;
+      if (tx < 0 || sx < 0 || tx >= width_ || sx >= source.width_) continue;
+      std::memcpy(At(tx, ty), source.At(sx, sy), 3);
+    }
+  }
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::GetColorCount() const {
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i + 2 < bgr_.size() && seen.size() <= 256; i += 3)
+    seen.insert(bgr_[i] | bgr_[i + 1] << 8 | static_cast<uint32_t>(bgr_[i + 2]) << 16);
+  return static_cast<INT>(seen.size());
+}
+
+COLORREF LBitmapBase::GetPixelColor(INT row, INT column) const {
+  if (row < 0 || column < 0 || row >= height_ || column >= width_) return 0xFFFFFFFF;
+  const BYTE* p = At(column, row);
+  return RGB(p[2], p[1], p[0]);
+}
+
+INT LBitmapBase::PutPixelColor(INT row, INT column, COLORREF c) {
+  if (row < 0 || column < 0 || row >= height_ || column >= width_) return IMG_ERROR_INV_PARAMETER;
+  BYTE* p = At(column, row);
+  p[0] = static_cast<BYTE>(c >> 16);
+  p[1] = static_cast<BYTE>(c >> 8);
+  p[2] = static_cast<BYTE>(c);
+  return IMG_SUCCESS;
+}
