@@ -1,0 +1,374 @@
+#include "server/ImagingFilters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/imaging/filter_options.h"
+#include "platform/kernel/resources.h"
+
+namespace {
+
+// ---- file callbacks ----------------------------------------------------------------------------
+
+constexpr int kPiece = 32768;
+constexpr int kByteBuffer = 512;
+
+struct FilterFile {
+  std::FILE* stream = nullptr;
+  int status = FAXIO_STATUS_GOOD;
+  int buffered = 0;  // bytes in the byte buffer
+  int position = 0;  // next byte in it
+  unsigned char buffer[kByteBuffer];
+};
+
+INT FileOpen(LPCSTR name, UINT style, void** file) {
+  if (file) *file = nullptr;
+  if (!name) return FAXIO_CANNOT_OPEN;
+  if (style & OF_EXIST) {
+    std::FILE* probe = std::fopen(name, "rb");
+    if (!probe) return FAXIO_CANNOT_OPEN;
+    std::fclose(probe);
+    return FAXIO_OK;
+  }
+  if (!file) return FAXIO_CANNOT_OPEN;
+  const char* mode = (style & OF_CREATE) ? "w+b" : (style & (OF_WRITE | OF_READWRITE)) ? "r+b" : "rb";
+  auto* f = new (std::nothrow) FilterFile;
+  if (!f) return FAXIO_NO_MEMORY;
+  f->stream = std::fopen(name, mode);
+  if (!f->stream) {
+    delete f;
+    return FAXIO_CANNOT_OPEN;
+  }
+  *file = f;
+  return FAXIO_OK;
+}
+
+INT FileClose(void* file) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (!f) return 0;
+  std::fclose(f->stream);
+  delete f;
+  return 1;
+}
+
+// Bytes still in the byte buffer belong before the stream's position.
+void DropByteBuffer(FilterFile* f) {
+  if (f->position < f->buffered) std::fseek(f->stream, f->position - f->buffered, SEEK_CUR);
+  f->buffered = f->position = 0;
+}
+
+INT FileRead(void* file, void* buffer, INT count) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (!f || !buffer || count <= 0) return 0;
+  DropByteBuffer(f);
+  INT done = 0;
+  while (done < count) {
+    int piece = std::min(kPiece, count - done);
+    size_t n = std::fread(static_cast<char*>(buffer) + done, 1, static_cast<size_t>(piece), f->stream);
+    done += static_cast<INT>(n);
+    if (static_cast<int>(n) < piece) {
+      f->status = FAXIO_STATUS_SHORT;
+      break;
+    }
+  }
+  return done;
+}
+
+INT FileWrite(void* file, const void* buffer, INT count) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (!f || !buffer || count <= 0) return 0;
+  DropByteBuffer(f);
+  INT done = 0;
+  while (done < count) {
+    int piece = std::min(kPiece, count - done);
+    size_t n = std::fwrite(static_cast<const char*>(buffer) + done, 1, static_cast<size_t>(piece), f->stream);
+    done += static_cast<INT>(n);
+    if (static_cast<int>(n) < piece) {
+      f->status = FAXIO_STATUS_SHORT;
+      break;
+    }
+  }
+  std::fflush(f->stream);
+  return done;
+}
+
+LONG FileSeek(void* file, LONG offset, INT origin) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (!f) return -1;
+  DropByteBuffer(f);
+  if (std::fseek(f->stream, offset, origin) != 0) return -1;
+  long at = std::ftell(f->stream);
+  return at > 0x7FFFFFFF ? -1 : static_cast<LONG>(at);
+}
+
+INT FileReadByte(void* file) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (!f) return -1;
+  if (f->position >= f->buffered) {
+    f->buffered = static_cast<int>(std::fread(f->buffer, 1, kByteBuffer, f->stream));
+    f->position = 0;
+    if (f->buffered == 0) return -1;
+  }
+  return f->buffer[f->position++];  // 0-255: a 0xFF byte is not the end
+}
+
+INT FileErrorText(void* file, LPSTR out) {
+  auto* f = static_cast<FilterFile*>(file);
+  if (out) std::strcpy(out, "Error reading/writing to file.");
+  return f ? f->status : FAXIO_STATUS_SHORT;
+}
+
+template <typename F>
+F Bind(HINSTANCE library, int ordinal) {
+  return reinterpret_cast<F>(GetProcAddress(library, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal))));
+}
+
+// The block's bytes as a vector, or empty when it is not an option block.
+std::vector<uint8_t> BlockBytes(HGLOBAL block) {
+  if (!block) return {};
+  SIZE_T size = GlobalSize(block);
+  auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+  if (!p) return {};
+  std::vector<uint8_t> bytes(p, p + size);
+  GlobalUnlock(block);
+  if (!vx::imaging::OptionBlockText(bytes.data(), bytes.size())) return {};
+  return bytes;
+}
+
+// Puts bytes back into the block, growing it when needed; the block (possibly moved) or NULL.
+HGLOBAL StoreBytes(HGLOBAL block, const std::vector<uint8_t>& bytes) {
+  if (GlobalSize(block) < bytes.size()) {
+    HGLOBAL grown = GlobalReAlloc(block, bytes.size(), GMEM_MOVEABLE | GMEM_ZEROINIT);
+    if (!grown) return nullptr;
+    block = grown;
+  }
+  auto* p = static_cast<uint8_t*>(GlobalLock(block));
+  if (!p) return nullptr;
+  std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+}  // namespace
+
+const FAXFILEIO FileIoCallbacks = {FileOpen, FileClose, FileRead, FileWrite, FileSeek, FileReadByte, FileErrorText};
+
+// ---- option block ------------------------------------------------------------------------------
+
+HGLOBAL CreateFilterOptions(const char* text) {
+  std::vector<uint8_t> bytes = vx::imaging::MakeOptionBlock(text ? text : "");
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
+  if (!block) return nullptr;
+  if (!StoreBytes(block, bytes)) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+void FreeFilterOptions(HGLOBAL block) {
+  if (block) GlobalFree(block);
+}
+
+HGLOBAL SetFilterOption(HGLOBAL block, const char* key, const char* value) {
+  std::vector<uint8_t> bytes = BlockBytes(block);
+  if (bytes.empty() || !key) return nullptr;
+  if (!vx::imaging::SetOptionInBlock(bytes, key, value ? value : "")) return nullptr;
+  return StoreBytes(block, bytes);
+}
+
+int GetFilterOption(HGLOBAL block, const char* key, char* out, int out_size) {
+  std::vector<uint8_t> bytes = BlockBytes(block);
+  if (bytes.empty() || !key) return 1;
+  auto value = vx::imaging::FindOption(*vx::imaging::OptionBlockText(bytes.data(), bytes.size()), key);
+  if (!value) return 1;
+  if (out && out_size > 0) {
+    size_t n = std::min(value->size(), static_cast<size_t>(out_size - 1));
+    std::memcpy(out, value->data(), n);
+    out[n] = 0;
+  }
+  return 0;
+}
+
+void RemoveFilterOption(HGLOBAL block, const char* key) {
+  std::vector<uint8_t> bytes = BlockBytes(block);
+  if (bytes.empty() || !key) return;
+  if (vx::imaging::RemoveOptionFromBlock(bytes, key)) StoreBytes(block, bytes);
+}
+
+// ---- filters -----------------------------------------------------------------------------------
+
+std::vector<std::string> ParseFilterExtensions(const char* text) {
+  std::vector<std::string> out;
+  if (!text) return out;
+  std::string s(text);
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t tilde; (tilde = s.find('~', start)) != std::string::npos; start = tilde + 1)
+    fields.push_back(s.substr(start, tilde - start));
+  // Fields alternate: description, pattern list.
+  for (size_t i = 1; i < fields.size(); i += 2) {
+    const std::string& list = fields[i];
+    size_t p = 0;
+    while (p <= list.size()) {
+      size_t semi = list.find(';', p);
+      std::string pattern = list.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+      if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0) {
+        std::string ext = pattern.substr(2);
+        if (ext.size() <= 3) out.push_back(ext);
+      }
+      if (semi == std::string::npos) break;
+      p = semi + 1;
+    }
+  }
+  return out;
+}
+
+ImportFilter::~ImportFilter() {
+  if (library_) FreeLibrary(library_);
+}
+
+BOOL ImportFilter::Load(const char* library) {
+  library_ = LoadLibraryA(library);
+  if (!library_) return FALSE;
+  open_ = Bind<FAXIMPORT_OPENIMAGE>(library_, 3);
+  close_ = Bind<FAXIMPORT_CLOSEIMAGE>(library_, 4);
+  read_rows_ = Bind<FAXIMPORT_READROWS>(library_, 7);
+  bitmap_info_ = Bind<FAXIMPORT_GETBITMAPINFO>(library_, 9);
+  select_page_ = Bind<FAXIMPORT_SELECTPAGE>(library_, 20);
+  identify_ = Bind<FAXIMPORT_IDENTIFY>(library_, 22);
+  page_data_ = Bind<FAXIMPORT_READPAGEDATA>(library_, 97);
+  image_info_ = Bind<FAXIMPORT_GETIMAGEINFO>(library_, 98);
+  char text[256] = {};
+  if (LoadStringA(library_, 1000, text, sizeof text) > 0) extensions_ = ParseFilterExtensions(text);
+  return TRUE;
+}
+
+int ImportFilter::OpenImage(const char* name, HFAXIMAGE* image, void* file, const FAXFILEIO* io, int extra1,
+                            int extra2) {
+  if (!open_ || !image) return 0;
+  if (!io) io = &FileIoCallbacks;
+  bool opened_here = false;
+  if (!file) {
+    if (io->open(name, OF_READ, &file) != FAXIO_OK || !file) return 0;
+    opened_here = true;
+  }
+  int result = open_(name, image, file, io, extra1, extra2);
+  if (result != 1 && opened_here) io->close(file);
+  return result;
+}
+
+int ImportFilter::CloseImage(HFAXIMAGE image) { return close_ && image ? close_(image) : 0; }
+int ImportFilter::SelectPage(HFAXIMAGE image, int page) { return select_page_ ? select_page_(image, page) : 0; }
+const BYTE* ImportFilter::ReadPageData(HFAXIMAGE image, DWORD* size) {
+  if (size) *size = 0;
+  return page_data_ ? page_data_(image, size) : nullptr;
+}
+int ImportFilter::GetImageInfo(HFAXIMAGE image, FAXIMAGEINFO* info) { return image_info_ ? image_info_(image, info) : 0; }
+int ImportFilter::GetBitmapInfo(HFAXIMAGE image, FAXBITMAPINFO* info) {
+  return bitmap_info_ ? bitmap_info_(image, info) : 0;
+}
+int ImportFilter::ReadRows(HFAXIMAGE image, BYTE* buffer, int rows, int bytes_per_row, int flags, void* status) {
+  return read_rows_ ? read_rows_(image, buffer, rows, bytes_per_row, flags, status) : 0;
+}
+int ImportFilter::Identify(const BYTE* header, void* file, const FAXFILEIO* io) {
+  return identify_ ? identify_(header, 100, file, io ? io : &FileIoCallbacks) : 0;
+}
+
+BOOL ImportFilter::HandlesExtension(const char* extension) const {
+  if (!extension) return FALSE;
+  for (const auto& e : extensions_)
+    if (vx::imaging::EqualsNoCase(e, extension)) return TRUE;
+  return FALSE;
+}
+
+BOOL ExportFilter::Load(const char* library) {
+  Unload();
+  library_ = LoadLibraryA(library);
+  if (!library_) return FALSE;
+  begin_ = Bind<FAXEXPORT_BEGINWRITE>(library_, 2);
+  write_rows_ = Bind<FAXEXPORT_WRITEROWS>(library_, 3);
+  end_ = Bind<FAXEXPORT_ENDWRITE>(library_, 4);
+  abort_ = Bind<FAXEXPORT_ABORTWRITE>(library_, 1);
+  write_lines_ = Bind<FAXEXPORT_WRITELINES>(library_, 6);
+  return TRUE;
+}
+
+void ExportFilter::Unload() {
+  if (library_) FreeLibrary(library_);
+  library_ = nullptr;
+  begin_ = nullptr;
+  write_rows_ = nullptr;
+  end_ = nullptr;
+  abort_ = nullptr;
+  write_lines_ = nullptr;
+}
+
+int ExportFilter::BeginWrite(const char* path, const FAXFILEIO* io, const char* path2, const BITMAPINFO* info,
+                             HGLOBAL options, FAXEXPORTRECORD* record) {
+  if (!begin_) return 0;
+  const void* block = options ? GlobalLock(options) : nullptr;
+  int handle = begin_(path, io ? io : &FileIoCallbacks, path2, info, block, record);
+  if (block) GlobalUnlock(options);
+  return handle;
+}
+
+int ExportFilter::WriteRows(int page, int rows, int bytes_per_row, const BYTE* bits, FAXEXPORTRECORD* record) {
+  return write_rows_ ? write_rows_(page, rows, bytes_per_row, bits, record) : 0;
+}
+int ExportFilter::EndWrite(int page, FAXEXPORTRECORD* record) { return end_ ? end_(page, record) : 0; }
+int ExportFilter::WriteLines(int page, const BYTE* data, int count, int flags) {
+  return write_lines_ ? write_lines_(page, data, count, flags) : 0;
+}
+int ExportFilter::AbortWrite(int page) { return abort_ ? abort_(page) : 0; }
+
+int ImportFilterList::Add(const char* library) {
+  auto filter = std::make_unique<ImportFilter>();
+  if (!filter->Load(library)) return 0;
+  filters_.push_back(std::move(filter));
+  return 1;
+}
+
+int ImportFilterList::Open(const char* name, ImportFilter** filter, HFAXIMAGE* image, const FAXFILEIO* io) {
+  if (filter) *filter = nullptr;
+  if (image) *image = nullptr;
+  if (!name || !filter || !image) return IMPORT_CANNOT_OPEN;
+  if (!io) io = &FileIoCallbacks;
+  void* file = nullptr;
+  if (io->open(name, OF_READ, &file) != FAXIO_OK || !file) return IMPORT_CANNOT_OPEN;
+  BYTE header[100] = {};
+  if (io->read(file, header, sizeof header) < static_cast<INT>(sizeof header)) {
+    io->close(file);
+    return IMPORT_NO_HEADER;
+  }
+  // The extension is taken from the file's own name, so a dot in a folder name does not count.
+  std::string base(name);
+  if (size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+  size_t dot = base.find('.');
+  std::string extension = dot == std::string::npos ? "" : base.substr(dot + 1);
+  extension = extension.substr(0, extension.find('.'));  // "page.001.tif" -> "001"
+  ImportFilter* chosen = nullptr;
+  for (auto& f : filters_)
+    if (f->HandlesExtension(extension.c_str()) && f->Identify(header, file, io)) {
+      chosen = f.get();
+      break;
+    }
+  if (!chosen)
+    for (auto& f : filters_)
+      if (f->Identify(header, file, io)) {
+        chosen = f.get();
+        break;
+      }
+  if (!chosen) {
+    io->close(file);
+    return IMPORT_NO_FILTER;
+  }
+  int result = chosen->OpenImage(name, image, file, io);
+  if (result != 1) {
+    io->close(file);
+    return result;
+  }
+  *filter = chosen;
+  return IMPORT_OPENED;
+}
