@@ -269,7 +269,7 @@ COLORREF GetPixel(HDC h, int x, int y) {
   Surface* s = dc ? dc->Target() : nullptr;
   if (!s) return CLR_INVALID;
   POINT p = LpToSurface(*dc, POINT{x, y});
-  if (!dc->DrawClip().Contains(p.x, p.y)) return CLR_INVALID;
+  if (!dc->Visible(p.x, p.y)) return CLR_INVALID;
   return s->PixelToColor(s->Get(p.x, p.y)) & 0xFFFFFF;
 }
 
@@ -279,7 +279,7 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
   if (!s) return CLR_INVALID;
   Log(*dc, "SetPixel %d %d 0x%06X", x, y, c);
   POINT p = LpToSurface(*dc, POINT{x, y});
-  if (!dc->DrawClip().Contains(p.x, p.y)) return CLR_INVALID;
+  if (!dc->Visible(p.x, p.y)) return CLR_INVALID;
   uint32_t v = s->ColorToPixel(ResolveColor(*dc, c));
   s->Set(p.x, p.y, v);
   return s->PixelToColor(v);

@@ -57,6 +57,13 @@ Region Dc::DrawClip() {
   return r;
 }
 
+bool Dc::Visible(int x, int y) {
+  Surface* t = Target();
+  if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return false;
+  if (surface && (x < vis.left || x >= vis.right || y < vis.top || y >= vis.bottom)) return false;
+  return !s.has_clip || s.clip.Contains(x - origin.x, y - origin.y);
+}
+
 std::shared_ptr<Dc> GetDc(HDC dc) {
   auto o = FindObject(dc);
   if (!o || (o->type != OBJ_DC && o->type != OBJ_MEMDC)) return nullptr;

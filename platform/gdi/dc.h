@@ -52,6 +52,8 @@ struct Dc : Object {
   Surface* Target();
   // The region drawing may touch, in surface coordinates.
   Region DrawClip();
+  // Whether a surface point is inside DrawClip(), without building the region.
+  bool Visible(int x, int y);
   void Record(const std::string& line) {
     if (recording) log += line + "\n";
   }

@@ -489,7 +489,7 @@ BOOL PtVisible(HDC h, int x, int y) {
   auto dc = GetDc(h);
   if (!dc) return FALSE;
   POINT p = LpToSurface(*dc, POINT{x, y});
-  return dc->DrawClip().Contains(p.x, p.y);
+  return dc->Visible(p.x, p.y);
 }
 
 BOOL RectVisible(HDC h, const RECT* r) {
