@@ -1,0 +1,201 @@
+// Two processes on one table at once, and a writer killed at random moments.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/rqsdb/tests/faxlog_fixture.h"
+#include "tools/testmain/vx_test.h"
+
+using namespace vx::rqsdb::testing;
+
+namespace {
+
+std::string TablePath() { return vx::test::Root() + "/user/faxlog32.dbf"; }
+
+std::string MemoFor(long id) { return "m" + std::to_string(id) + std::string("\0files\0", 7) + std::string(size_t(id % 300), 'z'); }
+
+Job JobFor(long id) {
+  Job j;
+  j.id = id;
+  j.log = 1;
+  j.queue = int(id % 4);
+  j.dest_name = "job" + std::to_string(id);
+  j.extra = MemoFor(id);
+  return j;
+}
+
+// The current row is whole: its columns and memo all belong to its ID.
+::testing::AssertionResult RowIsWhole(DATA4* d) {
+  long id = f4long(d4field(d, "ID"));
+  std::string name = f4str(d4field(d, "DestName"));
+  name.erase(name.find_last_not_of(' ') + 1);
+  FIELD4* memo = d4field(d, "F_EXTRA");
+  std::string m(f4memoPtr(memo), f4memoLen(memo));
+  if (name != "job" + std::to_string(id)) return ::testing::AssertionFailure() << "row " << d4recNo(d) << " id " << id << " name " << name;
+  if (m != MemoFor(id)) return ::testing::AssertionFailure() << "row " << d4recNo(d) << " id " << id << " has a foreign memo";
+  return ::testing::AssertionSuccess();
+}
+
+void CreateTable() {
+  CODE4 cb;
+  ASSERT_EQ(code4init(&cb), 0);
+  ASSERT_NE(d4create(&cb, TablePath().c_str(), kFaxLogFields, kFaxLogTags), nullptr) << error4text(&cb);
+  code4initUndo(&cb);
+}
+
+VX_CHILD(rqsdb_writer) {
+  long first = std::stol(args.at(0));
+  long count = std::stol(args.at(1));
+  CODE4 cb;
+  code4init(&cb);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  if (!d) return 2;
+  for (long id = first; id < first + count; ++id) {
+    if (AppendJob(d, JobFor(id)) != 0) return 3;
+    if (id % 7 == 0) {
+      // Move an earlier row of ours to Completed.
+      d4tagSelect(d, d4tag(d, "ID"));
+      if (d4seekDouble(d, double(id - 3)) == 0 && d4lock(d, d4recNo(d)) == 0) {
+        f4assignLong(d4field(d, "Log"), 4);
+        if (d4unlock(d) != 0) return 4;
+      }
+    }
+  }
+  code4initUndo(&cb);
+  return 0;
+}
+
+TEST(TwoProcesses, WriteAndReadAtOnce) {
+  CreateTable();
+  pid_t child = vx::test::SpawnChild("rqsdb_writer", {"100000", "300"});
+  CODE4 cb;
+  ASSERT_EQ(code4init(&cb), 0);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  ASSERT_NE(d, nullptr) << error4text(&cb);
+  size_t seen_before = 0;
+  for (long id = 1; id <= 200; ++id) {
+    ASSERT_EQ(AppendJob(d, JobFor(id)), 0) << error4text(&cb);
+    if (id % 10 != 0) continue;
+    // Walk everything the other process has written so far.
+    d4tagSelect(d, d4tag(d, "ID"));
+    size_t seen = 0;
+    long last = 0;
+    for (int r = d4top(d); r == 0; r = d4skip(d, 1)) {
+      long cur = f4long(d4field(d, "ID"));
+      ASSERT_GT(cur, last) << "ID order";
+      last = cur;
+      ASSERT_TRUE(RowIsWhole(d));
+      seen += cur >= 100000;
+    }
+    EXPECT_GE(seen, seen_before);
+    seen_before = seen;
+  }
+  ASSERT_EQ(vx::test::WaitChild(child, 60000), 0);
+  d4tagSelect(d, d4tag(d, "ID"));
+  std::vector<long> ids;
+  for (int r = d4top(d); r == 0; r = d4skip(d, 1)) {
+    ASSERT_TRUE(RowIsWhole(d));
+    ids.push_back(f4long(d4field(d, "ID")));
+  }
+  ASSERT_EQ(ids.size(), 500u);
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), 100299);
+  // The other process's state changes reached the tags this process reads.
+  d4tagSelect(d, d4tag(d, "Completed"));
+  int completed = 0;
+  for (int r = d4top(d); r == 0; r = d4skip(d, 1)) {
+    EXPECT_EQ(f4long(d4field(d, "Log")), 4);
+    ++completed;
+  }
+  int expected = 0;
+  for (long id = 100000; id < 100300; ++id) expected += id % 7 == 0;
+  EXPECT_EQ(completed, expected);
+  code4initUndo(&cb);
+}
+
+// Appends rows without end, noting each flushed ID in a side file after its flush returned.
+// Tells the parent through `ready` once the first row is in, so every kill lands while writing.
+[[noreturn]] void WriteUntilKilled(long first, const std::string& side, int ready) {
+  int fd = ::open(side.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  CODE4 cb;
+  code4init(&cb);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  if (!d || fd < 0) _exit(2);
+  for (long id = first;; ++id) {
+    if (AppendJob(d, JobFor(id)) != 0) _exit(3);
+    std::string line = std::to_string(id) + "\n";
+    if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) _exit(4);
+    if (id == first && ::write(ready, "r", 1) != 1) _exit(5);
+  }
+}
+
+std::vector<long> FlushedIds(const std::string& side) {
+  std::ifstream in(side);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  text.erase(text.find_last_of('\n') + 1);  // a line cut by the kill does not count
+  std::vector<long> ids;
+  std::istringstream lines(text);
+  for (long id; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
+TEST(Crash, KilledWriterLosesNothingFlushed) {
+  CreateTable();
+  std::string side = vx::test::Root() + "/user/flushed.txt";
+  std::mt19937 rng(4242);
+  size_t checked = 0;
+  for (int round = 0; round < 200; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) WriteUntilKilled(long(round + 1) * 1000000, side, ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer could not open the table";
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << WEXITSTATUS(status);
+
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    DATA4* d = d4open(&cb, TablePath().c_str());
+    ASSERT_NE(d, nullptr) << "round " << round << ": " << error4text(&cb);
+    std::vector<long> ids = FlushedIds(side);
+    d4tagSelect(d, d4tag(d, "ID"));
+    for (; checked < ids.size(); ++checked) {
+      ASSERT_EQ(d4seekDouble(d, double(ids[checked])), 0) << "round " << round << " lost " << ids[checked];
+      ASSERT_TRUE(RowIsWhole(d));
+    }
+    if (round % 40 == 39 || round == 199) {
+      // The index holds exactly the table's live rows.
+      long live = 0;
+      d4tagSelect(d, nullptr);
+      for (int r = d4top(d); r == 0; r = d4skip(d, 1)) live += !d4deleted(d) && f4long(d4field(d, "ID")) > 0;
+      long indexed = 0;
+      d4tagSelect(d, d4tag(d, "ID"));
+      for (int r = d4top(d); r == 0; r = d4skip(d, 1)) ++indexed;
+      ASSERT_EQ(indexed, live) << "round " << round;
+    }
+    code4initUndo(&cb);
+  }
+  EXPECT_GE(checked, 200u);  // at least the first row of every writer
+}
+
+}  // namespace
