@@ -237,6 +237,7 @@ int DrawTextCps(HDC h, std::vector<uint32_t> cps, LPRECT rect, UINT format, cons
     int x = rc.left;
     if (format & DT_CENTER) x = rc.left + (max - l.width) / 2;
     else if (format & DT_RIGHT) x = rc.right - l.width;
+    Log(*dc, "  line %d %d \"%s\"", x, y, EncodeUtf8(l.cps).c_str());
     if (!(format & DT_PREFIXONLY)) {
       // Draw the pieces between tabs at their tab stops.
       size_t a = 0;

@@ -926,7 +926,8 @@ HBITMAP LoadBmpBytes(const void* data, size_t size);
 bool SaveBmpFile(HBITMAP bitmap, const char* path);
 
 // A recording DC: a memory DC (32 bpp, `width` x `height`) that also logs every drawing call as
-// a line of text, such as "Rectangle 10 20 30 40" or "DrawText 0 0 100 20 0x10 \"Hello\"".
+// a line of text, such as "Rectangle 10 20 30 40" or "DrawText 0 0 100 20 0x10 \"Hello\"";
+// DrawText adds one "  line <x> <y> \"<text>\"" entry per line it draws (surface pixels).
 HDC CreateRecordingDC(int width, int height);
 // The calls logged so far, one a line ("" for a DC that does not record).
 std::string GetRecording(HDC dc);
