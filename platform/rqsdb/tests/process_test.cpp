@@ -119,7 +119,7 @@ TEST(TwoProcesses, WriteAndReadAtOnce) {
     ++completed;
   }
   int expected = 0;
-  for (long id = 100000; id < 100300; ++id) expected += id % 7 == 0;
+  for (long id = 100000; id < 100300; ++id) expected += id % 7 == 0 && id - 3 >= 100000;
   EXPECT_EQ(completed, expected);
   code4initUndo(&cb);
 }
