@@ -1,0 +1,55 @@
+// Writers in two processes change one key at the same time; no value may be lost.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/registry/registry.h"
+#include "tools/testmain/vx_test.h"
+
+namespace {
+
+constexpr int kWritesPerProcess = 1000;
+
+VX_CHILD(registry_writer) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS) {
+    return 2;
+  }
+  for (DWORD i = 0; i < kWritesPerProcess; ++i) {
+    const std::string name = args[0] + std::to_string(i);
+    if (RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) != ERROR_SUCCESS)
+      return 3;
+  }
+  RegCloseKey(k);
+  return 0;
+}
+
+TEST(RegistryConcurrency, TwoProcessesWritingOneKeyLoseNothing) {
+  const pid_t a = vx::test::SpawnChild("registry_writer", {"a"});
+  const pid_t b = vx::test::SpawnChild("registry_writer", {"b"});
+  EXPECT_EQ(vx::test::WaitChild(a, 120000), 0);
+  EXPECT_EQ(vx::test::WaitChild(b, 120000), 0);
+
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, KEY_READ, &k), ERROR_SUCCESS);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(values, DWORD(2 * kWritesPerProcess));
+  int wrong = 0;
+  for (const char* prefix : {"a", "b"}) {
+    for (DWORD i = 0; i < kWritesPerProcess; ++i) {
+      DWORD v = 0, size = sizeof v;
+      const std::string name = prefix + std::to_string(i);
+      if (RegQueryValueExA(k, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(&v), &size) != ERROR_SUCCESS ||
+          v != i) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  RegCloseKey(k);
+}
+
+}  // namespace
