@@ -21,7 +21,7 @@ bool IsWide(uint32_t c) { return c >= 0x2E80 && c < 0xFFA0; }
 
 class Layout {
  public:
-  Layout(Dc& dc, RealFont& font, UINT format) : dc_(dc), font_(font), format_(format) {
+  Layout(Dc& dc, RealFont& font, UINT format) : font_(font), format_(format) {
     tab_ = font.Metrics().ave_width * ((format & DT_TABSTOP) ? ((format >> 8) & 0xFF) : 8);
     if (tab_ <= 0) tab_ = font.Metrics().ave_width * 8;
     extra_ = ScaleX(dc.s, dc.s.char_extra) * (dc.s.char_extra < 0 ? -1 : 1);
@@ -146,7 +146,6 @@ class Layout {
   }
 
  private:
-  Dc& dc_;
   RealFont& font_;
   UINT format_;
   int tab_ = 64, extra_ = 0;

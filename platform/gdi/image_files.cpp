@@ -137,7 +137,14 @@ std::unique_ptr<Surface> ParseBmp(const uint8_t* d, size_t n, std::string* error
   if (compression == BI_BITFIELDS && bpp != 16 && bpp != 32) return fail("bit fields need 16 or 32 bits");
   if (compression > BI_BITFIELDS) return fail("unsupported BMP compression");
   if ((compression == BI_RLE8 || compression == BI_RLE4) && top_down) return fail("RLE bitmaps are bottom-up");
-  auto s = MakeSurface((int)width, (int)height, bpp, !top_down ? false : true);
+  bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  // Check what the file can hold before allocating: uncompressed pixels must all be present, and
+  // run-length data cannot describe an image vastly larger than itself.
+  int64_t stride = ((width * bpp + 31) / 32) * 4;
+  if (off_bits > n) return fail("bad BMP pixel offset");
+  if (!rle && (uint64_t)(n - off_bits) < (uint64_t)(stride * height)) return fail("truncated BMP pixels");
+  if (rle && width * height > (int64_t)(n - off_bits) * 4096 + ((int64_t)1 << 22)) return fail("RLE image too large for its data");
+  auto s = MakeSurface((int)width, (int)height, bpp, top_down);
   if (!s) return fail("BMP too large");
   size_t pos = 14 + hsize;
   if (compression == BI_BITFIELDS) {

@@ -1,0 +1,222 @@
+// BMP reading and writing, PNG output, checked against independent decoders (Pillow, libpng).
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image_files.h"
+
+namespace {
+
+std::string TmpPath(const char* name) { return std::string(getenv("VENDRIX_ROOT")) + "/tmp/" + name; }
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Pixels as "r,g,b;" per pixel, row by row, as Pillow reads the file.
+std::string PillowPixels(const std::string& path) {
+  return Shell("/usr/bin/python3 -c \"from PIL import Image; im=Image.open('" + path +
+             "').convert('RGB'); print(''.join('%d,%d,%d;' % im.getpixel((x,y)) for y in range(im.height) "
+             "for x in range(im.width)))\"");
+}
+
+std::string OurPixels(HDC dc, int w, int h) {
+  std::string s;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      s += std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c)) + ";";
+    }
+  return s + "\n";
+}
+
+TEST(Bmp, WrittenFilesDecodeWithPillow) {
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    const int W = 9, H = 4;
+    HBITMAP bm = CreateBitmap(W, H, 1, (UINT)bpp, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    const COLORREF palette[4] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255)};
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) SetPixel(dc, x, y, palette[(x + 2 * y) % (bpp == 1 ? 2 : 4)]);
+    std::string path = TmpPath("out.bmp");
+    ASSERT_TRUE(vx::gdi::SaveBmpFile(bm, path.c_str()));
+    EXPECT_EQ(PillowPixels(path), OurPixels(dc, W, H));
+    // And our reader gives the same pixels back.
+    HBITMAP back = vx::gdi::LoadBmpFile(path.c_str());
+    ASSERT_NE(back, nullptr);
+    HDC dc2 = CreateCompatibleDC(nullptr);
+    HGDIOBJ old2 = SelectObject(dc2, back);
+    EXPECT_EQ(OurPixels(dc2, W, H), OurPixels(dc, W, H));
+    SelectObject(dc2, old2);
+    DeleteDC(dc2);
+    DeleteObject(back);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+}
+
+TEST(Bmp, ReadsFilesPillowWrote) {
+  for (const char* mode : {"1", "P", "RGB"}) {
+    SCOPED_TRACE(mode);
+    std::string path = TmpPath("pil.bmp");
+    Shell(std::string("/usr/bin/python3 -c \"from PIL import Image; im=Image.new('RGB',(7,5)); ") +
+        "[im.putpixel((x,y),((x*40)%256,(y*60)%256,((x+y)*30)%256)) for x in range(7) for y in range(5)]; " +
+        "im.convert('" + mode + "').save('" + path + "')\"");
+    HBITMAP bm = vx::gdi::LoadBmpFile(path.c_str());
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(OurPixels(dc, 7, 5), PillowPixels(path));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+}
+
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+  v.push_back((uint8_t)x);
+  v.push_back((uint8_t)(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back((uint8_t)(x >> (8 * i)));
+}
+
+// A minimal 8-bit BMP: header fields can be overridden per case.
+std::vector<uint8_t> Bmp8(int w, int h, uint32_t compression, const std::vector<uint8_t>& pixels,
+                          uint32_t colors = 2, uint32_t off_delta = 0) {
+  std::vector<uint8_t> v{'B', 'M'};
+  uint32_t off = 14 + 40 + 4 * colors + off_delta;
+  Put32(v, off + (uint32_t)pixels.size());
+  Put32(v, 0);
+  Put32(v, off);
+  Put32(v, 40);
+  Put32(v, (uint32_t)w);
+  Put32(v, (uint32_t)h);
+  Put16(v, 1);
+  Put16(v, 8);
+  Put32(v, compression);
+  Put32(v, (uint32_t)pixels.size());
+  Put32(v, 0);
+  Put32(v, 0);
+  Put32(v, colors);
+  Put32(v, 0);
+  for (uint32_t i = 0; i < colors && i < 256; ++i) Put32(v, i == 0 ? 0x000000 : 0xFFFFFF);
+  v.insert(v.end(), pixels.begin(), pixels.end());
+  return v;
+}
+
+TEST(Bmp, RunLengthPixelsDecode) {
+  // 4 x 2, bottom-up: bottom row "0 1 1 0", top row "1 1 1 1".
+  std::vector<uint8_t> rle = {1, 0, 2, 1, 1, 0, 0, 0, 4, 1, 0, 1};
+  auto file = Bmp8(4, 2, BI_RLE8, rle);
+  HBITMAP bm = vx::gdi::LoadBmpBytes(file.data(), file.size());
+  ASSERT_NE(bm, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  const int want[2][4] = {{1, 1, 1, 1}, {0, 1, 1, 0}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dc, x, y), want[y][x] ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(Bmp, MalformedFilesAreRefused) {
+  std::vector<uint8_t> ok_pixels(4 * 2, 1);
+  auto good = Bmp8(4, 2, BI_RGB, ok_pixels);
+  ASSERT_NE(vx::gdi::ParseBmp(good.data(), good.size(), nullptr), nullptr);
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"not BM", [&] { auto v = good; v[0] = 'X'; return v; }()},
+      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+      {"truncated pixels", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"pixel offset past the end", Bmp8(4, 2, BI_RGB, ok_pixels, 2, 4000)},
+      {"zero width", Bmp8(0, 2, BI_RGB, ok_pixels)},
+      {"huge", Bmp8(60000, 60000, BI_RGB, ok_pixels)},
+      {"colour table too long", Bmp8(4, 2, BI_RGB, ok_pixels, 300)},
+      {"unknown compression", Bmp8(4, 2, 9, ok_pixels)},
+      {"RLE4 on 8 bits", Bmp8(4, 2, BI_RLE4, ok_pixels)},
+      {"RLE run past the data", Bmp8(4, 2, BI_RLE8, {0, 10, 1, 2})},
+      {"bad planes", [&] { auto v = good; v[26] = 2; return v; }()},
+      {"bad header size", [&] { auto v = good; v[14] = 41; return v; }()},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(vx::gdi::ParseBmp(c.bytes.data(), c.bytes.size(), &err), nullptr) << c.why;
+    EXPECT_FALSE(err.empty()) << c.why;
+  }
+  EXPECT_EQ(vx::gdi::LoadBmpFile(TmpPath("missing.bmp").c_str()), nullptr);
+}
+
+TEST(Png, OutputDecodesWithLibpng) {
+  HBITMAP bm = CreateBitmap(5, 3, 1, 1, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  PatBlt(dc, 0, 0, 5, 3, WHITENESS);
+  SetPixel(dc, 2, 1, RGB(0, 0, 0));
+  std::string path = TmpPath("o.png");
+  ASSERT_TRUE(vx::gdi::SaveDCPng(dc, path.c_str()));
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str()));
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+  EXPECT_EQ(img.width, 5u);
+  EXPECT_EQ(img.height, 3u);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(px[(y * 5 + x) * 3], (x == 2 && y == 1) ? 0 : 255) << x << "," << y;
+  EXPECT_FALSE(vx::gdi::SaveDCPng(dc, (TmpPath("no/such/dir") + "/o.png").c_str()));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(Recording, LogsCallsInOrder) {
+  HDC dc = vx::gdi::CreateRecordingDC(50, 50);
+  ASSERT_NE(dc, nullptr);
+  Rectangle(dc, 1, 2, 30, 40);
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, 10, 5);
+  RECT r{0, 0, 40, 20};
+  DrawText(dc, "Hi", -1, &r, DT_SINGLELINE);
+  std::string log = vx::gdi::GetRecording(dc);
+  size_t a = log.find("Rectangle 1 2 30 40"), b = log.find("LineTo 0 0 10 5"), c = log.find("DrawText 0 0 40 20 0x20 \"Hi\"");
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos) << log;
+  ASSERT_NE(c, std::string::npos) << log;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  // It also draws: the rectangle's outline is there.
+  EXPECT_EQ(GetPixel(dc, 29, 39), RGB(0, 0, 0));
+  vx::gdi::ClearRecording(dc);
+  EXPECT_EQ(vx::gdi::GetRecording(dc), "");
+  DeleteDC(dc);
+  HDC plain = CreateCompatibleDC(nullptr);
+  Rectangle(plain, 0, 0, 1, 1);
+  EXPECT_EQ(vx::gdi::GetRecording(plain), "");
+  DeleteDC(plain);
+}
+
+}  // namespace
