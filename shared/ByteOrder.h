@@ -52,13 +52,4 @@ inline size_t BoundedLength(const uint8_t* p, size_t width) {
   return nul ? size_t(static_cast<const uint8_t*>(nul) - p) : width;
 }
 
-// The longest prefix of `text` that fits `max_bytes` without splitting a UTF-8 character.
-inline size_t Utf8PrefixLength(const char* text, size_t length, size_t max_bytes) {
-  if (length <= max_bytes) return length;
-  size_t n = max_bytes;
-  // Step back over continuation bytes (10xxxxxx) so the cut lands on a character boundary.
-  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 }  // namespace vx::shared

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/text.h"
 #include "shared/ByteOrder.h"
 
 namespace vx::shared {
@@ -18,7 +19,7 @@ std::string ReadText(const uint8_t* p) {
 }
 
 void WriteText(uint8_t* p, std::string_view text) {
-  size_t n = Utf8PrefixLength(text.data(), text.size(), kDeviceTextWidth - 1);
+  size_t n = vx::kernel::Utf8PrefixLength(text, kDeviceTextWidth - 1);
   std::memset(p, 0, kDeviceTextWidth);
   if (n) std::memcpy(p, text.data(), n);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/kernel/text.h"
+
 namespace vx::shared {
 namespace {
 
@@ -178,7 +180,7 @@ std::string FaxSendRecord::GetChars(CharField field) const {
 }
 
 void FaxSendRecord::SetChars(CharField field, std::string_view text) {
-  size_t n = Utf8PrefixLength(text.data(), text.size(), field.width);
+  size_t n = vx::kernel::Utf8PrefixLength(text, field.width);
   uint8_t* p = bytes_.data() + field.offset;
   std::memset(p, 0, field.width);
   if (n) std::memcpy(p, text.data(), n);
