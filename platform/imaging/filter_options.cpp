@@ -151,10 +151,11 @@ bool SetOptionInBlock(std::vector<uint8_t>& block, std::string_view key, std::st
   updated += "\r" + UpperAscii(Trim(key)) + " = " + UpperAscii(value);
   const size_t needed = updated.size() + 1;  // the text and its terminating zero
   if (needed > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 64) return false;
-  size_t capacity = block.size() - kOptionBlockHeader;
+  // The stated capacity rules, whatever the block's real size (it may be larger).
+  size_t capacity = static_cast<size_t>(ReadI32(block.data() + 4));
   if (needed + 4 >= capacity) {
     capacity = std::max(capacity + key.size() + value.size() + 55, needed + 1);
-    block.resize(kOptionBlockHeader + capacity);
+    if (block.size() < kOptionBlockHeader + capacity) block.resize(kOptionBlockHeader + capacity);
     WriteI32(block.data() + 4, static_cast<int32_t>(capacity));
   }
   StoreBlock(block, updated, static_cast<int32_t>(needed));

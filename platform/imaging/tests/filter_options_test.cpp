@@ -58,6 +58,16 @@ TEST(FilterOptions, SetReplacesAndMovesToTheEnd) {
   EXPECT_EQ(FindOption(text, "TIFF_COMPRESS"), "GROUP3");
 }
 
+// A block larger than its stated capacity (a caller's bigger allocation) grows by what it states.
+TEST(FilterOptions, SetHonoursTheStatedCapacity) {
+  std::vector<uint8_t> block(72, 0);
+  std::memcpy(block.data(), "THK", 4);  // capacity 0, length 0
+  ASSERT_TRUE(SetOptionInBlock(block, "TIFF_COMPRESS", "GROUP4"));
+  auto text = OptionBlockText(block.data(), block.size());
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(FindOption(*text, "TIFF_COMPRESS"), "GROUP4");
+}
+
 TEST(FilterOptions, RemoveTakesTheEntryAndOneSeparator) {
   struct Case {
     const char* key;
