@@ -148,7 +148,10 @@ bool SetOptionInBlock(std::vector<uint8_t>& block, std::string_view key, std::st
   auto text = OptionBlockText(block.data(), block.size());
   if (!text) return false;
   std::string updated = RemoveEntries(*text, key);
-  updated += "\r" + UpperAscii(Trim(key)) + " = " + UpperAscii(value);
+  updated += '\r';
+  updated += UpperAscii(Trim(key));
+  updated += " = ";
+  updated += UpperAscii(value);
   const size_t needed = updated.size() + 1;  // the text and its terminating zero
   if (needed > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 64) return false;
   // The stated capacity rules, whatever the block's real size (it may be larger).

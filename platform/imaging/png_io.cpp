@@ -56,8 +56,8 @@ bool WritePng(const std::string& path, int width, int height, int bit_depth, int
     }
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  bool written = ok && std::fclose(f) == 0;
-  if (!ok) std::fclose(f);
+  const bool closed = std::fclose(f) == 0;
+  const bool written = ok && closed;
   if (!written) {
     SetError(error, "PNG writing failed: " + sink.text);
     std::remove(path.c_str());
