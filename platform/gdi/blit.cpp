@@ -1,6 +1,7 @@
 // Block transfers: BitBlt, StretchBlt, PatBlt, MaskBlt, TransparentBlt and the DIB-to-device
 // calls, plus single pixels.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/convert.h"
@@ -91,8 +92,40 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
   }
   bool same = src && src == dst && uses_s;
   bool bottom_up = same && sy0 < dy0;
-  if (same && sy0 == dy0 && !stretch) {
-    // Same rows: the row buffer already holds a copy, so any horizontal overlap is safe.
+  // Same format, whole bytes apart, no pattern: combine the source rows in place (a row moving
+  // right within itself would read pixels it already wrote, so that case takes the copy).
+  int64_t bit_shift = (int64_t)(sx0 - dx0) * dst->bpp;
+  bool in_place = uses_s && !stretch && !mask && !RopUsesPattern(rop) && conv->IsCopy() && bit_shift % 8 == 0 &&
+                  !(same && sy0 == dy0 && sx0 < dx0);
+  if (in_place) {
+    auto do_row = [&](int y, const std::vector<Span>& spans) {
+      const uint8_t* srow = src->Row(sy0 + (y - dy0));
+      uint8_t* drow = dst->Row(y);
+      for (const Span& sp : spans) RopRow(drow, srow, nullptr, nullptr, sp.x0, sp.x1, dst->bpp, rop, bit_shift / 8);
+    };
+    const auto& bands = area.Bands();
+    // Whole rows of equal layout: the block is one run of bytes (row padding included).
+    if (bands.size() == 1 && bands[0].spans.size() == 1 && bands[0].spans[0].x0 == 0 &&
+        bands[0].spans[0].x1 == dst->width && bit_shift == 0 && src->stride == dst->stride &&
+        src->top_down == dst->top_down && (int64_t)dst->stride * 8 / dst->bpp * (bands[0].y1 - bands[0].y0) < INT32_MAX) {
+      int y0 = bands[0].y0, y1 = bands[0].y1, rows = y1 - y0;
+      int sy = sy0 + (y0 - dy0);
+      uint8_t* dbase = std::min(dst->Row(y0), dst->Row(y1 - 1));
+      const uint8_t* sbase = std::min(src->Row(sy), src->Row(sy + rows - 1));
+      int pixels = (int)((int64_t)dst->stride * 8 / dst->bpp * rows);
+      if (!same || rop == 0xCC) {
+        RopRow(dbase, sbase, nullptr, nullptr, 0, pixels, dst->bpp, rop);
+        return true;
+      }
+    }
+    if (!bottom_up) {
+      for (const Band& b : bands)
+        for (int y = b.y0; y < b.y1; ++y) do_row(y, b.spans);
+    } else {
+      for (auto it = bands.rbegin(); it != bands.rend(); ++it)
+        for (int y = it->y1 - 1; y >= it->y0; --y) do_row(y, it->spans);
+    }
+    return true;
   }
   BlitRegion(*dst, area, pattern, row_fn, rop, bottom_up, mask);
   return true;

@@ -20,6 +20,8 @@ class RowConverter {
 
   // Converts pixels [sx, sx+n) of a source row into [dx, dx+n) of a destination row.
   void Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) const;
+  // True when pixels pass unchanged (same format): rows can then be combined in place.
+  bool IsCopy() const { return mode_ == kCopy; }
 
  private:
   RowConverter(const Surface& src, const Surface& dst, int) : src_(src), dst_(dst) {}

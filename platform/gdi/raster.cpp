@@ -79,7 +79,7 @@ inline void Store(uint8_t* b, size_t i, uint64_t v) { std::memcpy(b + i, &v, 8);
 }  // namespace
 
 void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, int x0, int x1,
-            int bpp, uint8_t rop) {
+            int bpp, uint8_t rop, ptrdiff_t s_shift) {
   if (x0 >= x1) return;
   int64_t b0 = (int64_t)x0 * bpp, b1 = (int64_t)x1 * bpp;
   size_t i0 = (size_t)(b0 >> 3), i1 = (size_t)((b1 + 7) >> 3);
@@ -87,7 +87,7 @@ void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, in
   uint8_t last = (b1 & 7) ? (uint8_t)(0xFF << (8 - (b1 & 7))) : 0xFF;
   Dispatch(rop, [&](auto op) {
     auto byte = [&](size_t i, uint8_t edge) {
-      uint64_t pv = p ? p[i] : 0, sv = s ? s[i] : 0, dv = d[i];
+      uint64_t pv = p ? p[i] : 0, sv = s ? s[i + s_shift] : 0, dv = d[i];
       uint8_t r = (uint8_t)op(pv, sv, dv);
       uint8_t mk = (uint8_t)(edge & (m ? m[i] : 0xFF));
       d[i] = (uint8_t)((d[i] & ~mk) | (r & mk));
@@ -99,17 +99,32 @@ void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, in
     size_t i = i0;
     if (first != 0xFF) byte(i++, first);
     size_t end = last != 0xFF ? i1 - 1 : i1;
-    if (!m) {
-      for (; i + 8 <= end; i += 8) {
-        uint64_t pv = p ? Load(p, i) : 0, sv = s ? Load(s, i) : 0;
-        Store(d, i, (uint64_t)op(pv, sv, Load(d, i)));
+    size_t words = (end - i) / 8;
+    if (words) {
+      // Local pointers to this stretch, so the loops keep them in registers.
+      uint8_t* dp = d + i;
+      const uint8_t* sp = s ? s + (ptrdiff_t)i + s_shift : nullptr;
+      const uint8_t* pp = p ? p + i : nullptr;
+      const uint8_t* mp = m ? m + i : nullptr;
+      size_t bytes = words * 8;
+      if (rop == 0xCC && sp && !mp) {
+        std::memmove(dp, sp, bytes);
+      } else if (mp) {
+        for (size_t k = 0; k < bytes; k += 8) {
+          uint64_t dv = Load(dp, k), mk = Load(mp, k);
+          uint64_t r = (uint64_t)op(pp ? Load(pp, k) : 0, sp ? Load(sp, k) : 0, dv);
+          Store(dp, k, (dv & ~mk) | (r & mk));
+        }
+      } else if (sp && pp) {
+        for (size_t k = 0; k < bytes; k += 8) Store(dp, k, (uint64_t)op(Load(pp, k), Load(sp, k), Load(dp, k)));
+      } else if (sp) {
+        for (size_t k = 0; k < bytes; k += 8) Store(dp, k, (uint64_t)op(uint64_t(0), Load(sp, k), Load(dp, k)));
+      } else if (pp) {
+        for (size_t k = 0; k < bytes; k += 8) Store(dp, k, (uint64_t)op(Load(pp, k), uint64_t(0), Load(dp, k)));
+      } else {
+        for (size_t k = 0; k < bytes; k += 8) Store(dp, k, (uint64_t)op(uint64_t(0), uint64_t(0), Load(dp, k)));
       }
-    } else {
-      for (; i + 8 <= end; i += 8) {
-        uint64_t pv = p ? Load(p, i) : 0, sv = s ? Load(s, i) : 0, dv = Load(d, i);
-        uint64_t mk = Load(m, i);
-        Store(d, i, (dv & ~mk) | ((uint64_t)op(pv, sv, dv) & mk));
-      }
+      i += bytes;
     }
     for (; i < end; ++i) byte(i, 0xFF);
     if (last != 0xFF) byte(i1 - 1, last);

@@ -34,8 +34,10 @@ inline bool RopUsesPattern(uint8_t r) { return ((r >> 4) & 0x0F) != (r & 0x0F); 
 // Combines pixels [x0, x1) of a destination row with pattern row `p` and source row `s` (both in
 // the destination's format and bit positions; either may be null when the ROP does not use it),
 // writing only where the mask row `m` (same format) has bits set, when given.
+// `s_shift` moves the source by that many bytes (byte i of the destination meets byte
+// i + s_shift of `s`), so a source row in the same format can be used in place.
 void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, int x0, int x1,
-            int bpp, uint8_t rop);
+            int bpp, uint8_t rop, ptrdiff_t s_shift = 0);
 
 // Writes the pattern pixels of `fill` for row y, x in [x0, x1), into `row` (destination format);
 // when the fill has a mask, `mask_row` receives it expanded to whole pixels.

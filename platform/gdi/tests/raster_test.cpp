@@ -93,6 +93,47 @@ TEST(Rop3, EveryCodeMatchesItsTruthTable) {
   DeleteObject(pbm);
 }
 
+// Whole-row blits take a faster road through memory: check it on odd widths with row padding,
+// for bitmaps of equal and of different orientation.
+TEST(Rop3, WholeRowBlitsMatchTheTruthTable) {
+  const int W = 37, H = 5;
+  std::mt19937 rng(3);
+  for (DWORD rop : {SRCCOPY, SRCINVERT, SRCAND, NOTSRCCOPY, 0x00B8074Au}) {
+    for (bool dib_bottom_up : {false, true}) {
+      std::vector<int> src(W * H), dst(W * H);
+      for (int& b : src) b = rng() & 1;
+      for (int& b : dst) b = rng() & 1;
+      MemDc s(W, H, 1), d(W, H, 1);
+      SetBits1(s.bm, W, H, src);
+      SetBits1(d.bm, W, H, dst);
+      HDC dc = d.dc;
+      HBITMAP dib = nullptr;
+      HGDIOBJ prev = nullptr;
+      if (dib_bottom_up) {
+        // A bottom-up DIB section as the destination: rows run the other way in memory.
+        struct {
+          BITMAPINFOHEADER h;
+          RGBQUAD c[2];
+        } bi{{sizeof(BITMAPINFOHEADER), W, H, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+        void* bits;
+        dib = CreateDIBSection(nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        SetBits1(dib, W, H, dst);
+        prev = SelectObject(dc, dib);
+      }
+      HBRUSH black = (HBRUSH)GetStockObject(BLACK_BRUSH);
+      HGDIOBJ ob = SelectObject(dc, black);
+      ASSERT_TRUE(BitBlt(dc, 0, 0, W, H, s.dc, 0, 0, rop));
+      SelectObject(dc, ob);
+      if (dib) SelectObject(dc, prev);
+      std::vector<int> got = Bits1(dib ? dib : d.bm, W, H);
+      uint8_t r = (uint8_t)(rop >> 16);
+      for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(got[i], (r >> (0 * 4 + src[i] * 2 + dst[i])) & 1) << std::hex << rop << std::dec << " at " << i;
+      if (dib) DeleteObject(dib);
+    }
+  }
+}
+
 // The same over 32-bit pixels: each colour channel bit follows the truth table.
 TEST(Rop3, NamedCodesOnColourPixels) {
   struct Case {
