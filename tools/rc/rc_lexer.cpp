@@ -403,6 +403,10 @@ void Preprocessor::ProcessFile(const std::string& path, int depth) {
   std::vector<int> numbers;
   const std::vector<std::string> lines = LogicalLines(text, path, &numbers);
   const size_t conds_at_start = conds_.size();
+  // From C and C++ headers only the directives count (ids shared with code are #defines; the
+  // declarations beside them are not resources).
+  const std::string ext = fs::path(path).extension().string();
+  const bool directives_only = depth > 0 && (ext == ".h" || ext == ".hpp" || ext == ".hh" || ext == ".c" || ext == ".cpp");
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     size_t first = line.find_first_not_of(" \t");
@@ -411,7 +415,7 @@ void Preprocessor::ProcessFile(const std::string& path, int depth) {
       Directive(line.substr(first + 1), path, numbers[i], depth);
       continue;
     }
-    if (!Active()) continue;
+    if (!Active() || directives_only) continue;
     std::set<std::string> active;
     for (Token& t : Expand(Tokenize(line, path, numbers[i]), active)) out_.push_back(std::move(t));
   }

@@ -41,7 +41,10 @@ std::u16string StringOf(const vx::kernel::ResourceBundle& b, uint16_t id) {
 }
 
 TEST(RcCompiler, PreprocessorConditionsMacrosAndIncludes) {
-  WriteScript("inc/ids.h", "#pragma once\n#define BASE 100\n#define NEXT (BASE + 1)\n#define F(x) x\n");
+  // A header shared with code: its declarations are not resources.
+  WriteScript("inc/ids.h",
+              "#pragma once\n#define BASE 100\n#define NEXT (BASE + 1)\n#define F(x) x\n"
+              "namespace ids { constexpr int kBase = BASE; }\n");
   CompileOptions options;
   options.search_dirs.push_back(vx::test::Root() + "/tmp/inc");
   options.defines["FROM_COMMAND_LINE"] = "7";
