@@ -121,7 +121,9 @@ INT FileErrorText(void* file, LPSTR out) {
 
 template <typename F>
 F Bind(HINSTANCE library, int ordinal) {
-  return reinterpret_cast<F>(GetProcAddress(library, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal))));
+  FARPROC entry = GetProcAddress(library, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
+  // Through void (*)(), the type that stands for any function, to the entry's real type.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(entry));
 }
 
 // The block's bytes as a vector, or empty when it is not an option block.

@@ -30,6 +30,11 @@ HGLOBAL SetFilterOption(HGLOBAL block, const char* key, const char* value);
 // 0 and the value in `out` (cut to `out_size` - 1 characters), or 1 when the block, its magic or
 // the key is missing.
 int GetFilterOption(HGLOBAL block, const char* key, char* out, int out_size);
+// The same into a character array, sized by the array.
+template <size_t N>
+int GetFilterOption(HGLOBAL block, const char* key, char (&out)[N]) {
+  return GetFilterOption(block, key, out, static_cast<int>(N));
+}
 void RemoveFilterOption(HGLOBAL block, const char* key);
 
 // ---- filters -----------------------------------------------------------------------------------

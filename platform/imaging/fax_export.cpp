@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/imaging/dib_rows.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/mh_codec.h"
 
@@ -60,20 +61,9 @@ bool FaxExportPage::WriteRows(int rows, int bytes_per_row, const uint8_t* bits) 
   const size_t stride = (static_cast<size_t>(width_) + 7) / 8;
   size_t at = ink_rows_.size();
   ink_rows_.resize(at + stride * rows, 0);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* in = bits + static_cast<size_t>(r) * bytes_per_row;
-    uint8_t* out = ink_rows_.data() + at + stride * r;
-    if (bits_ == 1) {
-      for (size_t b = 0; b < stride; ++b) out[b] = index1_is_white_ ? static_cast<uint8_t>(~in[b]) : in[b];
-      if (width_ % 8) out[stride - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
-    } else {
-      const int step = bits_ / 8;
-      for (int x = 0; x < width_; ++x) {
-        const uint8_t* p = in + static_cast<size_t>(x) * step;  // blue, green, red
-        if (p[2] * 299 + p[1] * 587 + p[0] * 114 < 128000) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-      }
-    }
-  }
+  for (int r = 0; r < rows; ++r)
+    DibRowToInk(bits + static_cast<size_t>(r) * bytes_per_row, width_, bits_, index1_is_white_,
+                ink_rows_.data() + at + stride * r);
   rows_ += rows;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/imaging/bmp_io.h"
+#include "platform/imaging/dib_rows.h"
 #include "platform/imaging/jpeg_io.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
@@ -109,7 +110,7 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       p.rows.assign(p.stride() * height_, 0);
       for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-          if (Luma(At(x, y)) < 128) p.rows[p.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          if (IsInk(At(x, y)[2], At(x, y)[1], At(x, y)[0])) p.rows[p.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
       TiffPageSpec spec;
       spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
       spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);

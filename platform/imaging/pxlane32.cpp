@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/imaging/dib_rows.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
@@ -42,9 +43,7 @@ std::string ExtensionOf(const std::string& path) {
   return UpperAscii(path.substr(dot + 1));
 }
 
-size_t DibStride(const BITMAPINFOHEADER& h) {
-  return ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-}
+size_t DibStride(const BITMAPINFOHEADER& h) { return vx::imaging::DibStride(h.biWidth, h.biBitCount); }
 
 int AbsHeight(const BITMAPINFOHEADER& h) { return h.biHeight < 0 ? -h.biHeight : h.biHeight; }
 
@@ -60,18 +59,7 @@ BilevelPage ToBilevel(const BITMAPINFOHEADER& h, const BYTE* pixels) {
   p.height = AbsHeight(h);
   p.rows.assign(p.stride() * p.height, 0);
   for (int y = 0; y < p.height; ++y) {
-    const BYTE* in = TopRow(h, pixels, y);
-    uint8_t* out = p.rows.data() + p.stride() * y;
-    if (h.biBitCount == 1) {
-      for (size_t b = 0; b < p.stride(); ++b) out[b] = static_cast<uint8_t>(~in[b]);  // set bits are white
-      if (p.width % 8) out[p.stride() - 1] &= static_cast<uint8_t>(0xFF << (8 - p.width % 8));
-    } else {
-      const int step = h.biBitCount / 8;
-      for (int x = 0; x < p.width; ++x) {
-        const BYTE* px = in + static_cast<size_t>(x) * step;
-        if (px[2] * 299 + px[1] * 587 + px[0] * 114 < 128000) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-      }
-    }
+    DibRowToInk(TopRow(h, pixels, y), p.width, h.biBitCount, true, p.rows.data() + p.stride() * y);
   }
   return p;
 }

@@ -1,5 +1,7 @@
 #include "platform/imaging/tiff_pages.h"
 
+#include "platform/imaging/dib_rows.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
@@ -181,7 +183,7 @@ bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x) {
       const uint8_t* p = rgb.pixels.data() + (static_cast<size_t>(y) * page.width + x) * 3;
-      if (p[0] * 299 + p[1] * 587 + p[2] * 114 < 128000)
+      if (IsInk(p[0], p[1], p[2]))
         page.rows[page.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
   return true;

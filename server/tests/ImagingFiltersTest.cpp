@@ -199,7 +199,7 @@ TEST(FilterOptionBlock, GlobalBlockCalls) {
   HGLOBAL block = CreateFilterOptions("COMPRESS = ON\rTIFF_COMPRESS = GROUP3\rTIFF_FILLORDER = 2");
   ASSERT_NE(block, nullptr);
   char value[32];
-  ASSERT_EQ(GetFilterOption(block, "tiff_compress", value, sizeof value), 0);
+  ASSERT_EQ(GetFilterOption(block, "tiff_compress", value), 0);
   EXPECT_STREQ(value, "GROUP3");
   block = SetFilterOption(block, "Compress", "off");
   ASSERT_NE(block, nullptr);

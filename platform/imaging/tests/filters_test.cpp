@@ -226,6 +226,24 @@ TEST(ExportFilter, BottomUpDibRowsBecomeATopDownPage) {
   }
 }
 
+// A page that ended before its first line has nothing to store: the file is not touched.
+TEST(ExportFilter, PageWithoutLinesAddsNothing) {
+  Export x;
+  std::string path = TempPath("empty.tif");
+  FaxBitmapInfo bi(true);
+  INT h = x.begin(path.c_str(), nullptr, path.c_str(), bi.get(), nullptr, nullptr);
+  ASSERT_NE(h, 0);
+  const uint8_t before_first_eol[] = {0x12, 0x34, 0x00};
+  ASSERT_EQ(x.lines(h, before_first_eol, 3, 0), 1);
+  EXPECT_EQ(x.end(h, nullptr), 1);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  Page p = MakePage(Pattern::Text, 1728, 10);
+  ASSERT_EQ(ReceivePage(x, path, p, true, nullptr), 1);
+  h = x.begin(path.c_str(), nullptr, path.c_str(), bi.get(), nullptr, nullptr);
+  EXPECT_EQ(x.end(h, nullptr), 1);
+  EXPECT_EQ(LibtiffCountPages(path), 1);
+}
+
 TEST(ExportFilter, BadDescriptionsAndHandlesAreRefused) {
   Export x;
   std::string path = TempPath("bad.tif");
