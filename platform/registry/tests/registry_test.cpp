@@ -195,6 +195,18 @@ TEST(Registry, EnumerationOrderBuffersAndKeyInfo) {
   EXPECT_EQ(RegEnumValueA(k, 0, name, &name_size, nullptr, &type, data, &data_size), ERROR_MORE_DATA);
   EXPECT_EQ(data_size, 4u);
 
+  // A non-ASCII name counts UTF-8 bytes in the A form and UTF-16 units in the W form.
+  RegSetValueExW(k, u"Gr\u00F6\u00DFe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  DWORD name_units = 8;
+  char16_t wvalue[8];
+  EXPECT_EQ(RegEnumValueW(k, 4, wvalue, &name_units, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(name_units, 5u);
+  EXPECT_EQ(std::u16string(wvalue), u"Gr\u00F6\u00DFe");
+  name_size = sizeof name;
+  EXPECT_EQ(RegEnumValueA(k, 4, name, &name_size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(name_size, 7u);
+  EXPECT_EQ(RegDeleteValueA(k, "GR\xC3\xB6\xC3\x9F" "E"), ERROR_SUCCESS);  // ASCII letters fold, others match as they are
+
   DWORD sub_keys = 0, max_sub = 0, count = 0, max_name = 0, max_data = 0;
   EXPECT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &sub_keys, &max_sub, nullptr, &count, &max_name,
                              &max_data, nullptr, nullptr), ERROR_SUCCESS);
