@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ struct TAG4St {
 
 struct RELATE4St {
   DATA4* data = nullptr;
-  std::unique_ptr<Expression> query;
+  std::shared_ptr<const Expression> query;
+  // Queries asked before: a scheduler sets the same few texts over and over.
+  std::map<std::string, std::shared_ptr<const Expression>> parsed;
 };
 
 struct DATA4St {
@@ -507,10 +510,17 @@ int relate4querySet(RELATE4* r, const char* expression) {
     r->query.reset();
     return 0;
   }
+  auto known = r->parsed.find(expression);
+  if (known != r->parsed.end()) {
+    r->query = known->second;
+    return 0;
+  }
   try {
-    auto e = std::make_unique<Expression>(r->data->table->Parse(expression));
+    auto e = std::make_shared<const Expression>(r->data->table->Parse(expression));
     if (e->type() != vx::rqsdb::ValueType::Logic)
       return Report(r->data->cb, e4expr, kLocRelate, "a query must be logical");
+    if (r->parsed.size() >= 32) r->parsed.clear();
+    r->parsed.emplace(expression, e);
     r->query = std::move(e);
   } catch (const ExprError& e) {
     r->query.reset();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ bool File::Create(const std::string& path) {
 }
 
 void File::Close() {
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -101,6 +103,28 @@ void File::UnlockRange(uint64_t offset, uint64_t len) {
   fl.l_start = off_t(offset);
   fl.l_len = off_t(len);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+}  // namespace vx::rqsdb
+
+namespace vx::rqsdb {
+
+const uint8_t* File::Map(uint64_t length) {
+  Unmap();
+  void* p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) {
+    error_ = std::strerror(errno);
+    return nullptr;
+  }
+  map_ = p;
+  map_len_ = length;
+  return static_cast<const uint8_t*>(p);
+}
+
+void File::Unmap() {
+  if (map_) ::munmap(map_, size_t(map_len_));
+  map_ = nullptr;
+  map_len_ = 0;
 }
 
 }  // namespace vx::rqsdb

@@ -34,10 +34,18 @@ class File {
   bool LockRange(uint64_t offset, uint64_t len, Lock type, bool wait);
   void UnlockRange(uint64_t offset, uint64_t len);
 
+  // A shared read-only view of the first `length` bytes (which may run past the end of the file;
+  // only bytes inside the file may be touched). Writes through WriteAt show in it at once.
+  const uint8_t* Map(uint64_t length);
+  uint64_t mapped() const { return map_len_; }
+  void Unmap();
+
   const std::string& error() const { return error_; }
 
  private:
   int fd_ = -1;
+  void* map_ = nullptr;
+  uint64_t map_len_ = 0;
   std::string error_;
 };
 

@@ -17,7 +17,6 @@ namespace {
 // Lock bytes lie far beyond any real file size, so readers of the data never meet them.
 constexpr uint64_t kTableLock = 0x7FFFFFFEull;
 constexpr uint64_t kRecordLockBase = 0x40000000ull;
-constexpr int kRecordsPerBlock = 8;
 
 std::string WithExtension(const std::string& path, const char* ext) {
   size_t slash = path.find_last_of('/');
@@ -308,14 +307,12 @@ void Table::Leave() {
 }
 
 int Table::Sync() {
-  uint8_t prologue[kDbfPrologue];
-  if (!dbf_.ReadAt(0, prologue, sizeof prologue)) return Fail(kErrRead, "table header unreadable");
-  uint32_t stamp = Le32(prologue + kDbfStampOffset);
+  if (!EnsureMapped(header_len_)) return Fail(kErrRead, "table header unreadable");
+  // The stamp is bumped before any other change, so an equal stamp means nothing moved.
+  uint32_t stamp = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + kDbfStampOffset), __ATOMIC_ACQUIRE);
   if (synced_ && stamp == stamp_) return 0;
-  // Another process changed the table (or this is the first look): forget what was cached.
-  block_cache_.clear();
   uint64_t size = dbf_.Size();
-  uint32_t count = Le32(prologue + 4);
+  uint32_t count = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + 4), __ATOMIC_ACQUIRE);
   uint64_t room = size > header_len_ ? (size - header_len_) / uint64_t(schema_.record_len) : 0;
   record_count_ = int32_t(count < room ? count : room);
   std::string err;
@@ -394,31 +391,31 @@ int32_t Table::RecordCount() {
   return g.code() == 0 ? record_count_ : -1;
 }
 
+bool Table::EnsureMapped(uint64_t length) {
+  if (map_ && dbf_.mapped() >= length) return true;
+  // Room to grow, so appends by any process seldom need a new mapping.
+  uint64_t want = length + length / 2 + (1u << 20);
+  map_ = dbf_.Map(want);
+  return map_ != nullptr;
+}
+
+const char* Table::PeekRecord(int32_t recno) {
+  if (recno < 1 || recno > record_count_) return nullptr;
+  uint64_t at = header_len_ + uint64_t(recno - 1) * uint64_t(schema_.record_len);
+  if (!EnsureMapped(at + uint64_t(schema_.record_len))) return nullptr;
+  return reinterpret_cast<const char*>(map_ + at);
+}
+
 bool Table::ReadRecord(int32_t recno, std::vector<char>& out) {
-  if (recno < 1 || recno > record_count_) return false;
-  size_t len = size_t(schema_.record_len);
-  int64_t block = (recno - 1) / kRecordsPerBlock;
-  auto it = block_cache_.find(block);
-  if (it == block_cache_.end()) {
-    if (block_cache_.size() >= cache_budget_blocks_) block_cache_.clear();
-    std::vector<char> data(len * kRecordsPerBlock);
-    uint64_t at = header_len_ + uint64_t(block) * kRecordsPerBlock * len;
-    data.resize(dbf_.ReadSome(at, data.data(), data.size()));
-    it = block_cache_.emplace(block, std::move(data)).first;
-  }
-  size_t off = size_t((recno - 1) % kRecordsPerBlock) * len;
-  if (off + len > it->second.size()) {
-    block_cache_.erase(it);
-    return false;
-  }
-  out.assign(it->second.begin() + long(off), it->second.begin() + long(off + len));
+  const char* p = PeekRecord(recno);
+  if (!p) return false;
+  out.assign(p, p + schema_.record_len);
   return true;
 }
 
 bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
   size_t len = size_t(schema_.record_len);
   uint64_t at = header_len_ + uint64_t(recno - 1) * len;
-  block_cache_.erase((recno - 1) / kRecordsPerBlock);
   if (!append) return dbf_.WriteAt(at, data, len);
   std::vector<char> buf(data, data + len);
   buf.push_back(0x1A);
@@ -879,11 +876,11 @@ int Table::QueryFirst(const Expression& query) {
   if (code < 0) return code;
   Guard g(*this, false);
   if (g.code() != 0) return g.code();
-  std::vector<char> rec;
   RowContext ctx = Context(nullptr, 0);  // one DATE() and TIME() for the whole pass
   auto matches = [&](int32_t r) {
-    if (!ReadRecord(r, rec)) return false;
-    ctx.record = rec.data();
+    const char* rec = PeekRecord(r);
+    if (!rec) return false;
+    ctx.record = rec;
     ctx.recno = r;
     return query.IsTrue(ctx);
   };

@@ -137,6 +137,9 @@ class Table {
   int Fail(int code, const std::string& message);
 
   bool ReadRecord(int32_t recno, std::vector<char>& out);
+  // The stored bytes of a row, straight from the table's mapping (valid under the table lock).
+  const char* PeekRecord(int32_t recno);
+  bool EnsureMapped(uint64_t length);
   bool WriteRecord(int32_t recno, const char* data, bool append);
   bool TagKey(size_t tag, const char* record, int32_t recno, std::string& key) const;
   std::string EncodeKey(size_t tag, const Value& v) const;
@@ -177,9 +180,8 @@ class Table {
   uint32_t record_stamp_ = 0;
   std::set<int32_t> locked_;
 
-  // Blocks of records read recently; dropped whenever another process changed the table.
-  std::map<int64_t, std::vector<char>> block_cache_;
-  size_t cache_budget_blocks_ = 4096;
+  // The table file mapped read-only: the header stamp and rows are read from it without calls.
+  const uint8_t* map_ = nullptr;
 
   std::string error_;
 };
