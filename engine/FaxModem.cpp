@@ -1,0 +1,377 @@
+#include "engine/FaxModem.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+namespace vx::engine {
+namespace {
+
+namespace fsr = shared::fsr;
+
+std::atomic<int> g_answer_mode{0};
+std::atomic<int> g_ring_count{0};
+
+// Without a data path every protocol step in code fails, and the script ends with a failure.
+class UnavailableDataPath : public T30DataPath {
+ public:
+  explicit UnavailableDataPath(LogSink* log) : log_(log) {}
+  int SendFrame(int, int) override { return Missing(); }
+  int ReceiveFrame(int* code) override {
+    *code = 0;
+    return Missing() == 0 ? 1 : kPortError;
+  }
+  std::string LastReceived() const override { return {}; }
+  int TxPage() override { return Missing(); }
+  int NextPage() override { return 1; }
+  int PrepPage() override { return Missing(); }
+  int TxColor() override { return Missing(); }
+  int RxSpeed(int, int, int) override { return 1; }
+  bool ModemSpeeds(const std::string&) override { return true; }
+  int FallBack() override { return 0; }
+  int CheckTcf(int*) override { return kPortError; }
+  int RxPage() override { return kPortError; }
+  int EcmSave() override { return Missing(); }
+  int RxDle(char*) override { return kPortError; }
+  int Modulation(int) override { return 0; }
+  int TxHighSpeed(const BYTE*, DWORD) override { return kPortError; }
+
+ private:
+  int Missing() {
+    Log(log_, kLogFaxModem, "No data path for this session\r");
+    return kRunFailed;
+  }
+  LogSink* log_;
+};
+
+std::mutex g_time_mutex;
+
+shared::FaxTime LocalNow() {
+  std::lock_guard<std::mutex> lock(g_time_mutex);
+  std::time_t t = std::time(nullptr);
+  std::tm tm = *std::localtime(&t);
+  shared::FaxTime ft;
+  ft.year = int16_t(tm.tm_year + 1900);
+  ft.month = int16_t(tm.tm_mon + 1);
+  ft.day = int16_t(tm.tm_mday);
+  ft.hour = int16_t(tm.tm_hour);
+  ft.minute = int16_t(tm.tm_min);
+  ft.second = int16_t(tm.tm_sec);
+  return ft;
+}
+
+std::time_t ToTime(const shared::FaxTime& ft) {
+  std::lock_guard<std::mutex> lock(g_time_mutex);
+  std::tm tm{};
+  tm.tm_year = ft.year - 1900;
+  tm.tm_mon = ft.month - 1;
+  tm.tm_mday = ft.day;
+  tm.tm_hour = ft.hour;
+  tm.tm_min = ft.minute;
+  tm.tm_sec = ft.second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+}  // namespace
+
+std::string ScriptNameForClass(int fax_class) {
+  switch (fax_class) {
+    case 2: return "class2.dat";
+    case 3: return "class20.dat";
+    case 4: return "class10.dat";
+    default: return "class1.dat";
+  }
+}
+
+FaxModem::FaxModem(FaxModemSeams seams) : seams_(std::move(seams)) { SetLogSink(seams_.log); }
+
+FaxModem::~FaxModem() {
+  Flush(0);
+  Flush(1);
+  // A last "changed" event tells the clients the session is over.
+  int16_t fs = setup_.record.Get(fsr::kFs);
+  setup_.record.Set(fsr::kFs, 16);
+  PostProgress();
+  setup_.record.Set(fsr::kFs, fs);
+  if (seams_.pages)
+    for (auto& p : pages_)
+      if (p.image >= 0) seams_.pages->Close(p.image);
+  if (!cover_path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(cover_path_, ec);
+  }
+  engine_.reset();
+  data_path_.reset();
+}
+
+void FaxModem::SetAnswerMode(int mode) { g_answer_mode = mode; }
+void FaxModem::SetRingCount(int count) { g_ring_count = count; }
+int FaxModem::AnswerMode() { return g_answer_mode; }
+int FaxModem::RingCount() { return g_ring_count; }
+
+T30DataPath& FaxModem::DataPath() {
+  if (!data_path_) {
+    if (seams_.data_path) data_path_ = seams_.data_path(*this);
+    if (!data_path_) data_path_ = std::make_unique<UnavailableDataPath>(seams_.log);
+  }
+  return *data_path_;
+}
+
+void FaxModem::PostProgress() {
+  if (seams_.events) seams_.events->PostChanged(setup_.record);
+}
+
+int FaxModem::BuildPageList() {
+  auto& rec = setup_.record;
+  rec.Set(fsr::kTotalPages, 0);
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  int total = 0;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t plus = list.find('+', start);
+    std::string name = list.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    start = plus == std::string::npos ? list.size() + 1 : plus + 1;
+    if (name.empty()) continue;
+    if (!seams_.pages) return 2;
+    PageEntry e;
+    e.file = name.substr(0, 259);
+    int r = seams_.pages->Open(e.file, &e.image);
+    if (r != 0) return r;
+    PageImageSource::Info info;
+    r = seams_.pages->GetInfo(e.image, &info);
+    if (r != 0 || !info.fax_type || info.pages <= 0) {
+      seams_.pages->Close(e.image);
+      return r != 0 ? r : 2;
+    }
+    e.pages = int16_t(info.pages);
+    total += info.pages;
+    pages_.push_back(e);
+  }
+  rec.Set(fsr::kTotalPages, int16_t(total));
+  if (!std::string(rec.Text(shared::FaxText::kCoverFile)).empty() && RenderCover())
+    cover_present_ = true;
+  rec.Set(fsr::kCurrentPage, 1);
+  rec.Set(fsr::kPageInFile, 1);
+  vx::engine::Log(seams_.log, kLogGeneral, Format("%d Pages\r", int(rec.Get(fsr::kTotalPages))));
+  if (pages_.empty()) {
+    vx::engine::Log(seams_.log, kLogGeneral, "Error - No szFileList or Cover Page!\r");
+    return 2;
+  }
+  return 0;
+}
+
+bool FaxModem::RenderCover() {
+  if (!seams_.cover || !seams_.pages) return false;
+  static std::atomic<unsigned> counter{0};
+  std::string path = seams_.temp_dir + "/TXC" + std::to_string(std::time(nullptr) & 0xFFFF) + "_" +
+                     std::to_string(counter++) + ".tif";
+  auto& rec = setup_.record;
+  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
+  PageEntry e;
+  e.file = path;
+  e.pages = 1;
+  if (seams_.cover->Render(rec, path) && seams_.pages->Open(path, &e.image) == 0) {
+    cover_path_ = path;
+    pages_.insert(pages_.begin(), e);
+    return true;
+  }
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) - 1));
+  return false;
+}
+
+int FaxModem::InitFaxSend(SessionSetup setup) {
+  vx::engine::Log(seams_.log, kLogTrace, "FaxModem::InitFaxSend\r");
+  setup_ = std::move(setup);
+  auto& rec = setup_.record;
+  if (!options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5))
+    LogModem(Format("Option text not used: %s\r", options_.Error().c_str()));
+
+  std::string why;
+  if (!BuildDialString(std::string(rec.Text(shared::FaxText::kDestFax)), seams_.location,
+                       &dial_string_, &why)) {
+    // Never dialled, never retried: the number itself is wrong.
+    LogModem(Format("Refused the number to dial: %s\r", why.c_str()));
+    rec.Set(fsr::kRetries, 0);
+    rec.Set(fsr::kFe, 25);
+    return 3;
+  }
+
+  rec.SetChars(fsr::kRemoteID, "");
+  rec.Set(fsr::kSpeed, 0);
+  rec.Set(fsr::kHangCode, -1);
+  rec.Set(fsr::kPagesSent, 0);
+  rec.SetTime(fsr::kSentTime, shared::FaxTime{});
+  rec.Set(fsr::kFaxRes, rec.Get(fsr::kSendRes));
+  receive_ = false;
+  cover_present_ = false;
+  cancelled_ = false;
+
+  if (BuildPageList() != 0) {
+    LogModem("Error in Fax File\r");
+    rec.Set(fsr::kRetries, 0);
+    return 19;
+  }
+  rec.Set(fsr::kCurrentPage, 1);
+  rec.Set(fsr::kPagesInFile, pages_.front().pages);
+  rec.Set(fsr::kPageInFile, 1);
+
+  const int fax_class = rec.Get(fsr::kFaxClass);
+  std::string mode = "\\\\.\\COM" + std::to_string(rec.Get(fsr::kPort)) + ":2400,n,8,1";
+  Open(mode.c_str(), kSendOutQueue, kSendInQueue, fax_class != 4);
+  Flush(0);
+  Flush(1);
+  rec.Set(fsr::kFs, 2);
+  rec.Set(fsr::kFe, 0);
+  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class), this, seams_.log);
+  if (Status() == kPortOk && engine_->IsLoaded()) {
+    engine_->Start(0);
+    return 0;
+  }
+  LogModem(Format("Error On FaxModem init, commstat: %d\r", Status()));
+  rec.Set(fsr::kFe, 25);
+  return 3;
+}
+
+int FaxModem::InitFaxReceive(SessionSetup setup) {
+  setup_ = std::move(setup);
+  auto& rec = setup_.record;
+  receive_ = true;
+  rec.SetChars(fsr::kRemoteID, "");
+  rec.Set(fsr::kSpeed, 0);
+  rec.Set(fsr::kHangCode, -1);
+  rec.Set(fsr::kLog, 16);
+  rec.Set(fsr::kPagesSent, 0);
+  if (!seams_.export_filter_available || !seams_.export_filter_available()) {
+    LogModem("Unable to load fax px32xfax.del!\r");
+    return 3;
+  }
+  const int fax_class = rec.Get(fsr::kFaxClass);
+  std::string mode = "\\\\.\\COM" + std::to_string(rec.Get(fsr::kPort)) + ":2400,n,8,1";
+  Open(mode.c_str(), kReceiveOutQueue, kReceiveInQueue, fax_class != 4);
+  Flush(0);
+  Flush(1);
+  if (Status() != kPortOk) {
+    LogModem(Format("Error On FaxModem init, commstat: %d\r", Status()));
+    return 25;
+  }
+  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class), this, seams_.log);
+  if (!engine_->IsLoaded()) {
+    LogModem("FaxEngine Initialization Failed\r");
+    return 3;
+  }
+  engine_->Start(1);
+  return 0;
+}
+
+int FaxModem::RunFaxScript() {
+  if (!engine_) return kRunNoInstruction;
+  int result = engine_->Run();
+  LogModem("Exiting Fax Script\r");
+  if (!receive_ && result == kRunDone) {
+    auto& rec = setup_.record;
+    rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  }
+  // Whatever ended the script, the line is dropped and the port released now.
+  Shutdown();
+  return result;
+}
+
+int FaxModem::CancelFax() {
+  if (engine_) engine_->RequestCancel();
+  cancelled_ = true;
+  Cancel();
+  return 0;
+}
+
+void FaxModem::StopWaiting() {
+  if (engine_) engine_->Stop();
+  Cancel();
+}
+
+void FaxModem::AnswerNow() {
+  LogModem("Attempting to answer manually\r");
+  answer_now_ = 1;
+  Cancel();
+}
+
+void FaxModem::SetFaxClass(int fax_class) { setup_.record.Set(fsr::kFaxClass, int16_t(fax_class)); }
+
+bool FaxModem::ReadNumber(int code, int32_t* value) {
+  auto& rec = setup_.record;
+  switch (code) {
+    case 39: *value = rec.Get(fsr::kFaxRes); return true;
+    case 40: *value = rec.Get(fsr::kSpeed); return true;
+    case 54: *value = rec.Get(fsr::kHangCode); return true;
+    case 59: *value = rec.Get(fsr::kSendRes); return true;
+    case 85: *value = g_ring_count; return true;
+    case 89: *value = ecm_in_use_; return true;
+    case 90: *value = ecm_state_; return true;
+    case 98: *value = g_answer_mode; return true;
+    case 99: *value = answer_now_; return true;
+    default: return false;
+  }
+}
+
+bool FaxModem::WriteNumber(int code, int32_t value) {
+  auto& rec = setup_.record;
+  switch (code) {
+    case 39: rec.Set(fsr::kFaxRes, int16_t(value)); return true;
+    case 40: rec.Set(fsr::kSpeed, value); return true;
+    case 54: rec.Set(fsr::kHangCode, int16_t(value)); return true;
+    case 59: rec.Set(fsr::kSendRes, int16_t(value)); return true;
+    case 85: g_ring_count = value; return true;
+    case 89: ecm_in_use_ = value; return true;
+    case 90: ecm_state_ = value; return true;
+    case 98: g_answer_mode = value; return true;
+    case 99: answer_now_ = value; return true;
+    default: return false;
+  }
+}
+
+bool FaxModem::ReadText(int code, std::string* value) {
+  auto& rec = setup_.record;
+  switch (code) {
+    case 34: *value = setup_.init_text; return true;
+    case 35: *value = setup_.reset_text; return true;
+    case 36: *value = rec.GetChars(fsr::kLocalID); return true;
+    case 37: *value = dial_string_; return true;
+    case 38: *value = rec.GetChars(fsr::kRemoteID); return true;
+    default: return false;
+  }
+}
+
+bool FaxModem::WriteText(int code, const std::string& value) {
+  auto& rec = setup_.record;
+  switch (code) {
+    case 36: rec.SetChars(fsr::kLocalID, value); return true;
+    case 38: rec.SetChars(fsr::kRemoteID, value); return true;
+    default: return false;  // the modem texts and the dial string are read-only
+  }
+}
+
+void FaxModem::SetSessionStatus(int fs, bool post) {
+  setup_.record.Set(fsr::kFs, int16_t(fs));
+  if (post) PostProgress();
+}
+
+bool FaxModem::HasNextPage() {
+  auto& rec = setup_.record;
+  return rec.Get(fsr::kTotalPages) > rec.Get(fsr::kCurrentPage);
+}
+
+void FaxModem::MarkTime() { setup_.record.SetTime(fsr::kSentTime, LocalNow()); }
+
+void FaxModem::UpdateDuration() {
+  auto& rec = setup_.record;
+  shared::FaxTime sent = rec.GetTime(fsr::kSentTime);
+  if (sent.year == 0) return;
+  std::time_t now = std::time(nullptr);
+  long seconds = long(now - ToTime(sent));
+  rec.Set(fsr::kDuration, int32_t(seconds < 0 ? 0 : seconds));
+}
+
+}  // namespace vx::engine

@@ -1,0 +1,156 @@
+// FaxModem: one fax call, sending or receiving, on one COM port. The scheduler creates it,
+// prepares it with InitFaxSend or InitFaxReceive, runs RunFaxScript on a worker thread of its own
+// and destroys it when the script has ended. The script drives the protocol; this object offers it
+// the port, the record, the session's values and the data path.
+//
+// Cross-thread calls (CancelFax, StopWaiting, AnswerNow) only set flags and fire the port's
+// cancel signal; everything else runs on the session's thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CommPort.h"
+#include "engine/DialString.h"
+#include "engine/FaxEngine.h"
+#include "engine/FaxOptions.h"
+#include "engine/ScriptSession.h"
+#include "shared/FaxSendRecord.h"
+
+namespace vx::engine {
+
+// What a session is given: the record and the port's modem texts (each ending in CR).
+struct SessionSetup {
+  shared::FaxSendRecord record;
+  std::string reset_text = "AT\r";
+  std::string init_text = "AT&FE0V1&C1&D2S0=0\r";
+};
+
+// The imaging-filter gateway that opens and counts the page files of a send.
+class PageImageSource {
+ public:
+  struct Info {
+    bool fax_type = false;  // a fax TIFF the data path can send
+    int pages = 0;
+  };
+  virtual ~PageImageSource() = default;
+  // 0 on success, else the filter's error code.
+  virtual int Open(const std::string& path, int* handle) = 0;
+  virtual int GetInfo(int handle, Info* info) = 0;
+  virtual void Close(int handle) = 0;
+};
+
+// Events of the record to the subscribed clients (a "changed" event with the whole record).
+class SessionEvents {
+ public:
+  virtual ~SessionEvents() = default;
+  virtual void PostChanged(const shared::FaxSendRecord& record) = 0;
+};
+
+// Renders the record's cover page file into a fax TIFF.
+class CoverRenderer {
+ public:
+  virtual ~CoverRenderer() = default;
+  virtual bool Render(const shared::FaxSendRecord& record, const std::string& out_path) = 0;
+};
+
+class FaxModem;
+
+// The seams the server fills; tests and the driver fill them with fakes.
+struct FaxModemSeams {
+  LogSink* log = nullptr;
+  SessionEvents* events = nullptr;
+  PageImageSource* pages = nullptr;
+  CoverRenderer* cover = nullptr;
+  const DialingLocation* location = nullptr;
+  // Whether the export filter for received pages can be loaded.
+  std::function<bool()> export_filter_available;
+  // The protocol steps in code (frames, pages, ECM, colour).
+  std::function<std::unique_ptr<T30DataPath>(FaxModem&)> data_path;
+  std::string temp_dir = "/tmp";
+  std::string receive_path;
+};
+
+// Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat; any
+// other class runs class1.dat, for sending and receiving alike.
+std::string ScriptNameForClass(int fax_class);
+
+class FaxModem : public CCommPort, public ScriptSession {
+ public:
+  static constexpr DWORD kSendOutQueue = 25096, kSendInQueue = 4096;
+  static constexpr DWORD kReceiveOutQueue = 2000, kReceiveInQueue = 20000;
+
+  explicit FaxModem(FaxModemSeams seams);
+  ~FaxModem() override;
+
+  // 0 ready; 3 the port could not be opened, the script not loaded or the number refused;
+  // 19 the page files could not be read (not retried).
+  int InitFaxSend(SessionSetup setup);
+  // 0 ready; 3 no export filter or no script; 25 the port could not be opened.
+  int InitFaxReceive(SessionSetup setup);
+  int RunFaxScript();
+
+  // Any thread.
+  int CancelFax() override;
+  void StopWaiting();
+  void AnswerNow();
+
+  static void SetAnswerMode(int mode);
+  static void SetRingCount(int count);
+  static int AnswerMode();
+  static int RingCount();
+
+  void SetFaxClass(int fax_class) override;
+  std::string GetDialString() const { return dial_string_; }
+  shared::FaxSendRecord& GetFaxRecord() { return setup_.record; }
+  const FaxOptions& Options() const { return options_; }
+  FaxEngine* Engine() { return engine_.get(); }
+  bool IsReceive() const { return receive_; }
+  void PostProgress();
+
+  // ScriptSession
+  ModemIo& Io() override { return *this; }
+  T30DataPath& DataPath() override;
+  LogSink* Sink() override { return seams_.log; }
+  bool ReadNumber(int code, int32_t* value) override;
+  bool WriteNumber(int code, int32_t value) override;
+  bool ReadText(int code, std::string* value) override;
+  bool WriteText(int code, const std::string& value) override;
+  void SetSessionStatus(int fs, bool post) override;
+  bool HasNextPage() override;
+  void MarkTime() override;
+  void UpdateDuration() override;
+
+  struct PageEntry {
+    int16_t pages = 0;
+    std::string file;
+    int image = -1;
+  };
+  const std::vector<PageEntry>& Pages() const { return pages_; }
+  const FaxModemSeams& Seams() const { return seams_; }
+
+ private:
+  int BuildPageList();
+  bool RenderCover();
+  void LogModem(const std::string& text) { vx::engine::Log(seams_.log, kLogFaxModem, text); }
+
+  FaxModemSeams seams_;
+  SessionSetup setup_;
+  bool receive_ = false;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int32_t> answer_now_{0};
+  std::string dial_string_;
+  std::vector<PageEntry> pages_;
+  bool cover_present_ = false;
+  std::string cover_path_;
+  int32_t ecm_in_use_ = 0;
+  int32_t ecm_state_ = 0;
+  FaxOptions options_;
+  std::unique_ptr<T30DataPath> data_path_;
+  std::unique_ptr<FaxEngine> engine_;
+};
+
+}  // namespace vx::engine

@@ -1,0 +1,58 @@
+// The per-fax option text of a send record: the client's job data, of which the engine reads the
+// leading fields (deleted and viewed flags, a number, the colour page list, the colour flag and a
+// second flag).
+//
+// The text has no escaping: a comma inside a page path shifts every later field. Parse checks
+// what it reads and refuses a text it cannot read safely; a refused text leaves the options reset
+// (no colour, no page names), so the fax still goes in black and white.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::engine {
+
+class FaxOptions {
+ public:
+  FaxOptions() { Reset(); }
+  virtual ~FaxOptions() = default;
+
+  // Reads fields 0 up to last_field. False (and the options reset) when the text cannot be read;
+  // Error() then says why.
+  virtual bool Parse(const std::string& text, int last_field);
+  virtual void Reset();
+
+  bool IsColorEnabled() const { return color_enabled_ != 0; }
+  // The index-th colour page name; empty when the index is out of range.
+  std::string GetPageName(size_t index) const;
+  size_t GetPageCount() const { return page_names_.size(); }
+  const std::string& PageListText() const { return page_list_; }
+  int32_t Value() const { return value_; }
+  const std::string& Error() const { return error_; }
+
+  bool GetDeleted() const { return deleted_; }
+  bool GetViewed() const { return viewed_; }
+  bool GetSecondFlag() const { return second_flag_ != 0; }
+  void SetDeleted(bool v) { deleted_ = v; }
+  void SetViewed(bool v) { viewed_ = v; }
+  void SetColorEnabled(bool v) { color_enabled_ = v ? 1 : 0; }
+  void SetSecondFlag(bool v) { second_flag_ = v ? 1 : 0; }
+
+  // Expands a "+"-separated list of last-page names (base + 3 hex digits) into one name per page.
+  // With tif_whole, a part ending in "tif" is taken as one name. False on a malformed part.
+  static bool ExpandPageList(const std::string& list, bool tif_whole,
+                             std::vector<std::string>* names, std::string* error);
+
+ private:
+  uint8_t deleted_ = 0;
+  uint8_t viewed_ = 0;
+  int32_t color_enabled_ = 0;
+  int32_t second_flag_ = 0;
+  std::string page_list_;
+  std::vector<std::string> page_names_;
+  int32_t value_ = 0;
+  std::string error_;
+};
+
+}  // namespace vx::engine

@@ -1,0 +1,255 @@
+// The class 1 and class 1.0 scripts against a scripted modem on a pseudo-terminal: a whole send
+// call through phases A to E, the modem quirks the scripts tolerate, failures and a cancel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/FaxModem.h"
+#include "engine/tests/support/Class1DataPath.h"
+#include "engine/tests/support/EngineFakes.h"
+#include "engine/tests/support/Paths.h"
+#include "engine/tests/support/PtyModem.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::engine {
+namespace {
+
+using namespace testing;
+namespace fsr = shared::fsr;
+
+constexpr int kPort = 4;
+const std::string OK = "\r\nOK\r\n";
+const std::string CONNECT = "\r\nCONNECT\r\n";
+
+class OnePageSource : public PageImageSource {
+ public:
+  int Open(const std::string&, int* handle) override {
+    *handle = 1;
+    return 0;
+  }
+  int GetInfo(int, Info* info) override {
+    info->fax_type = true;
+    info->pages = 1;
+    return 0;
+  }
+  void Close(int) override {}
+};
+
+class CountingEvents : public SessionEvents {
+ public:
+  void PostChanged(const shared::FaxSendRecord& r) override { fs.push_back(r.Get(fsr::kFs)); }
+  std::vector<int> fs;
+};
+
+std::string RemoteCsi() {
+  std::string id = "           987654321";  // right-aligned in 20, sent last character first
+  return std::string(id.rbegin(), id.rend());
+}
+
+std::vector<ModemStep> ModemSetup(const char* fclass) {
+  return {Cmd("AT", OK), Cmd("AT&F", OK), Cmd("ATE0V1", OK), Cmd(fclass, OK),
+          Cmd("AT+FTM=?", "\r\n24,48,72,73,74,96,97,98,121,122,145,146\r\n" + OK)};
+}
+
+std::vector<ModemStep> FullSend(const char* fclass, bool quirks) {
+  std::vector<ModemStep> s = ModemSetup(fclass);
+  std::vector<ModemStep> call = {
+      Cmd("ATDT555-1234", (quirks ? OK : "") + CONNECT + ModemFrame(2, false, RemoteCsi())),
+      Cmd("AT+FRH=3", CONNECT + (quirks ? CONNECT : "") + ModemFrame(1, true, std::string("\x00\x6e\xf8\x00", 4))),
+      Cmd("AT+FTH=3", (quirks ? OK : "") + CONNECT),
+      FrameStep(194, CONNECT),  // TSI
+      FrameStep(193, OK),       // DCS
+      Cmd("AT+FTS=8", OK),
+      Cmd("AT+FTM=96", CONNECT),
+      DataStep(OK),             // training check
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(33, true)),  // CFR
+      Cmd("AT+FTM=96", CONNECT),
+      DataStep(OK),             // the page
+      Cmd("AT+FTS=8", OK),
+      Cmd("AT+FTH=3", CONNECT),
+      FrameStep(244, OK),       // EOP
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(49, true)),  // MCF
+      Cmd("AT+FTH=3", CONNECT),
+      FrameStep(223, OK),       // DCN
+      Cmd("ATH0", OK),
+  };
+  s.insert(s.end(), call.begin(), call.end());
+  return s;
+}
+
+std::vector<uint8_t> BuiltScript(int id) {
+  const char* names[] = {"class1", "class10", "class2", "class20"};
+  const char* name = id == 10 ? names[1] : id == 2 ? names[2] : id == 20 ? names[3] : names[0];
+  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Class1CallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScriptResourceLookup(BuiltScript);
+    seams_.log = &log_;
+    seams_.events = &events_;
+    seams_.pages = &pages_;
+    seams_.location = &location_;
+    seams_.export_filter_available = [] { return true; };
+    seams_.data_path = [](FaxModem& m) { return std::make_unique<Class1DataPath>(m); };
+  }
+  void TearDown() override { SetScriptResourceLookup(nullptr); }
+
+  SessionSetup SendSetup(int fax_class) {
+    SessionSetup s;
+    auto& r = s.record;
+    r.SetText(shared::FaxText::kDestFax, "555-1234");
+    r.SetText(shared::FaxText::kFileList, "page.tif");
+    r.SetChars(fsr::kLocalID, "12345");
+    r.Set(fsr::kPort, kPort);
+    r.Set(fsr::kFaxClass, int16_t(fax_class));
+    r.Set(fsr::kRetries, 3);
+    return s;
+  }
+
+  CollectingLog log_;
+  CountingEvents events_;
+  OnePageSource pages_;
+  SimpleDialingLocation location_{"1", "212", "1", "011"};
+  FaxModemSeams seams_;
+};
+
+struct CallCase {
+  int fax_class;
+  const char* fclass;
+  bool quirks;
+};
+
+class FullCallTest : public Class1CallTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(FullCallTest, SendsOnePageAndHangsUpCleanly) {
+  const CallCase c = GetParam();
+  PtyModem modem(kPort);
+  modem.Start(FullSend(c.fclass, c.quirks));
+  int result;
+  {
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxSend(SendSetup(c.fax_class)), 0);
+    result = session.RunFaxScript();
+    auto& rec = session.GetFaxRecord();
+    EXPECT_EQ(rec.Get(fsr::kPagesSent), 1);
+    EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "           987654321");
+    EXPECT_EQ(rec.Get(fsr::kFs), 18);
+    // Class 0 runs the class 1 script, which reports class 1.
+    EXPECT_EQ(rec.Get(fsr::kFaxClass), c.fax_class == 0 ? 1 : c.fax_class);
+    EXPECT_GT(rec.GetTime(fsr::kSentTime).year, 2000);
+  }
+  EXPECT_EQ(result, 0) << modem.Transcript();
+  EXPECT_TRUE(modem.WaitDone(5000));
+  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  EXPECT_EQ(modem.StepsDone(), FullSend(c.fclass, c.quirks).size());
+  EXPECT_TRUE(modem.WaitHangUp(2000));
+  ASSERT_FALSE(events_.fs.empty());
+  EXPECT_EQ(events_.fs.back(), 16);  // the session's last event
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FullCallTest,
+                         ::testing::Values(CallCase{1, "AT+FCLASS=1", false},
+                                           CallCase{4, "AT+FCLASS=1.0", false},
+                                           CallCase{1, "AT+FCLASS=1", true},
+                                           CallCase{0, "AT+FCLASS=1", false}),
+                         [](const ::testing::TestParamInfo<CallCase>& p) {
+                           return "class" + std::to_string(p.param.fax_class) +
+                                  (p.param.quirks ? "_quirks" : "");
+                         });
+
+TEST_F(Class1CallTest, FailuresEndWithTheirResultAfterHangingUp) {
+  struct Case {
+    std::vector<ModemStep> tail;
+    int result;
+  } cases[] = {
+      {{Cmd("ATDT", "\r\nBUSY\r\n"), Cmd("ATH0", OK)}, 21},
+      {{Cmd("ATDT", "\r\nNO DIALTONE\r\n"), Cmd("ATH0", OK)}, 22},
+      {{Cmd("ATDT", "\r\nNO CARRIER\r\n"), Cmd("ATH0", OK)}, 23},
+      {{Cmd("ATDT", CONNECT + ModemFrame(1, true, std::string("\x00\x6e\xf8\x00", 4))),
+        Cmd("AT+FTH=3", CONNECT), FrameStep(194, CONNECT), FrameStep(193, OK), Cmd("AT+FTS=8", OK),
+        Cmd("AT+FTM=96", CONNECT), DataStep(OK), Cmd("AT+FRH=3", "\r\nNO CARRIER\r\n"), Cmd("ATH0", OK)},
+       24},
+  };
+  for (auto& c : cases) {
+    PtyModem modem(kPort);
+    std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+    steps.insert(steps.end(), c.tail.begin(), c.tail.end());
+    modem.Start(steps);
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxSend(SendSetup(1)), 0);
+    EXPECT_EQ(session.RunFaxScript(), c.result) << modem.Transcript();
+    EXPECT_TRUE(modem.WaitDone(5000));
+    EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+    EXPECT_TRUE(modem.WaitHangUp(2000));
+  }
+}
+
+TEST_F(Class1CallTest, CancelDuringTheDialEndsCancelledAndHangsUp) {
+  PtyModem modem(kPort);
+  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+  steps.push_back(Cmd("ATDT", ""));  // the remote never answers
+  steps.push_back(Cmd("ATH0", OK));
+  modem.Start(steps);
+  FaxModem session(seams_);
+  ASSERT_EQ(session.InitFaxSend(SendSetup(1)), 0);
+  std::thread canceller([&] {
+    while (modem.StepsDone() < steps.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    session.CancelFax();
+  });
+  auto start = std::chrono::steady_clock::now();
+  int result = session.RunFaxScript();
+  canceller.join();
+  EXPECT_EQ(result, 14);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(modem.WaitDone(5000));
+  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  EXPECT_EQ(session.GetFaxRecord().Get(fsr::kPagesSent), 0);
+}
+
+TEST_F(Class1CallTest, InitRefusesBadNumbersPagesAndPorts) {
+  {
+    FaxModem session(seams_);
+    SessionSetup s = SendSetup(1);
+    s.record.SetText(shared::FaxText::kDestFax, "555\rATS0=1");
+    EXPECT_EQ(session.InitFaxSend(std::move(s)), 3);
+    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kRetries), 0);
+    EXPECT_TRUE(log_.Contains("Refused the number to dial"));
+  }
+  {
+    FaxModem session(seams_);
+    SessionSetup s = SendSetup(1);
+    s.record.SetText(shared::FaxText::kFileList, "");
+    EXPECT_EQ(session.InitFaxSend(std::move(s)), 19);
+    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kRetries), 0);
+  }
+  {
+    FaxModem session(seams_);  // no pty mapped for the port: it cannot open
+    SessionSetup s = SendSetup(1);
+    s.record.Set(fsr::kPort, 7);
+    std::filesystem::create_directories(vx::test::Root() + "/machine/serial");
+    std::string link = vx::test::Root() + "/machine/serial/COM7";
+    ASSERT_EQ(symlink("/nonexistent/tty", link.c_str()), 0);
+    EXPECT_EQ(session.InitFaxSend(std::move(s)), 3);
+    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kFe), 25);
+  }
+  {
+    PtyModem modem(kPort);
+    FaxModem holder(seams_);
+    ASSERT_EQ(holder.InitFaxReceive(SendSetup(1)), 0);
+    FaxModem second(seams_);  // the port is held: a receive fails before any script runs
+    EXPECT_EQ(second.InitFaxReceive(SendSetup(1)), 25);
+  }
+}
+
+}  // namespace
+}  // namespace vx::engine
