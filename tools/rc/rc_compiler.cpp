@@ -14,7 +14,8 @@ namespace {
 // Resource type ids.
 constexpr uint16_t kRtCursor = 1, kRtBitmap = 2, kRtIcon = 3, kRtMenu = 4, kRtDialog = 5,
                    kRtString = 6, kRtAccelerator = 9, kRtRcdata = 10, kRtGroupCursor = 12,
-                   kRtGroupIcon = 14, kRtVersion = 16, kRtHtml = 23, kRtManifest = 24;
+                   kRtGroupIcon = 14, kRtVersion = 16, kRtHtml = 23, kRtManifest = 24,
+                   kRtDlgInit = 240, kRtToolbar = 241;  // the last two: the class framework's
 
 constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsTabstop = 0x00010000,
                    kWsGroup = 0x00020000, kWsBorder = 0x00800000, kWsCaption = 0x00C00000,
@@ -285,6 +286,8 @@ class Compiler {
       if (k == "RCDATA") { Next(); DataResource(first, name, ResourceId(kRtRcdata)); return; }
       if (k == "HTML") { Next(); DataResource(first, name, ResourceId(kRtHtml)); return; }
       if (k == "MANIFEST") { Next(); DataResource(first, name, ResourceId(kRtManifest)); return; }
+      if (k == "DLGINIT") { Next(); DataResource(first, name, ResourceId(kRtDlgInit)); return; }
+      if (k == "TOOLBAR") { Next(); ToolbarResource(first, name); return; }
     }
     // A type of its own, by name (FAX_SCRIPT) or number.
     const ResourceId type = Name("resource type");
@@ -675,6 +678,39 @@ class Compiler {
       data = ReadNamedFile(file);
     }
     Add(at, type, name, lang, std::move(data));
+  }
+
+  // A tool bar: button size, then its buttons' command ids in order (0 for a separator), as
+  // u16 version 1, width, height, count, ids.
+  void ToolbarResource(const Token& at, const ResourceId& name) {
+    const uint16_t lang = ResourceOptions(true);
+    const uint16_t width = Word("button width");
+    ExpectComma();
+    const uint16_t height = Word("button height");
+    ResourceOptions(true);
+    ExpectBegin();
+    std::vector<uint16_t> ids;
+    while (!AcceptEnd()) {
+      if (IsIdent("BUTTON")) {
+        Next();
+        ids.push_back(Word("button id"));
+      } else if (IsIdent("SEPARATOR")) {
+        Next();
+        ids.push_back(0);
+      } else {
+        Fail("BUTTON or SEPARATOR expected" + Found());
+      }
+    }
+    Bytes b;
+    for (uint16_t v : {uint16_t(1), width, height, uint16_t(ids.size())}) {
+      b.push_back(uint8_t(v));
+      b.push_back(uint8_t(v >> 8));
+    }
+    for (uint16_t id : ids) {
+      b.push_back(uint8_t(id));
+      b.push_back(uint8_t(id >> 8));
+    }
+    Add(at, kRtToolbar, name, lang, std::move(b));
   }
 
   void VersionResource(const Token& at, const ResourceId& name) {

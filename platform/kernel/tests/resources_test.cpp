@@ -173,6 +173,11 @@ TEST_F(ResourcesTest, CustomAndRawDataResourcesKeepTheirBytes) {
   EXPECT_EQ(Resource(MAKEINTRESOURCEA(2), "FAX_SCRIPT"),
             (Bytes{1, 0, 2, 0, 'a', 'b', 4, 3, 2, 1}));
   EXPECT_EQ(Resource("notes", RT_RCDATA), (Bytes{'h', 0, 'i', 0}));
+  // The framework's own types: initial control data and tool bars.
+  EXPECT_EQ(Resource(MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(240)),
+            (Bytes{0xEB, 0x03, 0x03, 0x04, 4, 0, 0, 0, 0x4F, 0x6E, 0x65, 0x00, 0, 0}));
+  EXPECT_EQ(Resource(MAKEINTRESOURCEA(134), MAKEINTRESOURCEA(241)),
+            (Bytes{1, 0, 16, 0, 15, 0, 3, 0, 0x41, 0x9C, 0, 0, 0x43, 0x9C}));
 }
 
 TEST_F(ResourcesTest, DialogTemplateHoldsEveryControlForm) {
