@@ -228,7 +228,8 @@ class Parser {
     if (error) *error = "line " + std::to_string(line_no_) + ": " + what;
     return nullptr;
   }
-  bool Fail2(std::string* error, const std::string& what) {
+  // The same for steps that answer true or false.
+  bool Reject(std::string* error, const std::string& what) {
     Fail(error, what);
     return false;
   }
@@ -286,25 +287,25 @@ class Parser {
 
   bool Text(std::string_view s, size_t* pos, std::vector<uint8_t>* data, std::string* error) {
     std::string text;
-    if (!QuotedAt(s, pos, &text)) return Fail2(error, "bad quoted text");
+    if (!QuotedAt(s, pos, &text)) return Reject(error, "bad quoted text");
     bool ok = true;
     const std::u16string units = vx::kernel::Utf8ToUtf16(text, &ok);
-    if (!ok) return Fail2(error, "text is not valid UTF-8");
-    if (units.find(char16_t(0)) != std::u16string::npos) return Fail2(error, "text holds a NUL");
+    if (!ok) return Reject(error, "text is not valid UTF-8");
+    if (units.find(char16_t(0)) != std::u16string::npos) return Reject(error, "text holds a NUL");
     AppendUtf16(*data, units);
     return true;
   }
 
   bool ParsePayload(std::string_view p, Value* v, std::string* error) {
     const size_t colon = p.find(':');
-    if (colon == std::string_view::npos) return Fail2(error, "value type expected (sz:, dword:, hex: ...)");
+    if (colon == std::string_view::npos) return Reject(error, "value type expected (sz:, dword:, hex: ...)");
     const std::string_view type = p.substr(0, colon);
     std::string_view rest = p.substr(colon + 1);
     if (type == "sz" || type == "expand_sz") {
       v->type = type == "sz" ? kSz : kExpandSz;
       size_t pos = 0;
       if (!Text(rest, &pos, &v->data, error)) return false;
-      if (pos != rest.size()) return Fail2(error, "text after the value");
+      if (pos != rest.size()) return Reject(error, "text after the value");
       return true;
     }
     if (type == "multi_sz") {
@@ -312,23 +313,23 @@ class Parser {
       size_t pos = 0;
       while (pos < rest.size()) {
         if (pos) {
-          if (rest[pos] != ',') return Fail2(error, "',' expected between texts");
+          if (rest[pos] != ',') return Reject(error, "',' expected between texts");
           ++pos;
         }
         const size_t before = v->data.size();
         if (!Text(rest, &pos, &v->data, error)) return false;
-        if (v->data.size() - before == 2) return Fail2(error, "empty text in a multi-string");
+        if (v->data.size() - before == 2) return Reject(error, "empty text in a multi-string");
       }
       v->data.push_back(0);
       v->data.push_back(0);
       return true;
     }
     if (type == "dword") {
-      if (rest.size() != 8) return Fail2(error, "dword needs 8 hex digits");
+      if (rest.size() != 8) return Reject(error, "dword needs 8 hex digits");
       uint32_t x = 0;
       for (char c : rest) {
         const int d = HexDigit(c);
-        if (d < 0) return Fail2(error, "bad hex digit in dword");
+        if (d < 0) return Reject(error, "bad hex digit in dword");
         x = x * 16 + uint32_t(d);
       }
       v->type = kDword;
@@ -340,21 +341,21 @@ class Parser {
     } else if (type.size() > 5 && type.substr(0, 4) == "hex(" && type.back() == ')') {
       uint64_t t = 0;
       const std::string_view digits = type.substr(4, type.size() - 5);
-      if (digits.empty() || digits.size() > 10) return Fail2(error, "bad value type number");
+      if (digits.empty() || digits.size() > 10) return Reject(error, "bad value type number");
       for (char c : digits) {
-        if (c < '0' || c > '9') return Fail2(error, "bad value type number");
+        if (c < '0' || c > '9') return Reject(error, "bad value type number");
         t = t * 10 + uint64_t(c - '0');
       }
-      if (t > 0xFFFFFFFFull) return Fail2(error, "value type number too large");
+      if (t > 0xFFFFFFFFull) return Reject(error, "value type number too large");
       v->type = uint32_t(t);
     } else {
-      return Fail2(error, "unknown value type '" + std::string(type) + "'");
+      return Reject(error, "unknown value type '" + std::string(type) + "'");
     }
     for (size_t i = 0; i < rest.size();) {
-      if (i && rest[i++] != ',') return Fail2(error, "',' expected between bytes");
-      if (i + 2 > rest.size()) return Fail2(error, "byte cut short");
+      if (i && rest[i++] != ',') return Reject(error, "',' expected between bytes");
+      if (i + 2 > rest.size()) return Reject(error, "byte cut short");
       const int hi = HexDigit(rest[i]), lo = HexDigit(rest[i + 1]);
-      if (hi < 0 || lo < 0) return Fail2(error, "bad hex byte");
+      if (hi < 0 || lo < 0) return Reject(error, "bad hex byte");
       v->data.push_back(uint8_t(hi * 16 + lo));
       i += 2;
     }

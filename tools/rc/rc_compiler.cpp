@@ -488,11 +488,11 @@ class Compiler {
 
   void MenuResource(const Token& at, const ResourceId& name, bool extended) {
     const uint16_t lang = ResourceOptions(true);
-    uint32_t help_id = 0;
     ExpectBegin();
     std::vector<MenuItem> items = MenuItems(extended);
     if (items.empty()) FailAt(at, "menu has no items");
-    Add(at, kRtMenu, name, lang, extended ? BuildMenuEx(items, help_id) : BuildMenu(items));
+    // The script has no place for a menu-wide help id; it is 0.
+    Add(at, kRtMenu, name, lang, extended ? BuildMenuEx(items, 0) : BuildMenu(items));
   }
   // Option words of plain menu items.
   bool MenuOption(uint32_t* flags) {

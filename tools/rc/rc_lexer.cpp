@@ -12,6 +12,12 @@ namespace {
   throw Error(where + ": " + what);
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;  // callers check isxdigit first
+}
+
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -175,7 +181,7 @@ std::vector<Token> Tokenize(const std::string& text, const std::string& file, in
             uint32_t v = 0;
             int n = 0;
             while (i < text.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(text[i]))) {
-              v = v * 16 + uint32_t(std::stoi(std::string(1, text[i]), nullptr, 16));
+              v = v * 16 + uint32_t(HexValue(text[i]));
               ++i;
               ++n;
             }
@@ -216,7 +222,7 @@ std::vector<Token> Tokenize(const std::string& text, const std::string& file, in
         j += 2;
         size_t digits = j;
         while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) {
-          v = v * 16 + uint64_t(std::stoi(std::string(1, text[j]), nullptr, 16));
+          v = v * 16 + uint64_t(HexValue(text[j]));
           if (v > 0xffffffffull) Throw(where, "number too large");
           ++j;
         }
