@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/rqsdb/bytes.h"
+#include "platform/rqsdb/dates.h"
 #include "platform/rqsdb/dbf_format.h"
 #include "platform/rqsdb/numtext.h"
 
@@ -338,14 +339,24 @@ int Table::Sync() {
     return Fail(kErrIndex, "index does not match its table and the table is read-only");
   }
   if (!write_locked_) {
-    if (!dbf_.LockRange(kTableLock, 1, File::Lock::Exclusive, true))
+    // Let go of the shared lock before waiting for the exclusive one: two readers converting in
+    // place would wait for each other for ever. Whoever comes first rebuilds; the other sees a
+    // matching stamp when it gets its turn.
+    dbf_.UnlockRange(kTableLock, 1);
+    if (!dbf_.LockRange(kTableLock, 1, File::Lock::Exclusive, true)) {
+      dbf_.LockRange(kTableLock, 1, File::Lock::Shared, true);
       return Fail(kErrRead, "table lock failed");
+    }
     write_locked_ = true;
     synced_ = false;
     int code = Sync();
     if (code == 0 && !(index_.has_stamp() && index_.stamp() == stamp_)) code = Rebuild();
-    dbf_.LockRange(kTableLock, 1, File::Lock::Shared, true);  // back to what the caller holds
     write_locked_ = false;
+    dbf_.LockRange(kTableLock, 1, File::Lock::Shared, true);  // back to what the caller holds
+    if (code == 0 && stamp_ != __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + kDbfStampOffset), __ATOMIC_ACQUIRE)) {
+      synced_ = false;  // a writer slipped in between: look again
+      return Sync();
+    }
     return code;
   }
   return Rebuild();
@@ -656,20 +667,32 @@ int Table::Go(int32_t recno) {
 }
 
 int Table::SeekText(std::string_view text) {
+  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
+  switch (tags_[size_t(selected_)].key_type) {
+    case ValueType::Num: return SeekKey(NumericKey(NumberOfText(text)));
+    case ValueType::Date:  // "CCYYMMDD", as stored
+      return SeekKey(NumericKey(DayNumberOfStored(text)));
+    default: return SeekKey(std::string(text));
+  }
+}
+
+int Table::SeekDouble(double value) {
+  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
+  if (tags_[size_t(selected_)].key_type == ValueType::Char) {
+    // A character tag is searched with the number's text.
+    return SeekKey(NumberText(value, index_.tags()[tags_[size_t(selected_)].slot].key_len, 0));
+  }
+  return SeekKey(NumericKey(value));
+}
+
+int Table::SeekKey(std::string key) {
   int code = Flush();
   if (code < 0) return code;
   Guard g(*this, false);
   if (g.code() != 0) return g.code();
-  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
   size_t tag = size_t(selected_);
   size_t slot = tags_[tag].slot;
-  std::string key(text);
-  int key_len = index_.tags()[slot].key_len;
-  if (tags_[tag].key_type != ValueType::Char) {
-    if (text.size() != size_t(key_len)) return Fail(kErrParm, "key of the wrong kind for this tag");
-  } else if (key.size() > size_t(key_len)) {
-    key.resize(size_t(key_len));
-  }
+  if (key.size() > size_t(index_.tags()[slot].key_len)) key.resize(size_t(index_.tags()[slot].key_len));
   IndexPos pos;
   std::string err;
   if (!index_.LowerBound(slot, key, 0, pos, err)) return Fail(kErrIndex, err);
@@ -683,14 +706,6 @@ int Table::SeekText(std::string_view text) {
   code = Position(int32_t(e->recno));
   if (code < 0) return code;
   return match ? kSuccess : kAfter;
-}
-
-int Table::SeekDouble(double value) {
-  if (selected_ >= 0 && tags_[size_t(selected_)].key_type == ValueType::Char) {
-    // A character tag is searched with the number's text.
-    return SeekText(NumberText(value, index_.tags()[tags_[size_t(selected_)].slot].key_len, 0));
-  }
-  return SeekText(NumericKey(value));
 }
 
 int Table::Flush() {

@@ -143,6 +143,7 @@ class Table {
   bool WriteRecord(int32_t recno, const char* data, bool append);
   bool TagKey(size_t tag, const char* record, int32_t recno, std::string& key) const;
   std::string EncodeKey(size_t tag, const Value& v) const;
+  int SeekKey(std::string key);
   int Position(int32_t recno);
   void PositionEof();
   bool Forward(size_t tag, IndexPos& pos);

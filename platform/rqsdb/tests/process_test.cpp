@@ -124,6 +124,69 @@ TEST(TwoProcesses, WriteAndReadAtOnce) {
   code4initUndo(&cb);
 }
 
+VX_CHILD(rqsdb_lock_row) {
+  CODE4 cb;
+  code4init(&cb);
+  cb.lockWaitMs = 200;
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  if (!d) return 2;
+  int r = d4lock(d, std::stol(args.at(0)));
+  code4initUndo(&cb);
+  return r;
+}
+
+TEST(TwoProcesses, RecordLocksAreSeenByTheOtherProcess) {
+  CreateTable();
+  CODE4 cb;
+  ASSERT_EQ(code4init(&cb), 0);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(AppendJob(d, JobFor(1)), 0);
+  ASSERT_EQ(AppendJob(d, JobFor(2)), 0);
+  ASSERT_EQ(d4lock(d, 1), 0);
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("rqsdb_lock_row", {"1"})), r4locked);
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("rqsdb_lock_row", {"2"})), 0);
+  ASSERT_EQ(d4unlock(d), 0);
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("rqsdb_lock_row", {"1"})), 0);
+  code4initUndo(&cb);
+}
+
+VX_CHILD(rqsdb_reader) {
+  CODE4 cb;
+  code4init(&cb);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  if (!d) return 2;
+  d4tagSelect(d, d4tag(d, "ID"));
+  long n = 0;
+  for (int r = d4top(d); r == 0; r = d4skip(d, 1)) {
+    if (!RowIsWhole(d)) return 3;
+    ++n;
+  }
+  code4initUndo(&cb);
+  return n == std::stol(args.at(0)) ? 0 : 4;
+}
+
+TEST(TwoProcesses, ReadersRacingToRepairAStaleIndexBothFinish) {
+  CreateTable();
+  {
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    DATA4* d = d4open(&cb, TablePath().c_str());
+    ASSERT_NE(d, nullptr);
+    for (long id = 1; id <= 300; ++id) ASSERT_EQ(AppendJob(d, JobFor(id)), 0);
+    code4initUndo(&cb);
+  }
+  // As if a writer died after bumping the table's stamp.
+  int fd = ::open(TablePath().c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "\x55\x55\x55\x55", 4, 20), 4);
+  ::close(fd);
+  pid_t a = vx::test::SpawnChild("rqsdb_reader", {"300"});
+  pid_t b = vx::test::SpawnChild("rqsdb_reader", {"300"});
+  EXPECT_EQ(vx::test::WaitChild(a, 60000), 0);
+  EXPECT_EQ(vx::test::WaitChild(b, 60000), 0);
+}
+
 // Appends rows without end, noting each flushed ID in a side file after its flush returned.
 // Tells the parent through `ready` once the first row is in, so every kill lands while writing.
 [[noreturn]] void WriteUntilKilled(long first, const std::string& side, int ready) {

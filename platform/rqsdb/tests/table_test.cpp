@@ -453,6 +453,46 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
   EXPECT_EQ(error4code(&cb_), e4create);
 }
 
+TEST_F(FaxLog, SeekByTextOnNumericAndDateTagsAndDescendingOrder) {
+  std::string other = vx::test::Root() + "/user/small.dbf";
+  const FIELD4INFO fields[] = {{"NAME", 'C', 6, 0, 0}, {"N", 'N', 5, 0, 0}, {"D", 'D', 8, 0, 0},
+                               {nullptr, 0, 0, 0, 0}};
+  const TAG4INFO tags[] = {{"BYNAME", "UPPER(NAME)", nullptr, 0, 1},
+                           {"BYNUM", "N", nullptr, 0, 0},
+                           {"BYDATE", "D", nullptr, 0, 0},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* d = d4create(&cb_, other.c_str(), fields, tags);
+  ASSERT_NE(d, nullptr) << error4text(&cb_);
+  const char* names[] = {"bob", "Al", "cy", "dee"};
+  const char* dates[] = {"20050712", "19991231", "        ", "20050101"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(d4appendBlank(d), 0);
+    f4assign(d4field(d, "NAME"), names[i]);
+    f4assignLong(d4field(d, "N"), (i + 1) * -10 + 25);  // 15, 5, -5, -15
+    f4assign(d4field(d, "D"), dates[i]);
+    ASSERT_EQ(d4flush(d), 0);
+  }
+  auto walk = [&](const char* tag) {
+    d4tagSelect(d, d4tag(d, tag));
+    std::vector<long> out;
+    for (int r = d4top(d); r == 0; r = d4skip(d, 1)) out.push_back(d4recNo(d));
+    return out;
+  };
+  EXPECT_EQ(walk("BYNAME"), (std::vector<long>{4, 3, 1, 2}));  // descending: DEE CY BOB AL
+  EXPECT_EQ(walk("BYNUM"), (std::vector<long>{4, 3, 2, 1}));   // -15 -5 5 15
+  EXPECT_EQ(walk("BYDATE"), (std::vector<long>{3, 2, 4, 1}));  // blank first
+  d4tagSelect(d, d4tag(d, "BYNUM"));
+  EXPECT_EQ(d4seek(d, "  -5"), 0);
+  EXPECT_EQ(d4recNo(d), 3);
+  EXPECT_EQ(d4seekDouble(d, 5), 0);
+  EXPECT_EQ(d4recNo(d), 2);
+  d4tagSelect(d, d4tag(d, "BYDATE"));
+  EXPECT_EQ(d4seek(d, "20050101"), 0);
+  EXPECT_EQ(d4recNo(d), 4);
+  EXPECT_EQ(d4seek(d, "20050102"), r4after);
+  EXPECT_EQ(d4recNo(d), 1);
+}
+
 TEST_F(FaxLog, CreateRejectsBadDefinitions) {
   std::string other = vx::test::Root() + "/user/other.dbf";
   const FIELD4INFO bad_type[] = {{"A", 'Q', 5, 0, 0}, {nullptr, 0, 0, 0, 0}};
