@@ -328,3 +328,52 @@ INT LBitmapBase::PutPixelColor(INT row, INT column, COLORREF c) {
   p[2] = static_cast<BYTE>(c);
   return IMG_SUCCESS;
 }
+
+std::vector<BYTE> LBitmapBase::ToDib() const {
+  if (!IsAllocated()) return {};
+  const size_t stride = DibStride(width_, 24);
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + stride * height_, 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width_;
+  h.biHeight = height_;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<DWORD>(stride * height_);
+  h.biXPelsPerMeter = static_cast<LONG>(std::lround(xres_ / 0.0254));
+  h.biYPelsPerMeter = static_cast<LONG>(std::lround(yres_ / 0.0254));
+  std::memcpy(dib.data(), &h, sizeof h);
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(&dib[sizeof h + stride * (height_ - 1 - y)], At(0, y), static_cast<size_t>(width_) * 3);
+  return dib;
+}
+
+INT LBitmapBase::FromDib(const BITMAPINFO* info, const BYTE* bits) {
+  if (!info || !bits) return IMG_ERROR_INV_PARAMETER;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const int b = h.biBitCount;
+  if (h.biCompression != BI_RGB || (b != 1 && b != 4 && b != 8 && b != 24 && b != 32)) return IMG_ERROR_INV_PARAMETER;
+  if (Create(h.biWidth, height) != IMG_SUCCESS) return IMG_ERROR_INV_PARAMETER;
+  const size_t stride = DibStride(h.biWidth, b);
+  const RGBQUAD* table = info->bmiColors;
+  const unsigned colours = b <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << b) ? h.biClrUsed : 1u << b) : 0;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = bits + stride * static_cast<size_t>(h.biHeight > 0 ? height - 1 - y : y);
+    for (int x = 0; x < width_; ++x) {
+      BYTE* o = At(x, y);
+      if (b <= 8) {
+        unsigned i = b == 8 ? row[x] : b == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF : (row[x >> 3] >> (7 - (x & 7))) & 1;
+        if (i >= colours) i = 0;
+        o[0] = table[i].rgbBlue, o[1] = table[i].rgbGreen, o[2] = table[i].rgbRed;
+      } else {
+        std::memcpy(o, row + static_cast<size_t>(x) * (b / 8), 3);
+      }
+    }
+  }
+  bits_ = b == 1 ? 1 : 24;
+  if (h.biXPelsPerMeter > 0) xres_ = static_cast<int>(std::lround(h.biXPelsPerMeter * 0.0254));
+  if (h.biYPelsPerMeter > 0) yres_ = static_cast<int>(std::lround(h.biYPelsPerMeter * 0.0254));
+  return IMG_SUCCESS;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/dib.h"
 #include "platform/kernel/types.h"
 
 // Results: 1 is success, failures are negative.
@@ -85,6 +86,12 @@ class LBitmapBase {
   INT GetColorCount() const;
   COLORREF GetPixelColor(INT row, INT column) const;
   INT PutPixelColor(INT row, INT column, COLORREF colour);
+
+  // A packed DIB of the page: a 40-byte header (24 bits, bottom-up) and its rows, so the drawing
+  // layer can paint on the page and hand it back.
+  std::vector<BYTE> ToDib() const;
+  // Takes a DIB of 1, 4, 8 (with its colour table), 24 or 32 bits, either row order.
+  INT FromDib(const BITMAPINFO* info, const BYTE* bits);
 
   // Blue, green, red per pixel, top row first, width * 3 bytes a row.
   const std::vector<BYTE>& pixels() const { return bgr_; }

@@ -279,6 +279,29 @@ TEST(LBitmap, Geometry) {
   EXPECT_EQ(a.GetPixelColor(0, 0), RGB(255, 255, 255));  // new corners take the fill
 }
 
+TEST(LBitmap, DibsGoBothWays) {
+  // A 1-bit bottom-up DIB with index 0 black: a black top row over a white bottom row.
+  struct {
+    BITMAPINFOHEADER h{40, 10, 2, 1, 1, BI_RGB, 0, 7874, 3937, 2, 2};
+    RGBQUAD c[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  } bi;
+  const BYTE rows[8] = {0xFF, 0xC0, 0, 0, 0x00, 0x00, 0, 0};  // bottom row (white), then top (black)
+  LBitmap bmp;
+  ASSERT_EQ(bmp.FromDib(reinterpret_cast<BITMAPINFO*>(&bi), rows), IMG_SUCCESS);
+  EXPECT_EQ(bmp.GetBitsPerPixel(), 1);
+  EXPECT_EQ(bmp.GetYResolution(), 100);
+  EXPECT_EQ(bmp.GetPixelColor(0, 9), RGB(0, 0, 0));
+  EXPECT_EQ(bmp.GetPixelColor(1, 9), RGB(255, 255, 255));
+  bmp.PutPixelColor(1, 3, RGB(10, 20, 30));
+  std::vector<BYTE> dib = bmp.ToDib();
+  ASSERT_EQ(dib.size(), 40u + 32u * 2);  // 24-bit rows of 30 bytes padded to 32
+  LBitmap back;
+  ASSERT_EQ(back.FromDib(reinterpret_cast<const BITMAPINFO*>(dib.data()), dib.data() + 40), IMG_SUCCESS);
+  EXPECT_EQ(back.pixels(), bmp.pixels());
+  bi.h.biBitCount = 16;
+  EXPECT_EQ(back.FromDib(reinterpret_cast<BITMAPINFO*>(&bi), rows), IMG_ERROR_INV_PARAMETER);
+}
+
 TEST(LBitmap, FaxPagesSaveAsTiffTheImportSideReads) {
   LBitmap page;
   ASSERT_EQ(page.Create(1728, 50), IMG_SUCCESS);
@@ -314,7 +337,9 @@ TEST(LBitmap, BadFilesAreRefused) {
       LBitmap bmp;
       INT r = bmp.Load(cut.c_str(), 24);
       // A cut JPEG may still decode (libjpeg pads it); everything else must fail cleanly.
-      if (r == IMG_SUCCESS) EXPECT_EQ(bytes[0], 0xFF) << good << " cut at " << keep;
+      if (bytes[0] != 0xFF || keep < 20) {
+        EXPECT_NE(r, IMG_SUCCESS) << good << " cut at " << keep;
+      }
     }
   }
   LBitmap bmp;
