@@ -70,22 +70,26 @@ std::shared_ptr<Dc> GetDc(HDC dc) {
   return std::static_pointer_cast<Dc>(o);
 }
 
-static LONG RoundL(double v) { return (LONG)std::lround(v); }
+// Device coordinates stay within +-2^28, as GDI's do, so later arithmetic cannot overflow.
+static LONG Clamp28(double v) {
+  const double kMax = (double)(1 << 28);
+  return (LONG)std::lround(std::clamp(v, -kMax, kMax));
+}
 
 POINT LpToDp(const DcState& s, POINT p) {
   if (s.map_mode == MM_TEXT)
-    return POINT{p.x - s.win_org.x + s.vp_org.x, p.y - s.win_org.y + s.vp_org.y};
-  double x = (double)(p.x - s.win_org.x) * s.vp_ext.cx / s.win_ext.cx + s.vp_org.x;
-  double y = (double)(p.y - s.win_org.y) * s.vp_ext.cy / s.win_ext.cy + s.vp_org.y;
-  return POINT{RoundL(x), RoundL(y)};
+    return POINT{Clamp28((double)p.x - s.win_org.x + s.vp_org.x), Clamp28((double)p.y - s.win_org.y + s.vp_org.y)};
+  double x = ((double)p.x - s.win_org.x) * s.vp_ext.cx / s.win_ext.cx + s.vp_org.x;
+  double y = ((double)p.y - s.win_org.y) * s.vp_ext.cy / s.win_ext.cy + s.vp_org.y;
+  return POINT{Clamp28(x), Clamp28(y)};
 }
 
 POINT DpToLp(const DcState& s, POINT p) {
   if (s.map_mode == MM_TEXT)
-    return POINT{p.x - s.vp_org.x + s.win_org.x, p.y - s.vp_org.y + s.win_org.y};
-  double x = (double)(p.x - s.vp_org.x) * s.win_ext.cx / s.vp_ext.cx + s.win_org.x;
-  double y = (double)(p.y - s.vp_org.y) * s.win_ext.cy / s.vp_ext.cy + s.win_org.y;
-  return POINT{RoundL(x), RoundL(y)};
+    return POINT{Clamp28((double)p.x - s.vp_org.x + s.win_org.x), Clamp28((double)p.y - s.vp_org.y + s.win_org.y)};
+  double x = ((double)p.x - s.vp_org.x) * s.win_ext.cx / s.vp_ext.cx + s.win_org.x;
+  double y = ((double)p.y - s.vp_org.y) * s.win_ext.cy / s.vp_ext.cy + s.win_org.y;
+  return POINT{Clamp28(x), Clamp28(y)};
 }
 
 RECT LpRectToSurface(const Dc& dc, const RECT& r) {
@@ -95,12 +99,12 @@ RECT LpRectToSurface(const Dc& dc, const RECT& r) {
 }
 
 int ScaleX(const DcState& s, int len) {
-  if (s.map_mode == MM_TEXT) return std::abs(len);
-  return std::abs(RoundL((double)len * s.vp_ext.cx / s.win_ext.cx));
+  if (s.map_mode == MM_TEXT) return std::abs(Clamp28(len));
+  return std::abs(Clamp28((double)len * s.vp_ext.cx / s.win_ext.cx));
 }
 int ScaleY(const DcState& s, int len) {
-  if (s.map_mode == MM_TEXT) return std::abs(len);
-  return std::abs(RoundL((double)len * s.vp_ext.cy / s.win_ext.cy));
+  if (s.map_mode == MM_TEXT) return std::abs(Clamp28(len));
+  return std::abs(Clamp28((double)len * s.vp_ext.cy / s.win_ext.cy));
 }
 
 COLORREF ResolveColor(const Dc& dc, COLORREF c) {

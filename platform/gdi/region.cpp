@@ -173,43 +173,59 @@ static double HalfWidth(double rx, double ry, double dy) {
   return t <= 0 ? 0 : rx * std::sqrt(t);
 }
 
-Region EllipseRegion(int left, int top, int right, int bottom) {
+// Keeps spans and rows inside the limit.
+static void ClampSpans(std::vector<Span>& out, const RECT& limit) {
+  for (Span& s : out) {
+    s.x0 = std::max(s.x0, (int)limit.left);
+    s.x1 = std::min(s.x1, (int)limit.right);
+  }
+}
+
+Region EllipseRegion(int left, int top, int right, int bottom, const RECT& limit) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (right - left < 1 || bottom - top < 1) return Region();
+  if ((int64_t)right - left < 1 || (int64_t)bottom - top < 1) return Region();
   double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
   double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-  return Region::FromRows(top, bottom, [&](int y, std::vector<Span>& out) {
+  int y0 = std::max(top, (int)limit.top), y1 = std::min(bottom, (int)limit.bottom);
+  return Region::FromRows(y0, y1, [&](int y, std::vector<Span>& out) {
     double hw = HalfWidth(rx, ry, y + 0.5 - cy);
     int x0 = (int)std::lround(cx - hw), x1 = (int)std::lround(cx + hw);
     if (x1 <= x0) {  // keep the extreme rows one pixel wide so the outline stays closed
       x0 = (int)std::floor(cx - 0.5);
-      x1 = x0 + 1 + ((right - left) % 2 == 0 ? 1 : 0);
+      x1 = x0 + 1 + (((int64_t)right - left) % 2 == 0 ? 1 : 0);
       x0 = std::max(x0, left);
       x1 = std::min(x1, right);
     }
     out.push_back(Span{x0, x1});
+    ClampSpans(out, limit);
   });
 }
 
-Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh) {
+Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh, const RECT& limit) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  ew = std::min(std::abs(ew), right - left);
-  eh = std::min(std::abs(eh), bottom - top);
-  if (ew < 2 || eh < 2) return Region(RECT{left, top, right, bottom});
+  ew = (int)std::min<int64_t>(std::abs((int64_t)ew), (int64_t)right - left);
+  eh = (int)std::min<int64_t>(std::abs((int64_t)eh), (int64_t)bottom - top);
+  if (ew < 2 || eh < 2) {
+    Region r(RECT{left, top, right, bottom});
+    r.Intersect(Region(limit));
+    return r;
+  }
   double rx = ew / 2.0, ry = eh / 2.0;
-  return Region::FromRows(top, bottom, [&](int y, std::vector<Span>& out) {
+  int y0 = std::max(top, (int)limit.top), y1 = std::min(bottom, (int)limit.bottom);
+  return Region::FromRows(y0, y1, [&](int y, std::vector<Span>& out) {
     double yc = y + 0.5;
     double inset = 0;
     if (yc < top + ry) inset = rx - HalfWidth(rx, ry, top + ry - yc);
     else if (yc > bottom - ry) inset = rx - HalfWidth(rx, ry, yc - (bottom - ry));
     int i = (int)std::lround(inset);
     if (left + i < right - i) out.push_back(Span{left + i, right - i});
+    ClampSpans(out, limit);
   });
 }
 
-Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_mode) {
+Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_mode, const RECT& limit) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -231,6 +247,8 @@ Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_m
   }
   if (edges.empty()) return Region();
   std::vector<std::pair<double, int>> xs;
+  ymin = std::max(ymin, (int)limit.top);
+  ymax = std::min(ymax, (int)limit.bottom);
   return Region::FromRows(ymin, ymax, [&](int y, std::vector<Span>& out) {
     double yc = y + 0.5;
     xs.clear();
@@ -243,8 +261,9 @@ Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_m
       bool inside = fill_mode == WINDING ? wind != 0 : (wind & 1);
       if (inside) {
         // Pixel centres inside [xa, xb): the left edge is included, the right excluded.
-        int x0 = (int)std::ceil(xs[i].first - 0.5), x1 = (int)std::ceil(xs[i + 1].first - 0.5);
-        out.push_back(Span{x0, x1});
+        double a = std::clamp(xs[i].first, (double)limit.left, (double)limit.right);
+        double b = std::clamp(xs[i + 1].first, (double)limit.left, (double)limit.right);
+        out.push_back(Span{(int)std::ceil(a - 0.5), (int)std::ceil(b - 0.5)});
       }
     }
   });

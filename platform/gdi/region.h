@@ -48,10 +48,15 @@ class Region {
   std::vector<Band> bands_;
 };
 
+// Shapes are built only inside a limit (drawing passes its clip box), so that huge coordinates
+// cost no more than the visible part. Region objects made on their own use this default.
+constexpr RECT kShapeLimit{-(1 << 16), -(1 << 16), 1 << 17, 1 << 17};
+
 // Region shapes with GDI's geometry (the right and bottom edges exclusive).
-Region EllipseRegion(int left, int top, int right, int bottom);
-Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh);
-Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_mode);
+Region EllipseRegion(int left, int top, int right, int bottom, const RECT& limit = kShapeLimit);
+Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh, const RECT& limit = kShapeLimit);
+Region PolygonRegion(const POINT* pts, const int* counts, int npolys, int fill_mode,
+                     const RECT& limit = kShapeLimit);
 
 // Normalises spans: sorts, merges overlapping and touching ones, drops empty ones.
 void NormaliseSpans(std::vector<Span>& spans);

@@ -65,36 +65,54 @@ struct PixelSet {
   }
 };
 
-// Walks a one-pixel line from a to b (b excluded), continuing the dash state.
-void ThinLine(POINT a, POINT b, const PenInfo& pen, PixelSet& px, int& dash_i, int& dash_left) {
-  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+// The pixels of a one-pixel line from a to b (b excluded): one pixel per step along the major
+// axis, the minor coordinate rounded from the exact line. Only steps inside `box` are visited,
+// so long lines cost what their visible part costs. `dash_pos` counts pixels along the pattern
+// and carries on into the next segment.
+void ThinLine(POINT a, POINT b, const PenInfo& pen, PixelSet& px, int64_t& dash_pos, const RECT& box) {
+  int64_t dx = std::llabs((int64_t)b.x - a.x), dy = std::llabs((int64_t)b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int err = dx - dy;
-  int x = a.x, y = a.y;
-  int n = std::max(dx, dy);
-  for (int i = 0; i < n; ++i) {
+  int64_t n = std::max(dx, dy);
+  if (n == 0) return;
+  bool x_major = dx >= dy;
+  int64_t major = x_major ? a.x : a.y, lo = x_major ? box.left : box.top, hi = x_major ? box.right : box.bottom;
+  int step = x_major ? sx : sy;
+  // Steps k whose major coordinate major + step*k lies in [lo, hi).
+  int64_t k0 = step > 0 ? lo - major : major - (hi - 1), k1 = step > 0 ? hi - major : major - lo + 1;
+  k0 = std::max<int64_t>(k0, 0);
+  k1 = std::min<int64_t>(k1, n);
+  int64_t period = 0;
+  for (int d : pen.dashes) period += d;
+  for (int64_t k = k0; k < k1; ++k) {
+    int64_t minor_off = (2 * k * (x_major ? dy : dx) + n) / (2 * n);
+    int64_t x = x_major ? a.x + sx * k : a.x + sx * minor_off;
+    int64_t y = x_major ? a.y + sy * minor_off : a.y + sy * k;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) continue;
     bool on = true;
-    if (!pen.dashes.empty()) {
-      on = (dash_i % 2) == 0;
-      if (--dash_left == 0) {
-        dash_i = (dash_i + 1) % (int)pen.dashes.size();
-        dash_left = pen.dashes[dash_i];
-      }
+    if (period) {
+      int64_t at = (dash_pos + k) % period;
+      size_t i = 0;
+      while (at >= pen.dashes[i]) at -= pen.dashes[i++];
+      on = (i % 2) == 0;
     }
-    px.Add(on, x, y);
-    int e2 = 2 * err;
-    if (e2 > -dy) { err -= dy; x += sx; }
-    if (e2 < dx) { err += dx; y += sy; }
+    px.Add(on, (int)x, (int)y);
   }
+  dash_pos += n;
 }
 
-Region Disk(double cx, double cy, int w) {
+Region Disk(double cx, double cy, int w, const RECT& limit) {
   int l = (int)std::lround(cx - w / 2.0), t = (int)std::lround(cy - w / 2.0);
-  return EllipseRegion(l, t, l + w, t + w);
+  return EllipseRegion(l, t, l + w, t + w, limit);
+}
+
+// The clip box grown by a margin: shapes are built only there.
+RECT Limit(const Region& clip, int margin) {
+  RECT b = clip.Box();
+  return RECT{b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
 }
 
 // A wide segment: the rectangle around the line plus its caps.
-Region WideSegment(POINT a, POINT b, const PenInfo& pen, bool first, bool last) {
+Region WideSegment(POINT a, POINT b, const PenInfo& pen, bool first, bool last, const RECT& limit) {
   double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
   double len = std::hypot(bx - ax, by - ay);
   double hw = pen.width / 2.0;
@@ -110,14 +128,14 @@ Region WideSegment(POINT a, POINT b, const PenInfo& pen, bool first, bool last) 
                   {(LONG)std::lround(ex - px), (LONG)std::lround(ey - py)},
                   {(LONG)std::lround(sx - px), (LONG)std::lround(sy - py)}};
     int n = 4;
-    r = PolygonRegion(q, &n, 1, WINDING);
+    r = PolygonRegion(q, &n, 1, WINDING, limit);
   }
   if (pen.end_cap == PS_ENDCAP_ROUND || (!first && !last)) {
-    r.Union(Disk(ax, ay, pen.width));
-    r.Union(Disk(bx, by, pen.width));
+    r.Union(Disk(ax, ay, pen.width, limit));
+    r.Union(Disk(bx, by, pen.width, limit));
   } else {
-    if (!first || pen.end_cap == PS_ENDCAP_ROUND) r.Union(Disk(ax, ay, pen.width));
-    if (!last || pen.end_cap == PS_ENDCAP_ROUND) r.Union(Disk(bx, by, pen.width));
+    if (!first || pen.end_cap == PS_ENDCAP_ROUND) r.Union(Disk(ax, ay, pen.width, limit));
+    if (!last || pen.end_cap == PS_ENDCAP_ROUND) r.Union(Disk(bx, by, pen.width, limit));
   }
   return r;
 }
@@ -133,8 +151,9 @@ void StrokePath(Dc& dc, const std::vector<POINT>& pts, bool closed) {
   if (closed) p.push_back(pts.front());
   if (pen.width == 1) {
     PixelSet px;
-    int dash_i = 0, dash_left = pen.dashes.empty() ? 0 : pen.dashes[0];
-    for (size_t i = 0; i + 1 < p.size(); ++i) ThinLine(p[i], p[i + 1], pen, px, dash_i, dash_left);
+    int64_t dash_pos = 0;
+    RECT box = clip.Box();
+    for (size_t i = 0; i + 1 < p.size(); ++i) ThinLine(p[i], p[i + 1], pen, px, dash_pos, box);
     Region on = PixelSet::ToRegion(px.on);
     on.Intersect(clip);
     FillRegion(*t, on, SolidFill(*t, pen.color), rop);
@@ -147,7 +166,8 @@ void StrokePath(Dc& dc, const std::vector<POINT>& pts, bool closed) {
   }
   Region all;
   for (size_t i = 0; i + 1 < p.size(); ++i)
-    all.Union(WideSegment(p[i], p[i + 1], pen, !closed && i == 0, !closed && i + 2 == p.size()));
+    all.Union(WideSegment(p[i], p[i + 1], pen, !closed && i == 0, !closed && i + 2 == p.size(),
+                          Limit(clip, pen.width + 2)));
   all.Intersect(clip);
   FillRegion(*t, all, SolidFill(*t, pen.color), rop);
 }
@@ -160,18 +180,19 @@ std::vector<POINT> ToSurface(const Dc& dc, const POINT* pts, int n) {
 
 // Fills an interior with the brush and outlines it with the pen: `shape(inset_l, inset_t,
 // inset_r, inset_b)` builds the shape on the surface rectangle grown or shrunk by the insets.
-using ShapeFn = std::function<Region(const RECT&)>;
+using ShapeFn = std::function<Region(const RECT&, const RECT& limit)>;
 
 void DrawClosedShape(Dc& dc, RECT box, const ShapeFn& shape, bool fill, bool ring_too = true) {
   Surface* t = dc.Target();
   if (!t) return;
   PenInfo pen = Pen(dc);
   Region clip = dc.DrawClip();
+  RECT limit = Limit(clip, 2);
   uint8_t rop = Rop2ToRop3(dc.s.rop2);
   if (pen.null) {
     // Without a pen the shape is one pixel smaller on the right and bottom.
     if (fill) {
-      Region in = shape(RECT{box.left, box.top, box.right - 1, box.bottom - 1});
+      Region in = shape(RECT{box.left, box.top, box.right - 1, box.bottom - 1}, limit);
       in.Intersect(clip);
       FillRegion(*t, in, CurrentBrushFill(dc), rop);
     }
@@ -185,14 +206,14 @@ void DrawClosedShape(Dc& dc, RECT box, const ShapeFn& shape, bool fill, bool rin
     outer = RECT{box.left - (w - 1) / 2, box.top - (w - 1) / 2, box.right + w / 2, box.bottom + w / 2};
     inner = RECT{box.left + w / 2 + 1, box.top + w / 2 + 1, box.right - (w - 1) / 2 - 1, box.bottom - (w - 1) / 2 - 1};
   }
-  Region in = (inner.right > inner.left && inner.bottom > inner.top) ? shape(inner) : Region();
+  Region in = (inner.right > inner.left && inner.bottom > inner.top) ? shape(inner, limit) : Region();
   if (fill) {
     Region f = in;
     f.Intersect(clip);
     FillRegion(*t, f, CurrentBrushFill(dc), rop);
   }
   if (!ring_too) return;
-  Region ring = shape(outer);
+  Region ring = shape(outer, limit);
   ring.Subtract(in);
   ring.Intersect(clip);
   FillRegion(*t, ring, SolidFill(*t, pen.color), rop);
@@ -231,11 +252,13 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
   POINT p0 = point_at(a0), p1 = point_at(a1);
   // The area swept: pixels of the ellipse whose centre angle is inside, plus (for a chord)
   // limited by the chord line.
+  RECT limit = Limit(dc->DrawClip(), 2);
   auto sector = [&](const RECT& rc) {
-    Region el = EllipseRegion(rc.left, rc.top, rc.right, rc.bottom);
+    Region el = EllipseRegion(rc.left, rc.top, rc.right, rc.bottom, limit);
     if (kind == kChord) {
       double vx = p1.x - p0.x, vy = p1.y - p0.y;
-      return Region::Combine(el, Region::FromRows(rc.top, rc.bottom, [&](int y, std::vector<Span>& out) {
+      return Region::Combine(el, Region::FromRows(std::max(rc.top, limit.top), std::min(rc.bottom, limit.bottom),
+                                                  [&](int y, std::vector<Span>& out) {
         const auto* spans = el.RowSpans(y);
         if (!spans) return;
         for (const Span& sp : *spans)
@@ -243,7 +266,8 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
             if (vx * (y + 0.5 - (p0.y + 0.5)) - vy * (x + 0.5 - (p0.x + 0.5)) <= 0) out.push_back(Span{x, x + 1});
       }), RGN_AND);
     }
-    return Region::FromRows(rc.top, rc.bottom, [&](int y, std::vector<Span>& out) {
+    return Region::FromRows(std::max(rc.top, limit.top), std::min(rc.bottom, limit.bottom),
+                            [&](int y, std::vector<Span>& out) {
       const auto* spans = el.RowSpans(y);
       if (!spans) return;
       for (const Span& sp : *spans)
@@ -264,7 +288,7 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
   int w = pen.width;
   Region outline = sector(RECT{box.left - (w - 1) / 2, box.top - (w - 1) / 2, box.right + w / 2, box.bottom + w / 2});
   outline.Subtract(EllipseRegion(box.left + w / 2 + 1, box.top + w / 2 + 1, box.right - (w - 1) / 2 - 1,
-                                 box.bottom - (w - 1) / 2 - 1));
+                                 box.bottom - (w - 1) / 2 - 1, limit));
   outline.Intersect(clip);
   FillRegion(*tgt, outline, SolidFill(*tgt, pen.color), rop);
   if (kind == kPie) {
@@ -326,8 +350,9 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const INT* counts, int np) {
     total += counts[i];
   }
   std::vector<POINT> s = ToSurface(*dc, pts, total);
-  Region in = PolygonRegion(s.data(), counts, np, dc->s.poly_fill);
-  in.Intersect(dc->DrawClip());
+  Region clip = dc->DrawClip();
+  Region in = PolygonRegion(s.data(), counts, np, dc->s.poly_fill, Limit(clip, 2));
+  in.Intersect(clip);
   FillRegion(*dc->Target(), in, CurrentBrushFill(*dc), Rop2ToRop3(dc->s.rop2));
   int at = 0;
   for (int i = 0; i < np; ++i) {
@@ -356,12 +381,12 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
   PenInfo pen = Pen(*dc);
   if (!pen.null && pen.width == 1 && !pen.dashes.empty()) {
     // A styled outline follows the rectangle's path with its dashes.
-    DrawClosedShape(*dc, box, [](const RECT& rc) { return Region(rc); }, true, false);
+    DrawClosedShape(*dc, box, [](const RECT& rc, const RECT& limit) { return Region::Combine(Region(rc), Region(limit), RGN_AND); }, true, false);
     StrokePath(*dc, {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
                      {box.left, box.bottom - 1}}, true);
     return TRUE;
   }
-  DrawClosedShape(*dc, box, [](const RECT& rc) { return Region(rc); }, true);
+  DrawClosedShape(*dc, box, [](const RECT& rc, const RECT& limit) { return Region::Combine(Region(rc), Region(limit), RGN_AND); }, true);
   return TRUE;
 }
 
@@ -371,9 +396,9 @@ BOOL RoundRect(HDC h, int l, int t, int r, int b, int w, int hgt) {
   Log(*dc, "RoundRect %d %d %d %d %d %d", l, t, r, b, w, hgt);
   RECT box = LpRectToSurface(*dc, RECT{l, t, r, b});
   int ew = ScaleX(dc->s, w), eh = ScaleY(dc->s, hgt);
-  DrawClosedShape(*dc, box, [&](const RECT& rc) {
+  DrawClosedShape(*dc, box, [&](const RECT& rc, const RECT& limit) {
     return RoundRectRegion(rc.left, rc.top, rc.right, rc.bottom, ew - (box.right - rc.right) * 2,
-                           eh - (box.bottom - rc.bottom) * 2);
+                           eh - (box.bottom - rc.bottom) * 2, limit);
   }, true);
   return TRUE;
 }
@@ -383,7 +408,9 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   if (!dc || !dc->Target()) return FALSE;
   Log(*dc, "Ellipse %d %d %d %d", l, t, r, b);
   RECT box = LpRectToSurface(*dc, RECT{l, t, r, b});
-  DrawClosedShape(*dc, box, [](const RECT& rc) { return EllipseRegion(rc.left, rc.top, rc.right, rc.bottom); }, true);
+  DrawClosedShape(*dc, box, [](const RECT& rc, const RECT& limit) {
+    return EllipseRegion(rc.left, rc.top, rc.right, rc.bottom, limit);
+  }, true);
   return TRUE;
 }
 
@@ -461,8 +488,9 @@ BOOL GradientFill(HDC h, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nmesh, ULONG 
       if (p0.x > p1.x) { std::swap(p0.x, p1.x); if (mode == GRADIENT_FILL_RECT_H) std::swap(lo, hi); }
       if (p0.y > p1.y) { std::swap(p0.y, p1.y); if (mode == GRADIENT_FILL_RECT_V) std::swap(lo, hi); }
       int n = mode == GRADIENT_FILL_RECT_H ? p1.x - p0.x : p1.y - p0.y;
-      for (int y = p0.y; y < p1.y; ++y)
-        for (int x = p0.x; x < p1.x; ++x) {
+      RECT cb = clip.Box();
+      for (int y = std::max(p0.y, cb.top); y < std::min(p1.y, cb.bottom); ++y)
+        for (int x = std::max(p0.x, cb.left); x < std::min(p1.x, cb.right); ++x) {
           int k = mode == GRADIENT_FILL_RECT_H ? x - p0.x : y - p0.y;
           double f = n > 1 ? (double)k / n : 0;
           put(x, y, lo->Red + (hi->Red - lo->Red) * f, lo->Green + (hi->Green - lo->Green) * f,
@@ -481,7 +509,7 @@ BOOL GradientFill(HDC h, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nmesh, ULONG 
         p[k] = LpToSurface(*dc, POINT{v[idx[k]].x, v[idx[k]].y});
       }
       int n = 3;
-      Region area = PolygonRegion(p, &n, 1, ALTERNATE);
+      Region area = PolygonRegion(p, &n, 1, ALTERNATE, clip.Box());
       double det = (double)(p[1].y - p[2].y) * (p[0].x - p[2].x) + (double)(p[2].x - p[1].x) * (p[0].y - p[2].y);
       if (det == 0) continue;
       for (const Band& b : area.Bands())

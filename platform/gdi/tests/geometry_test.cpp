@@ -266,6 +266,33 @@ TEST(PixelRules, PolygonFillMatchesPointInPolygon) {
   }
 }
 
+// Coordinates far outside the surface draw their visible part without walking the rest.
+TEST(PixelRules, HugeCoordinatesDrawTheirVisiblePart) {
+  Canvas c(20, 10);
+  MoveToEx(c.dc, -1000000000, 5, nullptr);
+  LineTo(c.dc, 1000000000, 5);
+  for (int x = 0; x < 20; ++x) EXPECT_TRUE(c.Black(x, 5)) << x;
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 20);
+  // A steep line: one pixel per row where it crosses the canvas.
+  PatBlt(c.dc, 0, 0, 20, 10, WHITENESS);
+  MoveToEx(c.dc, 3, -400000000, nullptr);
+  LineTo(c.dc, 13, 400000000);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 10);
+  PatBlt(c.dc, 0, 0, 20, 10, WHITENESS);
+  HGDIOBJ ob = SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc, -300000000, -300000000, 300000000, 300000000);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 200);
+  PatBlt(c.dc, 0, 0, 20, 10, WHITENESS);
+  POINT tri[3] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+  Polygon(c.dc, tri, 3);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 200);
+  PatBlt(c.dc, 0, 0, 20, 10, WHITENESS);
+  RoundRect(c.dc, -2000000000, -2000000000, 2000000000, 2000000000, 100000000, 100000000);
+  Pie(c.dc, -2000000000, -2000000000, 2000000000, 2000000000, 2000000000, 0, 0, -2000000000);
+  SelectObject(c.dc, ob);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 200);
+}
+
 // Region operations against per-pixel boolean oracles.
 TEST(Regions, CombineMatchesPerPixelLogic) {
   std::mt19937 rng(11);
