@@ -11,6 +11,8 @@
 
 #include "engine/ScriptOpcodes.h"
 #include "engine/ScriptText.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/resources.h"
 
 namespace vx::engine {
 namespace {
@@ -46,6 +48,19 @@ uint8_t Reverse(uint8_t b) {
 std::mutex g_lookup_mutex;
 ScriptResourceLookup g_lookup;
 
+// The FAX_SCRIPT resource of the server's resource library.
+std::vector<uint8_t> ScriptFromResources(int id) {
+  static HMODULE module = LoadLibraryA("sarvres");
+  if (!module) return {};
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "FAX_SCRIPT");
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(module, found);
+  const uint8_t* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+  DWORD size = SizeofResource(module, found);
+  if (!bytes || size == 0) return {};
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
 std::string Cut(const std::string& s, size_t size_with_nul) {
   return s.size() < size_with_nul ? s : s.substr(0, size_with_nul - 1);
 }
@@ -70,8 +85,7 @@ std::vector<uint8_t> FindScriptBytes(const std::string& name, LogSink* sink) {
     std::lock_guard<std::mutex> lock(g_lookup_mutex);
     lookup = g_lookup;
   }
-  if (lookup) return lookup(ScriptResourceId(name));
-  return {};
+  return lookup ? lookup(ScriptResourceId(name)) : ScriptFromResources(ScriptResourceId(name));
 }
 
 FaxEngine::FaxEngine(const std::string& script_name, ScriptSession* session, LogSink* sink)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "engine/FaxEngine.h"
 #include "engine/ScriptImage.h"
@@ -137,6 +138,20 @@ TEST(ScriptLoaderTest, AFileInTheCurrentFolderTakesPrecedenceOverTheResource) {
   EXPECT_EQ(e.Run(), 12);
   EXPECT_EQ(asked, std::vector<int>{1});  // the resource was not asked again
   SetScriptResourceLookup(nullptr);
+}
+
+TEST(ScriptLoaderTest, TheBuiltInScriptsComeFromTheServerResources) {
+  setenv("VX_MODULE_PATH", (testing::BuildDir() + "/modules").c_str(), 1);
+  std::string cwd = vx::test::Root() + "/tmp";  // no script files here
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  for (const char* name : {"class1", "class10", "class2", "class20"}) {
+    std::vector<uint8_t> bytes = FindScriptBytes(std::string(name) + ".dat", nullptr);
+    std::string built = ReadFile(testing::BuildDir() + "/faxscripts/" + name + ".dat");
+    EXPECT_FALSE(built.empty());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), built) << name;
+  }
+  // Any other name takes the class 1 script.
+  EXPECT_EQ(FindScriptBytes("class7.dat", nullptr), FindScriptBytes("class1.dat", nullptr));
 }
 
 TEST(AssemblerTest, ErrorsNameTheLine) {
