@@ -608,7 +608,8 @@ void c4ltoa45(LONG value, char* out, int width) {
     bool negative = value < 0;
     std::string digits = std::to_string(negative ? -int64_t(value) : int64_t(value));
     size_t room = size_t(w) - (negative ? 1 : 0);
-    s = (negative ? "-" : "") + std::string(room - digits.size(), '0') + digits;
+    size_t pad = room > digits.size() ? room - digits.size() : 0;
+    s = std::string(negative ? "-" : "") + std::string(pad, '0') + digits;
   }
   std::memcpy(out, s.data(), size_t(w));
 }

@@ -24,6 +24,8 @@ namespace {
 std::string TablePath() { return vx::test::Root() + "/user/faxlog32.dbf"; }
 
 std::string MemoFor(long id) { return "m" + std::to_string(id) + std::string("\0files\0", 7) + std::string(size_t(id % 300), 'z'); }
+// A rewritten memo: longer, so it needs other blocks than the first one.
+std::string RewrittenMemoFor(long id) { return MemoFor(id) + std::string(200, 'u') + std::string(1, '\0'); }
 
 Job JobFor(long id) {
   Job j;
@@ -35,15 +37,18 @@ Job JobFor(long id) {
   return j;
 }
 
-// The current row is whole: its columns and memo all belong to its ID.
-::testing::AssertionResult RowIsWhole(DATA4* d) {
+// The current row is whole: its columns and memo all belong to its ID (the memo as first written,
+// or rewritten; only the rewritten one when `rewritten`).
+::testing::AssertionResult RowIsWhole(DATA4* d, bool rewritten = false) {
   long id = f4long(d4field(d, "ID"));
   std::string name = f4str(d4field(d, "DestName"));
   name.erase(name.find_last_not_of(' ') + 1);
   FIELD4* memo = d4field(d, "F_EXTRA");
   std::string m(f4memoPtr(memo), f4memoLen(memo));
   if (name != "job" + std::to_string(id)) return ::testing::AssertionFailure() << "row " << d4recNo(d) << " id " << id << " name " << name;
-  if (m != MemoFor(id)) return ::testing::AssertionFailure() << "row " << d4recNo(d) << " id " << id << " has a foreign memo";
+  bool first = m == MemoFor(id), second = m == RewrittenMemoFor(id);
+  if (!second && (rewritten || !first))
+    return ::testing::AssertionFailure() << "row " << d4recNo(d) << " id " << id << " has a foreign or stale memo";
   return ::testing::AssertionSuccess();
 }
 
@@ -198,11 +203,22 @@ TEST(TwoProcesses, ReadersRacingToRepairAStaleIndexBothFinish) {
   for (long id = first;; ++id) {
     if (AppendJob(d, JobFor(id)) != 0) _exit(3);
     std::string line = std::to_string(id) + "\n";
+    if (id % 3 == 0 && id > first) {
+      // Rewrite the memo of the row before; note it once the flush has returned.
+      long earlier = id - 1;
+      d4tagSelect(d, d4tag(d, "ID"));
+      if (d4seekDouble(d, double(earlier)) != 0 || d4lock(d, d4recNo(d)) != 0) _exit(6);
+      std::string memo = RewrittenMemoFor(earlier);
+      f4memoAssignN(d4field(d, "F_EXTRA"), memo.data(), unsigned(memo.size()));
+      if (d4unlock(d) != 0) _exit(7);
+      line += "u" + std::to_string(earlier) + "\n";
+    }
     if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) _exit(4);
     if (id == first && ::write(ready, "r", 1) != 1) _exit(5);
   }
 }
 
+// IDs whose row was flushed, and (negated) IDs whose memo rewrite was flushed.
 std::vector<long> FlushedIds(const std::string& side) {
   std::ifstream in(side);
   std::stringstream all;
@@ -211,7 +227,7 @@ std::vector<long> FlushedIds(const std::string& side) {
   text.erase(text.find_last_of('\n') + 1);  // a line cut by the kill does not count
   std::vector<long> ids;
   std::istringstream lines(text);
-  for (long id; lines >> id;) ids.push_back(id);
+  for (std::string word; lines >> word;) ids.push_back(word[0] == 'u' ? -std::stol(word.substr(1)) : std::stol(word));
   return ids;
 }
 
@@ -220,6 +236,7 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
   std::string side = vx::test::Root() + "/user/flushed.txt";
   std::mt19937 rng(4242);
   size_t checked = 0;
+  long rewrites = 0;
   for (int round = 0; round < 200; ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -243,8 +260,10 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
     std::vector<long> ids = FlushedIds(side);
     d4tagSelect(d, d4tag(d, "ID"));
     for (; checked < ids.size(); ++checked) {
-      ASSERT_EQ(d4seekDouble(d, double(ids[checked])), 0) << "round " << round << " lost " << ids[checked];
-      ASSERT_TRUE(RowIsWhole(d));
+      long id = ids[checked] < 0 ? -ids[checked] : ids[checked];
+      rewrites += ids[checked] < 0;
+      ASSERT_EQ(d4seekDouble(d, double(id)), 0) << "round " << round << " lost " << id;
+      ASSERT_TRUE(RowIsWhole(d, ids[checked] < 0)) << "round " << round;
     }
     if (round % 40 == 39 || round == 199) {
       // The index holds exactly the table's live rows.
@@ -259,6 +278,7 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
     code4initUndo(&cb);
   }
   EXPECT_GE(checked, 200u);  // at least the first row of every writer
+  EXPECT_GT(rewrites, 0);
 }
 
 }  // namespace
