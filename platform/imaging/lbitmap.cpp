@@ -29,6 +29,11 @@ INT LBitmapBase::Load(LPCSTR file, INT bits_per_pixel, INT order, INT page) {
   if (!file || page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file, bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
+  return LoadMemory(std::move(bytes), bits_per_pixel, page);
+}
+
+INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT page) {
+  if (page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   RgbPage rgb;
   int bits = 24, xres = 0, yres = 0;
   const uint8_t* b = bytes.data();

@@ -55,6 +55,8 @@ class LBitmapBase {
   // Loads page `page` (from 1) of a TIFF, JPEG, PNG or BMP file, found by its header.
   // bits_per_pixel 0 keeps the file's depth (1 for black-and-white pages), 24 gives 24.
   INT Load(LPCSTR file, INT bits_per_pixel = 0, INT order = IMG_ORDER_BGR, INT page = 1);
+  // The same from a file's bytes in memory.
+  INT LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel = 0, INT page = 1);
   // quality_factor: 2 is near-lossless, 255 the smallest file (JPEG formats only).
   INT Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_factor, UINT flags = 0) const;
 
