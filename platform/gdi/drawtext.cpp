@@ -32,6 +32,10 @@ class Layout {
     return font_.GetGlyph(c).advance + extra_;
   }
   int Width(const uint32_t* p, size_t n) const {
+    if (NeedsShaping(p, (int)n) && std::find(p, p + n, (uint32_t)'\t') == p + n) {
+      std::vector<PlacedGlyph> placed;
+      return font_.Layout(p, (int)n, extra_, placed);
+    }
     int x = 0;
     for (size_t i = 0; i < n; ++i) x += Advance(p[i], x);
     return x;

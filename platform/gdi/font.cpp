@@ -6,6 +6,8 @@
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +90,30 @@ std::string EncodeUtf8(const std::vector<uint32_t>& cps) {
     }
   }
   return s;
+}
+
+int RealFont::Layout(const uint32_t* cps, int n, int extra, std::vector<PlacedGlyph>& out) {
+  int x = 0;
+  for (int i = 0; i < n; ++i) {
+    const Glyph& g = GetGlyph(cps[i]);
+    out.push_back(PlacedGlyph{&g, x, 0});
+    x += g.advance + extra;
+  }
+  return x;
+}
+
+bool NeedsShaping(const uint32_t* cps, int n) {
+  static const uint32_t kRanges[][2] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x08FF}, {0x0900, 0x0DFF}, {0x0E00, 0x0FFF},
+      {0x1000, 0x109F}, {0x1780, 0x17FF}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200F},
+      {0x20D0, 0x20FF}, {0xFB1D, 0xFDFF}, {0xFE20, 0xFE2F}, {0xFE70, 0xFEFF}};
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = cps[i];
+    if (c < 0x0300) continue;
+    for (const auto& r : kRanges)
+      if (c >= r[0] && c <= r[1]) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -206,8 +232,10 @@ class FtFont : public RealFont {
   FtFont(const LOGFONTA& lf, const std::string& family) { Open(lf, family); }
   ~FtFont() override {
     std::lock_guard<std::mutex> lock(g_ft_mu);
-    for (auto& f : faces_)
+    for (auto& f : faces_) {
+      if (f.hb) hb_font_destroy(f.hb);
       if (f.face) FT_Done_Face(f.face);
+    }
   }
   bool ok() const { return !faces_.empty() && faces_[0].face; }
 
@@ -228,8 +256,55 @@ class FtFont : public RealFont {
  private:
   struct Face {
     FT_Face face = nullptr;
+    hb_font_t* hb = nullptr;  // made on first shaping
     bool synth_bold = false, synth_italic = false;
   };
+
+ public:
+  int Layout(const uint32_t* cps, int n, int extra, std::vector<PlacedGlyph>& out) override {
+    if (!NeedsShaping(cps, n)) return RealFont::Layout(cps, n, extra, out);
+    std::lock_guard<std::mutex> lock(mu_);
+    // Shape with the first face that has every character of the run (fallbacks opened on
+    // demand; the face list never grows past its reserved size, so pointers stay valid).
+    OpenFallbacks();
+    Face* face = &faces_[0];
+    for (Face& f : faces_) {
+      bool all = true;
+      for (int i = 0; i < n && all; ++i) all = cps[i] == ' ' || FT_Get_Char_Index(f.face, cps[i]) != 0;
+      if (all) {
+        face = &f;
+        break;
+      }
+    }
+    if (!face->hb) {
+      face->hb = hb_ft_font_create_referenced(face->face);
+      hb_ft_font_set_load_flags(face->hb, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP);
+    }
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf32(buf, cps, n, 0, n);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face->hb, buf, nullptr, 0);
+    unsigned count = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    int64_t x = 0;  // 26.6
+    size_t face_no = (size_t)(face - faces_.data());
+    for (unsigned i = 0; i < count; ++i) {
+      uint32_t key = 0x40000000u + (uint32_t)face_no * 0x100000u + info[i].codepoint;
+      auto it = cache_.find(key);
+      if (it == cache_.end()) {
+        it = cache_.emplace(key, Glyph{}).first;
+        LoadIndex(*face, info[i].codepoint, it->second);
+      }
+      int y_up = (int)((pos[i].y_offset + 32) >> 6);
+      out.push_back(PlacedGlyph{&it->second, (int)((x + pos[i].x_offset + 32) >> 6), -y_up});
+      x += pos[i].x_advance + (int64_t)extra * 64;
+    }
+    hb_buffer_destroy(buf);
+    return (int)((x + 32) >> 6);
+  }
+
+ private:
 
   bool OpenFace(const std::string& family, bool bold, bool italic, Face& out) {
     FaceFile ff;
@@ -253,6 +328,7 @@ class FtFont : public RealFont {
     escapement_ = lf.lfEscapement;
     Face primary;
     if (!OpenFace(family, bold_, italic_, primary) && !OpenFace("DejaVu Sans", bold_, italic_, primary)) return;
+    faces_.reserve(4);  // the face and at most two fallbacks: Face pointers stay valid
     faces_.push_back(primary);
     FT_Face f = primary.face;
     int upem = f->units_per_EM ? f->units_per_EM : 1000;
@@ -309,20 +385,23 @@ class FtFont : public RealFont {
     FT_Set_Transform(face.face, &m, nullptr);
   }
 
+  // Fallback faces for characters the face lacks (for example Japanese in a Latin face).
+  void OpenFallbacks() {
+    if (fallbacks_opened_) return;
+    fallbacks_opened_ = true;
+    for (const char* fam : {"DejaVu Sans", "IPAGothic"}) {
+      Face f;
+      if (OpenFace(fam, bold_, italic_, f)) {
+        SetSize(f);
+        faces_.push_back(f);
+      }
+    }
+  }
+
   Face* FaceFor(uint32_t cp, FT_UInt& index) {
     index = FT_Get_Char_Index(faces_[0].face, cp);
     if (index || cp < 0x80) return &faces_[0];
-    // Fallback faces for characters the face lacks (for example Japanese in a Latin face).
-    if (!fallbacks_opened_) {
-      fallbacks_opened_ = true;
-      for (const char* fam : {"DejaVu Sans", "IPAGothic"}) {
-        Face f;
-        if (OpenFace(fam, bold_, italic_, f)) {
-          SetSize(f);
-          faces_.push_back(f);
-        }
-      }
-    }
+    OpenFallbacks();
     for (size_t i = 1; i < faces_.size(); ++i) {
       index = FT_Get_Char_Index(faces_[i].face, cp);
       if (index) return &faces_[i];
@@ -334,10 +413,14 @@ class FtFont : public RealFont {
   void Load(uint32_t cp, Glyph& g) {
     FT_UInt index;
     Face* face = FaceFor(cp, index);
-    FT_Face f = face->face;
+    LoadIndex(*face, index, g);
+  }
+
+  void LoadIndex(Face& face, FT_UInt index, Glyph& g) {
+    FT_Face f = face.face;
     if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return;
     FT_GlyphSlot slot = f->glyph;
-    if (face->synth_bold) FT_GlyphSlot_Embolden(slot);
+    if (face.synth_bold) FT_GlyphSlot_Embolden(slot);
     g.advance = (int)((slot->metrics.horiAdvance + 32) >> 6);
     g.adv_x = (int)slot->advance.x;
     g.adv_y = (int)slot->advance.y;

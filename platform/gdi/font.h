@@ -30,11 +30,22 @@ struct FontMetrics {
   bool fixed_pitch = false;
 };
 
+// A glyph placed in a run: its image and where its origin lies from the run's start (pixels,
+// x along the baseline, y downward).
+struct PlacedGlyph {
+  const Glyph* glyph;
+  int x, y;
+};
+
 class RealFont {
  public:
   virtual ~RealFont() = default;
   virtual const Glyph& GetGlyph(uint32_t codepoint) = 0;
   virtual bool HasGlyph(uint32_t codepoint) = 0;
+  // Lays out a run and returns its advance width in pixels. Each character is one glyph with
+  // its own advance plus `extra`, as GDI draws text; runs in scripts that cannot be drawn that
+  // way (combining marks, joining and right-to-left scripts) are shaped instead.
+  virtual int Layout(const uint32_t* cps, int n, int extra, std::vector<PlacedGlyph>& out);
   const FontMetrics& Metrics() const { return metrics_; }
   const std::string& Family() const { return family_; }
   // Rotation of the baseline in tenths of a degree, counter-clockwise.
@@ -54,6 +65,9 @@ std::shared_ptr<RealFont> RealizeFont(const LOGFONTA& lf);
 
 // The face a face name maps to (the face map of the system), for tests and GetTextFace.
 std::string MappedFamily(const char* face, BYTE pitch_and_family, BYTE charset);
+
+// Whether a run holds characters that need shaping to be drawn correctly.
+bool NeedsShaping(const uint32_t* cps, int n);
 
 // UTF-8 (bytes that are not UTF-8 are read as Windows-1252) and UTF-16 to code points.
 std::vector<uint32_t> DecodeUtf8(const char* s, int count);

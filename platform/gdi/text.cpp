@@ -33,10 +33,9 @@ int ToLogicalY(const DcState& s, int d) {
 }
 
 int RunWidthDevice(Dc& dc, RealFont& font, const uint32_t* cps, int n) {
-  int w = 0;
   int extra = ScaleX(dc.s, dc.s.char_extra) * (dc.s.char_extra < 0 ? -1 : 1);
-  for (int i = 0; i < n; ++i) w += font.GetGlyph(cps[i]).advance + extra;
-  return w;
+  std::vector<PlacedGlyph> placed;
+  return font.Layout(cps, n, extra, placed);
 }
 
 int RunWidth(Dc& dc, RealFont& font, const uint32_t* cps, int n) {
@@ -110,14 +109,18 @@ bool TextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const uin
     if (options & ETO_OPAQUE) FillSurfaceRect(*t, clip, r, t->ColorToPixel(dc.s.bk));
     if (options & ETO_CLIPPED) clip.Intersect(Region(r));
   }
-  // Advances in device pixels.
-  std::vector<int> adv((size_t)n);
+  // Glyph positions along the baseline, in device pixels; dx gives each character's advance.
+  std::vector<PlacedGlyph> placed;
   int extra = ScaleX(dc.s, dc.s.char_extra) * (dc.s.char_extra < 0 ? -1 : 1);
-  int total = 0;
-  for (int i = 0; i < n; ++i) {
-    if (dx) adv[i] = device ? dx[i] : ScaleX(dc.s, dx[i]) * (dx[i] < 0 ? -1 : 1);
-    else adv[i] = font->GetGlyph(cps[i]).advance + extra;
-    total += adv[i];
+  int total;
+  if (dx) {
+    total = 0;
+    for (int i = 0; i < n; ++i) {
+      placed.push_back(PlacedGlyph{&font->GetGlyph(cps[i]), total, 0});
+      total += device ? dx[i] : ScaleX(dc.s, dx[i]) * (dx[i] < 0 ? -1 : 1);
+    }
+  } else {
+    total = font->Layout(cps, n, extra, placed);
   }
   double a = font->Escapement() * 3.14159265358979323846 / 1800.0;
   double ux = std::cos(a), uy = -std::sin(a);  // baseline direction on the device (y down)
@@ -149,19 +152,18 @@ bool TextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const uin
   std::vector<uint8_t> solid((size_t)t->stride + 8), mask((size_t)t->stride + 8);
   uint32_t value = t->ColorToPixel(dc.s.text);
   FillRowValue(solid.data(), 0, t->width, t->bpp, value);
-  double pen = 0;
-  for (int i = 0; i < n; ++i) {
-    const Glyph& g = font->GetGlyph(cps[i]);
+  for (const PlacedGlyph& pg : placed) {
+    const Glyph& g = *pg.glyph;
     int gx, gy;
     if (upright) {
-      gx = (int)px + (int)pen + g.left;
-      gy = (int)py - g.top;
+      gx = (int)px + pg.x + g.left;
+      gy = (int)py + pg.y - g.top;
     } else {
-      gx = (int)std::lround(px + ux * pen) + g.left;
-      gy = (int)std::lround(py + uy * pen) - g.top;
+      // Rotate the glyph's place in the run; the image itself comes rotated from FreeType.
+      gx = (int)std::lround(px + ux * pg.x - uy * pg.y) + g.left;
+      gy = (int)std::lround(py + uy * pg.x + ux * pg.y) - g.top;
     }
     if (g.width > 0 && g.height > 0) BlitGlyph(*t, clip, g, gx, gy, solid.data(), mask);
-    pen += adv[i];
   }
   if ((font->Underline() || font->StrikeOut()) && upright && total > 0) {
     if (font->Underline())
@@ -268,8 +270,10 @@ static BOOL Extent(HDC h, const std::vector<uint32_t>& cps, int max_extent, LPIN
   auto font = DcFont(*dc);
   if (!font) return FALSE;
   int w = 0, fitted = 0;
+  bool shaped = NeedsShaping(cps.data(), (int)cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
-    w += RunWidthDevice(*dc, *font, &cps[i], 1);
+    // Shaped runs are measured whole: a prefix of joined letters is not the sum of its letters.
+    w = shaped ? RunWidthDevice(*dc, *font, cps.data(), (int)i + 1) : w + RunWidthDevice(*dc, *font, &cps[i], 1);
     int lw = ToLogicalX(dc->s, w);
     if (dx) dx[i] = lw;
     if (max_extent < 0 || lw <= max_extent) fitted = (int)i + 1;

@@ -274,6 +274,31 @@ TEST(Text, RotatedTextRunsUpwardAndSymbolGlyphsDraw) {
   DeleteObject(m);
 }
 
+// Scripts that need shaping: marks sit on their base letter, Arabic letters join.
+TEST(Text, ShapedScriptsJoinAndStackMarks) {
+  Page p(200, 60, 1);
+  HFONT f = Font("Arial", -24);
+  HGDIOBJ old = SelectObject(p.dc, f);
+  auto width = [&](const char* s) {
+    SIZE sz{};
+    EXPECT_TRUE(GetTextExtentPoint32(p.dc, s, (int)strlen(s), &sz));
+    return sz.cx;
+  };
+  EXPECT_EQ(width("e\xCC\x81"), width("e"));  // e + combining acute: no extra advance
+  // Lam + alef become one ligature, narrower than the two letters alone.
+  EXPECT_LT(width("\xD9\x84\xD8\xA7"), width("\xD9\x84") + width("\xD8\xA7"));
+  // The acute is drawn above the e, within its advance.
+  TextOut(p.dc, 10, 10, "e\xCC\x81", 3);
+  RECT with_mark = p.InkBox();
+  PatBlt(p.dc, 0, 0, 200, 60, WHITENESS);
+  TextOut(p.dc, 10, 10, "e", 1);
+  RECT plain = p.InkBox();
+  EXPECT_LT(with_mark.top, plain.top);
+  EXPECT_LE(with_mark.right, 10 + width("e") + 1);
+  SelectObject(p.dc, old);
+  DeleteObject(f);
+}
+
 struct BreakCase {
   const char* text;
   int width_chars;
