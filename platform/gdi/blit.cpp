@@ -58,6 +58,33 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
       if (mirror_x) i = dw - 1 - i;
       return std::clamp(sx0 + map(i, dw, sw), 0, src->width - 1);
     };
+    bool halftone = dst->bpp >= 16 && smode == HALFTONE && (sw > dw || sh > dh);
+    if (halftone) {
+      // Each destination pixel is the average colour of the source pixels it covers.
+      row_fn = [src, dst, map, dy0, dh, sh, sy0, dx0, dw, sw, sx0, mirror_x, mirror_y](int y, int x0, int x1,
+                                                                                     uint8_t* out) {
+        int i = y - dy0;
+        if (mirror_y) i = dh - 1 - i;
+        int r0 = map(i, dh, sh), r1 = std::max(r0 + 1, map(i + 1, dh, sh));
+        for (int x = x0; x < x1; ++x) {
+          int xi = x - dx0;
+          if (mirror_x) xi = dw - 1 - xi;
+          int c0 = map(xi, dw, sw), c1 = std::max(c0 + 1, map(xi + 1, dw, sw));
+          int64_t r = 0, g = 0, b = 0, n = 0;
+          for (int sy = r0; sy < r1; ++sy)
+            for (int sx = c0; sx < c1; ++sx) {
+              COLORREF c = src->PixelToColor(src->Get(std::clamp(sx0 + sx, 0, src->width - 1),
+                                                      std::clamp(sy0 + sy, 0, src->height - 1)));
+              r += GetRValue(c);
+              g += GetGValue(c);
+              b += GetBValue(c);
+              ++n;
+            }
+          SetPixelValue(out, x, dst->bpp,
+                        dst->ColorToPixel(RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n)));
+        }
+      };
+    } else {
     row_fn = [&conv_row, &cached, conv, src, dst, map, src_x, combine, smode, dy0, dh, sh, sy0, dx0, dw, sw,
               sx0, mirror_x, mirror_y](int y, int x0, int x1, uint8_t* out) {
       int i = y - dy0;
@@ -89,6 +116,7 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
         }
       }
     };
+    }
   }
   bool same = src && src == dst && uses_s;
   bool bottom_up = same && sy0 < dy0;

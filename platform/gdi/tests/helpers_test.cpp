@@ -49,6 +49,19 @@ TEST(Stretch, ShrinkingMonochromeKeepsBlackOrWhiteByMode) {
   EXPECT_EQ(big.At(4, 0), kWhite);
 }
 
+TEST(Stretch, HalftoneAveragesColourWhenShrinking) {
+  Canvas src(4, 2), dst(2, 1);
+  // Left half: black and white pixels, right half: all red.
+  SetPixel(src.dc, 0, 0, kBlack);
+  SetPixel(src.dc, 1, 1, kBlack);
+  for (int x = 2; x < 4; ++x)
+    for (int y = 0; y < 2; ++y) SetPixel(src.dc, x, y, kRed);
+  SetStretchBltMode(dst.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 2, SRCCOPY));
+  EXPECT_EQ(dst.At(0, 0), RGB(128, 128, 128));
+  EXPECT_EQ(dst.At(1, 0), kRed);
+}
+
 TEST(Masks, MaskBltAndTransparentBlt) {
   Canvas src(4, 1), dst(4, 1);
   for (int x = 0; x < 4; ++x) SetPixel(src.dc, x, 0, kRed);
