@@ -93,7 +93,11 @@ std::unique_ptr<Table> Table::Open(const std::string& path, const TableOptions& 
 
 bool Table::OpenFiles(const std::string& path, int& code) {
   dbf_path_ = path;
-  if (!dbf_.Open(path, options_.read_only ? File::Mode::ReadOnly : File::Mode::ReadWrite)) {
+  // Even a reader opens for writing where it may: exclusive locks need a writable handle, and a
+  // reader is the one to repair an index that a dead writer left behind. A read-only table still
+  // refuses every change to its rows.
+  writable_ = dbf_.Open(path, File::Mode::ReadWrite);
+  if (!writable_ && (!options_.read_only || !dbf_.Open(path, File::Mode::ReadOnly))) {
     code = Fail(kErrOpen, dbf_.error());
     return false;
   }
@@ -124,7 +128,7 @@ bool Table::OpenFiles(const std::string& path, int& code) {
   }
   has_index_ = (h.flags & kDbfHasIndex) != 0;
   if (has_index_) {
-    if (!index_.Open(WithExtension(path, ".cdx"), options_.read_only, err)) {
+    if (!index_.Open(WithExtension(path, ".cdx"), !writable_, err)) {
       code = Fail(kErrIndex, "index file: " + err);
       return false;
     }
@@ -334,9 +338,9 @@ int Table::Sync() {
   if (index_.has_stamp() && index_.stamp() == stamp) return 0;
   // The index does not match the table: a writer died mid-change. Rebuild it under the
   // exclusive lock (taking it over from a shared one if need be).
-  if (options_.read_only) {
+  if (!writable_) {
     synced_ = false;
-    return Fail(kErrIndex, "index does not match its table and the table is read-only");
+    return Fail(kErrIndex, "index does not match its table, and the files are not writable to repair it");
   }
   if (!write_locked_) {
     // Let go of the shared lock before waiting for the exclusive one: two readers converting in

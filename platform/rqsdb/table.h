@@ -156,6 +156,7 @@ class Table {
   File dbf_;
   MemoFile memo_;
   IndexFile index_;
+  bool writable_ = false;  // the files could be opened for writing
   bool has_memo_ = false;
   bool has_index_ = false;
   Schema schema_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vx::rqsdb::fuzz {
@@ -13,7 +14,12 @@ inline const std::string& Folder() {
     char tmpl[] = "/tmp/rqsdb-fuzz.XXXXXX";
     const char* made = mkdtemp(tmpl);
     if (!made) std::abort();
-    return std::string(made);
+    static std::string kept = made;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(kept, ec);
+    });
+    return kept;
   }();
   return folder;
 }

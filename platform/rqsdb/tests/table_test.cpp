@@ -381,6 +381,27 @@ TEST_F(FaxLog, IndexNotMatchingItsTableIsRebuiltOnOpen) {
   for (const char* t : {"ID", "Pending", "Sendable", "Completed"}) EXPECT_EQ(Walk(t), Expected(model, t)) << t;
 }
 
+TEST_F(FaxLog, ReadOnlyReaderRepairsAStaleIndexButChangesNoRow) {
+  std::vector<ModelRow> model;
+  for (long id = 1; id <= 50; ++id) {
+    Job j;
+    j.id = id;
+    ASSERT_EQ(AppendJob(d_, j), 0);
+    model.push_back({j, false});
+  }
+  ASSERT_EQ(code4close(&cb_), 0);
+  Patch(path_, 20, std::string("\x66\x66\x66\x66", 4));
+  cb_.readOnly = 1;
+  d_ = d4open(&cb_, path_.c_str());
+  ASSERT_NE(d_, nullptr) << error4text(&cb_);
+  EXPECT_EQ(Walk("ID"), Expected(model, "ID"));
+  EXPECT_EQ(d4appendBlank(d_), e4write);
+  ASSERT_EQ(d4go(d_, 1), 0);
+  d4delete(d_);
+  EXPECT_EQ(d4flush(d_), e4write);
+  EXPECT_EQ(d4recCount(d_), 50);
+}
+
 TEST_F(FaxLog, DamagedIndexPageIsAnErrorUntilReindexed) {
   std::vector<ModelRow> model;
   for (long id = 1; id <= 400; ++id) {
