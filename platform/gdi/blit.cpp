@@ -181,8 +181,8 @@ BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   area.Intersect(Region(rc));
   Fill f = CurrentBrushFill(*dc);
   if (f.null) {
-    if (RopUsesPattern(r)) f = SolidFill(*dc->Target(), 0);  // a null brush acts as black
-    else f.null = false;
+    if (RopUsesPattern(r)) return TRUE;  // a hollow brush paints nothing
+    f.null = false;
   }
   FillRegion(*dc->Target(), area, f, r);
   return TRUE;

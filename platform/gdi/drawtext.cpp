@@ -21,8 +21,8 @@ bool IsWide(uint32_t c) { return c >= 0x2E80 && c < 0xFFA0; }
 
 class Layout {
  public:
-  Layout(Dc& dc, RealFont& font, UINT format) : font_(font), format_(format) {
-    tab_ = font.Metrics().ave_width * ((format & DT_TABSTOP) ? ((format >> 8) & 0xFF) : 8);
+  Layout(Dc& dc, RealFont& font, UINT format, int tab_chars) : font_(font), format_(format) {
+    tab_ = font.Metrics().ave_width * tab_chars;
     if (tab_ <= 0) tab_ = font.Metrics().ave_width * 8;
     extra_ = ScaleX(dc.s, dc.s.char_extra) * (dc.s.char_extra < 0 ? -1 : 1);
   }
@@ -179,10 +179,16 @@ int DrawTextCps(HDC h, std::vector<uint32_t> cps, LPRECT rect, UINT format, cons
   if (!dc || !rect) return 0;
   Log(*dc, "DrawText %d %d %d %d 0x%X \"%s\"", rect->left, rect->top, rect->right, rect->bottom, format,
       log_text.c_str());
+  // With DT_TABSTOP the second byte is the tab width in characters, not flags.
+  int tab_chars = 8;
+  if (format & DT_TABSTOP) {
+    tab_chars = (int)((format >> 8) & 0xFF);
+    format &= ~0xFF00u;
+  }
   auto font = DcFont(*dc);
   if (!font) return 0;
   const FontMetrics& m = font->Metrics();
-  Layout lay(*dc, *font, format);
+  Layout lay(*dc, *font, format, tab_chars);
   int prefix = -1;
   if (!(format & DT_NOPREFIX)) prefix = StripPrefixes(cps);
   // Work in surface coordinates: the rectangle on the device.

@@ -402,6 +402,12 @@ TEST(DrawText, CalcRectTableAndPlacement) {
   RECT ink = p.InkBox();
   EXPECT_GE(ink.right, 8 * tm.tmAveCharWidth);
   EXPECT_LE(ink.right, 9 * tm.tmAveCharWidth + 1);
+  // DT_TABSTOP: the second byte sets the tab width in characters (here 4).
+  PatBlt(p.dc, 0, 0, 600, 400, WHITENESS);
+  DrawText(p.dc, "a\tb", -1, &wide, DT_EXPANDTABS | DT_TABSTOP | 0x0400 | DT_SINGLELINE);
+  ink = p.InkBox();
+  EXPECT_GE(ink.right, 4 * tm.tmAveCharWidth);
+  EXPECT_LE(ink.right, 5 * tm.tmAveCharWidth + 1);
   // The '&' prefix underlines its character: one row of ink under the F only.
   PatBlt(p.dc, 0, 0, 600, 400, WHITENESS);
   DrawText(p.dc, "&File", -1, &wide, DT_SINGLELINE);
