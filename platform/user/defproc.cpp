@@ -1,0 +1,216 @@
+// The default behaviour of every window.
+#include <cstring>
+
+#include "platform/user/internal.h"
+
+namespace vx::user {
+namespace {
+
+std::shared_ptr<Window> ParentOf(const Window& w) {
+  return (w.style & WS_CHILD) && w.parent ? FindWindowObject(w.parent) : nullptr;
+}
+
+LRESULT HitTest(const Window& w, POINT screen) {
+  POINT wo = WindowOriginOnScreen(w);
+  int x = screen.x - wo.x, y = screen.y - wo.y;
+  int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  if (x < 0 || y < 0 || x >= width || y >= height) return HTNOWHERE;
+  const RECT& c = w.client;
+  if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return HTCLIENT;
+  RECT in = NonClientInsets(w.style, w.ex_style, false);
+  // Sizing borders first (only a thick frame sizes), then the caption and its buttons, then the
+  // scroll bars.
+  if (w.style & WS_THICKFRAME) {
+    int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+    bool left = x < fx, right = x >= width - fx, top = y < fy, bottom = y >= height - fy;
+    if (top && left) return HTTOPLEFT;
+    if (top && right) return HTTOPRIGHT;
+    if (bottom && left) return HTBOTTOMLEFT;
+    if (bottom && right) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+  }
+  if ((w.style & WS_CAPTION) == WS_CAPTION) {
+    int caption_top = in.top - GetSystemMetrics(SM_CYCAPTION);
+    if (y >= caption_top && y < in.top) {
+      int button = GetSystemMetrics(SM_CYCAPTION) - 2;
+      int right_edge = width - in.right;
+      if ((w.style & WS_SYSMENU) && x >= right_edge - button) return HTCLOSE;
+      if ((w.style & WS_MAXIMIZEBOX) && x >= right_edge - 2 * button - 2) return HTMAXBUTTON;
+      if ((w.style & WS_MINIMIZEBOX) && x >= right_edge - 3 * button - 2) return HTMINBUTTON;
+      if ((w.style & WS_SYSMENU) && x < in.left + button) return HTSYSMENU;
+      return HTCAPTION;
+    }
+  }
+  if ((w.style & WS_VSCROLL) && x >= c.right && x < c.right + GetSystemMetrics(SM_CXVSCROLL) &&
+      y >= c.top && y < c.bottom)
+    return HTVSCROLL;
+  if ((w.style & WS_HSCROLL) && y >= c.bottom && y < c.bottom + GetSystemMetrics(SM_CYHSCROLL) &&
+      x >= c.left && x < c.right)
+    return HTHSCROLL;
+  if (w.menu && !(w.style & WS_CHILD) && y < c.top && y >= c.top - GetSystemMetrics(SM_CYMENU))
+    return HTMENU;
+  return HTBORDER;
+}
+
+LRESULT SetText(const std::shared_ptr<Window>& w, const std::string& text) {
+  {
+    Guard g(Lock());
+    w->text = text;
+  }
+  if (!w->parent && w->state != WindowState::Creating) PublishWindow(*w);
+  if ((w->style & WS_CAPTION) == WS_CAPTION) RedrawWindow(w->hwnd(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  return TRUE;
+}
+
+LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
+  auto w = FindWindowObject(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      if (lp) {
+        if (unicode) {
+          auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+          if (cs->lpszName && (reinterpret_cast<uintptr_t>(cs->lpszName) >> 16)) {
+            Guard g(Lock());
+            w->text = ToUtf8(cs->lpszName);
+          }
+        } else {
+          auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+          if (cs->lpszName && (reinterpret_cast<uintptr_t>(cs->lpszName) >> 16)) {
+            Guard g(Lock());
+            w->text = cs->lpszName;
+          }
+        }
+      }
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+      if (!lp) return 0;
+      RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+      RECT in = NonClientInsets(w->style, w->ex_style, w->menu && !(w->style & WS_CHILD));
+      r->left += in.left;
+      r->top += in.top;
+      r->right -= in.right;
+      r->bottom -= in.bottom;
+      if (r->right < r->left) r->right = r->left;
+      if (r->bottom < r->top) r->bottom = r->top;
+      return 0;
+    }
+    case WM_NCHITTEST: return HitTest(*w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_SETTEXT:
+      return SetText(w, unicode ? ToUtf8(reinterpret_cast<LPCWSTR>(lp))
+                                : std::string(lp ? reinterpret_cast<LPCSTR>(lp) : ""));
+    case WM_GETTEXT: {
+      if (!lp || wp == 0) return 0;
+      std::string text;
+      {
+        Guard g(Lock());
+        text = w->text;
+      }
+      if (unicode) {
+        std::u16string t = ToUtf16(text);
+        size_t n = std::min(t.size(), static_cast<size_t>(wp - 1));
+        memcpy(reinterpret_cast<WCHAR*>(lp), t.data(), n * sizeof(WCHAR));
+        reinterpret_cast<WCHAR*>(lp)[n] = 0;
+        return static_cast<LRESULT>(n);
+      }
+      size_t n = std::min(text.size(), static_cast<size_t>(wp - 1));
+      // Never cut a UTF-8 sequence in half.
+      while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+      memcpy(reinterpret_cast<char*>(lp), text.data(), n);
+      reinterpret_cast<char*>(lp)[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      Guard g(Lock());
+      return unicode ? static_cast<LRESULT>(ToUtf16(w->text).size()) : static_cast<LRESULT>(w->text.size());
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return EraseWithClassBrush(*w, reinterpret_cast<HDC>(wp));
+    case WM_NCPAINT: PaintNonClient(*w); return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      if (auto p = ParentOf(*w)) {
+        LRESULT r = SendImpl(p->hwnd(), WM_MOUSEACTIVATE, wp, lp, unicode);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      if (auto p = ParentOf(*w))
+        if (SendImpl(p->hwnd(), WM_SETCURSOR, wp, lp, unicode)) return TRUE;
+      if (LOWORD(lp) == HTCLIENT && w->cls->cursor) {
+        SetCursor(w->cls->cursor);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
+      if (auto p = ParentOf(*w)) return SendImpl(p->hwnd(), msg, wp, lp, unicode);
+      return 0;
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (!pos) return 0;
+      if (!(pos->flags & kSwpNoClientMove)) {
+        POINT o = {w->rect.left + w->client.left, w->rect.top + w->client.top};
+        SendImpl(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y), unicode);
+      }
+      if (!(pos->flags & kSwpNoClientSize)) {
+        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED
+                      : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                 : SIZE_RESTORED;
+        SendImpl(hwnd, WM_SIZE, kind,
+                 MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top),
+                 unicode);
+      }
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      switch (wp & 0xFFF0) {
+        case SC_CLOSE: SendImpl(hwnd, WM_CLOSE, 0, 0, unicode); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        default: return 0;
+      }
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
+        SendImpl(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0, unicode);
+      return 0;
+    case WM_SETREDRAW: {
+      Guard g(Lock());
+      w->redraw_off = wp == 0;
+      return 0;
+    }
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN: return TRUE;
+    case WM_SHOWWINDOW:
+    case WM_GETMINMAXINFO:
+    case WM_WINDOWPOSCHANGING:
+    case WM_COPYDATA:
+    default: return 0;
+  }
+}
+
+}  // namespace
+}  // namespace vx::user
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return vx::user::DefProc(hwnd, msg, wParam, lParam, false);
+}
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return vx::user::DefProc(hwnd, msg, wParam, lParam, true);
+}

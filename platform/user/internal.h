@@ -1,0 +1,245 @@
+// The window system's own state: classes, windows, thread queues. One process-wide lock guards the
+// window and class tables; each thread queue has its own lock. Window procedures are never called
+// with a lock held.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace vx::user {
+
+struct ThreadQueue;
+
+struct WindowClass {
+  std::string name;  // UTF-8; compared without case
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  bool unicode = false;
+  int cls_extra = 0;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON icon_small = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menu_name;
+  std::vector<uint8_t> extra;
+  int windows = 0;  // live windows of this class
+  bool system = false;
+};
+
+enum class WindowState { Creating, Alive, Destroying, Destroyed };
+
+struct Window {
+  DWORD handle = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  bool unicode = false;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  DWORD parent = 0;  // 0: top-level (child of the desktop)
+  DWORD owner = 0;
+  std::vector<DWORD> children;  // z-order, top first
+  std::string text;
+  RECT rect = {0, 0, 0, 0};    // window rectangle in the parent's client coordinates
+  RECT client = {0, 0, 0, 0};  // client rectangle in window coordinates
+  std::vector<uint8_t> extra;
+  LONG_PTR user_data = 0;
+  LONG_PTR id = 0;  // child id (GWL_ID)
+  HINSTANCE instance = nullptr;
+  HMENU menu = nullptr;
+  HMENU system_menu = nullptr;
+  DWORD tid = 0;
+  std::shared_ptr<ThreadQueue> queue;
+  WindowState state = WindowState::Creating;
+  std::map<std::string, HANDLE> props;
+  RECT restore_rect = {0, 0, 0, 0};
+  bool redraw_off = false;
+  // Painting: the update area (client coordinates, a box), erase and frame requests.
+  bool update_pending = false;
+  RECT update = {0, 0, 0, 0};
+  bool erase_pending = false;
+  bool frame_pending = false;
+  bool internal_paint = false;
+  HWND hwnd() const { return VxUlongToHandle<HWND>(handle); }
+};
+
+// A message sent to a window of another thread (or process), waiting to be served on the target
+// window's thread.
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  bool unicode = false;
+  // Cross-process: the copied bytes and the structure lParam points to.
+  std::vector<uint8_t> payload;
+  COPYDATASTRUCT copydata = {0, 0, nullptr};
+  DWORD sender_pid = 0;
+  DWORD sender_tid = 0;
+  bool notify_only = false;  // no one waits (SendNotifyMessage, cross-process post of a send)
+  // The answer. `done` and `result` are guarded by the sender's queue lock (when a sender thread
+  // waits) and written once.
+  std::shared_ptr<ThreadQueue> sender;
+  std::function<void(LRESULT)> on_reply;  // cross-process: writes the reply packet
+  bool done = false;
+  LRESULT result = 0;
+};
+
+struct Timer {
+  DWORD hwnd = 0;
+  UINT_PTR id = 0;
+  UINT period_ms = 0;
+  uint64_t due_ms = 0;
+  TIMERPROC proc = nullptr;
+};
+
+using KeySnapshot = std::array<BYTE, 256>;
+
+// A posted message; input messages carry the keyboard state of the moment they were made, which
+// GetKeyState reports once the thread has retrieved them.
+struct QueuedMessage {
+  MSG msg;
+  std::shared_ptr<const KeySnapshot> keys;
+};
+
+// One per thread that uses the window system.
+struct ThreadQueue {
+  explicit ThreadQueue(DWORD tid);
+  ~ThreadQueue();
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+  // Wakes the thread out of its wait (a message arrived, a reply came back).
+  void Wake();
+  // Clears the wake signal before the thread checks its state.
+  void DrainWake();
+
+  const DWORD tid;
+  int wake_fd = -1;  // an eventfd: the thread's waits poll it
+  // An auto-reset kernel event set with every wake, made when the thread first waits on kernel
+  // objects and input together.
+  std::atomic<HANDLE> wake_event{nullptr};
+
+  std::mutex mu;
+  std::deque<QueuedMessage> posted;
+  std::deque<std::shared_ptr<SentMessage>> incoming;
+  std::vector<Timer> timers;
+  bool quit_posted = false;
+  int quit_code = 0;
+  bool alive = true;
+
+  // Owned by the thread itself (no lock needed).
+  std::vector<std::shared_ptr<SentMessage>> serving;  // sent messages being handled, innermost last
+  bool activity = false;  // something happened since the idle hook last ran
+  IdleHook idle_hook;
+  MSG last_msg = {};
+  KeySnapshot keys = {};  // the key state as of the last input message retrieved
+  bool keys_synced = false;
+};
+
+// ---- Process-wide state ----------------------------------------------------------------------
+std::recursive_mutex& Lock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The calling thread's queue (created on first use).
+ThreadQueue& CurrentQueue();
+std::shared_ptr<ThreadQueue> CurrentQueuePtr();
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD tid);
+
+// Local windows. Null when the handle names no live window of this process.
+std::shared_ptr<Window> FindWindowObject(HWND hwnd);
+std::shared_ptr<Window> FindWindowObject(DWORD handle);
+// Every live window of this process (copies of the pointers, taken under the lock).
+std::vector<std::shared_ptr<Window>> AllWindows();
+void RegisterWindowObject(const std::shared_ptr<Window>& w);
+void RemoveWindowObject(DWORD handle);
+// Top-level windows of this process, z-order top first.
+std::vector<DWORD>& TopLevelOrder();
+DWORD DesktopHandle();
+
+// Text conversions at the A/W boundary.
+std::string ToUtf8(LPCWSTR text);
+std::string ToUtf8(LPCWSTR text, size_t length);
+std::u16string ToUtf16(LPCSTR text);
+std::u16string ToUtf16(const std::string& text);
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Last error and thread identity (one place, so the kernel's own can take over).
+void SetError(DWORD error);
+DWORD ProcessId();
+
+// Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC hooks and the
+// A/W conversion of text messages.
+LRESULT CallProcedure(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp,
+                      bool unicode_caller);
+LRESULT SendImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode);
+bool PostImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Posts to a thread queue (no checks on the window).
+void PostToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                 std::shared_ptr<const KeySnapshot> keys = nullptr);
+// Waits for the thread's wake signal and, when `extra_fd` >= 0, for that descriptor to be readable;
+// gives the descriptor's poll events (0 when it was not ready).
+short WaitWithQueue(ThreadQueue& q, int extra_fd, int timeout_ms);
+// Milliseconds left until `deadline` (~0: none, gives -1).
+int TimeoutUntil(uint64_t deadline);
+uint64_t DeadlineAfter(UINT timeout_ms);
+// Serves the messages sent to the calling thread; returns how many.
+int ServeIncoming(ThreadQueue& q);
+
+// Hooks.
+bool HooksInstalled(int kind);
+LRESULT CallHookChain(int kind, int code, WPARAM wp, LPARAM lp);
+
+// Geometry and painting pieces the other files share.
+POINT ClientOriginOnScreen(const Window& w);
+POINT WindowOriginOnScreen(const Window& w);
+void ComputeClientRect(const std::shared_ptr<Window>& w, bool send_nccalcsize);
+void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool erase,
+                      bool children);
+bool ReallyVisible(const Window& w);
+std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter);
+void ForgetWindowInput(DWORD handle);
+void ForgetWindowTimers(Window& w);
+void ForgetWindowMenus(Window& w);
+void DestroySurfaceOf(const Window& w);
+// Sizes a top-level window's memory surface to its window rectangle.
+void SizeSurfaceOf(const Window& w);
+// Clears the active window (when nothing else can take activation).
+void ForgetActive(DWORD handle);
+// The task bar the work area leaves at the bottom of the screen.
+constexpr int kTaskBarHeight = 28;
+// The default erase (class brush over the client area) and frame drawing.
+LRESULT EraseWithClassBrush(const Window& w, HDC dc);
+void PaintNonClient(const Window& w);
+// Private SetWindowPos flags that tell WM_WINDOWPOSCHANGED whether the client area moved or changed
+// size.
+constexpr UINT kSwpNoClientSize = 0x0800;
+constexpr UINT kSwpNoClientMove = 0x1000;
+// Moves activation, focus and capture away from a window that is going.
+void LeaveActivationAndFocus(const Window& w);
+// The frame widths and caption height a style gives (shared by AdjustWindowRectEx and
+// WM_NCCALCSIZE).
+RECT NonClientInsets(DWORD style, DWORD ex_style, bool menu);
+
+// The cross-process side: directory updates and transport (directory.cpp, transport.cpp).
+void PublishWindow(const Window& w);
+void UnpublishWindow(DWORD handle);
+DWORD AllocateWindowHandle();
+bool IsForeignWindow(DWORD handle, DirectoryEntry* entry);
+LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp,
+                      UINT timeout_ms, bool* ok);
+bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp);
+// Makes sure this process serves its socket.
+void EnsureServing();
+
+}  // namespace vx::user
