@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/kernel/kernel.h"
+
 namespace vx::engine {
 namespace {
 
@@ -269,6 +271,9 @@ int FaxModem::InitFaxReceive(SessionSetup setup) {
 
 int FaxModem::RunFaxScript() {
   if (!engine_) return kRunNoInstruction;
+  // Sending cannot pause without underrunning the modem; receiving can wait a little longer.
+  SetThreadPriority(GetCurrentThread(),
+                    receive_ ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_TIME_CRITICAL);
   int result = engine_->Run();
   LogModem("Exiting Fax Script\r");
   if (!receive_ && result == kRunDone) {
@@ -348,7 +353,14 @@ bool FaxModem::WriteText(int code, const std::string& value) {
   auto& rec = setup_.record;
   switch (code) {
     case 36: rec.SetChars(fsr::kLocalID, value); return true;
-    case 38: rec.SetChars(fsr::kRemoteID, value); return true;
+    case 38: {
+      // The remote's identity goes into the log and the database: no control characters.
+      std::string clean = value;
+      for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+      rec.SetChars(fsr::kRemoteID, clean);
+      return true;
+    }
     default: return false;  // the modem texts and the dial string are read-only
   }
 }

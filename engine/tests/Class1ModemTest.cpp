@@ -2,6 +2,7 @@
 // call through phases A to E, the modem quirks the scripts tolerate, failures and a cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +249,110 @@ TEST_F(Class1CallTest, InitRefusesBadNumbersPagesAndPorts) {
     ASSERT_EQ(holder.InitFaxReceive(SendSetup(1)), 0);
     FaxModem second(seams_);  // the port is held: a receive fails before any script runs
     EXPECT_EQ(second.InitFaxReceive(SendSetup(1)), 25);
+  }
+}
+
+}  // namespace
+}  // namespace vx::engine
+
+namespace vx::engine {
+namespace {
+
+// The answering side: rings counted against the ring count, CSI and DIS out, TSI and DCS in, the
+// training judged, one page received and confirmed, and the caller's DCN.
+class Class1ReceiveTest : public Class1CallTest {
+ protected:
+  void TearDown() override {
+    FaxModem::SetRingCount(0);
+    FaxModem::SetAnswerMode(0);
+    Class1CallTest::TearDown();
+  }
+  static std::string HighSpeed(const std::string& raw) {
+    return CONNECT + Class1DataPath::Stuff(raw) + "\r\nNO CARRIER\r\n";
+  }
+};
+
+TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
+  FaxModem::SetRingCount(2);
+  FaxModem::SetAnswerMode(1);
+  std::string tsi = "        5550001\r4321";  // a control character in it arrives as a blank
+  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+  std::vector<ModemStep> call = {
+      Say("\r\nRING\r\n"),
+      Say("\r\nRING\r\n"),
+      Cmd("ATA", CONNECT),
+      FrameStep(2, CONNECT),  // CSI
+      FrameStep(1, OK),       // DIS
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(194, false, std::string(tsi.rbegin(), tsi.rend()))),
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(193, true, std::string("\x00\x46\xf8\x00", 4))),
+      Cmd("AT+FRM=96", HighSpeed(std::string(1800, '\0'))),
+      Cmd("AT+FTH=3", CONNECT),
+      FrameStep(33, OK),      // CFR
+      Cmd("AT+FRM=96", HighSpeed(std::string("\x00\x80\xb2\x59\x01\x10\x00\x08\x80", 9))),
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(244, true)),  // EOP
+      Cmd("AT+FTH=3", CONNECT),
+      FrameStep(49, OK),      // MCF
+      Cmd("AT+FRH=3", CONNECT + ModemFrame(223, true)),  // DCN
+      Cmd("ATH0", OK),
+  };
+  steps.insert(steps.end(), call.begin(), call.end());
+  PtyModem modem(kPort);
+  modem.Start(steps);
+  int result;
+  {
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
+    result = session.RunFaxScript();
+    auto& rec = session.GetFaxRecord();
+    EXPECT_EQ(rec.Get(fsr::kPagesSent), 1);
+    EXPECT_EQ(rec.Get(fsr::kLog), 16);
+    EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "        5550001 4321");
+  }
+  EXPECT_EQ(result, 0) << modem.Transcript();
+  EXPECT_TRUE(modem.WaitDone(5000));
+  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  EXPECT_EQ(modem.StepsDone(), steps.size());
+  EXPECT_TRUE(modem.WaitHangUp(2000));
+  // Idle, waiting, answering, training, data: the states the scheduler watches.
+  for (int fs : {19, 20, 23})
+    EXPECT_NE(std::find(events_.fs.begin(), events_.fs.end(), fs), events_.fs.end()) << fs;
+}
+
+TEST_F(Class1ReceiveTest, AnswerNowAnswersBeforeTheRingCountAndStopFreesThePort) {
+  FaxModem::SetRingCount(5);
+  FaxModem::SetAnswerMode(1);
+  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+  steps.push_back(Say("\r\nRING\r\n"));
+  steps.push_back(Cmd("ATA", "\r\nNO CARRIER\r\n"));
+  steps.push_back(Cmd("ATH0", OK));
+  {
+    PtyModem modem(kPort);
+    modem.Start(steps);
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
+    std::thread answer([&] {
+      while (modem.StepsDone() < steps.size() - 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      session.AnswerNow();
+    });
+    EXPECT_EQ(session.RunFaxScript(), 24) << modem.Transcript();  // the call had no carrier
+    answer.join();
+    EXPECT_TRUE(modem.WaitDone(5000));
+    EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  }
+  {
+    PtyModem modem(kPort);
+    modem.Start(ModemSetup("AT+FCLASS=1"));
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
+    std::thread stopper([&] {
+      modem.WaitDone(5000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      session.StopWaiting();
+    });
+    EXPECT_EQ(session.RunFaxScript(), 26);
+    stopper.join();
+    EXPECT_TRUE(modem.WaitHangUp(2000));  // the port is free for a send
   }
 }
 

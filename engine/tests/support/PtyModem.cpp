@@ -20,6 +20,7 @@ ModemStep Cmd(const std::string& prefix, const std::string& reply) {
 }
 ModemStep FrameStep(int code, const std::string& reply) { return {ModemStep::kFrame, "", code, reply}; }
 ModemStep DataStep(const std::string& reply) { return {ModemStep::kData, "", 0, reply}; }
+ModemStep Say(const std::string& text) { return {ModemStep::kSay, "", 0, text}; }
 
 std::string ModemFrame(int code, bool final_frame, const std::string& fif) {
   std::string raw;
@@ -100,7 +101,11 @@ void PtyModem::Loop() {
     finished_ = true;
   };
   for (const ModemStep& step : steps_) {
-    if (step.kind == ModemStep::kCommand) {
+    if (step.kind == ModemStep::kSay) {
+      // The host must stay quiet until the modem speaks (an answer before the ring count).
+      unsigned char c;
+      if (ReadByte(&c, 300)) return fail(std::string("the host spoke first: '") + char(c) + "'");
+    } else if (step.kind == ModemStep::kCommand) {
       std::string line;
       unsigned char c;
       for (;;) {

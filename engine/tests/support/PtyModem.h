@@ -1,7 +1,7 @@
 // A scripted modem on a pseudo-terminal: the engine opens "COMn" through the serial-port map and
 // talks to a table of exchanges. Each step expects a command line (by prefix, case ignored), an
 // HDLC frame with a given code (up to DLE ETX), or any data up to DLE ETX, and answers with its
-// reply bytes. The first mismatch stops the modem and is reported.
+// reply bytes, or speaks unasked. The first mismatch stops the modem and is reported.
 #pragma once
 
 #include <atomic>
@@ -13,7 +13,7 @@
 namespace vx::engine::testing {
 
 struct ModemStep {
-  enum Kind { kCommand, kFrame, kData } kind;
+  enum Kind { kCommand, kFrame, kData, kSay } kind;
   std::string command;  // kCommand: the expected prefix
   int frame_code = 0;   // kFrame: the expected code
   std::string reply;
@@ -22,6 +22,8 @@ struct ModemStep {
 ModemStep Cmd(const std::string& prefix, const std::string& reply);
 ModemStep FrameStep(int code, const std::string& reply);
 ModemStep DataStep(const std::string& reply);
+// The modem speaks unasked (RING), after checking that the host has said nothing meanwhile.
+ModemStep Say(const std::string& text);
 // A frame as a class 1 modem delivers it: FF, control, reversed code, FIF, two check bytes,
 // DLE ETX, then "OK".
 std::string ModemFrame(int code, bool final_frame, const std::string& fif = "");
