@@ -424,6 +424,7 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
 
   if (!r.SkipToEol()) return res;
   int eols_in_row = 1;
+  bool reference_bad = false;  // the last line was damaged (Modified READ)
   while (options.max_rows <= 0 || res.rows < options.max_rows) {
     bool one_d = true;
     if (options.two_dimensional) {
@@ -443,6 +444,13 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
       continue;
     }
     eols_in_row = 1;
+    if (!one_d && reference_bad) {
+      // A 2-D line coded against a line we did not get would decode to the wrong pixels, so it
+      // repeats the last good line until a 1-D line restores the reference.
+      emit(last_good.data(), true);
+      if (!r.SkipToEol()) break;
+      continue;
+    }
     std::fill(line.begin(), line.end(), 0);
     LineStatus s = one_d ? Decode1D(r, line.data(), res.width)
                          : Decode2D(r, last_good.data(), line.data(), res.width);
@@ -456,6 +464,7 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
       if (after >= 11) {
         std::memcpy(last_good.data(), line.data(), res.stride);
         emit(line.data(), false);
+        reference_bad = false;
         r.SkipToEol();
         continue;
       }
@@ -467,6 +476,7 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
       break;
     }
     emit(last_good.data(), true);
+    reference_bad = true;
     if (!r.SkipToEol()) break;
   }
   return res;

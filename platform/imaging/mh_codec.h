@@ -72,7 +72,9 @@ struct MhDecodeResult {
 // Decodes received coded data tolerantly: data before the first EOL is skipped, fill bits are
 // ignored, a line that does not decode to exactly `width` pixels repeats the last good line (white
 // when there is none) and decoding resumes at the next EOL, empty lines between EOLs are not
-// rows, and six EOLs in a row (RTC) end the page. Never reads outside `data`; always terminates.
+// rows, and six EOLs in a row (RTC) end the page. In Modified READ data the 2-D lines after a
+// damaged line are damaged too (their reference is lost) until the next 1-D line. Never reads
+// outside `data`; always terminates.
 MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOptions options = {});
 
 // Codes a whole page: convenience over MhEncoder.

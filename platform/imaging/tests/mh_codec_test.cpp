@@ -164,6 +164,27 @@ TEST(MhDecoder, DamageIsConfinedToTheDamagedLines) {
   }
 }
 
+// Modified READ: a damaged line also takes the 2-D lines coded against it, up to the next 1-D line.
+TEST(MhDecoder, TwoDimensionalDamageEndsAtTheNext1DLine) {
+  Page page = MakePage(Pattern::Text, 1728, 16, 8);
+  std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), 1728, 16, page.stride(), {.k = 4});
+  // Line starts: after each EOL + tag (0x00 then 0x40 or 0xC0 in transmission order).
+  std::vector<size_t> starts;
+  for (size_t i = 1; i < coded.size(); ++i)
+    if (coded[i - 1] == 0x00 && (coded[i] == 0x40 || coded[i] == 0xC0)) starts.push_back(i + 1);
+  ASSERT_EQ(starts.size(), 16u);
+  // Cut line 5 (a 2-D line) short: its end runs into the next EOL.
+  std::vector<uint8_t> damaged(coded.begin(), coded.begin() + starts[5] + 1);
+  damaged.insert(damaged.end(), coded.begin() + starts[6] - 2, coded.end());
+  MhDecodeResult r = DecodeMh(damaged, 1728, {.two_dimensional = true});
+  ASSERT_EQ(r.rows, 16);
+  EXPECT_EQ(r.damaged, (std::vector<int>{5, 6, 7}));
+  for (int y : {0, 4, 8, 15})
+    EXPECT_TRUE(std::equal(page.row(y), page.row(y) + page.stride(), r.pixels.begin() + y * r.stride)) << y;
+  for (int y : {5, 6, 7})
+    EXPECT_TRUE(std::equal(page.row(4), page.row(4) + page.stride(), r.pixels.begin() + y * r.stride)) << y;
+}
+
 TEST(MhDecoder, ShortAndEmptyInput) {
   Page page = MakePage(Pattern::Text, 1728, 30, 5);
   std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), 1728, 30, page.stride());
