@@ -113,7 +113,9 @@ RECT Limit(const Region& clip, int margin) {
 
 // A wide segment: the rectangle around the line plus its caps.
 Region WideSegment(POINT a, POINT b, const PenInfo& pen, bool first, bool last, const RECT& limit) {
-  double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
+  // The pen is centred on the line through the points: a flat-capped segment covers x in
+  // [a.x, b.x) like a thin line does.
+  double ax = a.x, ay = a.y, bx = b.x, by = b.y;
   double len = std::hypot(bx - ax, by - ay);
   double hw = pen.width / 2.0;
   Region r;

@@ -121,6 +121,9 @@ static int FromField(uint32_t value, uint32_t mask) {
   return (int)(out >> (have - 8));
 }
 
+// Indexed surfaces take the nearest colour of their table by squared RGB distance. On a 1-bit
+// black and white page that makes a colour white when it is nearer to white: the greys switch
+// between 127 and 128, saturated primaries (red, blue) become black, yellow and cyan white.
 uint32_t Surface::ColorToPixel(COLORREF colour) const {
   colour &= 0xFFFFFF;
   if (bpp <= 8) return (uint32_t)NearestIndex(colors, colour);

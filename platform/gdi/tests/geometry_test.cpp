@@ -391,6 +391,75 @@ TEST(Fills, FloodFillAndHatchBrushes) {
   DeleteObject(hatch);
 }
 
+TEST(Pens, InsideFrameWidePensAndFlatCaps) {
+  Canvas c(40, 40);
+  HPEN inside = CreatePen(PS_INSIDEFRAME, 4, RGB(0, 0, 0));
+  HGDIOBJ op = SelectObject(c.dc, inside);
+  HGDIOBJ ob = SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc, 10, 10, 30, 30);
+  RECT ink = c.Ink();
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.right, 30);
+  EXPECT_TRUE(c.Black(13, 20));
+  EXPECT_FALSE(c.Black(14, 20));
+  SelectObject(c.dc, op);
+  DeleteObject(inside);
+  // A wide ordinary pen is centred on the outline.
+  PatBlt(c.dc, 0, 0, 40, 40, WHITENESS);
+  HPEN wide = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+  op = SelectObject(c.dc, wide);
+  Rectangle(c.dc, 10, 10, 30, 30);
+  ink = c.Ink();
+  EXPECT_EQ(ink.left, 8);
+  EXPECT_EQ(ink.right, 32);
+  SelectObject(c.dc, op);
+  SelectObject(c.dc, ob);
+  DeleteObject(wide);
+  // Geometric pens: flat caps stop at the end points, round caps go past them.
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  for (DWORD cap : {(DWORD)PS_ENDCAP_FLAT, (DWORD)PS_ENDCAP_ROUND}) {
+    PatBlt(c.dc, 0, 0, 40, 40, WHITENESS);
+    HPEN g = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap, 6, &lb, 0, nullptr);
+    op = SelectObject(c.dc, g);
+    MoveToEx(c.dc, 10, 20, nullptr);
+    LineTo(c.dc, 30, 20);
+    SelectObject(c.dc, op);
+    DeleteObject(g);
+    ink = c.Ink();
+    if (cap == PS_ENDCAP_FLAT) {
+      EXPECT_EQ(ink.left, 10);
+      EXPECT_LE(ink.right, 32);
+    } else {
+      EXPECT_LE(ink.left, 8);
+      EXPECT_GE(ink.right, 33);
+    }
+    EXPECT_GE(ink.bottom - ink.top, 5);
+    EXPECT_LE(ink.bottom - ink.top, 7);
+  }
+}
+
+TEST(Objects, ColoursOnMonochromeTakeTheNearerOfBlackAndWhite) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(8, 1, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  const struct {
+    COLORREF in, out;
+  } cases[] = {{RGB(127, 127, 127), RGB(0, 0, 0)}, {RGB(128, 128, 128), RGB(255, 255, 255)},
+               {RGB(255, 0, 0), RGB(0, 0, 0)},     {RGB(255, 255, 0), RGB(255, 255, 255)},
+               {RGB(0, 0, 255), RGB(0, 0, 0)},     {RGB(192, 192, 192), RGB(255, 255, 255)}};
+  for (const auto& c : cases) {
+    HBRUSH b = CreateSolidBrush(c.in);
+    RECT r{0, 0, 8, 1};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EXPECT_EQ(GetPixel(dc, 3, 0), c.out) << std::hex << c.in;
+    EXPECT_EQ(GetNearestColor(dc, c.in), c.out) << std::hex << c.in;
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+
 TEST(Objects, SelectReturnsThePreviousAndStockObjectsStay) {
   HDC dc = CreateCompatibleDC(nullptr);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));

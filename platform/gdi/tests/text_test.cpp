@@ -299,6 +299,47 @@ TEST(Text, ShapedScriptsJoinAndStackMarks) {
   DeleteObject(f);
 }
 
+TEST(Text, StylesAndCharacterExtra) {
+  Page p(300, 60, 1);
+  auto ink_of = [&](HFONT f) {
+    PatBlt(p.dc, 0, 0, 300, 60, WHITENESS);
+    HGDIOBJ old = SelectObject(p.dc, f);
+    TextOut(p.dc, 5, 5, "Hamburgefonts", 13);
+    SelectObject(p.dc, old);
+    int n = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 300; ++x) n += p.Ink(x, y);
+    return n;
+  };
+  HFONT regular = Font("Arial", -20), bold = Font("Arial", -20, FW_BOLD);
+  HFONT under = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT strike = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 1, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  int r = ink_of(regular);
+  EXPECT_GT(ink_of(bold), r * 6 / 5);
+  SIZE sz;
+  HGDIOBJ old = SelectObject(p.dc, regular);
+  GetTextExtentPoint32(p.dc, "Hamburgefonts", 13, &sz);
+  SelectObject(p.dc, old);
+  EXPECT_GE(ink_of(under), r + sz.cx - 6);   // one more line under the whole text (less descenders)
+  EXPECT_GE(ink_of(strike), r + sz.cx / 2);  // a line through it (partly over the letters)
+  // Character extra adds its spacing after every character.
+  old = SelectObject(p.dc, regular);
+  SetTextCharacterExtra(p.dc, 3);
+  SIZE wider;
+  GetTextExtentPoint32(p.dc, "Hamburgefonts", 13, &wider);
+  EXPECT_EQ(wider.cx, sz.cx + 13 * 3);
+  SetTextCharacterExtra(p.dc, 0);
+  // Character widths of a fixed-pitch face are all equal, and agree with the text extent.
+  HFONT mono = Font("Courier New", -16);
+  SelectObject(p.dc, mono);
+  INT widths[26];
+  ASSERT_TRUE(GetCharWidth32(p.dc, 'a', 'z', widths));
+  GetTextExtentPoint32(p.dc, "a", 1, &sz);
+  for (int w : widths) EXPECT_EQ(w, sz.cx);
+  SelectObject(p.dc, old);
+  for (HFONT f : {regular, bold, under, strike, mono}) DeleteObject(f);
+}
+
 struct BreakCase {
   const char* text;
   int width_chars;
