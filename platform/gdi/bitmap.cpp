@@ -44,7 +44,8 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT usage, const Dc* dc, DibFormat& 
   }
   if (f.bpp == 16) { f.masks[0] = 0x7C00; f.masks[1] = 0x03E0; f.masks[2] = 0x001F; }
   else { f.masks[0] = 0xFF0000; f.masks[1] = 0xFF00; f.masks[2] = 0xFF; }
-  if (h.biCompression == BI_BITFIELDS) std::memcpy(f.masks, after, 12);
+  // Bit-field masks follow a 40-byte header; larger headers hold them at offset 40.
+  if (h.biCompression == BI_BITFIELDS) std::memcpy(f.masks, h.biSize >= 52 ? (const uint8_t*)info + 40 : after, 12);
   return true;
 }
 

@@ -322,6 +322,17 @@ TEST(Regions, CombineMatchesPerPixelLogic) {
       DeleteObject(d);
     }
   }
+  // Round corners leave the corner pixels out; polygons follow their edges.
+  HRGN rr = CreateRoundRectRgn(0, 0, 20, 20, 8, 8);
+  EXPECT_FALSE(PtInRegion(rr, 0, 0));
+  EXPECT_TRUE(PtInRegion(rr, 10, 0));
+  EXPECT_TRUE(PtInRegion(rr, 0, 10));
+  DeleteObject(rr);
+  POINT tri[3] = {{0, 0}, {20, 0}, {0, 20}};
+  HRGN tr = CreatePolygonRgn(tri, 3, ALTERNATE);
+  EXPECT_TRUE(PtInRegion(tr, 5, 5));
+  EXPECT_FALSE(PtInRegion(tr, 15, 15));
+  DeleteObject(tr);
   HRGN r = CreateRectRgn(0, 0, 10, 10);
   EXPECT_TRUE(PtInRegion(r, 9, 9));
   EXPECT_FALSE(PtInRegion(r, 10, 9));
@@ -364,6 +375,22 @@ TEST(Clipping, ClipRegionsLimitDrawingAndSaveDcRestoresThem) {
   SelectClipRgn(c.dc, nullptr);
   EXPECT_EQ(c.Count(RGB(0, 0, 0)), 9);
   DeleteObject(rgn);
+}
+
+TEST(Fills, FrameRgnDrawsABorderOfTheGivenSize) {
+  Canvas c(20, 20);
+  HRGN r = CreateRectRgn(2, 2, 12, 12);
+  HBRUSH black = (HBRUSH)GetStockObject(BLACK_BRUSH);
+  ASSERT_TRUE(FrameRgn(c.dc, r, black, 1, 1));
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 36);
+  EXPECT_FALSE(c.Black(3, 3));
+  ASSERT_TRUE(FrameRgn(c.dc, r, black, 2, 3));
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 100 - 6 * 4);
+  ASSERT_TRUE(FillRgn(c.dc, r, black));
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 100);
+  ASSERT_TRUE(InvertRgn(c.dc, r));
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 0);
+  DeleteObject(r);
 }
 
 TEST(Fills, FloodFillAndHatchBrushes) {
