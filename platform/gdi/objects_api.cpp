@@ -421,14 +421,16 @@ int ExtSelectClipRgn(HDC h, HRGN rgn, int mode) {
     if (mode != RGN_COPY) return ERROR;
     dc->s.has_clip = false;
     dc->s.clip.Clear();
-  } else if (mode == RGN_COPY || !dc->s.has_clip) {
-    if (mode == RGN_COPY || mode == RGN_AND || mode == RGN_OR || mode == RGN_XOR) {
-      dc->s.clip = o->rgn;
-    } else {  // RGN_DIFF against no clip: the whole device minus the region
+  } else if (mode == RGN_COPY || mode == RGN_AND) {
+    dc->s.clip = dc->s.has_clip && mode == RGN_AND ? Region::Combine(dc->s.clip, o->rgn, RGN_AND) : o->rgn;
+    dc->s.has_clip = true;
+  } else if (!dc->s.has_clip) {
+    // No clip region means the whole device: OR keeps it whole, XOR and DIFF cut the region out.
+    if (mode != RGN_OR) {
       Region all(RECT{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28});
       dc->s.clip = Region::Combine(all, o->rgn, RGN_DIFF);
+      dc->s.has_clip = true;
     }
-    dc->s.has_clip = true;
   } else {
     dc->s.clip = Region::Combine(dc->s.clip, o->rgn, mode);
   }

@@ -374,6 +374,17 @@ TEST(Clipping, ClipRegionsLimitDrawingAndSaveDcRestoresThem) {
   PatBlt(c.dc, 0, 0, 30, 30, BLACKNESS);
   SelectClipRgn(c.dc, nullptr);
   EXPECT_EQ(c.Count(RGB(0, 0, 0)), 9);
+  // Without a clip region the whole device is visible: OR keeps it so, DIFF cuts a hole.
+  PatBlt(c.dc, 0, 0, 30, 30, WHITENESS);
+  EXPECT_EQ(ExtSelectClipRgn(c.dc, rgn, RGN_OR), SIMPLEREGION);
+  PatBlt(c.dc, 0, 0, 30, 30, BLACKNESS);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 900);
+  EXPECT_EQ(ExtSelectClipRgn(c.dc, rgn, RGN_DIFF), COMPLEXREGION);
+  PatBlt(c.dc, 0, 0, 30, 30, WHITENESS);
+  EXPECT_EQ(GetPixel(c.dc, 10, 10), CLR_INVALID);  // pixels outside the clip cannot be read
+  SelectClipRgn(c.dc, nullptr);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 9);
+  EXPECT_TRUE(c.Black(10, 10));
   DeleteObject(rgn);
 }
 
