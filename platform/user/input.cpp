@@ -595,6 +595,7 @@ HWND SetFocus(HWND hwnd) {
     if (top && top->handle != S().active) {
       SetActiveWindow(top->hwnd());
       if (S().focus == w->handle) return old;
+      old = H(S().focus);  // activation may have moved the focus
     }
   }
   if (old == hwnd) return old;

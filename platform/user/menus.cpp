@@ -488,16 +488,17 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT by_position) {
   Guard g(Lock());
   Menu* m = Get(menu);
   if (!m) return FALSE;
-  for (MenuItem& it : m->items) it.state &= ~MF_DEFAULT;
-  if (item == static_cast<UINT>(-1)) return TRUE;
-  MenuItem* it = Find(menu, item, by_position != 0);
-  // Only an item of this menu itself can be its default.
-  if (!it || (!by_position && std::none_of(m->items.begin(), m->items.end(),
-                                           [&](const MenuItem& x) { return &x == it; }))) {
-    SetError(ERROR_NOT_FOUND);
-    return FALSE;
+  MenuItem* it = nullptr;
+  if (item != static_cast<UINT>(-1)) {
+    it = Find(menu, item, by_position != 0);
+    // Only an item of this menu itself can be its default; a refusal changes nothing.
+    if (!it || std::none_of(m->items.begin(), m->items.end(), [&](const MenuItem& x) { return &x == it; })) {
+      SetError(ERROR_NOT_FOUND);
+      return FALSE;
+    }
   }
-  it->state |= MF_DEFAULT;
+  for (MenuItem& x : m->items) x.state &= ~MF_DEFAULT;
+  if (it) it->state |= MF_DEFAULT;
   return TRUE;
 }
 

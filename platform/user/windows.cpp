@@ -203,6 +203,7 @@ HWND Create(DWORD ex_style, std::shared_ptr<WindowClass> cls, const void* class_
     return fail(false);
   }
   ComputeClientRect(w, true);
+  if (!parent) SizeSurfaceOf(*w);
   if (CallProcedure(w, WM_CREATE, 0, cs, unicode) == -1) {
     fail(true);
     SetError(ERROR_INVALID_PARAMETER);

@@ -1,0 +1,271 @@
+// Frames and client areas, positioning messages, showing, painting and the pixels it leaves.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/window_surface.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/tests/recorder.h"
+#include "platform/user/user.h"
+
+namespace vx::user::test {
+namespace {
+
+struct FrameCase {
+  const char* name;
+  DWORD style, ex_style;
+  BOOL menu;
+  RECT insets;  // left, top, right, bottom added around the client area
+};
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+class Frames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(Frames, AdjustWindowRectAndTheClientAreaAgree) {
+  const FrameCase& c = GetParam();
+  RECT r = {100, 100, 300, 200};
+  ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, c.ex_style));
+  EXPECT_EQ(r.left, 100 - c.insets.left);
+  EXPECT_EQ(r.top, 100 - c.insets.top);
+  EXPECT_EQ(r.right, 300 + c.insets.right);
+  EXPECT_EQ(r.bottom, 200 + c.insets.bottom);
+  // A window made that size has exactly the asked client area.
+  RegisterRecordingClass();
+  HMENU menu = c.menu ? CreateMenu() : nullptr;
+  HWND h = CreateWindowExA(c.ex_style, "Recorder", "f", c.style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, nullptr, menu, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 100);
+  POINT origin = {0, 0};
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(origin.x, 100);
+  EXPECT_EQ(origin.y, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, Frames,
+    ::testing::Values(FrameCase{"overlapped", WS_OVERLAPPEDWINDOW, 0, FALSE, {4, 23, 4, 4}},
+                      FrameCase{"dialog_frame", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, FALSE, {3, 22, 3, 3}},
+                      FrameCase{"with_menu", WS_OVERLAPPEDWINDOW, 0, TRUE, {4, 42, 4, 4}},
+                      FrameCase{"popup_border", WS_POPUP | WS_BORDER, 0, FALSE, {1, 1, 1, 1}},
+                      FrameCase{"client_edge", WS_POPUP, WS_EX_CLIENTEDGE, FALSE, {2, 2, 2, 2}},
+                      FrameCase{"tool_caption", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, FALSE, {3, 18, 3, 3}},
+                      FrameCase{"bare_popup", WS_POPUP, 0, FALSE, {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Coordinates, NestedChildrenMapThroughEveryParent) {
+  RegisterRecordingClass();
+  HWND top = CreateWindowExA(0, "Recorder", "t", WS_POPUP | WS_BORDER, 50, 60, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND a = CreateWindowExA(WS_EX_CLIENTEDGE, "Recorder", "a", WS_CHILD, 10, 20, 200, 200, top, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, "Recorder", "b", WS_CHILD, 5, 7, 20, 20, a, nullptr, nullptr, nullptr);
+  POINT p = {1, 1};
+  ClientToScreen(b, &p);
+  EXPECT_EQ(p.x, 50 + 1 + 10 + 2 + 5 + 1);
+  EXPECT_EQ(p.y, 60 + 1 + 20 + 2 + 7 + 1);
+  ScreenToClient(b, &p);
+  EXPECT_EQ(p.x, 1);
+  POINT q[2] = {{0, 0}, {3, 4}};
+  MapWindowPoints(b, top, q, 2);
+  EXPECT_EQ(q[1].x, 3 + 5 + 2 + 10);
+  EXPECT_EQ(q[1].y, 4 + 7 + 2 + 20);
+  RECT r;
+  GetWindowRect(b, &r);
+  EXPECT_EQ(r.left, 50 + 1 + 10 + 2 + 5);
+  EXPECT_EQ(r.right - r.left, 20);
+}
+
+LRESULT CALLBACK ClampingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGING) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+    if (pos->cx > 150) pos->cx = 150;  // a window may refuse a size
+  }
+  return RecordingProc(h, m, w, l);
+}
+
+TEST(Positioning, MessagesInOrderAndChangesHonoured) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ClampingProc;
+  wc.lpszClassName = "Clamp";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND h = CreateWindowExA(0, "Clamp", "p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  TheLog().Take();
+  std::vector<UINT> watch = {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE};
+  SetWindowPos(h, nullptr, 10, 10, 300, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(TheLog().Take(watch), (std::vector<std::string>{"p:POSCHANGING", "p:NCCALCSIZE", "p:POSCHANGED",
+                                                            "p:MOVE", "p:SIZE"}));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, 150);
+  EXPECT_EQ(r.left, 10);
+  SetWindowPos(h, nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(TheLog().Take(watch), (std::vector<std::string>{"p:POSCHANGING", "p:POSCHANGED", "p:MOVE"}));
+  // Deferred positions apply together.
+  HWND g = CreateWindowExA(0, "Clamp", "g", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HDWP dwp = BeginDeferWindowPos(2);
+  dwp = DeferWindowPos(dwp, h, nullptr, 1, 2, 30, 40, SWP_NOZORDER);
+  dwp = DeferWindowPos(dwp, g, nullptr, 5, 6, 70, 80, SWP_NOZORDER);
+  ASSERT_TRUE(EndDeferWindowPos(dwp));
+  GetWindowRect(g, &r);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.bottom, 86);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.top, 2);
+}
+
+LRESULT CALLBACK StayIconic(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_QUERYOPEN) return FALSE;
+  return RecordingProc(h, m, w, l);
+}
+
+TEST(Showing, MinimizeMaximizeRestoreAndQueryOpen) {
+  RegisterRecordingClass();
+  HWND h = CreateWindowExA(0, "Recorder", "s", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(h));
+  ShowWindow(h, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(h));
+  RECT r, work;
+  GetWindowRect(h, &r);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(r.right - r.left, work.right - work.left);
+  ShowWindow(h, SW_RESTORE);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right - r.left, 200);
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(h));
+  // A window that refuses WM_QUERYOPEN stays minimized.
+  SetWindowLongPtrA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(StayIconic));
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_TRUE(IsIconic(h));
+  SetWindowLongPtrA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc));
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_TRUE(ShowWindow(h, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(h));
+}
+
+// ---- Painting -----------------------------------------------------------------------------
+RECT g_paint_box;
+BOOL g_paint_erase;
+int g_paints = 0;
+LRESULT CALLBACK Painter(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    ++g_paints;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    g_paint_box = ps.rcPaint;
+    g_paint_erase = ps.fErase;
+    // A red square at the client origin.
+    RECT sq = {0, 0, 10, 10};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(ps.hdc, &sq, red);
+    DeleteObject(red);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return RecordingProc(h, m, w, l);
+}
+
+COLORREF SurfacePixel(HWND top, int x, int y) {
+  RECT all = {0, 0, 4000, 4000};
+  HDC dc = vx::gdi::CreateWindowSurfaceDC(VxHandleToUlong(top), POINT{0, 0}, all);
+  COLORREF c = GetPixel(dc, x, y);
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  return c;
+}
+
+TEST(Painting, InvalidAreasBecomeOnePaintWithTheirBox) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = Painter;
+  wc.lpszClassName = "Painter";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND h = CreateWindowExA(0, "Painter", "p", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 100, 80, nullptr,
+                           nullptr, nullptr, nullptr);
+  PumpPendingMessages();
+  EXPECT_EQ(g_paints, 1);
+  EXPECT_FALSE(g_paint_erase);  // the class brush erased it
+  // The pixels: the border, the red square at the client origin, the white rest.
+  EXPECT_EQ(SurfacePixel(h, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(SurfacePixel(h, 11, 11), RGB(255, 255, 255));
+  EXPECT_EQ(SurfacePixel(h, 0, 40), GetSysColor(COLOR_WINDOWFRAME));
+
+  RECT a = {10, 10, 20, 20}, b = {30, 5, 40, 15};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  PumpPendingMessages();
+  EXPECT_EQ(g_paints, 2);
+  EXPECT_EQ(g_paint_box.left, 10);
+  EXPECT_EQ(g_paint_box.top, 5);
+  EXPECT_EQ(g_paint_box.right, 40);
+  EXPECT_EQ(g_paint_box.bottom, 20);
+  EXPECT_FALSE(g_paint_erase);  // nothing asked for the background to be erased
+  // Validated areas are not painted; UpdateWindow paints at once, without the queue.
+  InvalidateRect(h, nullptr, TRUE);
+  ValidateRect(h, nullptr);
+  EXPECT_EQ(PumpPendingMessages(), 0);
+  InvalidateRect(h, &a, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ(g_paints, 3);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  // A hidden window gets no WM_PAINT.
+  ShowWindow(h, SW_HIDE);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_EQ(PumpPendingMessages(), 0);
+  EXPECT_EQ(g_paints, 3);
+}
+
+TEST(Painting, ScrollingMovesPixelsAndChildrenAndInvalidatesTheBand) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = Painter;
+  wc.lpszClassName = "Painter";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  RegisterRecordingClass();
+  HWND h = CreateWindowExA(0, "Painter", "p", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "Recorder", "c", WS_CHILD | WS_VISIBLE, 50, 50, 10, 10, h, nullptr, nullptr, nullptr);
+  PumpPendingMessages();
+  EXPECT_EQ(SurfacePixel(h, 5, 5), RGB(255, 0, 0));
+  RECT uncovered;
+  ScrollWindowEx(h, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE | SW_SCROLLCHILDREN);
+  EXPECT_EQ(SurfacePixel(h, 5, 25), RGB(255, 0, 0));  // the square moved down
+  EXPECT_EQ(uncovered.top, 0);
+  EXPECT_EQ(uncovered.bottom, 20);
+  RECT cr;
+  GetWindowRect(child, &cr);
+  EXPECT_EQ(cr.top, 70);
+  RECT upd;
+  EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
+  EXPECT_EQ(upd.bottom, 20);
+}
+
+TEST(Metrics, ClassicTableAndOverrides) {
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16);
+  EXPECT_EQ(GetSysColor(COLOR_3DFACE), RGB(192, 192, 192));
+  SetScreenSizeForTesting(800, 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  MONITORINFO mi = {sizeof mi};
+  RECT r = {10, 10, 20, 20};
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi));
+  EXPECT_EQ(mi.rcMonitor.right, 800);
+  EXPECT_LT(mi.rcWork.bottom, 600);
+  SetSystemMetricForTesting(SM_CYCAPTION, 25);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 25);
+  SetSystemMetricForTesting(SM_CYCAPTION, std::nullopt);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
+  int lines = 0;
+  EXPECT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  EXPECT_EQ(lines, 3);
+  NONCLIENTMETRICSA ncm = {};
+  ncm.cbSize = sizeof ncm;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+  EXPECT_STRNE(ncm.lfStatusFont.lfFaceName, "");
+  ncm.cbSize = 8;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 8, &ncm, 0));
+}
+
+}  // namespace
+}  // namespace vx::user::test

@@ -1,0 +1,245 @@
+// Synthetic mouse and keyboard: focus, activation, capture, double clicks, key state, hooks.
+#include <gtest/gtest.h>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/tests/recorder.h"
+#include "platform/user/user.h"
+
+namespace vx::user::test {
+namespace {
+
+// Two visible top-level windows side by side, each with one child.
+struct Desk {
+  HWND left, right, left_child, right_child;
+  Desk(UINT class_style = 0) {
+    RegisterRecordingClass("Recorder", class_style);
+    left = CreateWindowExA(0, "Recorder", "L", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    right = CreateWindowExA(0, "Recorder", "R", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    left_child = CreateWindowExA(0, "Recorder", "LC", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, left,
+                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    right_child = CreateWindowExA(0, "Recorder", "RC", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, right,
+                                  reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    PumpPendingMessages();
+    TheLog().Take();
+  }
+};
+
+std::vector<MSG> Drain(UINT lo = 0, UINT hi = 0) {
+  std::vector<MSG> out;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, lo, hi, PM_REMOVE)) {
+    out.push_back(m);
+    DispatchMessageA(&m);
+  }
+  return out;
+}
+
+TEST(Focus, MovesWithKillAndSetFocusNamingEachOther) {
+  Desk d;
+  SetFocus(d.right);  // activates R first
+  TheLog().Take();
+  EXPECT_EQ(SetFocus(d.right_child), d.right);
+  EXPECT_EQ(GetFocus(), d.right_child);
+  EXPECT_EQ(TheLog().Take({WM_KILLFOCUS, WM_SETFOCUS}), (std::vector<std::string>{"R:KILLFOCUS", "RC:SETFOCUS"}));
+  // Focus in another top-level window activates it.
+  SetFocus(d.left_child);
+  EXPECT_EQ(GetActiveWindow(), d.left);
+  EXPECT_EQ(TheLog().Take({WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}),
+            (std::vector<std::string>{"R:ACTIVATE", "L:ACTIVATE", "RC:KILLFOCUS", "L:SETFOCUS", "L:KILLFOCUS",
+                                      "LC:SETFOCUS"}));
+  // Destroying the focus window leaves focus with its parent.
+  DestroyWindow(d.left_child);
+  EXPECT_EQ(GetFocus(), d.left);
+}
+
+TEST(Activation, ClickOnAnInactiveWindowActivatesAndDelivers) {
+  Desk d;
+  SetActiveWindow(d.left);
+  TheLog().Take();
+  InjectMouseClick(250, 50);  // inside R, outside its child
+  EXPECT_EQ(GetActiveWindow(), d.right);
+  auto msgs = Drain(WM_MOUSEFIRST, WM_MOUSELAST);
+  ASSERT_GE(msgs.size(), 3u);
+  EXPECT_EQ(msgs[1].message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(msgs[1].hwnd, d.right);
+  EXPECT_EQ(GET_X_LPARAM(msgs[1].lParam), 50);  // client coordinates
+  EXPECT_EQ(msgs[1].wParam, static_cast<WPARAM>(MK_LBUTTON));
+  EXPECT_EQ(msgs[2].message, static_cast<UINT>(WM_LBUTTONUP));
+  EXPECT_EQ(TheLog().Take({WM_MOUSEACTIVATE, WM_ACTIVATE}),
+            (std::vector<std::string>{"R:MOUSEACTIVATE", "L:ACTIVATE", "R:ACTIVATE"}));
+  // A click on the child goes to the child; its parent hears of it.
+  InjectMouseClick(215, 15);
+  msgs = Drain(WM_LBUTTONDOWN, WM_LBUTTONDOWN);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].hwnd, d.right_child);
+  EXPECT_EQ(msgs[0].lParam, MAKELPARAM(5, 5));
+  EXPECT_EQ(TheLog().Take({WM_PARENTNOTIFY}), (std::vector<std::string>{"R:PARENTNOTIFY"}));
+}
+
+TEST(Capture, MouseGoesToTheCaptureWindowAndLossIsAnnounced) {
+  Desk d;
+  EXPECT_EQ(SetCapture(d.left), nullptr);
+  InjectMouseMove(250, 50);  // over R
+  auto msgs = Drain(WM_MOUSEMOVE, WM_MOUSEMOVE);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].hwnd, d.left);
+  EXPECT_EQ(GET_X_LPARAM(msgs[0].lParam), 250);
+  TheLog().Take();
+  EXPECT_EQ(SetCapture(d.right), d.left);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(TheLog().Take({WM_CAPTURECHANGED}), (std::vector<std::string>{"L:CAPTURECHANGED", "R:CAPTURECHANGED"}));
+  InjectMouseMove(50, 50);  // over L again, no capture: to the window under the cursor
+  msgs = Drain(WM_MOUSEMOVE, WM_MOUSEMOVE);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].hwnd, d.left);
+}
+
+struct ClickCase {
+  const char* name;
+  UINT class_style;
+  int gap_ms;
+  int dx;
+  std::vector<UINT> downs;  // the button-down messages of three clicks
+};
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+class DoubleClicks : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(DoubleClicks, NeedTheClassStyleAndCloseClicks) {
+  vx::kernel::ManualClock clock;
+  vx::kernel::SetClockForTesting(&clock);
+  Desk d(GetParam().class_style);
+  std::vector<UINT> downs;
+  for (int i = 0; i < 3; ++i) {
+    InjectMouseClick(60 + (i == 1 ? GetParam().dx : 0), 60);
+    clock.Advance(GetParam().gap_ms);
+    for (const MSG& m : Drain(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK))
+      if (m.message != WM_LBUTTONUP) downs.push_back(m.message);
+  }
+  EXPECT_EQ(downs, GetParam().downs);
+  vx::kernel::SetClockForTesting(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoubleClicks,
+    ::testing::Values(
+        ClickCase{"quick_with_style", CS_DBLCLKS, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
+        ClickCase{"quick_without_style", 0, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        ClickCase{"too_slow", CS_DBLCLKS, 600, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        ClickCase{"too_far", CS_DBLCLKS, 100, 5, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keyboard, ScanCodesTransitionsAndKeyState) {
+  Desk d;
+  SetFocus(d.left);
+  InjectKeyPress(VK_F1);
+  Drain();  // the thread's key state now follows its messages
+  InjectKey(VK_CONTROL, true);
+  InjectKey('A', true);
+  InjectKey('A', false);
+  InjectKey(VK_LEFT, true);
+  // The physical state changes at once; the thread's state follows the messages it takes.
+  EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(VK_CONTROL));
+  EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ((m.lParam >> 16) & 0xFF, 0x1E);  // the set-1 scan code of A
+  EXPECT_EQ(m.lParam & 0xFFFF, 1);            // repeat count
+  EXPECT_EQ((m.lParam >> 30) & 3, 0);         // was up, going down
+  EXPECT_EQ(m.hwnd, d.left);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYUP));
+  EXPECT_EQ((static_cast<DWORD>(m.lParam) >> 30) & 3, 3u);  // was down, going up
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ((m.lParam >> 16) & 0xFF, 0x4B);
+  EXPECT_TRUE(m.lParam & (1 << 24));  // an extended key
+  InjectKey(VK_LEFT, false);
+  InjectKey(VK_CONTROL, false);
+  Drain();
+  // Ctrl+A types character 1; toggles flip on each press.
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+  InjectKeyPress(VK_CAPITAL);
+  Drain();
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+  InjectText("ab");
+  std::string typed;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    if (m.message == WM_CHAR) typed += static_cast<char>(m.wParam);
+  }
+  EXPECT_EQ(typed, "AB");  // Caps Lock is on
+  // Without a focus window, keys go to the active window as system keys.
+  SetFocus(nullptr);
+  InjectKeyPress(VK_F5);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_SYSKEYDOWN));
+  EXPECT_EQ(m.hwnd, d.left);
+}
+
+HHOOK g_mouse_hook;
+LRESULT CALLBACK EatDowns(int code, WPARAM w, LPARAM l) {
+  if (code == HC_ACTION && w == WM_LBUTTONDOWN) return 1;
+  return CallNextHookEx(g_mouse_hook, code, w, l);
+}
+
+TEST(Hooks, MouseHookCanEatMessages) {
+  Desk d;
+  g_mouse_hook = SetWindowsHookExA(WH_MOUSE, EatDowns, nullptr, GetCurrentThreadId());
+  InjectMouseClick(50, 50);
+  std::vector<UINT> got;
+  for (const MSG& m : Drain(WM_MOUSEFIRST, WM_MOUSELAST)) got.push_back(m.message);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONUP}));
+  UnhookWindowsHookEx(g_mouse_hook);
+}
+
+struct PointCase {
+  const char* name;
+  DWORD child_style;
+  UINT flags;
+  bool expect_child;
+};
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
+class ChildFromPoint : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(ChildFromPoint, HonoursTheSkipFlags) {
+  RegisterRecordingClass();
+  HWND top = CreateWindowExA(0, "Recorder", "T", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "Recorder", "C", WS_CHILD | GetParam().child_style, 10, 10, 20, 20, top,
+                               nullptr, nullptr, nullptr);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{15, 15}, GetParam().flags), GetParam().expect_child ? child : top);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{50, 50}, GetParam().flags), top);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{150, 50}, GetParam().flags), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChildFromPoint,
+    ::testing::Values(PointCase{"visible_all", WS_VISIBLE, CWP_ALL, true},
+                      PointCase{"hidden_all", 0, CWP_ALL, true},
+                      PointCase{"hidden_skipped", 0, CWP_SKIPINVISIBLE, false},
+                      PointCase{"disabled_skipped", WS_VISIBLE | WS_DISABLED, CWP_SKIPDISABLED, false},
+                      PointCase{"disabled_all", WS_VISIBLE | WS_DISABLED, CWP_ALL, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Mouse, WindowFromPointAndLeaveTracking) {
+  Desk d;
+  EXPECT_EQ(WindowFromPoint(POINT{15, 15}), d.left_child);
+  EXPECT_EQ(WindowFromPoint(POINT{5, 5}), d.left);
+  EXPECT_EQ(WindowFromPoint(POINT{150, 50}), nullptr);
+  InjectMouseMove(50, 50);
+  TRACKMOUSEEVENT t = {sizeof t, TME_LEAVE, d.left, 0};
+  EXPECT_TRUE(TrackMouseEvent(&t));
+  Drain();
+  InjectMouseMove(250, 50);
+  bool left_seen = false;
+  for (const MSG& m : Drain())
+    if (m.message == WM_MOUSELEAVE && m.hwnd == d.left) left_seen = true;
+  EXPECT_TRUE(left_seen);
+}
+
+}  // namespace
+}  // namespace vx::user::test
