@@ -34,18 +34,26 @@ function(vx_test)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
-  set(props LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_MODULE_PATH=${CMAKE_BINARY_DIR}/modules")
+  # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are applied by a file
+  # of our own that ctest includes after discovery, to the list of tests discovery produced.
+  # Each value is one bracket argument, so lists (labels, environment) stay whole.
+  set(env "TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  string(APPEND env ";VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_MODULE_PATH=${VX_MODULE_DIR}")
+  set(args " LABELS [==[${A_LABELS}]==] TIMEOUT ${A_TIMEOUT} ENVIRONMENT [==[${env}]==]")
   if(A_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${A_RESOURCE_LOCK}")
+    string(APPEND args " RESOURCE_LOCK [==[${A_RESOURCE_LOCK}]==]")
   endif()
   if(A_RESOURCE_GROUPS)
-    list(APPEND props RESOURCE_GROUPS "${A_RESOURCE_GROUPS}")
+    string(APPEND args " RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")
   endif()
   if(A_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    string(APPEND args " RUN_SERIAL TRUE")
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_LIST ${A_NAME}_TESTS)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
+  file(WRITE ${props_file}
+    "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES${args})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
 
 # vx_fuzzer(NAME fuzz_<what> SOURCES ... [LIBS ...])
