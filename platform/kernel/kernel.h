@@ -504,6 +504,21 @@ int lstrcmpiA(LPCSTR a, LPCSTR b);
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 
 // ---------------------------------------------------------------------------------------------
+// Arithmetic, priorities, language
+// a * b / c with a 64-bit product, rounded half away from zero; -1 when c is 0 or on overflow.
+int MulDiv(int a, int b, int c);
+BOOL SetPriorityClass(HANDLE process, DWORD priority_class);  // best effort
+DWORD GetPriorityClass(HANDLE process);
+#define LOCALE_USER_DEFAULT 0x0400
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+// The language of the user: VX_LANGUAGE, else LC_ALL / LC_MESSAGES / LANG ("ja_JP.UTF-8" gives
+// 0x0411); US English (0x0409) for C, POSIX or anything unknown. Tests may fix it.
+LANGID GetSystemDefaultLangID();
+LANGID GetUserDefaultLangID();
+LCID GetSystemDefaultLCID();
+LCID GetUserDefaultLCID();
+
+// ---------------------------------------------------------------------------------------------
 // Environment and system facts
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
@@ -659,6 +674,8 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR file);
 namespace vx::kernel {
 // GetVersionEx reports this version (platform VER_PLATFORM_WIN32_WINDOWS for 9x).
 void SetVersionForTesting(DWORD major, DWORD minor, DWORD platform_id);
+// GetSystemDefaultLangID and friends report this language (0 restores the environment's).
+void SetLanguageForTesting(LANGID language);
 }  // namespace vx::kernel
 
 #if __has_include("platform/kernel/resources.h")

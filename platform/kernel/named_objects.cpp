@@ -111,7 +111,7 @@ void FreshState(SharedHeader* h, NamedKind kind, const NamedParams& p) {
 
 // Creates the file complete under a temporary name and links it in. Returns the open descriptor,
 // or -1 with errno (EEXIST: another process made it first).
-int CreateFile(const std::string& path, NamedKind kind, const NamedParams& p) {
+int CreateObjectFile(const std::string& path, NamedKind kind, const NamedParams& p) {
   std::string temp = path + ".new." + std::to_string(getpid()) + "." +
                      std::to_string(GetCurrentThreadId());
   int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -256,7 +256,7 @@ std::shared_ptr<NamedFile> NamedFile::Open(NamedKind kind, const std::string& na
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    fd = CreateFile(path, kind, *create);
+    fd = CreateObjectFile(path, kind, *create);
     if (fd >= 0) {
       created = true;
     } else if (errno != EEXIST) {

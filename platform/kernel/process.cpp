@@ -78,17 +78,19 @@ std::map<pid_t, std::weak_ptr<ProcessObject>>& Children() {
   return *children;
 }
 
+// The main thread of a child: ends with it. A waitable of its own, so that a wait for all on the
+// process and its thread locks two different objects.
 class ThreadOfProcess : public WaitableObject {
  public:
-  explicit ThreadOfProcess(std::shared_ptr<ProcessObject> process) : process_(std::move(process)) {}
-  void LockState() override { process_->LockState(); }
-  void UnlockState() override { process_->UnlockState(); }
-  bool IsSignalledLocked(DWORD tid) override { return process_->IsSignalledLocked(tid); }
-  bool AddWaiterLocked(Waiter* w) override { return process_->AddWaiterLocked(w); }
-  void RemoveWaiterLocked(Waiter* w) override { process_->RemoveWaiterLocked(w); }
+  bool IsSignalledLocked(DWORD) override { return ended_; }
+  void Ended() {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    ended_ = true;
+    WakeWaitersLocked();
+  }
 
  private:
-  std::shared_ptr<ProcessObject> process_;
+  bool ended_ = false;
 };
 
 bool IsExecutableFile(const std::string& path) {
@@ -183,15 +185,17 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
   if (rc != 0) return FailWithErrno(rc);
 
   auto process = std::make_shared<ProcessObject>(pid, true);
+  auto main_thread = std::make_shared<ThreadOfProcess>();
   {
     std::lock_guard<std::mutex> lock(g_children_mutex);
     Children()[pid] = process;
   }
   // One reaper per child collects its exit status and signals the handle.
-  std::thread([process, pid] {
+  std::thread([process, main_thread, pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    main_thread->Ended();
     process->Exited(status);
     std::lock_guard<std::mutex> lock(g_children_mutex);
     Children().erase(pid);
@@ -199,7 +203,7 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
 
   if (info) {
     info->hProcess = AddHandle(process);
-    info->hThread = AddHandle(std::make_shared<ThreadOfProcess>(process));
+    info->hThread = AddHandle(main_thread);
     info->dwProcessId = static_cast<DWORD>(pid);
     info->dwThreadId = static_cast<DWORD>(pid);  // the main thread's id is the process id
   }
@@ -235,7 +239,8 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBU
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
   if (!exit_code) return Fail(ERROR_INVALID_PARAMETER);
-  if (process == GetCurrentProcess()) {
+  std::shared_ptr<KernelObject> object = LookupHandle(process);
+  if (object && object == CurrentProcessObject()) {
     *exit_code = STILL_ACTIVE;
     return TRUE;
   }

@@ -1,6 +1,8 @@
 // Environment variables, machine and user names, the reported system version, debug output and
 // system error texts.
+#include <atomic>
 #include <cerrno>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +107,41 @@ const char* ErrorText(DWORD code) {
   }
 }
 
+std::atomic<LANGID> g_test_language{0};
+
+LANGID LanguageFromEnvironment() {
+  const char* text = nullptr;
+  for (const char* name : {"VX_LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      text = v;
+      break;
+    }
+  }
+  if (!text) return 0x0409;
+  std::string code = AsciiLower(std::string(text).substr(0, 2));
+  static const struct {
+    const char* code;
+    LANGID id;
+  } kLanguages[] = {
+      {"ar", 0x0401}, {"cs", 0x0405}, {"de", 0x0407}, {"el", 0x0408}, {"en", 0x0409}, {"es", 0x0C0A},
+      {"fr", 0x040C}, {"he", 0x040D}, {"hu", 0x040E}, {"it", 0x0410}, {"ja", 0x0411}, {"ko", 0x0412},
+      {"nl", 0x0413}, {"pl", 0x0415}, {"pt", 0x0416}, {"ru", 0x0419}, {"sv", 0x041D}, {"tr", 0x041F},
+      {"zh", 0x0804},
+  };
+  for (const auto& l : kLanguages)
+    if (code == l.code) return l.id;
+  return 0x0409;
+}
+
+LANGID CurrentLanguage() {
+  LANGID fixed = g_test_language.load();
+  return fixed ? fixed : LanguageFromEnvironment();
+}
+
 }  // namespace
+
+void SetLanguageForTesting(LANGID language) { g_test_language = language; }
 
 void SetVersionForTesting(DWORD major, DWORD minor, DWORD platform_id) {
   std::lock_guard<std::mutex> lock(g_version_mutex);
@@ -276,3 +312,42 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD langua
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size());
 }
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  int64_t product = static_cast<int64_t>(a) * b;
+  int64_t half = (c < 0 ? -static_cast<int64_t>(c) : c) / 2;
+  bool negative = (product < 0) != (c < 0);
+  int64_t magnitude = (product < 0 ? -product : product) + half;
+  int64_t quotient = magnitude / (c < 0 ? -static_cast<int64_t>(c) : c);
+  if (negative) quotient = -quotient;
+  if (quotient > INT32_MAX || quotient < INT32_MIN) return -1;
+  return static_cast<int>(quotient);
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priority_class) {
+  if (process != GetCurrentProcess()) return Fail(ERROR_ACCESS_DENIED);
+  int nice = priority_class == IDLE_PRIORITY_CLASS ? 19 : priority_class == HIGH_PRIORITY_CLASS ? -10
+             : priority_class == REALTIME_PRIORITY_CLASS                                        ? -20
+                                                                                                : 0;
+  setpriority(PRIO_PROCESS, 0, nice);  // raising needs privileges we usually lack
+  return TRUE;
+}
+
+DWORD GetPriorityClass(HANDLE process) {
+  if (process != GetCurrentProcess()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  errno = 0;
+  int nice = getpriority(PRIO_PROCESS, 0);
+  if (nice >= 10) return IDLE_PRIORITY_CLASS;
+  if (nice <= -15) return REALTIME_PRIORITY_CLASS;
+  if (nice <= -5) return HIGH_PRIORITY_CLASS;
+  return NORMAL_PRIORITY_CLASS;
+}
+
+LANGID GetSystemDefaultLangID() { return CurrentLanguage(); }
+LANGID GetUserDefaultLangID() { return CurrentLanguage(); }
+LCID GetSystemDefaultLCID() { return CurrentLanguage(); }
+LCID GetUserDefaultLCID() { return CurrentLanguage(); }

@@ -65,8 +65,8 @@ TEST(Processes, StartWithoutAShellAndReportTheExitCode) {
                              nullptr, &pi))
       << GetLastError();
   EXPECT_NE(pi.dwProcessId, 0u);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
+  HANDLE both[2] = {pi.hProcess, pi.hThread};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20000), WAIT_OBJECT_0);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, 4u);

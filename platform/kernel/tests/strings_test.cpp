@@ -135,6 +135,21 @@ TEST(System, VersionEnvironmentAndErrorTexts) {
   EXPECT_FALSE(GetUserNameA(buf, &size));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
 
+  // Language from the environment, or fixed by a test.
+  EXPECT_EQ(GetUserDefaultLangID(), 0x0409);  // LANG=C.UTF-8
+  setenv("VX_LANGUAGE", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x0411);
+  vx::kernel::SetLanguageForTesting(0x040C);
+  EXPECT_EQ(GetSystemDefaultLangID() & 0x3FF, 0x0C);
+  vx::kernel::SetLanguageForTesting(0);
+  unsetenv("VX_LANGUAGE");
+
+  struct MulDivCase {
+    int a, b, c, want;
+  } muldiv[] = {{10, 3, 4, 8}, {-10, 3, 4, -8}, {5, 1, 2, 3}, {-5, 1, 2, -3}, {1, 1, 0, -1},
+                {0x7FFFFFFF, 2, 1, -1}, {0x40000000, 4, 8, 0x20000000}, {-12, 96, 72, -16}};
+  for (const auto& m : muldiv) EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.want) << m.a << "*" << m.b << "/" << m.c;
+
   char* text = nullptr;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
