@@ -493,7 +493,11 @@ std::shared_ptr<RealFont> RealizeFont(const LOGFONTA& lf) {
   if (SymbolSetFor(lf.lfFaceName, set)) {
     f = std::make_shared<SymbolFont>(lf, set);
   } else {
-    auto ft = std::make_shared<FtFont>(lf, MappedFamily(lf.lfFaceName, lf.lfPitchAndFamily, lf.lfCharSet));
+    // A face named with its style ("Tahoma Bold") asks for that weight.
+    LOGFONTA styled = lf;
+    std::string l = Lower(lf.lfFaceName);
+    if (l.size() > 5 && l.compare(l.size() - 5, 5, " bold") == 0) styled.lfWeight = std::max<LONG>(lf.lfWeight, FW_BOLD);
+    auto ft = std::make_shared<FtFont>(styled, MappedFamily(lf.lfFaceName, lf.lfPitchAndFamily, lf.lfCharSet));
     if (ft->ok()) f = ft;
   }
   if (f) {

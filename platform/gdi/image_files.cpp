@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,8 +11,16 @@
 
 namespace vx::gdi {
 
-bool WritePng(const Surface& s, const char* path) {
-  if (!path || s.width <= 0 || s.height <= 0) return false;
+bool WritePng(const Surface& s, const char* path, const RECT* part) {
+  RECT r{0, 0, s.width, s.height};
+  if (part) {
+    r.left = std::max(r.left, part->left);
+    r.top = std::max(r.top, part->top);
+    r.right = std::min(r.right, part->right);
+    r.bottom = std::min(r.bottom, part->bottom);
+  }
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (!path || w <= 0 || h <= 0) return false;
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -21,20 +30,20 @@ bool WritePng(const Surface& s, const char* path) {
     std::fclose(f);
     return false;
   }
-  std::vector<uint8_t> row((size_t)s.width * 3);
+  std::vector<uint8_t> row((size_t)w * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, s.width, s.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < s.height; ++y) {
-    const uint8_t* src = s.Row(y);
-    for (int x = 0; x < s.width; ++x) {
-      COLORREF c = s.PixelToColor(GetPixelValue(src, x, s.bpp));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = s.Row(r.top + y);
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = s.PixelToColor(GetPixelValue(src, r.left + x, s.bpp));
       row[3 * x] = GetRValue(c);
       row[3 * x + 1] = GetGValue(c);
       row[3 * x + 2] = GetBValue(c);

@@ -98,9 +98,9 @@ void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy) 
     for (int y = d.top; y < d.bottom; ++y) move_row(y);
 }
 
-bool SaveWindowSurfacePng(uint32_t top_window, const char* path) {
+bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* part) {
   auto bm = Lookup(top_window);
-  return bm && WritePng(*bm->surface, path);
+  return bm && WritePng(*bm->surface, path, part);
 }
 
 HBITMAP GetWindowSurfaceBitmap(uint32_t top_window) {

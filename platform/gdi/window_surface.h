@@ -25,7 +25,9 @@ void ReleaseWindowSurfaceDC(HDC dc);
 // dropped, the uncovered part keeps its old pixels (the caller invalidates it).
 void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy);
 
-bool SaveWindowSurfacePng(uint32_t top_window, const char* path);
+// The whole surface, or only `part` of it (surface coordinates, clipped to the surface): the
+// screenshot of a child window.
+bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* part = nullptr);
 
 // The surface's bitmap (owned by the surface; do not delete), or null. Tests read pixels from it.
 HBITMAP GetWindowSurfaceBitmap(uint32_t top_window);

@@ -254,6 +254,18 @@ TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
 
   std::string png = std::string(getenv("VENDRIX_ROOT")) + "/tmp/w.png";
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(7, png.c_str()));
+  RECT part{10, 5, 30, 20};
+  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(7, png.c_str(), &part));
+  {
+    // The PNG header holds the part's size.
+    FILE* f = fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char hdr[24];
+    ASSERT_EQ(fread(hdr, 1, 24, f), 24u);
+    fclose(f);
+    EXPECT_EQ((hdr[16] << 24) | (hdr[17] << 16) | (hdr[18] << 8) | hdr[19], 20);  // width
+    EXPECT_EQ((hdr[20] << 24) | (hdr[21] << 16) | (hdr[22] << 8) | hdr[23], 15);  // height
+  }
   vx::gdi::DestroyWindowSurface(7);
   EXPECT_EQ(vx::gdi::CreateWindowSurfaceDC(7, POINT{0, 0}, RECT{0, 0, 1, 1}), nullptr);
   EXPECT_FALSE(vx::gdi::SaveWindowSurfacePng(7, png.c_str()));
