@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/kernel/named_objects.h"
@@ -149,6 +150,13 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
   if (bytes == 0) bytes = static_cast<SIZE_T>(m->size() - offset);
   if (bytes > m->size() - offset) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // The file must hold the whole mapping: touching a page past its end would kill the process.
+  struct stat st;
+  if (fstat(m->fd(), &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) < m->data_offset() + m->size()) {
+    SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
   int prot = PROT_READ;

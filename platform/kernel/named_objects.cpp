@@ -71,7 +71,9 @@ std::string FileNameFor(const std::string& name) {
   for (const char* prefix : {"Global\\", "Local\\"})
     if (n.rfind(prefix, 0) == 0) n = n.substr(std::strlen(prefix));
   std::string out = "n.";
+  uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : n) {
+    hash = (hash ^ c) * 1099511628211ull;
     if (std::isalnum(c) || c == '_' || c == '-' || c == '.') {
       out.push_back(static_cast<char>(c));
     } else {
@@ -79,6 +81,12 @@ std::string FileNameFor(const std::string& name) {
       std::snprintf(buf, sizeof buf, "%%%02X", c);
       out += buf;
     }
+  }
+  // A long name keeps a readable start and a hash of the whole, within the file name limit.
+  if (out.size() > 200) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "~%016llx", static_cast<unsigned long long>(hash));
+    out = out.substr(0, 150) + buf;
   }
   return out;
 }

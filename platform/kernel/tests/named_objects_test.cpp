@@ -58,6 +58,17 @@ TEST(NamedObjects, CreatingAnExistingNameOpensItAndKindsDoNotMix) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   EXPECT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, "vx test missing"), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  // A long name works and stays distinct from another long name with the same start.
+  std::string long_a(250, 'x'), long_b = long_a;
+  long_b.back() = 'y';
+  HANDLE la = CreateEventA(nullptr, TRUE, TRUE, long_a.c_str());
+  HANDLE lb = CreateEventA(nullptr, TRUE, FALSE, long_b.c_str());
+  ASSERT_NE(la, nullptr);
+  ASSERT_NE(lb, nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(lb, 0), (DWORD)WAIT_TIMEOUT);
+  CloseHandle(la);
+  CloseHandle(lb);
   // Names with path characters are names, not paths.
   HANDLE odd = CreateEventA(nullptr, TRUE, FALSE, "Global\\vx/../odd name");
   EXPECT_NE(odd, nullptr);
