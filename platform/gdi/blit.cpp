@@ -135,7 +135,8 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
     // Whole rows of equal layout: the block is one run of bytes (row padding included).
     if (bands.size() == 1 && bands[0].spans.size() == 1 && bands[0].spans[0].x0 == 0 &&
         bands[0].spans[0].x1 == dst->width && bit_shift == 0 && src->stride == dst->stride &&
-        src->top_down == dst->top_down && (int64_t)dst->stride * 8 / dst->bpp * (bands[0].y1 - bands[0].y0) < INT32_MAX) {
+        src->top_down == dst->top_down && (dst->stride * 8) % dst->bpp == 0 &&
+        (int64_t)dst->stride * 8 / dst->bpp * (bands[0].y1 - bands[0].y0) < INT32_MAX) {
       int y0 = bands[0].y0, y1 = bands[0].y1, rows = y1 - y0;
       int sy = sy0 + (y0 - dy0);
       uint8_t* dbase = std::min(dst->Row(y0), dst->Row(y1 - 1));

@@ -134,6 +134,24 @@ TEST(Rop3, WholeRowBlitsMatchTheTruthTable) {
   }
 }
 
+// Whole-surface copies at every depth, with widths whose rows end in padding.
+TEST(Blit, WholeSurfaceCopiesAtEveryDepth) {
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    for (int w : {5, 7, 33}) {
+      MemDc s(w, 3, bpp), d(w, 3, bpp);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) SetPixel(s.dc, x, y, RGB(40 + x * 50, 200 - y * 30, 255));
+      ASSERT_TRUE(BitBlt(d.dc, 0, 0, w, 3, s.dc, 0, 0, SRCCOPY));
+      ASSERT_TRUE(BitBlt(d.dc, 0, 0, w, 3, s.dc, 0, 0, SRCINVERT));  // back to black everywhere
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(GetPixel(d.dc, x, y), RGB(0, 0, 0)) << bpp << " bpp, " << x << "," << y;
+      ASSERT_TRUE(BitBlt(d.dc, 0, 0, w, 3, s.dc, 0, 0, SRCCOPY));
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(GetPixel(d.dc, x, y), GetPixel(s.dc, x, y)) << bpp << " bpp";
+    }
+  }
+}
+
 // The same over 32-bit pixels: each colour channel bit follows the truth table.
 TEST(Rop3, NamedCodesOnColourPixels) {
   struct Case {
