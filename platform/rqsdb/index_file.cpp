@@ -155,12 +155,9 @@ void IndexFile::SetFill(size_t tag, char fill) {
 
 bool IndexFile::Reset(std::string& error) {
   std::vector<TagSpec> specs = specs_;
-  std::string path_error;
-  if (!file_.Truncate(0)) {
-    error = "index file could not be emptied";
-    return false;
-  }
-  // Rewrite the same layout in place through the open handle.
+  // Rewrite the same layout over the start of the file, without emptying it first: the headers
+  // land in one write, so a rebuild cut short still leaves an index that loads (and whose stamp
+  // asks for another rebuild). New pages then overwrite the old ones from the front.
   std::vector<TagSpec> sorted = specs;
   std::vector<uint8_t> image(kCdxHeader + kCdxPage + sorted.size() * (kCdxHeader + kCdxPage), 0);
   CdxNode master;
@@ -192,7 +189,16 @@ bool IndexFile::Reset(std::string& error) {
     return false;
   }
   if (!Load(error)) return false;
+  end_ = image.size();
   for (size_t i = 0; i < specs.size() && i < specs_.size(); ++i) specs_[i].fill = specs[i].fill;
+  return true;
+}
+
+bool IndexFile::Trim(std::string& error) {
+  if (file_.Size() > end_ && !file_.Truncate(end_)) {
+    error = "index file could not be trimmed";
+    return false;
+  }
   return true;
 }
 

@@ -50,6 +50,8 @@ class IndexFile {
 
   // Empties every tag (keeping their definitions) for a rebuild.
   bool Reset(std::string& error);
+  // After a rebuild: drops the old pages past the new ones.
+  bool Trim(std::string& error);
 
   bool Insert(size_t tag, const std::string& key, uint32_t recno, std::string& error);
   bool Remove(size_t tag, const std::string& key, uint32_t recno, std::string& error);

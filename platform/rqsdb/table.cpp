@@ -122,17 +122,28 @@ bool Table::OpenFiles(const std::string& path, int& code) {
   schema_ = h.schema;
   header_len_ = h.header_len;
   for (const FieldDef& f : schema_.fields) has_memo_ |= f.type == 'M';
-  if (has_memo_ && !memo_.Open(WithExtension(path, ".fpt"), options_.read_only, err)) {
-    code = Fail(kErrOpen, "memo file: " + err);
-    return false;
-  }
   has_index_ = (h.flags & kDbfHasIndex) != 0;
-  if (has_index_) {
-    if (!index_.Open(WithExtension(path, ".cdx"), !writable_, err)) {
-      code = Fail(kErrIndex, "index file: " + err);
+  {
+    // The memo and index headers are read under the table lock, never halfway through a change.
+    if (!dbf_.LockRange(kTableLock, 1, File::Lock::Shared, true)) {
+      code = Fail(kErrRead, "table lock failed: " + dbf_.error());
       return false;
     }
-    if (!BindTags(code)) return false;
+    bool ok = true;
+    if (has_memo_ && !memo_.Open(WithExtension(path, ".fpt"), options_.read_only, err)) {
+      code = Fail(kErrOpen, "memo file: " + err);
+      ok = false;
+    }
+    if (ok && has_index_) {
+      if (!index_.Open(WithExtension(path, ".cdx"), !writable_, err)) {
+        code = Fail(kErrIndex, "index file: " + err);
+        ok = false;
+      } else {
+        ok = BindTags(code);
+      }
+    }
+    dbf_.UnlockRange(kTableLock, 1);
+    if (!ok) return false;
   }
   record_.assign(size_t(schema_.record_len), ' ');
   memos_.assign(schema_.fields.size(), std::nullopt);
@@ -386,7 +397,7 @@ int Table::Rebuild() {
       if (!index_.Insert(tags_[t].slot, key, uint32_t(r), err)) return Fail(kErrIndex, err);
     }
   }
-  if (!index_.Commit(stamp_, options_.fsync_on_flush, err)) return Fail(kErrIndex, err);
+  if (!index_.Commit(stamp_, options_.fsync_on_flush, err) || !index_.Trim(err)) return Fail(kErrIndex, err);
   return 0;
 }
 

@@ -104,7 +104,9 @@ TEST(IndexFile, RandomInsertsAndRemovesMatchAnOrderedSet) {
         IndexPos pos;
         ASSERT_TRUE(reader.LowerBound(tag, k, 0, pos, err)) << err;
         ASSERT_EQ(pos.valid, it != model[tag].end());
-        if (pos.valid) EXPECT_EQ(reader.At(tag, pos, err)->recno, it->second);
+        if (pos.valid) {
+          EXPECT_EQ(reader.At(tag, pos, err)->recno, it->second);
+        }
       }
     }
   }

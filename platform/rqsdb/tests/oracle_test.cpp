@@ -132,9 +132,9 @@ TEST_F(Oracle, IndexDumpListsTagKeysInTheEnginesOrder) {
       std::string key;
       if (std::string(tc.tag) == "Pending") {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%4ld", f4long(d4field(d_, "Queue")));
+        std::snprintf(buf, sizeof buf, "%4ld", long(f4long(d4field(d_, "Queue"))));
         key = buf + std::string(f4ptr(d4field(d_, "SendDate")), 8) + std::string(f4ptr(d4field(d_, "SendTime")), 8);
-        std::snprintf(buf, sizeof buf, "%2ld", f4long(d4field(d_, "Priority")));
+        std::snprintf(buf, sizeof buf, "%2ld", long(f4long(d4field(d_, "Priority"))));
         key += buf;
       } else if (std::string(tc.tag) == "ID") {
         key = std::to_string(f4long(d4field(d_, "ID")));

@@ -282,3 +282,52 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Crash, KilledWhileRepairingTheIndexStillOpens) {
+  CreateTable();
+  {
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    DATA4* d = d4open(&cb, TablePath().c_str());
+    ASSERT_NE(d, nullptr);
+    for (long id = 1; id <= 1500; ++id) ASSERT_EQ(AppendJob(d, JobFor(id)), 0);
+    code4initUndo(&cb);
+  }
+  std::mt19937 rng(77);
+  for (int round = 0; round < 30; ++round) {
+    // A stale stamp makes the next opener rebuild the index; that opener dies at some point.
+    int fd = ::open(TablePath().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    uint32_t stamp = 0x10000 + uint32_t(round);
+    ASSERT_EQ(::pwrite(fd, &stamp, 4, 20), 4);
+    ::close(fd);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CODE4 cb;
+      code4init(&cb);
+      _exit(d4open(&cb, TablePath().c_str()) ? 0 : 2);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "round " << round;
+  }
+  CODE4 cb;
+  ASSERT_EQ(code4init(&cb), 0);
+  DATA4* d = d4open(&cb, TablePath().c_str());
+  ASSERT_NE(d, nullptr) << error4text(&cb);
+  d4tagSelect(d, d4tag(d, "ID"));
+  long n = 0;
+  for (int r = d4top(d); r == 0; r = d4skip(d, 1)) {
+    ASSERT_EQ(f4long(d4field(d, "ID")), ++n);
+    ASSERT_TRUE(RowIsWhole(d));
+  }
+  EXPECT_EQ(n, 1500);
+  code4initUndo(&cb);
+}
+
+}  // namespace
