@@ -184,7 +184,7 @@ HANDLE OpenFileHandle(const std::string& name, DWORD access, DWORD share, DWORD 
   }
   switch (disposition) {
     case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS: oflags |= O_CREAT; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: oflags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
@@ -192,11 +192,12 @@ HANDLE OpenFileHandle(const std::string& name, DWORD access, DWORD share, DWORD 
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      oflags |= O_TRUNC;
       break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  if ((oflags & O_TRUNC) && !want_write) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
+  // Truncation waits until the sharing check has passed: a refused open must not empty the file.
+  const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (truncate && !want_write) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
   mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = open(name.c_str(), oflags, mode);
   if (fd < 0) {
@@ -209,6 +210,11 @@ HANDLE OpenFileHandle(const std::string& name, DWORD access, DWORD share, DWORD 
   if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (truncate && ftruncate(fd, 0) != 0) {
+    FailWithErrno();
+    close(fd);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = AddHandle(std::make_shared<DiskFile>(fd, name, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0));

@@ -71,17 +71,20 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   return nullptr;
 }
 
-bool RemoveHandle(HANDLE handle) {
+bool RemoveHandleIf(HANDLE handle, const KernelObject* object) {
   std::shared_ptr<KernelObject> doomed;  // destroyed after the table's lock is released
   size_t slot;
   if (!SlotOf(handle, &slot)) return false;
   Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.mutex);
   if (slot >= t.slots.size() || !t.slots[slot]) return false;
+  if (object && t.slots[slot].get() != object) return false;
   doomed = std::move(t.slots[slot]);
   t.free_slots.push_back(slot);
   return true;
 }
+
+bool RemoveHandle(HANDLE handle) { return RemoveHandleIf(handle, nullptr); }
 
 BOOL FileObject::Read(void*, DWORD, DWORD*, OVERLAPPED*) { return Fail(ERROR_INVALID_FUNCTION); }
 BOOL FileObject::Write(const void*, DWORD, DWORD*, OVERLAPPED*) {

@@ -93,5 +93,7 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 
 // Takes an entry out of the table (CloseHandle). Returns false for an unknown handle.
 bool RemoveHandle(HANDLE handle);
+// The same, only while the handle still names `object` (a value may be reused once closed).
+bool RemoveHandleIf(HANDLE handle, const KernelObject* object);
 
 }  // namespace vx::kernel

@@ -112,7 +112,7 @@ void* Trampoline(void* arg) {
   }
   AbandonMutexesOfThisThread();
   self->Finish(code);
-  if (block->close_at_end) RemoveHandle(block->close_at_end);
+  if (block->close_at_end) RemoveHandleIf(block->close_at_end, self.get());
   return nullptr;
 }
 

@@ -48,6 +48,10 @@ TEST(Files, CreateReadWriteSeekAndSize) {
   EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  // Nor may a refused CREATE_ALWAYS empty the file on its way.
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(f, nullptr), 5u);
   EXPECT_TRUE(CloseHandle(f));
   EXPECT_EQ(Slurp(path), "hello");
 
