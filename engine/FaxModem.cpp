@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/kernel/kernel.h"
@@ -100,10 +99,7 @@ FaxModem::~FaxModem() {
   if (seams_.pages)
     for (auto& p : pages_)
       if (p.image >= 0) seams_.pages->Close(p.image);
-  if (!cover_path_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(cover_path_, ec);
-  }
+  if (!cover_path_.empty()) DeleteFileA(cover_path_.c_str());
   engine_.reset();
   data_path_.reset();
 }
@@ -166,9 +162,18 @@ int FaxModem::BuildPageList() {
 
 bool FaxModem::RenderCover() {
   if (!seams_.cover || !seams_.pages) return false;
-  static std::atomic<unsigned> counter{0};
-  std::string path = seams_.temp_dir + "/TXC" + std::to_string(std::time(nullptr) & 0xFFFF) + "_" +
-                     std::to_string(counter++) + ".tif";
+  std::string dir = seams_.temp_dir;
+  if (dir.empty()) {
+    char buf[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof buf, buf);
+    if (n == 0 || n >= sizeof buf) return false;
+    dir.assign(buf, n);
+  }
+  // A unique name, made free again for the renderer to create.
+  char name[MAX_PATH];
+  if (GetTempFileNameA(dir.c_str(), "TXC", 0, name) == 0) return false;
+  std::string path = name;
+  DeleteFileA(path.c_str());
   auto& rec = setup_.record;
   rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
   PageEntry e;
@@ -176,11 +181,11 @@ bool FaxModem::RenderCover() {
   e.pages = 1;
   if (seams_.cover->Render(rec, path) && seams_.pages->Open(path, &e.image) == 0) {
     cover_path_ = path;
+    cover_present_ = true;
     pages_.insert(pages_.begin(), e);
     return true;
   }
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+  DeleteFileA(path.c_str());
   rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) - 1));
   return false;
 }

@@ -70,7 +70,8 @@ struct FaxModemSeams {
   std::function<bool()> export_filter_available;
   // The protocol steps in code (frames, pages, ECM, colour).
   std::function<std::unique_ptr<T30DataPath>(FaxModem&)> data_path;
-  std::string temp_dir = "/tmp";
+  // Where the cover page is rendered; empty: the system's temporary folder.
+  std::string temp_dir;
   std::string receive_path;
 };
 

@@ -252,6 +252,40 @@ TEST_F(Class1CallTest, InitRefusesBadNumbersPagesAndPorts) {
   }
 }
 
+class FileCover : public CoverRenderer {
+ public:
+  bool Render(const shared::FaxSendRecord&, const std::string& out_path) override {
+    path = out_path;
+    std::ofstream(out_path) << "cover";
+    return ok;
+  }
+  bool ok = true;
+  std::string path;
+};
+
+TEST_F(Class1CallTest, ACoverPageGoesFirstAndItsFileIsRemovedAfterwards) {
+  for (bool renders : {true, false}) {
+    FileCover cover;
+    cover.ok = renders;
+    seams_.cover = &cover;
+    PtyModem modem(kPort);
+    std::string path;
+    {
+      FaxModem session(seams_);
+      SessionSetup s = SendSetup(1);
+      s.record.SetText(shared::FaxText::kCoverFile, "cover.pg");
+      s.record.SetText(shared::FaxText::kFileList, "a.tif+b.tif");
+      ASSERT_EQ(session.InitFaxSend(std::move(s)), 0);
+      path = cover.path;
+      EXPECT_NE(path.find("TXC"), std::string::npos);
+      ASSERT_EQ(session.Pages().size(), renders ? 3u : 2u);
+      EXPECT_EQ(session.Pages().front().file, renders ? path : "a.tif");
+      EXPECT_EQ(session.GetFaxRecord().Get(fsr::kTotalPages), renders ? 3 : 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << renders;
+  }
+}
+
 }  // namespace
 }  // namespace vx::engine
 

@@ -169,6 +169,33 @@ TEST_F(SerialTest, FlowControlFlagsMapToTermios) {
   }
 }
 
+TEST_F(SerialTest, QueueCountsReadUntilAndReceiveEvents) {
+  kernel::SerialPort* raw = kernel::SerialPortFromHandle(port_->GetHandle());
+  ASSERT_NE(raw, nullptr);
+  ASSERT_TRUE(raw->SetMask(EV_RXCHAR));
+  DWORD events = 0;
+  kernel::SerialSignal never;
+  EXPECT_EQ(raw->WaitEvent(&events, 100, &never), kernel::SerialResult::kTimeout);
+  MasterWrite("OK\r\nX");
+  EXPECT_EQ(raw->WaitEvent(&events, 1000, &never), kernel::SerialResult::kOk);
+  EXPECT_EQ(events, DWORD(EV_RXCHAR));
+  DWORD counts[2] = {99, 99};
+  EXPECT_EQ(port_->GetQueueCounts(counts), 1);
+  EXPECT_EQ(counts[0], 5u);
+  EXPECT_EQ(counts[1], 0u);
+  BYTE buffer[4] = {};
+  DWORD index = 7;
+  const BYTE stops[] = {'\n', '\r'};
+  port_->SetReadTimeout(1000);
+  EXPECT_EQ(port_->ReadUntil(stops, 2, buffer, 4, &index), kPortOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "OK\r\n");
+  EXPECT_EQ(index, 0u);  // the last stop byte seen was LF, the first of the set
+  EXPECT_EQ(port_->GetBufferedChar(), 'X');  // already in the read-ahead
+  MasterWrite("Y");
+  EXPECT_EQ(port_->GetChar(), 'Y');          // GetChar reads the port itself
+  EXPECT_EQ(port_->Status(), kPortOk);
+}
+
 TEST(BuildCommDcbTest, ModeTexts) {
   struct Case {
     const char* mode;
