@@ -10,7 +10,7 @@
 namespace vx::kernel {
 namespace {
 
-std::atomic<WORD> g_language{kLangNeutral};
+std::atomic<WORD> g_language{kLangNeutral};  // neutral: follow the user's language
 
 constexpr uint16_t kRtString = 6;
 
@@ -83,7 +83,10 @@ bool StringOf(HINSTANCE module, UINT id, const char16_t** text, size_t* length) 
 }  // namespace
 
 void SetResourceLanguage(WORD language) { g_language = language; }
-WORD ResourceLanguage() { return g_language; }
+WORD ResourceLanguage() {
+  const WORD chosen = g_language;
+  return chosen != kLangNeutral ? chosen : GetUserDefaultLangID();
+}
 
 }  // namespace vx::kernel
 

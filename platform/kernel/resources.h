@@ -89,8 +89,9 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int max);
 #endif
 
 namespace vx::kernel {
-// The language FindResource and LoadString prefer (default: neutral, which takes neutral
-// resources, then US English, then any). Right-to-left tests set Arabic or Hebrew here.
+// The language FindResource and LoadString prefer: the user's (GetUserDefaultLangID) unless set
+// here; LANG_NEUTRAL goes back to the user's. A language without resources of its own falls back
+// to its primary language, then neutral, then US English.
 void SetResourceLanguage(WORD language);
 WORD ResourceLanguage();
 }  // namespace vx::kernel

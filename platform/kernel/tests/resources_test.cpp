@@ -83,6 +83,7 @@ std::string Narrow(const std::u16string& s) {
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vx::kernel::SetLanguageForTesting(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
     module_ = LoadLibraryA("vxrestest");
     ASSERT_NE(module_, nullptr) << "bundle not found in " << VX_TEST_BUNDLE_DIR;
@@ -134,6 +135,14 @@ TEST_F(ResourcesTest, StringsLoadInBothFormsWithTruncationAndLanguage) {
   EXPECT_EQ(LoadStringW(module_, 16, reinterpret_cast<LPWSTR>(&direct), 0), int(accented.size()));
   ASSERT_NE(direct, nullptr);
   EXPECT_EQ(std::u16string(direct, accented.size()), accented);
+
+  // The user's language is the default choice.
+  vx::kernel::SetLanguageForTesting(MAKELANGID(LANG_GERMAN, 1));
+  EXPECT_EQ(LoadStringA(module_, 1, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "Hallo");
+  vx::kernel::SetLanguageForTesting(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  LoadStringA(module_, 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Hello");
 
   vx::kernel::SetResourceLanguage(MAKELANGID(LANG_GERMAN, 1));
   EXPECT_EQ(LoadStringA(module_, 1, buf, sizeof buf), 5);
