@@ -1,13 +1,11 @@
 #include "engine/FaxEngine.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <thread>
 
 #include "engine/ScriptOpcodes.h"
 #include "engine/ScriptText.h"
@@ -21,13 +19,9 @@ namespace {
 // ends the script after this many turns instead of spinning.
 constexpr int kMaxReruns = 200;
 
-uint64_t NowMs() {
-  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
-}
+uint64_t NowMs() { return GetTickCount64(); }
 
-void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(unsigned ms) { Sleep(ms); }
 
 bool EqualNoCase(const std::string& a, const std::string& b, size_t n) {
   for (size_t i = 0; i < n; ++i)

@@ -1,7 +1,7 @@
 #include "engine/FaxModem.h"
 
 #include <cstdio>
-#include <ctime>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/kernel/kernel.h"
@@ -46,33 +46,32 @@ class UnavailableDataPath : public T30DataPath {
   LogSink* log_;
 };
 
-std::mutex g_time_mutex;
-
 shared::FaxTime LocalNow() {
-  std::lock_guard<std::mutex> lock(g_time_mutex);
-  std::time_t t = std::time(nullptr);
-  std::tm tm = *std::localtime(&t);
+  SYSTEMTIME st;
+  GetLocalTime(&st);
   shared::FaxTime ft;
-  ft.year = int16_t(tm.tm_year + 1900);
-  ft.month = int16_t(tm.tm_mon + 1);
-  ft.day = int16_t(tm.tm_mday);
-  ft.hour = int16_t(tm.tm_hour);
-  ft.minute = int16_t(tm.tm_min);
-  ft.second = int16_t(tm.tm_sec);
+  ft.year = int16_t(st.wYear);
+  ft.month = int16_t(st.wMonth);
+  ft.day = int16_t(st.wDay);
+  ft.hour = int16_t(st.wHour);
+  ft.minute = int16_t(st.wMinute);
+  ft.second = int16_t(st.wSecond);
   return ft;
 }
 
-std::time_t ToTime(const shared::FaxTime& ft) {
-  std::lock_guard<std::mutex> lock(g_time_mutex);
-  std::tm tm{};
-  tm.tm_year = ft.year - 1900;
-  tm.tm_mon = ft.month - 1;
-  tm.tm_mday = ft.day;
-  tm.tm_hour = ft.hour;
-  tm.tm_min = ft.minute;
-  tm.tm_sec = ft.second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+// Seconds since 1601 of a local date and time; false for a date that does not exist.
+bool Seconds(const shared::FaxTime& t, int64_t* seconds) {
+  SYSTEMTIME st{};
+  st.wYear = WORD(t.year);
+  st.wMonth = WORD(t.month);
+  st.wDay = WORD(t.day);
+  st.wHour = WORD(t.hour);
+  st.wMinute = WORD(t.minute);
+  st.wSecond = WORD(t.second);
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return false;
+  *seconds = int64_t((uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) / 10000000ull);
+  return true;
 }
 
 }  // namespace
@@ -386,9 +385,10 @@ void FaxModem::UpdateDuration() {
   auto& rec = setup_.record;
   shared::FaxTime sent = rec.GetTime(fsr::kSentTime);
   if (sent.year == 0) return;
-  std::time_t now = std::time(nullptr);
-  long seconds = long(now - ToTime(sent));
-  rec.Set(fsr::kDuration, int32_t(seconds < 0 ? 0 : seconds));
+  int64_t from, to;
+  if (!Seconds(sent, &from) || !Seconds(LocalNow(), &to)) return;
+  int64_t seconds = to - from;
+  rec.Set(fsr::kDuration, int32_t(seconds < 0 ? 0 : seconds > INT32_MAX ? INT32_MAX : seconds));
 }
 
 }  // namespace vx::engine

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/FaxModem.h"
+#include "platform/kernel/clock.h"
 #include "engine/tests/support/Class1DataPath.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "engine/tests/support/Paths.h"
@@ -250,6 +251,19 @@ TEST_F(Class1CallTest, InitRefusesBadNumbersPagesAndPorts) {
     FaxModem second(seams_);  // the port is held: a receive fails before any script runs
     EXPECT_EQ(second.InitFaxReceive(SendSetup(1)), 25);
   }
+}
+
+TEST_F(Class1CallTest, SentTimeAndDurationFollowTheClock) {
+  kernel::ManualClock clock(1'700'000'000'000);  // 2023-11-14 22:13:20 UTC
+  kernel::SetClockForTesting(&clock);
+  FaxModem session(seams_);
+  session.MarkTime();
+  shared::FaxTime sent = session.GetFaxRecord().GetTime(fsr::kSentTime);
+  EXPECT_EQ(sent, (shared::FaxTime{2023, 11, 14, 22, 13, 20}));
+  clock.Advance(3'725'000);  // across the hour: 1 h 2 min 5 s
+  session.UpdateDuration();
+  EXPECT_EQ(session.GetFaxRecord().Get(fsr::kDuration), 3725);
+  kernel::SetClockForTesting(nullptr);
 }
 
 class FileCover : public CoverRenderer {
