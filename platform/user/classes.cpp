@@ -58,12 +58,12 @@ ATOM Register(const WC& wc, const std::string& name, const std::string& menu_nam
 
 std::string MenuNameA(LPCSTR m) {
   if (!m) return {};
-  if (IsAtomName(m)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(m));
+  if (IsAtomName(m)) return IntegerName(m);
   return m;
 }
 std::string MenuNameW(LPCWSTR m) {
   if (!m) return {};
-  if (IsAtomName(m)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(m));
+  if (IsAtomName(m)) return IntegerName(m);
   return ToUtf8(m);
 }
 

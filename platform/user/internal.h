@@ -126,6 +126,7 @@ struct ThreadQueue {
 
   const DWORD tid;
   int wake_fd = -1;  // an eventfd: the thread's waits poll it
+  std::atomic<bool> wake_pending{false};  // a signal is in wake_fd and not yet taken
   // An auto-reset kernel event set with every wake, made when the thread first waits on kernel
   // objects and input together.
   std::atomic<HANDLE> wake_event{nullptr};
@@ -173,6 +174,8 @@ std::string ToUtf8(LPCWSTR text, size_t length);
 std::u16string ToUtf16(LPCSTR text);
 std::u16string ToUtf16(const std::string& text);
 bool EqualNoCase(const std::string& a, const std::string& b);
+// "#123" for an integer name (a pointer value below 0x10000).
+std::string IntegerName(const void* name);
 
 // Last error and thread identity (one place, so the kernel's own can take over).
 void SetError(DWORD error);

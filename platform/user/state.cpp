@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <unordered_map>
 
 #include "platform/kernel/kernel.h"
@@ -82,6 +83,8 @@ ThreadQueue::~ThreadQueue() {
 }
 void ThreadQueue::Wake() {
   if (HANDLE e = wake_event.load()) SetEvent(e);
+  // One signal is enough until the thread has taken it.
+  if (wake_pending.exchange(true)) return;
   uint64_t one = 1;
   ssize_t r;
   do {
@@ -89,6 +92,7 @@ void ThreadQueue::Wake() {
   } while (r < 0 && errno == EINTR);
 }
 void ThreadQueue::DrainWake() {
+  if (!wake_pending.exchange(false)) return;
   uint64_t value;
   while (read(wake_fd, &value, sizeof value) > 0) {
   }
@@ -158,6 +162,12 @@ std::string ToUtf8(LPCWSTR text) {
 }
 std::u16string ToUtf16(const std::string& s) { return vx::kernel::Utf8ToUtf16(s); }
 std::u16string ToUtf16(LPCSTR text) { return text ? ToUtf16(std::string(text)) : std::u16string(); }
+
+std::string IntegerName(const void* name) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+  return buf;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return vx::kernel::EqualsNoCase(a, b); }
 

@@ -812,7 +812,7 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   auto w = FindWindowObject(hwnd);
   if (!w || !name) return FALSE;
   Guard g(Lock());
-  std::string key = IsName(name) ? name : "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  std::string key = IsName(name) ? std::string(name) : IntegerName(name);
   w->props[key] = data;
   return TRUE;
 }
@@ -820,7 +820,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
   auto w = FindWindowObject(hwnd);
   if (!w || !name) return nullptr;
   Guard g(Lock());
-  std::string key = IsName(name) ? name : "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  std::string key = IsName(name) ? std::string(name) : IntegerName(name);
   auto it = w->props.find(key);
   return it == w->props.end() ? nullptr : it->second;
 }
@@ -828,7 +828,7 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
   auto w = FindWindowObject(hwnd);
   if (!w || !name) return nullptr;
   Guard g(Lock());
-  std::string key = IsName(name) ? name : "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  std::string key = IsName(name) ? std::string(name) : IntegerName(name);
   auto it = w->props.find(key);
   if (it == w->props.end()) return nullptr;
   HANDLE h = it->second;

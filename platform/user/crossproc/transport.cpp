@@ -197,6 +197,8 @@ void Serve(int listen_fd) {
             alive = false;
             break;
           }
+          // A short read took all there was; poll tells when more comes.
+          if (static_cast<size_t>(n) < sizeof buf) break;
           continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -277,17 +279,10 @@ bool Transmit(const DirectoryEntry& e, const wire::Packet& p, int* fd_out) {
 
 // Reads one reply from a sending connection; false when the peer is gone or broke the protocol.
 bool ReadReply(int fd, wire::Packet* out) {
-  uint8_t header[wire::kHeaderSize];
-  if (!ReadAll(fd, header, sizeof header)) return false;
-  uint32_t length;
-  std::string why;
-  if (!wire::DecodeHeader(header, sizeof header, &length, &why) || length != wire::kHeaderSize + wire::kReplyBodySize) {
-    LogDropped(why.empty() ? "not a reply" : why);
-    return false;
-  }
+  // Only replies come back on a sending connection, and they all have one size.
   uint8_t all[wire::kHeaderSize + wire::kReplyBodySize];
-  memcpy(all, header, sizeof header);
-  if (!ReadAll(fd, all + sizeof header, wire::kReplyBodySize)) return false;
+  if (!ReadAll(fd, all, sizeof all)) return false;
+  std::string why;
   if (!wire::Decode(all, sizeof all, out, &why) || out->kind != wire::Kind::Reply) {
     LogDropped(why.empty() ? "not a reply" : why);
     return false;
