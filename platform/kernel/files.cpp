@@ -10,10 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if __has_include("platform/kernel/device.h")
 #include "platform/kernel/device.h"
-#define VX_HAVE_DEVICES 1
-#endif
 #include "platform/kernel/kernel_internal.h"
 #include "platform/kernel/system_root.h"
 #include "platform/kernel/text.h"
@@ -128,17 +125,6 @@ class DiskFile : public FileObject {
   bool delete_on_close_;
 };
 
-bool IsSerialName(const std::string& name) {
-  std::string n = name;
-  if (n.rfind("//./", 0) == 0) n = n.substr(4);
-  if (n.size() > 3 && EqualsNoCase(n.substr(0, 3), "com")) {
-    size_t i = 3;
-    while (i < n.size() && std::isdigit(static_cast<unsigned char>(n[i]))) ++i;
-    if (i > 3 && (i == n.size() || (n[i] == ':' && i + 1 == n.size()))) return true;
-  }
-  return false;
-}
-
 // ERROR_PATH_NOT_FOUND when the folder of `path` is missing, else ERROR_FILE_NOT_FOUND.
 DWORD NotFoundError(const std::string& path) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -153,21 +139,20 @@ BOOL FailPath(const std::string& path, int err) {
   return FailWithErrno(err);
 }
 
-HANDLE OpenFileHandle(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+// `raw` is the name as the caller wrote it: device names keep their backslashes.
+HANDLE OpenFileHandle(const std::string& raw, DWORD access, DWORD share, DWORD disposition,
                       DWORD flags) {
-  if (IsSerialName(name)) {
-#ifdef VX_HAVE_DEVICES
+  std::string device = raw;
+  if (!device.empty() && device.back() == ':') device.pop_back();  // "COM1:"
+  if (IsComPortName(device)) {
     int err = 0;
-    HANDLE h = OpenDevice(name, access, share, flags, &err);
+    HANDLE h = OpenDevice(device, access, share, flags, &err);
     if (h == INVALID_HANDLE_VALUE)
       SetLastError(err == EBUSY ? ERROR_ACCESS_DENIED : err == ENOENT ? ERROR_FILE_NOT_FOUND
                                                                       : ErrorFromErrno(err));
     return h;
-#else
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-#endif
   }
+  const std::string name = NormalizePath(raw);
   if (name.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -324,7 +309,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return OpenFileHandle(NormalizePath(name), access, share, disposition, flags);
+  return OpenFileHandle(name, access, share, disposition, flags);
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,

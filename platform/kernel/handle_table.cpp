@@ -3,10 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#if __has_include("platform/kernel/device.h")
-#include "platform/kernel/device.h"
-#define VX_HAVE_DEVICES 1
-#endif
 #include "platform/kernel/kernel_internal.h"
 
 namespace vx::kernel {
@@ -115,10 +111,6 @@ HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t
 
 BOOL CloseHandle(HANDLE handle) {
   if (vx::kernel::RemoveHandle(handle)) return TRUE;
-#ifdef VX_HAVE_DEVICES
-  // Serial ports still live in the device table of their own.
-  if (vx::kernel::CloseDevice(handle)) return TRUE;
-#endif
   return vx::kernel::Fail(ERROR_INVALID_HANDLE);
 }
 

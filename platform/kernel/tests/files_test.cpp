@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -244,6 +246,33 @@ TEST(TempNames, UniqueAcrossThreadsAndProcesses) {
   EXPECT_EQ(GetTempFileNameA(dir, "ABCD", 0x1F, name), 0x1Fu);
   EXPECT_EQ(std::string(name), std::string(dir) + "ABC1f.tmp");
   EXPECT_FALSE(fs::exists(name));
+}
+
+}  // namespace
+
+namespace {
+
+// "\\.\COMn" and "COMn" reach the serial-port map, whatever the path rules do to backslashes.
+TEST(Files, SerialPortNamesOpenTheMappedDevice) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  fs::create_directories(Root() + "/machine/serial");
+  fs::create_symlink(slave, Root() + "/machine/serial/COM7");
+  for (const char* name : {"\\\\.\\COM7", "COM7", "com7:"}) {
+    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name << " " << GetLastError();
+    EXPECT_EQ(GetFileType(h), (DWORD)FILE_TYPE_CHAR);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "AT\r", 3, &n, nullptr));
+    char buf[8] = {};
+    EXPECT_EQ(read(master, buf, sizeof buf), 3) << name;
+    EXPECT_EQ(std::string(buf, 3), "AT\r");
+    EXPECT_TRUE(CloseHandle(h));
+  }
+  close(master);
 }
 
 }  // namespace
