@@ -119,7 +119,7 @@ const std::unordered_map<std::string, uint32_t>& Table() {
         {"VOS__WINDOWS32", 0x4}, {"VOS_DOS_WINDOWS16", 0x10001}, {"VOS_DOS_WINDOWS32", 0x10004},
         {"VOS_NT_WINDOWS32", 0x40004}, {"VFT_UNKNOWN", 0x0}, {"VFT_APP", 0x1}, {"VFT_DLL", 0x2},
         {"VFT_DRV", 0x3}, {"VFT_FONT", 0x4}, {"VFT_VXD", 0x5}, {"VFT_STATIC_LIB", 0x7},
-        {"VFT2_UNKNOWN", 0x0},
+        {"VFT2_UNKNOWN", 0x0}, {"VS_VERSION_INFO", 1},
         // Languages (primary and sub-language ids).
         {"LANG_NEUTRAL", 0x00}, {"LANG_ARABIC", 0x01}, {"LANG_CHINESE", 0x04},
         {"LANG_CZECH", 0x05}, {"LANG_DANISH", 0x06}, {"LANG_GERMAN", 0x07}, {"LANG_GREEK", 0x08},

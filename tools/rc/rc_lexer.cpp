@@ -544,6 +544,14 @@ void Preprocessor::Directive(const std::string& rest, const std::string& file, i
     size_t b = arg.find(arg[a] == '"' ? '"' : '>', a + 1);
     if (b == std::string::npos) Throw(where, "#include: unterminated file name");
     const std::string target = arg.substr(a + 1, b - a - 1);
+    // The platform's resource headers hold only the names the compiler already knows.
+    static const char* const kBuiltIn[] = {"windows.h", "winres.h", "winresrc.h", "afxres.h",
+                                           "winuser.h", "winver.h", "commctrl.h", "dlgs.h"};
+    std::string lower;
+    for (char c : target) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    bool built_in = false;
+    for (const char* h : kBuiltIn) built_in = built_in || lower == h;
+    if (built_in && Resolve(target, file).empty()) return;
     const std::string found = Resolve(target, file);
     if (found.empty()) Throw(where, "cannot find included file '" + target + "'");
     ProcessFile(found, depth + 1);

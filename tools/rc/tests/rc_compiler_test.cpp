@@ -49,6 +49,7 @@ TEST(RcCompiler, PreprocessorConditionsMacrosAndIncludes) {
   options.search_dirs.push_back(vx::test::Root() + "/tmp/inc");
   options.defines["FROM_COMMAND_LINE"] = "7";
   auto b = Compile(
+      "#include <windows.h>\n"  // known names are built in
       "#include \"ids.h\"\n"
       "#if defined(BASE) && BASE > 50\n"
       "STRINGTABLE BEGIN NEXT \"next\" END\n"
@@ -68,7 +69,8 @@ TEST(RcCompiler, PreprocessorConditionsMacrosAndIncludes) {
       "BEGIN\n"
       "  MULTI \"line \"\"joined\"\"\\n\" // trailing comment\n"
       "  0x10 | 2, \"or\"\n"
-      "END\n",
+      "END\n"
+      "VS_VERSION_INFO VERSIONINFO FILEVERSION 1,0,0,0 BEGIN END\n",
       options);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(StringOf(*b, 101), u"next");
@@ -76,6 +78,7 @@ TEST(RcCompiler, PreprocessorConditionsMacrosAndIncludes) {
   EXPECT_EQ(StringOf(*b, 203), u"line \"joined\"\n");
   EXPECT_EQ(StringOf(*b, 18), u"or");
   EXPECT_EQ(StringOf(*b, 1), u"");
+  EXPECT_NE(b->Find(vx::kernel::ResourceId(16), vx::kernel::ResourceId(1)), nullptr);  // VS_VERSION_INFO is 1
 }
 
 TEST(RcCompiler, FilesReadAreReportedForBuildDependencies) {
