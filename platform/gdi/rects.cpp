@@ -91,7 +91,7 @@ BOOL DrawEdge(HDC h, LPRECT r, UINT edge, UINT flags) {
   // Colours of the outer and inner rings: (top-left, bottom-right).
   auto colours = [&](bool outer, bool raised, COLORREF& tl, COLORREF& br) {
     if (flags & BF_MONO) {
-      tl = br = GetSysColor(COLOR_WINDOWFRAME);
+      tl = br = GetSysColor(outer ? COLOR_WINDOWFRAME : COLOR_WINDOW);
     } else if (flags & BF_FLAT) {
       tl = br = GetSysColor(outer ? COLOR_BTNSHADOW : COLOR_BTNFACE);
     } else if (outer) {
