@@ -29,25 +29,13 @@ int CompareEntry(const std::string& ka, uint32_t ra, const std::string& kb, uint
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-bool IndexFile::Create(const std::string& path, const std::vector<TagSpec>& tags, uint32_t stamp,
-                       std::string& error) {
-  if (tags.size() > kMaxTags) {
-    error = "an index holds at most 30 tags";
-    return false;
-  }
-  if (!file_.Create(path)) {
-    error = file_.error();
-    return false;
-  }
-  read_only_ = false;
-  std::vector<TagSpec> sorted = tags;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const TagSpec& a, const TagSpec& b) { return a.name < b.name; });
-  // Layout: master header, master root, then per tag a header and an empty root leaf.
-  std::vector<uint8_t> image(kCdxHeader + kCdxPage + sorted.size() * (kCdxHeader + kCdxPage), 0);
+namespace {
+// The whole file for empty tags: the tag of tags, then a header and an empty root per tag.
+std::vector<uint8_t> EmptyIndexImage(const std::vector<TagSpec>& tags, uint32_t stamp) {
+  std::vector<uint8_t> image(kCdxHeader + kCdxPage + tags.size() * (kCdxHeader + kCdxPage), 0);
   CdxNode master;
   uint64_t at = kCdxHeader + kCdxPage;
-  for (const TagSpec& t : sorted) {
+  for (const TagSpec& t : tags) {
     CdxTagHeader h;
     h.root = uint32_t(at + kCdxHeader);
     h.key_len = uint16_t(t.key_len);
@@ -61,10 +49,7 @@ bool IndexFile::Create(const std::string& path, const std::vector<TagSpec>& tags
     master.entries.push_back({MasterKey(t.name), uint32_t(at), 0});
     at += kCdxHeader + kCdxPage;
   }
-  if (!EncodeNode(master, kMasterKeyLen, ' ', &image[kMasterRoot])) {
-    error = "too many tags for one index";
-    return false;
-  }
+  if (!EncodeNode(master, kMasterKeyLen, ' ', &image[kMasterRoot])) return {};
   CdxTagHeader mh;
   mh.root = kMasterRoot;
   mh.key_len = kMasterKeyLen;
@@ -72,11 +57,36 @@ bool IndexFile::Create(const std::string& path, const std::vector<TagSpec>& tags
   mh.has_stamp = true;
   mh.stamp = stamp;
   EncodeTagHeader(mh, image.data());
+  return image;
+}
+}  // namespace
+
+bool IndexFile::Create(const std::string& path, const std::vector<TagSpec>& tags, uint32_t stamp,
+                       std::string& error) {
+  if (tags.size() > kMaxTags) {
+    error = "an index holds at most 30 tags";
+    return false;
+  }
+  std::vector<TagSpec> sorted = tags;  // the tag of tags lists them by name
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TagSpec& a, const TagSpec& b) { return a.name < b.name; });
+  std::vector<uint8_t> image = EmptyIndexImage(sorted, stamp);
+  if (image.empty()) {
+    error = "too many tags for one index";
+    return false;
+  }
+  if (!file_.Create(path)) {
+    error = file_.error();
+    return false;
+  }
+  read_only_ = false;
   if (!file_.WriteAt(0, image.data(), image.size())) {
     error = file_.error();
     return false;
   }
-  return Load(error);
+  if (!Load(error)) return false;
+  for (size_t i = 0; i < specs_.size(); ++i) specs_[i].fill = sorted[i].fill;
+  return true;
 }
 
 bool IndexFile::Open(const std::string& path, bool read_only, std::string& error) {
@@ -156,36 +166,11 @@ void IndexFile::SetFill(size_t tag, char fill) {
 bool IndexFile::Reset(std::string& error) {
   std::vector<TagSpec> specs = specs_;
   // Rewrite the same layout over the start of the file, without emptying it first: the headers
-  // land in one write, so a rebuild cut short still leaves an index that loads (and whose stamp
-  // asks for another rebuild). New pages then overwrite the old ones from the front.
-  std::vector<TagSpec> sorted = specs;
-  std::vector<uint8_t> image(kCdxHeader + kCdxPage + sorted.size() * (kCdxHeader + kCdxPage), 0);
-  CdxNode master;
-  uint64_t at = kCdxHeader + kCdxPage;
-  for (const TagSpec& t : sorted) {
-    CdxTagHeader h;
-    h.root = uint32_t(at + kCdxHeader);
-    h.key_len = uint16_t(t.key_len);
-    h.options = uint8_t(kTagCompact | (t.unique ? kTagUnique : 0) | (t.for_expr.empty() ? 0 : kTagHasFor));
-    h.descending = t.descending;
-    h.key_expr = t.key_expr;
-    h.for_expr = t.for_expr;
-    EncodeTagHeader(h, &image[at]);
-    CdxNode root;
-    EncodeNode(root, t.key_len, t.fill, &image[at + kCdxHeader]);
-    master.entries.push_back({MasterKey(t.name), uint32_t(at), 0});
-    at += kCdxHeader + kCdxPage;
-  }
-  EncodeNode(master, kMasterKeyLen, ' ', &image[kMasterRoot]);
-  CdxTagHeader mh;
-  mh.root = kMasterRoot;
-  mh.key_len = kMasterKeyLen;
-  mh.options = kTagCompact | kTagCompound | 0x80;
-  mh.has_stamp = true;
-  mh.stamp = 0xFFFFFFFF;  // matches no table until the rebuild commits
-  EncodeTagHeader(mh, image.data());
-  if (!file_.WriteAt(0, image.data(), image.size())) {
-    error = file_.error();
+  // land in one write, so a rebuild cut short still leaves an index that loads (and whose stamp,
+  // matching no table, asks for another rebuild). New pages then overwrite the old ones.
+  std::vector<uint8_t> image = EmptyIndexImage(specs, 0xFFFFFFFF);
+  if (image.empty() || !file_.WriteAt(0, image.data(), image.size())) {
+    error = "index file could not be rewritten";
     return false;
   }
   if (!Load(error)) return false;

@@ -44,6 +44,9 @@ std::string NumericKey(double v) {
   return out;
 }
 
+// Trailing compression in the index leaves out blanks of character keys and zeros of numbers.
+char FillFor(ValueType t) { return t == ValueType::Char || t == ValueType::Logic ? ' ' : '\0'; }
+
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -175,7 +178,7 @@ bool Table::BindTags(int& code) {
       return false;
     }
     rt.key_type = rt.key->type();
-    index_.SetFill(i, rt.key_type == ValueType::Char || rt.key_type == ValueType::Logic ? ' ' : '\0');
+    index_.SetFill(i, FillFor(rt.key_type));
     tags_.push_back(std::move(rt));
   }
   return true;
@@ -218,10 +221,11 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
       c.record = blank.data();
       c.recno = 1;
       c.date_picture = options.date_picture;
+      s.fill = FillFor(key.type());
       switch (key.type()) {
-        case ValueType::Char: s.key_len = int(key.Evaluate(c).str.size()); s.fill = ' '; break;
-        case ValueType::Logic: s.key_len = 1; s.fill = ' '; break;
-        default: s.key_len = 8; s.fill = '\0'; break;
+        case ValueType::Char: s.key_len = int(key.Evaluate(c).str.size()); break;
+        case ValueType::Logic: s.key_len = 1; break;
+        default: s.key_len = 8; break;
       }
     } catch (const ExprError& e) {
       error = "tag " + s.name + ": " + e.what();
@@ -345,7 +349,7 @@ int Table::Sync() {
     return Fail(kErrIndex, "index file: " + err);
   }
   for (size_t i = 0; i < tags_.size(); ++i)
-    index_.SetFill(tags_[i].slot, tags_[i].key_type == ValueType::Char || tags_[i].key_type == ValueType::Logic ? ' ' : '\0');
+    index_.SetFill(tags_[i].slot, FillFor(tags_[i].key_type));
   if (index_.has_stamp() && index_.stamp() == stamp) return 0;
   // The index does not match the table: a writer died mid-change. Rebuild it under the
   // exclusive lock (taking it over from a shared one if need be).
@@ -381,7 +385,7 @@ int Table::Rebuild() {
   std::string err;
   if (!index_.Reset(err)) return Fail(kErrIndex, "index rebuild: " + err);
   for (size_t i = 0; i < tags_.size(); ++i)
-    index_.SetFill(tags_[i].slot, tags_[i].key_type == ValueType::Char || tags_[i].key_type == ValueType::Logic ? ' ' : '\0');
+    index_.SetFill(tags_[i].slot, FillFor(tags_[i].key_type));
   std::vector<char> rec;
   std::string key;
   for (int32_t r = 1; r <= record_count_; ++r) {
