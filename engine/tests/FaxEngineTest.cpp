@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <thread>
 
 #include "engine/FaxEngine.h"
 #include "engine/tests/support/EngineFakes.h"
+#include "engine/tests/support/Paths.h"
 
 namespace vx::engine {
 namespace {
@@ -308,6 +311,32 @@ TEST_F(EngineTest, VariablesOfTheSession) {
   EXPECT_EQ(s_.texts[38], "T5551234");
   // Read-only texts refuse writes and the script ends.
   EXPECT_EQ(Run("SET DIALSTRING, 3\nEXIT 1"), 18);
+}
+
+// The class 1 script's error-correction branch: blocks of FCD frames, three RCP, PPS, a PPR that
+// asks for the block again, then MCF.
+TEST(Class1ScriptTest, SendsAnEcmPageAndResendsTheBlockAfterPpr) {
+  std::ifstream in(testing::BuildDir() + "/faxscripts/class1.dat", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  FakeSession s;
+  s.numbers[89] = 1;  // ECM in use
+  s.data.modem = &s.io;
+  s.data.ecm_state = &s.numbers[90];
+  s.data.fcd_per_block = 3;
+  s.data.frames = {{1, 1}, {1, 33}, {1, 61}, {1, 49}};  // DIS, CFR, PPR, MCF
+  s.io.AddRule("AT+FTM=?", "\r\n24,48,72,96\r\nOK\r\n");
+  for (const char* connect : {"ATD", "AT+FTH=3", "AT+FRH=3", "AT+FTM="}) s.io.AddRule(connect, "\r\nCONNECT\r\n");
+  s.io.AddRule("AT", "\r\nOK\r\n");
+  FaxEngine e(bytes.data(), bytes.size(), &s, &s.log);
+  e.Start(0);
+  EXPECT_EQ(e.Run(), 0);
+  const int FCD = 96, RCP = 97;
+  EXPECT_EQ(s.data.sent_frames,
+            (std::vector<int>{194, 193, 196, FCD, FCD, FCD, RCP, RCP, RCP, 253,   // block, PPS
+                              FCD, FCD, FCD, RCP, RCP, RCP, 253, 223}));         // again, DCN
+  EXPECT_EQ(s.data.tx_pages, 0);  // no non-ECM page data
+  EXPECT_EQ(s.io.Sent().back(), "ATH0\r");
 }
 
 }  // namespace

@@ -115,8 +115,19 @@ DWORD ScriptedIo::SetReadTimeout(DWORD ms) {
   return old;
 }
 
-int FakeDataPath::SendFrame(int code, int) {
+int FakeDataPath::SendFrame(int code, int final_frame) {
+  if (code == 96 && ecm_state) {  // FCD: the next frame of the block, or none left
+    if (fcd_in_block >= fcd_per_block) {
+      *ecm_state = 4;
+      return 1;
+    }
+    ++fcd_in_block;
+    *ecm_state = 2;
+    sent_frames.push_back(code);
+    return send_frame_result;
+  }
   sent_frames.push_back(code);
+  if (modem && (code != 97 || final_frame)) modem->Feed(final_frame ? "\r\nOK\r\n" : "\r\nCONNECT\r\n");
   return send_frame_result;
 }
 
@@ -128,12 +139,27 @@ int FakeDataPath::ReceiveFrame(int* code) {
   auto [r, c] = frames.front();
   frames.pop_front();
   *code = c;
+  if (ecm_state && c == 61) {  // PPR: the block again
+    fcd_in_block = 0;
+    *ecm_state = 1;
+  } else if (ecm_state && c == 49) {  // MCF: the page is done
+    *ecm_state = 0;
+  }
   return r;
 }
 
 int FakeDataPath::TxPage() {
   ++tx_pages;
+  if (modem) modem->Feed("\r\nOK\r\n");
   return tx_page_result;
+}
+
+int FakeDataPath::PrepPage() {
+  if (ecm_state) {
+    *ecm_state = 1;
+    fcd_in_block = 0;
+  }
+  return prep_page_result;
 }
 
 bool FakeDataPath::ModemSpeeds(const std::string& list) {

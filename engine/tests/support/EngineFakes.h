@@ -76,13 +76,20 @@ class FakeDataPath : public T30DataPath {
   int ecm_save_result = 1;
   std::vector<int> sent_frames;
   int tx_pages = 0;
+  // A modem behind the frames: a non-final frame is answered with CONNECT, a final one (and a
+  // page) with OK, as a class 1 modem does. RCP frames inside a burst get no answer.
+  ScriptedIo* modem = nullptr;
+  // ECM bookkeeping for scripts: the session's ECM state, and FCD frames per block.
+  int32_t* ecm_state = nullptr;
+  int fcd_per_block = 0;
+  int fcd_in_block = 0;
 
   int SendFrame(int code, int final_frame) override;
   int ReceiveFrame(int* code) override;
   std::string LastReceived() const override { return {}; }
   int TxPage() override;
   int NextPage() override { return 1; }
-  int PrepPage() override { return prep_page_result; }
+  int PrepPage() override;
   int TxColor() override { return 1; }
   int RxSpeed(int, int, int) override { return 1; }
   bool ModemSpeeds(const std::string& list) override;
