@@ -157,6 +157,16 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       }
       return FALSE;
     }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu, at the screen point.
+      POINT pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(hwnd, &pt);
+      SendImpl(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y), unicode);
+      return 0;
+    }
+    case WM_NCLBUTTONUP:
+      if (wp == HTCLOSE) SendImpl(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp, unicode);
+      return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
       if (auto p = ParentOf(*w)) return SendImpl(p->hwnd(), msg, wp, lp, unicode);

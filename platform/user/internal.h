@@ -60,7 +60,7 @@ struct Window {
   HMENU system_menu = nullptr;
   DWORD tid = 0;
   std::shared_ptr<ThreadQueue> queue;
-  WindowState state = WindowState::Creating;
+  std::atomic<WindowState> state{WindowState::Creating};
   std::map<std::string, HANDLE> props;
   RECT restore_rect = {0, 0, 0, 0};
   bool redraw_off = false;

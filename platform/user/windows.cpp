@@ -420,12 +420,17 @@ LONG_PTR WindowLong(HWND hwnd, int index, bool set, LONG_PTR value, int width, b
       return old;
     }
     case GWL_HWNDPARENT: {
-      Guard g(Lock());
-      LONG_PTR old = w->parent ? w->parent : w->owner;
-      if (set && !w->parent) {
-        w->owner = VxHandleToUlong(reinterpret_cast<HWND>(value));
-        PublishWindow(*w);
+      LONG_PTR old;
+      bool changed = false;
+      {
+        Guard g(Lock());
+        old = w->parent ? w->parent : w->owner;
+        if (set && !w->parent) {
+          w->owner = VxHandleToUlong(reinterpret_cast<HWND>(value));
+          changed = true;
+        }
       }
+      if (changed) PublishWindow(*w);
       return old;
     }
     case GWL_ID: {

@@ -194,9 +194,10 @@ void PublishWindow(const Window& w) {
         << w.ex_style << "\nvisible " << ((w.style & WS_VISIBLE) ? 1 : 0) << "\nclass "
         << Escape(w.cls->name) << "\ntitle " << Escape(w.text) << "\n";
   }
+  // The window lock is not held here (callers release it first), so the two locks never nest the
+  // other way round. A window destroyed meanwhile must not come back.
   std::lock_guard<std::mutex> lock(PublishMu());
-  // A window destroyed meanwhile must not come back.
-  if (!FindWindowObject(w.handle)) return;
+  if (w.state == WindowState::Destroyed) return;
   WriteFileAtomically(EntryPath(w.handle), out.str());
 }
 

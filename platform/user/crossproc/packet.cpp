@@ -29,6 +29,32 @@ bool Fail(std::string* error, const char* why) {
 
 }  // namespace
 
+bool CarriesPointer(uint32_t msg) {
+  switch (msg) {
+    case 0x0001:  // WM_CREATE
+    case 0x000C:  // WM_SETTEXT
+    case 0x000D:  // WM_GETTEXT
+    case 0x001A:  // WM_SETTINGCHANGE
+    case 0x0024:  // WM_GETMINMAXINFO
+    case 0x002B:  // WM_DRAWITEM
+    case 0x002C:  // WM_MEASUREITEM
+    case 0x002D:  // WM_DELETEITEM
+    case 0x0039:  // WM_COMPAREITEM
+    case 0x0046:  // WM_WINDOWPOSCHANGING
+    case 0x0047:  // WM_WINDOWPOSCHANGED
+    case 0x004E:  // WM_NOTIFY
+    case 0x0053:  // WM_HELP
+    case 0x007C:  // WM_STYLECHANGING
+    case 0x007D:  // WM_STYLECHANGED
+    case 0x0081:  // WM_NCCREATE
+    case 0x0083:  // WM_NCCALCSIZE
+    case 0x0210:  // WM_PARENTNOTIFY (child create/destroy carry a window, not a pointer, but
+                  // button presses carry points; both are local matters)
+      return true;
+    default: return false;
+  }
+}
+
 std::vector<uint8_t> Encode(const Packet& p) {
   std::vector<uint8_t> b;
   size_t body = p.kind == Kind::Reply

@@ -48,6 +48,10 @@ struct Packet {
 
 std::vector<uint8_t> Encode(const Packet& p);
 
+// System messages whose wParam or lParam point into the sender's memory. Only WM_COPYDATA's bytes
+// are carried across; the others cannot cross a process boundary and are refused at both ends.
+bool CarriesPointer(uint32_t msg);
+
 // Checks a header; on success gives the packet's total length (header included).
 bool DecodeHeader(const uint8_t* data, size_t size, uint32_t* total_length, std::string* error);
 

@@ -89,11 +89,20 @@ void Deliver(wire::Packet&& p, const std::shared_ptr<Connection>& c) {
   HWND hwnd = VxUlongToHandle<HWND>(p.hwnd);
   auto w = FindWindowObject(hwnd);
   if (p.kind == wire::Kind::Post) {
-    if (w) PostToQueue(*w->queue, hwnd, p.msg, static_cast<WPARAM>(p.wparam), static_cast<LPARAM>(p.lparam));
+    if (wire::CarriesPointer(p.msg) || p.msg == WM_COPYDATA)
+      LogDropped("a posted message that carries a pointer");
+    else if (w)
+      PostToQueue(*w->queue, hwnd, p.msg, static_cast<WPARAM>(p.wparam), static_cast<LPARAM>(p.lparam));
     return;
   }
   if (!w) {
     SendReply(c, p.seq, 0, wire::kNoSuchWindow, ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  if (wire::CarriesPointer(p.msg)) {
+    // Its lParam would be an address in the sender's memory.
+    LogDropped("a message that carries a pointer");
+    SendReply(c, p.seq, 0, wire::kDelivered, ERROR_INVALID_PARAMETER);
     return;
   }
   auto sm = std::make_shared<SentMessage>();
@@ -109,6 +118,8 @@ void Deliver(wire::Packet&& p, const std::shared_ptr<Connection>& c) {
     sm->copydata.cbData = static_cast<DWORD>(sm->payload.size());
     sm->copydata.lpData = sm->payload.empty() ? nullptr : sm->payload.data();
     sm->lparam = reinterpret_cast<LPARAM>(&sm->copydata);
+  } else if (p.msg == WM_COPYDATA) {
+    sm->lparam = 0;  // no bytes came with it: never a foreign address
   }
   uint32_t seq = p.seq;
   std::weak_ptr<Connection> weak = c;
@@ -320,6 +331,10 @@ void EnsureServing() {
 LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp,
                       UINT timeout_ms, bool* ok) {
   *ok = false;
+  if (wire::CarriesPointer(msg)) {
+    SetError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   wire::Packet p;
   p.kind = wire::Kind::Send;
   p.seq = ++t_out.seq;
@@ -381,6 +396,10 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
 }
 
 bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wire::CarriesPointer(msg)) {
+    SetError(ERROR_MESSAGE_SYNC_ONLY);
+    return false;
+  }
   wire::Packet p;
   p.kind = wire::Kind::Post;
   p.seq = ++t_out.seq;

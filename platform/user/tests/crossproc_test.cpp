@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/crossproc/packet.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
 
@@ -300,6 +301,37 @@ TEST(Transport, MalformedPacketsAreDroppedAndServiceGoesOn) {
     EXPECT_EQ(read(fd, &c, 1), 0);
     close(fd);
   }
+  // A well-formed message that would make the peer follow an address of ours is answered 0 and
+  // not delivered.
+  {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    wire::Packet p;
+    p.kind = wire::Kind::Send;
+    p.seq = 1;
+    p.hwnd = VxHandleToUlong(peer);
+    p.msg = WM_SETTEXT;
+    p.lparam = 0x12345678;
+    std::vector<uint8_t> bytes = wire::Encode(p);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    uint8_t reply[wire::kHeaderSize + wire::kReplyBodySize];
+    ASSERT_EQ(read(fd, reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
+    wire::Packet r;
+    std::string why;
+    ASSERT_TRUE(wire::Decode(reply, sizeof reply, &r, &why)) << why;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.error, static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+    close(fd);
+  }
+  char title[32];
+  GetWindowTextA(peer, title, sizeof title);
+  EXPECT_STREQ(title, "Peer Title");
+  // This side refuses to send such a message in the first place.
+  EXPECT_EQ(SendMessageA(peer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(SendMessageA(peer, RegisterWindowMessageA("VX_TEST_PING"), 0, 0), 1234);
   PostMessageA(peer, WM_CLOSE, 0, 0);
   EXPECT_EQ(vx::test::WaitChild(child, 10000), 0);
