@@ -45,6 +45,8 @@ int CCommPort::Open(const char* mode, DWORD out_queue, DWORD in_queue, BOOL tx_c
     Log(kLogCommPort, Format("Cannot open %s: %s\r", device.c_str(), strerror(error)));
     return status_;
   }
+  if (kernel::SerialPort* port = Port())
+    port->SetNoticeSink([this](const std::string& notice) { Log(kLogCommPort, notice + "\r"); });
   GetCommState(port_, &dcb_);
   SetupComm(port_, in_queue_size_, out_queue_size_);
   std::string settings = colon == std::string::npos ? "" : text.substr(colon + 1);

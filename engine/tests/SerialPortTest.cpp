@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/CommPort.h"
+#include "engine/tests/support/EngineFakes.h"
 #include "engine/tests/support/PtyModem.h"
 #include "platform/kernel/serial.h"
 #include "tools/testmain/vx_test.h"
@@ -137,6 +138,19 @@ TEST_F(SerialTest, ASecondOpenOfTheSamePortFails) {
   ASSERT_EQ(symlink("/nonexistent/tty", link.c_str()), 0);
   CCommPort missing("\\\\.\\COM9:2400,n,8,1", 1000, 1000, nullptr);  // a map entry to no device
   EXPECT_EQ(missing.Status(), kPortNotOpen);
+}
+
+TEST(SerialNoticeTest, RefusedModemControlIsLoggedOncePerKind) {
+  testing::PtyModem modem(6);
+  testing::CollectingLog log;
+  CCommPort port("\\\\.\\COM6:2400,n,8,1", 1000, 1000, &log);
+  ASSERT_EQ(port.Status(), kPortOk);
+  port.SetFlowControl(0x100);  // raises RTS again: refused again, not logged again
+  port.CheckCommError();
+  int modem_lines = 0;
+  for (const auto& line : log.Lines())
+    if (line.find("refuses modem lines") != std::string::npos) ++modem_lines;
+  EXPECT_EQ(modem_lines, 1);
 }
 
 TEST_F(SerialTest, ClosingDropsTheLineSpeedToZero) {

@@ -190,17 +190,31 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::NoteRefusedIoctl(const char* what) {
-  // A pseudo-terminal refuses the modem-control requests; say so once per kind, then keep quiet.
-  unsigned bit = 0;
-  if (!strcmp(what, "modem lines")) bit = 1;
-  else if (!strcmp(what, "break")) bit = 2;
-  else if (!strcmp(what, "counters")) bit = 4;
-  else bit = 8;
+  // A pseudo-terminal refuses the modem-control requests: say so once per kind, then carry on.
+  unsigned bit = !strcmp(what, "modem lines") ? 1 : !strcmp(what, "break") ? 2 : !strcmp(what, "counters") ? 4 : 8;
   if (refused_logged_ & bit) return;
   refused_logged_ |= bit;
-  if (getenv("VX_SERIAL_DEBUG"))
-    fprintf(stderr, "serial %s: device refuses %s (%s); ignored\n", path_.c_str(), what,
-            strerror(errno));
+  std::string notice = path_ + " refuses " + what + " (" + strerror(errno) + "); ignored";
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(notice_mutex_);
+    if (!notice_sink_) {
+      pending_notices_.push_back(notice);
+      return;
+    }
+    sink = notice_sink_;
+  }
+  sink(notice);
+}
+
+void SerialPort::SetNoticeSink(std::function<void(const std::string&)> sink) {
+  std::vector<std::string> pending;
+  {
+    std::lock_guard<std::mutex> lock(notice_mutex_);
+    notice_sink_ = sink;
+    if (sink) pending.swap(pending_notices_);
+  }
+  for (const auto& n : pending) sink(n);
 }
 
 bool SerialPort::ModemLines(int request, int bits) {

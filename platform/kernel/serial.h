@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/types.h"
 
@@ -162,6 +164,10 @@ class SerialPort {
 
   const std::string& Path() const { return path_; }
 
+  // Where the port's notices go (a device refusing a modem-control request, said once per kind).
+  // Notices from before the sink was set are delivered when it is set.
+  void SetNoticeSink(std::function<void(const std::string&)> sink);
+
   BOOL GetState(DCB* dcb);
   BOOL SetState(const DCB& dcb);
   BOOL Setup(DWORD in_queue, DWORD out_queue);
@@ -208,6 +214,9 @@ class SerialPort {
   SerialSignal abort_;
   std::atomic<unsigned> rx_abort_gen_{0}, tx_abort_gen_{0};
   unsigned refused_logged_ = 0;
+  std::mutex notice_mutex_;
+  std::function<void(const std::string&)> notice_sink_;
+  std::vector<std::string> pending_notices_;
   uint32_t last_brk_ = 0, last_frame_ = 0, last_overrun_ = 0, last_parity_ = 0;
 };
 
