@@ -1,0 +1,76 @@
+// The window endpoint of a channel stream: a hidden window that receives the peer's WM_COPYDATA
+// messages into the receive queue, and sends its own writes to the peer window with one
+// synchronous WM_COPYDATA each.
+//
+// Identifiers: an endpoint is named by a 32-bit identifier from this process's table; its window
+// keeps that identifier (never an address) in its extra bytes. A message naming an identifier that
+// is unknown, belongs to another window, or comes from a window that is not the peer is ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/kernel/types.h"
+#include "shared/ChannelStream.h"
+
+namespace vx::shared {
+
+class ChannelListener;
+
+class ChannelEndpoint : public ChannelStream {
+ public:
+  // An endpoint with its own WS_POPUP window of `class_name` and `title`. With `register_class`
+  // the class is registered for it (shared by endpoints of the same class in this process, and
+  // unregistered with the last of them); when that fails no window is made and the endpoint
+  // cannot connect.
+  ChannelEndpoint(HINSTANCE instance, const std::string& class_name, const std::string& title,
+                  bool register_class);
+  // The same with UTF-16 names (the wide build of the print monitor); the window system sees the
+  // same names, and the bytes on the wire are the same.
+  ChannelEndpoint(HINSTANCE instance, const std::u16string& class_name, const std::u16string& title,
+                  bool register_class);
+  // An endpoint that uses a window it did not create (a listener's); it never destroys or
+  // unregisters anything.
+  ChannelEndpoint(HINSTANCE instance, HWND existing_window);
+  ~ChannelEndpoint() override;
+
+  BOOL Connect(const char* target) override;
+  BOOL Connect(const char16_t* target);
+  BOOL Disconnect() override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+
+  // This endpoint's identifier: what the peer puts in dwData of its data messages.
+  uint32_t Id() const { return id_; }
+  bool HasWindow() const { return own_window_ != nullptr; }
+  bool WrapsExistingWindow() const { return wraps_existing_; }
+  // True once a write found the peer window gone (its process ended or it was destroyed); the
+  // endpoint is then disconnected, and its owner can drop it.
+  bool PeerLost() const { return peer_lost_; }
+  // Asks the window system whether the peer window still exists; marks the endpoint disconnected
+  // and its peer lost when it does not. Returns whether the endpoint is still connected.
+  bool CheckPeer();
+
+  // The endpoint named by `id` in this process, or nullptr.
+  static ChannelEndpoint* FromId(uint32_t id);
+
+ private:
+  friend class ChannelListener;
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // Records a peer that connected to this endpoint.
+  void Accept(HWND peer, uint32_t remote_id);
+  // Appends a data message when it is addressed to this endpoint on `window` by its peer.
+  LRESULT ReceiveData(HWND window, HWND sender, const void* data, size_t size);
+  void LosePeer();
+
+  uint32_t id_ = 0;
+  bool wraps_existing_ = false;
+  bool peer_lost_ = false;
+  HINSTANCE instance_ = nullptr;
+  std::string class_name_;
+  bool class_acquired_ = false;
+};
+
+}  // namespace vx::shared
