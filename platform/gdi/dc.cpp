@@ -1,5 +1,6 @@
 // Device contexts: creation, state, saving and restoring, object selection, mapping modes.
 #include "platform/gdi/dc.h"
+#include "platform/gdi/record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,16 +262,20 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
     case OBJ_PEN: {
       HGDIOBJ prev = dc->s.pen ? dc->s.pen->handle : nullptr;
       dc->s.pen = std::static_pointer_cast<PenObj>(o);
+      Log(*dc, "SelectObject pen %u %d 0x%06X", dc->s.pen->style & PS_STYLE_MASK, dc->s.pen->width, dc->s.pen->color);
       return prev;
     }
     case OBJ_BRUSH: {
       HGDIOBJ prev = dc->s.brush ? dc->s.brush->handle : nullptr;
       dc->s.brush = std::static_pointer_cast<BrushObj>(o);
+      Log(*dc, "SelectObject brush %u 0x%06X", dc->s.brush->style, dc->s.brush->color);
       return prev;
     }
     case OBJ_FONT: {
       HGDIOBJ prev = dc->s.font ? dc->s.font->handle : nullptr;
       dc->s.font = std::static_pointer_cast<FontObj>(o);
+      const LOGFONTA& lf = dc->s.font->lf;
+      Log(*dc, "SelectObject font \"%s\" %d %d", lf.lfFaceName, lf.lfHeight, lf.lfWeight);
       return prev;
     }
     case OBJ_BITMAP: {
@@ -558,6 +563,11 @@ HDC CreateRecordingDC(int width, int height) {
   RemoveObject(bm->handle);  // owned by the DC alone
   GetDc(h)->recording = true;
   return h;
+}
+
+void SetRecording(HDC h, bool on) {
+  auto dc = GetDc(h);
+  if (dc) dc->recording = on;
 }
 
 std::string GetRecording(HDC h) {

@@ -927,8 +927,12 @@ bool SaveBmpFile(HBITMAP bitmap, const char* path);
 
 // A recording DC: a memory DC (32 bpp, `width` x `height`) that also logs every drawing call as
 // a line of text, such as "Rectangle 10 20 30 40" or "DrawText 0 0 100 20 0x10 \"Hello\"";
-// DrawText adds one "  line <x> <y> \"<text>\"" entry per line it draws (surface pixels).
+// DrawText adds one "  line <x> <y> \"<text>\"" entry per line it draws (surface pixels);
+// selecting a font, pen or brush logs it ("SelectObject font \"Arial\" -240 700", "SelectObject
+// pen 1 3 0x000000", "SelectObject brush 0 0xFFFFFF").
 HDC CreateRecordingDC(int width, int height);
+// Turns logging on or off for any DC (a page DC made by the code under test, for example).
+void SetRecording(HDC dc, bool on);
 // The calls logged so far, one a line ("" for a DC that does not record).
 std::string GetRecording(HDC dc);
 void ClearRecording(HDC dc);

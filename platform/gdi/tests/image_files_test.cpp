@@ -216,6 +216,14 @@ TEST(Recording, LogsCallsInOrder) {
   HDC plain = CreateCompatibleDC(nullptr);
   Rectangle(plain, 0, 0, 1, 1);
   EXPECT_EQ(vx::gdi::GetRecording(plain), "");
+  // Any DC can be made to record, for example a page the code under test made itself.
+  vx::gdi::SetRecording(plain, true);
+  HFONT f = CreateFont(-240, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(plain, f);
+  Ellipse(plain, 1, 2, 3, 4);
+  EXPECT_EQ(vx::gdi::GetRecording(plain), "SelectObject font \"Arial\" -240 700\nEllipse 1 2 3 4\n");
+  SelectObject(plain, old);
+  DeleteObject(f);
   DeleteDC(plain);
 }
 
