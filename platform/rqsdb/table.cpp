@@ -10,27 +10,13 @@
 #include "platform/rqsdb/dates.h"
 #include "platform/rqsdb/dbf_format.h"
 #include "platform/rqsdb/numtext.h"
+#include "platform/rqsdb/table_internal.h"
 
 namespace vx::rqsdb {
 
-namespace {
+using namespace detail;
 
-// Lock bytes lie far beyond any real file size, so readers of the data never meet them.
-constexpr uint64_t kTableLock = 0x7FFFFFFEull;
-constexpr uint64_t kRecordLockBase = 0x40000000ull;
-
-std::string WithExtension(const std::string& path, const char* ext) {
-  size_t slash = path.find_last_of('/');
-  size_t dot = path.find_last_of('.');
-  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                         ? path.substr(0, dot)
-                         : path;
-  return base + ext;
-}
-
-// Numbers in keys: IEEE big-endian with the sign bit set for positives and every bit inverted
-// for negatives, so bytewise order is numeric order.
-std::string NumericKey(double v) {
+std::string detail::NumericKey(double v) {
   if (v == 0) v = 0;  // -0 sorts with 0
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
@@ -44,8 +30,16 @@ std::string NumericKey(double v) {
   return out;
 }
 
-// Trailing compression in the index leaves out blanks of character keys and zeros of numbers.
-char FillFor(ValueType t) { return t == ValueType::Char || t == ValueType::Logic ? ' ' : '\0'; }
+namespace {
+
+std::string WithExtension(const std::string& path, const char* ext) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? path.substr(0, dot)
+                         : path;
+  return base + ext;
+}
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -54,20 +48,6 @@ std::string Upper(std::string_view s) {
 }
 
 }  // namespace
-
-// Holds the table lock for one operation (nested calls share the outer lock).
-class Table::Guard {
- public:
-  Guard(Table& t, bool write) : t_(t) { code_ = t_.Enter(write); }
-  ~Guard() {
-    if (code_ == 0) t_.Leave();
-  }
-  int code() const { return code_; }
-
- private:
-  Table& t_;
-  int code_;
-};
 
 int Table::Fail(int code, const std::string& message) {
   error_ = message;
@@ -443,15 +423,6 @@ bool Table::ReadRecord(int32_t recno, std::vector<char>& out) {
   return true;
 }
 
-bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
-  size_t len = size_t(schema_.record_len);
-  uint64_t at = header_len_ + uint64_t(recno - 1) * len;
-  if (!append) return dbf_.WriteAt(at, data, len);
-  std::vector<char> buf(data, data + len);
-  buf.push_back(0x1A);
-  return dbf_.WriteAt(at, buf.data(), buf.size());
-}
-
 std::string Table::EncodeKey(size_t tag, const Value& v) const {
   int key_len = index_.tags()[tags_[tag].slot].key_len;
   switch (v.type) {
@@ -480,410 +451,6 @@ int Table::FindTag(std::string_view name) const {
   return -1;
 }
 
-void Table::PositionEof() {
-  recno_ = record_count_ + 1;
-  eof_ = true;
-  std::fill(record_.begin(), record_.end(), ' ');
-  for (auto& m : memos_) m.reset();
-  changed_ = false;
-}
-
-int Table::Position(int32_t recno) {
-  std::vector<char> rec;
-  if (!ReadRecord(recno, rec)) return Fail(kErrRead, "table row " + std::to_string(recno) + " unreadable");
-  record_ = std::move(rec);
-  recno_ = recno;
-  eof_ = bof_ = false;
-  changed_ = false;
-  for (auto& m : memos_) m.reset();
-  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
-  record_stamp_ = stamp_;
-  return 0;
-}
-
-bool Table::Forward(size_t tag, IndexPos& pos) {
-  std::string err;
-  bool ok = index_.tags()[tags_[tag].slot].descending ? index_.Prev(tags_[tag].slot, pos, err)
-                                                      : index_.Next(tags_[tag].slot, pos, err);
-  if (!ok) error_ = err;
-  return ok;
-}
-
-bool Table::Backward(size_t tag, IndexPos& pos) {
-  std::string err;
-  bool ok = index_.tags()[tags_[tag].slot].descending ? index_.Next(tags_[tag].slot, pos, err)
-                                                      : index_.Prev(tags_[tag].slot, pos, err);
-  if (!ok) error_ = err;
-  return ok;
-}
-
-bool Table::Start(size_t tag, IndexPos& pos, bool from_top) {
-  std::string err;
-  bool first = from_top != index_.tags()[tags_[tag].slot].descending;
-  bool ok = first ? index_.First(tags_[tag].slot, pos, err) : index_.Last(tags_[tag].slot, pos, err);
-  if (!ok) error_ = err;
-  return ok;
-}
-
-int Table::Top() {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  bof_ = false;
-  if (selected_ < 0) {
-    if (record_count_ == 0) {
-      PositionEof();
-      bof_ = true;
-      return kEof;
-    }
-    return Position(1);
-  }
-  IndexPos pos;
-  if (!Start(size_t(selected_), pos, true)) return kErrIndex;
-  std::string err;
-  const CdxEntry* e = index_.At(tags_[size_t(selected_)].slot, pos, err);
-  if (!e) {
-    if (!err.empty()) return Fail(kErrIndex, err);
-    PositionEof();
-    bof_ = true;
-    return kEof;
-  }
-  return Position(int32_t(e->recno));
-}
-
-int Table::Bottom() {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  if (selected_ < 0) {
-    if (record_count_ == 0) {
-      PositionEof();
-      bof_ = true;
-      return kEof;
-    }
-    return Position(record_count_);
-  }
-  IndexPos pos;
-  if (!Start(size_t(selected_), pos, false)) return kErrIndex;
-  std::string err;
-  const CdxEntry* e = index_.At(tags_[size_t(selected_)].slot, pos, err);
-  if (!e) {
-    if (!err.empty()) return Fail(kErrIndex, err);
-    PositionEof();
-    bof_ = true;
-    return kEof;
-  }
-  return Position(int32_t(e->recno));
-}
-
-int Table::LocateCurrent(size_t tag, IndexPos& pos, bool& exact) {
-  // Finds the current row's place in a tag from its stored contents.
-  exact = false;
-  std::vector<char> rec;
-  std::string err;
-  std::string key;
-  size_t slot = tags_[tag].slot;
-  if (!ReadRecord(recno_, rec)) return Fail(kErrRead, "table row unreadable");
-  bool in = TagKey(tag, rec.data(), recno_, key);
-  if (!in) {
-    // Not in the tag: place it where its key would be.
-    key = EncodeKey(tag, tags_[tag].key->Evaluate(Context(rec.data(), recno_)));
-  }
-  if (!index_.LowerBound(slot, key, uint32_t(recno_), pos, err)) return Fail(kErrIndex, err);
-  if (pos.valid) {
-    const CdxEntry* e = index_.At(slot, pos, err);
-    if (!e) return Fail(kErrIndex, err);
-    exact = e->recno == uint32_t(recno_) && e->key == key;
-  }
-  if (index_.tags()[slot].descending && !exact) {
-    // In reverse order the row lies just after the entry before its place.
-    if (!pos.valid) {
-      if (!index_.Last(slot, pos, err)) return Fail(kErrIndex, err);
-    } else if (!index_.Prev(slot, pos, err)) {
-      return Fail(kErrIndex, err);
-    }
-  }
-  return 0;
-}
-
-int Table::Skip(long n) {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  if (eof_ && n >= 0) return kEof;
-  if (selected_ < 0) {
-    int64_t target = int64_t(eof_ ? record_count_ + 1 : recno_) + n;
-    if (target > record_count_) {
-      PositionEof();
-      return kEof;
-    }
-    if (target < 1) {
-      if (record_count_ == 0) {
-        PositionEof();
-        bof_ = true;
-        return kBof;
-      }
-      code = Position(1);
-      bof_ = true;
-      return code < 0 ? code : kBof;
-    }
-    return Position(int32_t(target));
-  }
-  size_t tag = size_t(selected_);
-  size_t slot = tags_[tag].slot;
-  std::string err;
-  IndexPos pos;
-  long steps = n;
-  if (eof_) {
-    if (!Start(tag, pos, false)) return kErrIndex;
-    steps = n + 1;  // the bottom row is one step back from the end
-  } else {
-    bool exact = false;
-    code = LocateCurrent(tag, pos, exact);
-    if (code < 0) return code;
-    if (!exact && n > 0) --steps;  // the next entry is already one step forward
-  }
-  for (long i = 0; pos.valid && i < steps; ++i)
-    if (!Forward(tag, pos)) return kErrIndex;
-  for (long i = 0; pos.valid && i > steps; --i) {
-    IndexPos before = pos;
-    if (!Backward(tag, pos)) return kErrIndex;
-    if (!pos.valid) {
-      const CdxEntry* e = index_.At(slot, before, err);
-      if (!e) return Fail(kErrIndex, err);
-      code = Position(int32_t(e->recno));
-      bof_ = true;
-      return code < 0 ? code : kBof;
-    }
-  }
-  if (!pos.valid) {
-    if (n < 0) {
-      PositionEof();
-      bof_ = true;
-      return kBof;
-    }
-    PositionEof();
-    return kEof;
-  }
-  const CdxEntry* e = index_.At(slot, pos, err);
-  if (!e) return Fail(kErrIndex, err);
-  return Position(int32_t(e->recno));
-}
-
-int Table::Go(int32_t recno) {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  if (recno < 1 || recno > record_count_) {
-    PositionEof();
-    return Fail(kEntry, "no record " + std::to_string(recno));
-  }
-  return Position(recno);
-}
-
-int Table::SeekText(std::string_view text) {
-  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
-  switch (tags_[size_t(selected_)].key_type) {
-    case ValueType::Num: return SeekKey(NumericKey(NumberOfText(text)));
-    case ValueType::Date:  // "CCYYMMDD", as stored
-      return SeekKey(NumericKey(DayNumberOfStored(text)));
-    default: return SeekKey(std::string(text));
-  }
-}
-
-int Table::SeekDouble(double value) {
-  if (selected_ < 0) return Fail(kNoTag, "seek needs a selected tag");
-  if (tags_[size_t(selected_)].key_type == ValueType::Char) {
-    // A character tag is searched with the number's text.
-    return SeekKey(NumberText(value, index_.tags()[tags_[size_t(selected_)].slot].key_len, 0));
-  }
-  return SeekKey(NumericKey(value));
-}
-
-int Table::SeekKey(std::string key) {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  size_t tag = size_t(selected_);
-  size_t slot = tags_[tag].slot;
-  if (key.size() > size_t(index_.tags()[slot].key_len)) key.resize(size_t(index_.tags()[slot].key_len));
-  IndexPos pos;
-  std::string err;
-  if (!index_.LowerBound(slot, key, 0, pos, err)) return Fail(kErrIndex, err);
-  const CdxEntry* e = pos.valid ? index_.At(slot, pos, err) : nullptr;
-  if (!e) {
-    if (!err.empty()) return Fail(kErrIndex, err);
-    PositionEof();
-    return kEof;
-  }
-  bool match = e->key.compare(0, key.size(), key) == 0;
-  code = Position(int32_t(e->recno));
-  if (code < 0) return code;
-  return match ? kSuccess : kAfter;
-}
-
-int Table::Flush() {
-  if (!changed_ || recno_ < 1 || eof_) {
-    changed_ = false;
-    return 0;
-  }
-  Guard g(*this, true);
-  if (g.code() != 0) return g.code();
-  if (recno_ > record_count_) return Fail(kErrWrite, "current row no longer exists");
-  std::vector<char> old;
-  if (!ReadRecord(recno_, old)) return Fail(kErrRead, "table row unreadable");
-  std::string err;
-  // Refuse a duplicate key in a unique tag before anything is written.
-  std::vector<std::pair<bool, std::string>> old_keys(tags_.size()), new_keys(tags_.size());
-  for (size_t t = 0; t < tags_.size(); ++t) {
-    old_keys[t].first = TagKey(t, old.data(), recno_, old_keys[t].second);
-    new_keys[t].first = TagKey(t, record_.data(), recno_, new_keys[t].second);
-    if (new_keys[t].first && index_.tags()[tags_[t].slot].unique &&
-        (!old_keys[t].first || old_keys[t].second != new_keys[t].second)) {
-      bool found = false;
-      if (!index_.HasOtherRow(tags_[t].slot, new_keys[t].second, uint32_t(recno_), found, err))
-        return Fail(kErrIndex, err);
-      if (found) {
-        int32_t r = recno_;
-        Position(r);  // the refused change is dropped; the row reads as stored
-        return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds this key");
-      }
-    }
-  }
-  int code = Touch();
-  if (code != 0) return code;
-  // Memos go to free space first; the row then points at them; the old blocks are freed last.
-  std::vector<std::pair<uint32_t, uint32_t>> released;
-  for (size_t f = 0; f < schema_.fields.size(); ++f) {
-    if (!memo_changed_[f]) continue;
-    const FieldDef& fd = schema_.fields[f];
-    uint32_t old_block = uint32_t(NumberOfText(std::string_view(old.data() + fd.offset, size_t(fd.len))));
-    if (old_block) {
-      std::string prev;
-      if (memo_.Read(old_block, prev, err)) released.emplace_back(old_block, uint32_t(prev.size()));
-    }
-    const std::string& data = memos_[f] ? *memos_[f] : std::string();
-    std::string ref(size_t(fd.len), ' ');
-    if (!data.empty()) {
-      uint32_t block = 0;
-      if (!memo_.Write(data, block, err)) return Fail(kErrWrite, err);
-      ref = NumberText(block, fd.len, 0);
-    }
-    std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
-  }
-  if (!WriteRecord(recno_, record_.data(), false)) return Fail(kErrWrite, dbf_.error());
-  for (size_t t = 0; t < tags_.size(); ++t) {
-    if (old_keys[t] == new_keys[t]) continue;
-    size_t slot = tags_[t].slot;
-    if (old_keys[t].first && !index_.Remove(slot, old_keys[t].second, uint32_t(recno_), err))
-      return Fail(kErrIndex, err);
-    if (new_keys[t].first && !index_.Insert(slot, new_keys[t].second, uint32_t(recno_), err))
-      return Fail(kErrIndex, err);
-  }
-  changed_ = false;
-  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
-  for (auto& [block, len] : released) memo_.Release(block, len);
-  record_stamp_ = new_stamp_;
-  return 0;
-}
-
-int Table::AppendBlank() {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, true);
-  if (g.code() != 0) return g.code();
-  int32_t recno = record_count_ + 1;
-  std::vector<char> blank(size_t(schema_.record_len), ' ');
-  std::string err;
-  std::vector<std::pair<bool, std::string>> keys(tags_.size());
-  for (size_t t = 0; t < tags_.size(); ++t) {
-    keys[t].first = TagKey(t, blank.data(), recno, keys[t].second);
-    if (keys[t].first && index_.tags()[tags_[t].slot].unique) {
-      bool found = false;
-      if (!index_.HasOtherRow(tags_[t].slot, keys[t].second, uint32_t(recno), found, err))
-        return Fail(kErrIndex, err);
-      if (found) return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds a blank key");
-    }
-  }
-  code = Touch();
-  if (code != 0) return code;
-  // The row first, then the count that makes it part of the table.
-  if (!WriteRecord(recno, blank.data(), true)) return Fail(kErrWrite, dbf_.error());
-  uint8_t head[8];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  head[0] = uint8_t(tm.tm_year % 100);
-  head[1] = uint8_t(tm.tm_mon + 1);
-  head[2] = uint8_t(tm.tm_mday);
-  PutLe32(head + 3, uint32_t(recno));
-  if (!dbf_.WriteAt(1, head, 7)) return Fail(kErrWrite, dbf_.error());
-  record_count_ = recno;
-  for (size_t t = 0; t < tags_.size(); ++t)
-    if (keys[t].first && !index_.Insert(tags_[t].slot, keys[t].second, uint32_t(recno), err))
-      return Fail(kErrIndex, err);
-  record_ = std::move(blank);
-  recno_ = recno;
-  eof_ = bof_ = false;
-  changed_ = false;
-  for (auto& m : memos_) m.reset();
-  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
-  record_stamp_ = new_stamp_;
-  return 0;
-}
-
-void Table::SetDeleted(bool deleted) {
-  if (eof_ || recno_ < 1 || record_.empty()) return;
-  char flag = deleted ? '*' : ' ';
-  if (record_[0] != flag) {
-    record_[0] = flag;
-    changed_ = true;
-  }
-}
-
-int Table::MemoGet(size_t field, const std::string*& out) {
-  static const std::string kEmpty;
-  out = &kEmpty;
-  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
-    return Fail(kErrParm, "not a memo column");
-  if (memos_[field]) {
-    out = &*memos_[field];
-    return 0;
-  }
-  if (eof_ || recno_ < 1) return 0;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  if (record_stamp_ != stamp_ && !changed_) {
-    // The row may point at other memo blocks by now.
-    int code = Position(recno_);
-    if (code < 0) return code;
-  }
-  const FieldDef& fd = schema_.fields[field];
-  uint32_t block = uint32_t(NumberOfText(std::string_view(record_.data() + fd.offset, size_t(fd.len))));
-  if (fd.len == 4) block = Le32(reinterpret_cast<const uint8_t*>(record_.data() + fd.offset));
-  std::string data;
-  std::string err;
-  if (block && !memo_.Read(block, data, err)) return Fail(kErrData, "memo of row " + std::to_string(recno_) + ": " + err);
-  memos_[field] = std::move(data);
-  out = &*memos_[field];
-  return 0;
-}
-
-int Table::MemoSet(size_t field, std::string data) {
-  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
-    return Fail(kErrParm, "not a memo column");
-  if (eof_ || recno_ < 1) return Fail(kErrParm, "no current row");
-  memos_[field] = std::move(data);
-  memo_changed_[field] = true;
-  changed_ = true;
-  return 0;
-}
-
 int Table::LockRecord(int32_t recno) {
   if (locked_.count(recno)) return 0;
   if (options_.read_only) return Fail(kErrWrite, "table is open read-only");
@@ -903,64 +470,6 @@ int Table::UnlockAll() {
   for (int32_t r : locked_) dbf_.UnlockRange(kRecordLockBase + uint64_t(r), 1);
   locked_.clear();
   return code < 0 ? code : 0;
-}
-
-int Table::QueryFirst(const Expression& query) {
-  int code = Flush();
-  if (code < 0) return code;
-  Guard g(*this, false);
-  if (g.code() != 0) return g.code();
-  RowContext ctx = Context(nullptr, 0);  // one DATE() and TIME() for the whole pass
-  auto matches = [&](int32_t r) {
-    const char* rec = PeekRecord(r);
-    if (!rec) return false;
-    ctx.record = rec;
-    ctx.recno = r;
-    return query.IsTrue(ctx);
-  };
-  if (selected_ < 0) {
-    for (int32_t r = 1; r <= record_count_; ++r)
-      if (matches(r)) return Position(r);
-    PositionEof();
-    return kEof;
-  }
-  size_t tag = size_t(selected_);
-  size_t slot = tags_[tag].slot;
-  IndexPos pos;
-  std::string err;
-  if (!Start(tag, pos, true)) return kErrIndex;
-  while (pos.valid) {
-    const CdxEntry* e = index_.At(slot, pos, err);
-    if (!e) return Fail(kErrIndex, err);
-    int32_t r = int32_t(e->recno);
-    if (matches(r)) return Position(r);
-    if (!Forward(tag, pos)) return kErrIndex;
-  }
-  PositionEof();
-  return kEof;
-}
-
-int Table::QueryNext(const Expression& query) {
-  for (;;) {
-    int code = Skip(1);
-    if (code != 0) return code;
-    RowContext ctx = Context(record_.data(), recno_);
-    if (query.IsTrue(ctx)) return 0;
-  }
-}
-
-int Table::Reindex() {
-  int code = Flush();
-  if (code < 0) return code;
-  if (!has_index_) return 0;
-  Guard g(*this, true);
-  if (g.code() != 0) return g.code();
-  code = Touch();
-  if (code != 0) return code;
-  stamp_ = new_stamp_;
-  code = Rebuild();
-  touched_ = false;
-  return code;
 }
 
 }  // namespace vx::rqsdb

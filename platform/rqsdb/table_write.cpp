@@ -1,0 +1,196 @@
+// Changing a table: rows, deletion flags, memos and the index that follows them.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/rqsdb/bytes.h"
+#include "platform/rqsdb/dates.h"
+#include "platform/rqsdb/numtext.h"
+#include "platform/rqsdb/table.h"
+#include "platform/rqsdb/table_internal.h"
+
+namespace vx::rqsdb {
+
+using namespace detail;
+
+bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
+  size_t len = size_t(schema_.record_len);
+  uint64_t at = header_len_ + uint64_t(recno - 1) * len;
+  if (!append) return dbf_.WriteAt(at, data, len);
+  std::vector<char> buf(data, data + len);
+  buf.push_back(0x1A);
+  return dbf_.WriteAt(at, buf.data(), buf.size());
+}
+
+int Table::Flush() {
+  if (!changed_ || recno_ < 1 || eof_) {
+    changed_ = false;
+    return 0;
+  }
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  if (recno_ > record_count_) return Fail(kErrWrite, "current row no longer exists");
+  std::vector<char> old;
+  if (!ReadRecord(recno_, old)) return Fail(kErrRead, "table row unreadable");
+  std::string err;
+  // Refuse a duplicate key in a unique tag before anything is written.
+  std::vector<std::pair<bool, std::string>> old_keys(tags_.size()), new_keys(tags_.size());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    old_keys[t].first = TagKey(t, old.data(), recno_, old_keys[t].second);
+    new_keys[t].first = TagKey(t, record_.data(), recno_, new_keys[t].second);
+    if (new_keys[t].first && index_.tags()[tags_[t].slot].unique &&
+        (!old_keys[t].first || old_keys[t].second != new_keys[t].second)) {
+      bool found = false;
+      if (!index_.HasOtherRow(tags_[t].slot, new_keys[t].second, uint32_t(recno_), found, err))
+        return Fail(kErrIndex, err);
+      if (found) {
+        int32_t r = recno_;
+        Position(r);  // the refused change is dropped; the row reads as stored
+        return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds this key");
+      }
+    }
+  }
+  int code = Touch();
+  if (code != 0) return code;
+  // Memos go to free space first; the row then points at them; the old blocks are freed last.
+  std::vector<std::pair<uint32_t, uint32_t>> released;
+  for (size_t f = 0; f < schema_.fields.size(); ++f) {
+    if (!memo_changed_[f]) continue;
+    const FieldDef& fd = schema_.fields[f];
+    uint32_t old_block = uint32_t(NumberOfText(std::string_view(old.data() + fd.offset, size_t(fd.len))));
+    if (old_block) {
+      std::string prev;
+      if (memo_.Read(old_block, prev, err)) released.emplace_back(old_block, uint32_t(prev.size()));
+    }
+    const std::string& data = memos_[f] ? *memos_[f] : std::string();
+    std::string ref(size_t(fd.len), ' ');
+    if (!data.empty()) {
+      uint32_t block = 0;
+      if (!memo_.Write(data, block, err)) return Fail(kErrWrite, err);
+      ref = NumberText(block, fd.len, 0);
+    }
+    std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
+  }
+  if (!WriteRecord(recno_, record_.data(), false)) return Fail(kErrWrite, dbf_.error());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    if (old_keys[t] == new_keys[t]) continue;
+    size_t slot = tags_[t].slot;
+    if (old_keys[t].first && !index_.Remove(slot, old_keys[t].second, uint32_t(recno_), err))
+      return Fail(kErrIndex, err);
+    if (new_keys[t].first && !index_.Insert(slot, new_keys[t].second, uint32_t(recno_), err))
+      return Fail(kErrIndex, err);
+  }
+  changed_ = false;
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  for (auto& [block, len] : released) memo_.Release(block, len);
+  record_stamp_ = new_stamp_;
+  return 0;
+}
+
+int Table::AppendBlank() {
+  int code = Flush();
+  if (code < 0) return code;
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  int32_t recno = record_count_ + 1;
+  std::vector<char> blank(size_t(schema_.record_len), ' ');
+  std::string err;
+  std::vector<std::pair<bool, std::string>> keys(tags_.size());
+  for (size_t t = 0; t < tags_.size(); ++t) {
+    keys[t].first = TagKey(t, blank.data(), recno, keys[t].second);
+    if (keys[t].first && index_.tags()[tags_[t].slot].unique) {
+      bool found = false;
+      if (!index_.HasOtherRow(tags_[t].slot, keys[t].second, uint32_t(recno), found, err))
+        return Fail(kErrIndex, err);
+      if (found) return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds a blank key");
+    }
+  }
+  code = Touch();
+  if (code != 0) return code;
+  // The row first, then the count that makes it part of the table.
+  if (!WriteRecord(recno, blank.data(), true)) return Fail(kErrWrite, dbf_.error());
+  uint8_t head[8];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  head[0] = uint8_t(tm.tm_year % 100);
+  head[1] = uint8_t(tm.tm_mon + 1);
+  head[2] = uint8_t(tm.tm_mday);
+  PutLe32(head + 3, uint32_t(recno));
+  if (!dbf_.WriteAt(1, head, 7)) return Fail(kErrWrite, dbf_.error());
+  record_count_ = recno;
+  for (size_t t = 0; t < tags_.size(); ++t)
+    if (keys[t].first && !index_.Insert(tags_[t].slot, keys[t].second, uint32_t(recno), err))
+      return Fail(kErrIndex, err);
+  record_ = std::move(blank);
+  recno_ = recno;
+  eof_ = bof_ = false;
+  changed_ = false;
+  for (auto& m : memos_) m.reset();
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  record_stamp_ = new_stamp_;
+  return 0;
+}
+
+void Table::SetDeleted(bool deleted) {
+  if (eof_ || recno_ < 1 || record_.empty()) return;
+  char flag = deleted ? '*' : ' ';
+  if (record_[0] != flag) {
+    record_[0] = flag;
+    changed_ = true;
+  }
+}
+
+int Table::MemoGet(size_t field, const std::string*& out) {
+  static const std::string kEmpty;
+  out = &kEmpty;
+  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
+    return Fail(kErrParm, "not a memo column");
+  if (memos_[field]) {
+    out = &*memos_[field];
+    return 0;
+  }
+  if (eof_ || recno_ < 1) return 0;
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  if (record_stamp_ != stamp_ && !changed_) {
+    // The row may point at other memo blocks by now.
+    int code = Position(recno_);
+    if (code < 0) return code;
+  }
+  const FieldDef& fd = schema_.fields[field];
+  uint32_t block = uint32_t(NumberOfText(std::string_view(record_.data() + fd.offset, size_t(fd.len))));
+  if (fd.len == 4) block = Le32(reinterpret_cast<const uint8_t*>(record_.data() + fd.offset));
+  std::string data;
+  std::string err;
+  if (block && !memo_.Read(block, data, err)) return Fail(kErrData, "memo of row " + std::to_string(recno_) + ": " + err);
+  memos_[field] = std::move(data);
+  out = &*memos_[field];
+  return 0;
+}
+
+int Table::MemoSet(size_t field, std::string data) {
+  if (field >= schema_.fields.size() || schema_.fields[field].type != 'M')
+    return Fail(kErrParm, "not a memo column");
+  if (eof_ || recno_ < 1) return Fail(kErrParm, "no current row");
+  memos_[field] = std::move(data);
+  memo_changed_[field] = true;
+  changed_ = true;
+  return 0;
+}
+
+int Table::Reindex() {
+  int code = Flush();
+  if (code < 0) return code;
+  if (!has_index_) return 0;
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  code = Touch();
+  if (code != 0) return code;
+  stamp_ = new_stamp_;
+  code = Rebuild();
+  touched_ = false;
+  return code;
+}
+
+}  // namespace vx::rqsdb
