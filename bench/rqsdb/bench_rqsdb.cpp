@@ -233,12 +233,12 @@ int main() {
   std::string dir = std::string(root ? root : "/tmp") + "/tmp";
   std::filesystem::create_directories(dir);
   Engine engine(dir + "/faxlog32.dbf");
+  Engine small(dir + "/small.dbf");  // the first 10,000 rows only, for the growth figure
   Sqlite sqlite(dir + "/faxlog.sqlite");
   std::mt19937 rng(2005);
   const long kRows = 100000;
   const long kBatch = 10000;
   std::vector<double> append_ratio;
-  double seek_at_10k = 0, seek_at_100k = 0;
   for (long start = 1; start <= kRows; start += kBatch) {
     std::vector<Row> rows;
     for (long id = start; id < start + kBatch; ++id) rows.push_back(MakeRow(id, rng));
@@ -250,12 +250,15 @@ int main() {
     double ours = kBatch / Seconds(t0, t1), theirs = kBatch / Seconds(t1, t2);
     append_ratio.push_back(ours / theirs);
     std::printf("append rows %6ld-%6ld: rqsdb %8.0f rows/s, sqlite %8.0f rows/s\n", start, start + kBatch - 1, ours, theirs);
-    long have = start + kBatch - 1;
-    if (have == kBatch || have == kRows) {
-      std::vector<double> rates;
-      for (int i = 0; i < 5; ++i) rates.push_back(SeekRate(engine, have, rng, 20000));
-      (have == kBatch ? seek_at_10k : seek_at_100k) = Median(rates);
-    }
+    if (start == 1)
+      for (const Row& r : rows) small.Append(r);
+  }
+  std::vector<double> growth_ratio;
+  double seek_at_10k = 0, seek_at_100k = 0;
+  for (int round = 0; round < 7; ++round) {
+    seek_at_10k = SeekRate(small, kBatch, rng, 50000);
+    seek_at_100k = SeekRate(engine, kRows, rng, 50000);
+    growth_ratio.push_back(seek_at_10k / seek_at_100k);
   }
   std::vector<double> seek_ratio;
   for (int round = 0; round < 7; ++round) {
@@ -290,7 +293,7 @@ int main() {
     std::printf("next sendable round %d: rqsdb %7.1f us, sqlite %7.1f us\n", round, ours_us, theirs_us);
   }
   double a = Median(append_ratio), s = Median(seek_ratio), n = Median(next_ratio);
-  double growth = seek_at_10k / seek_at_100k;
+  double growth = Median(growth_ratio);
   std::printf("seek at 10,000 rows %.0f/s, at 100,000 rows %.0f/s (slow-down %.2fx)\n", seek_at_10k, seek_at_100k, growth);
   std::printf("next sendable for one port: %.1f us\n", ours_us);
   bool pass = s >= 1.0 && a >= 0.5 && n >= 1.0 && growth < 2.0;
