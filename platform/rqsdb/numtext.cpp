@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vx::rqsdb {
+
+namespace {
+double NumberWithFraction(std::string_view text);
+}  // namespace
 
 std::string NumberText(double value, int width, int decimals) {
   if (width <= 0) return std::string();
@@ -20,6 +25,25 @@ std::string NumberText(double value, int width, int decimals) {
 }
 
 double NumberOfText(std::string_view text) {
+  // Whole numbers (every number of the fax log) are read exactly without strtod.
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int64_t whole = 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 18) {
+    whole = whole * 10 + (text[i++] - '0');
+    ++digits;
+  }
+  if (i == text.size() || text[i] == ' ' || (text[i] != '.' && (text[i] < '0' || text[i] > '9'))) {
+    return negative ? -double(whole) : double(whole);
+  }
+  return NumberWithFraction(text);
+}
+
+namespace {
+double NumberWithFraction(std::string_view text) {
   char buf[64];
   size_t n = 0;
   size_t i = 0;
@@ -36,5 +60,7 @@ double NumberOfText(std::string_view text) {
   if (n == 0) return 0;
   return std::strtod(buf, nullptr);
 }
+
+}  // namespace
 
 }  // namespace vx::rqsdb

@@ -239,6 +239,9 @@ TEST(TextHelpers, NumbersAndPictures) {
   EXPECT_EQ(c4atol("   42xx", 5), 42);
   EXPECT_EQ(c4atol("     ", 5), 0);
   EXPECT_DOUBLE_EQ(c4atod(" -3.25", 6), -3.25);
+  EXPECT_EQ(c4atol(" -17", 4), -17);
+  EXPECT_DOUBLE_EQ(c4atod("12345678901234567890", 20), 12345678901234567890.0);
+  EXPECT_DOUBLE_EQ(c4atod("   7.", 5), 7.0);
   c4encode(buf, "20050712", "MM/DD/CCYY", "CCYYMMDD");
   EXPECT_STREQ(buf, "07/12/2005");
   c4encode(buf, "07/12/2005", "CCYYMMDD", "MM/DD/CCYY");
