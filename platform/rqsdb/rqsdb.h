@@ -4,6 +4,18 @@
 //
 // Return values: 0 is success; positive codes report where a move or write ended (r4eof, r4after,
 // r4unique...); negative codes are errors, also kept in CODE4::errorCode.
+//
+// Worth knowing:
+// - Column assignments change the current record buffer; d4flush, d4unlock and any move write it.
+//   A unique tag that already holds the new key refuses the whole write with r4unique (20) and
+//   the buffer reads as stored again.
+// - d4appendBlank writes the blank row at once; with lockEnforce set it also locks it.
+// - Record-number order (no tag selected) shows deleted rows too; tag filters decide what a tag
+//   holds, and a query sees what its order shows.
+// - Every call sees what other processes flushed before it. A table whose index no longer
+//   matches it (a writer died mid-change) is repaired by the next opener or reader; readOnly
+//   still allows that repair when the files are writable, but refuses changes to rows.
+// - DATE() and TIME() follow the system's drivable clock, read once per query pass.
 #pragma once
 
 #include "platform/kernel/types.h"
