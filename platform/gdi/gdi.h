@@ -5,6 +5,11 @@
 // Everything draws in software into memory bitmaps; a window's DC draws into its top-level
 // window's memory surface (see window_surface.h). Plain names are the 8-bit (UTF-8) forms; the
 // wide forms take UTF-16 texts. GDI objects live in a per-process handle table.
+//
+// Text is drawn without grey levels on every depth (as on a fax page), one glyph per character
+// with the font's hinted advances; runs with combining marks or joining and right-to-left
+// scripts are shaped. Colours on indexed bitmaps take the nearest colour of the table, so on a
+// black and white page a colour nearer to white is white.
 #pragma once
 
 #include <string>
