@@ -163,9 +163,12 @@ int GetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPI
     hd.biClrUsed = 0;
   }
   if (hd.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)) {
+    // The caller's masks choose the layout (5-6-5, say); without any, the default is filled in.
     DWORD* m = (DWORD*)info->bmiColors;
-    if (bpp == 16) { m[0] = 0x7C00; m[1] = 0x03E0; m[2] = 0x001F; }
-    else { m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF; }
+    if (!m[0] && !m[1] && !m[2]) {
+      if (bpp == 16) { m[0] = 0x7C00; m[1] = 0x03E0; m[2] = 0x001F; }
+      else { m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF; }
+    }
   } else if (hd.biCompression != BI_RGB) {
     return 0;
   }

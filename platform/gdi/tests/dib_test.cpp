@@ -160,6 +160,39 @@ TEST(DibTransfer, StretchDIBitsScalesAndFlipsBottomUpSources) {
   DeleteObject(bm);
 }
 
+// 16-bit pixels in the 5-6-5 layout through bit-field masks, and 4-bit indexes.
+TEST(DibTransfer, BitFieldsAndFourBitIndexes) {
+  HBITMAP bm = CreateBitmap(2, 1, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  SetPixel(dc, 0, 0, RGB(255, 0, 0));
+  SetPixel(dc, 1, 0, RGB(0, 255, 8));
+  SelectObject(dc, old);
+  struct {
+    BITMAPINFOHEADER h;
+    DWORD masks[3];
+  } bf{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 16, BI_BITFIELDS, 0, 0, 0, 0, 0}, {0xF800, 0x07E0, 0x001F}};
+  uint16_t px[2] = {0, 0};
+  ASSERT_EQ(GetDIBits(dc, bm, 0, 1, px, (BITMAPINFO*)&bf, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(px[0], 0xF800);
+  EXPECT_EQ(px[1], 0x07E0 | 0x0001);
+  // And back: 5-6-5 pixels into the 32-bit bitmap.
+  uint16_t in[2] = {0x001F, 0xFFFF};
+  ASSERT_EQ(SetDIBits(dc, bm, 0, 1, in, (BITMAPINFO*)&bf, DIB_RGB_COLORS), 1);
+  SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  // 4 bits per pixel: two pixels a byte, the first in the high nibble.
+  Info bi = MakeInfo(3, 1, 4);
+  uint32_t four = 0;
+  ASSERT_EQ(GetDIBits(dc, bm, 0, 1, &four, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 1);
+  // Default 16-colour table: blue is index 12, white 15.
+  EXPECT_EQ(four & 0xFF, 0xCFu);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
 TEST(DibTransfer, BadHeadersAreRefused) {
   Info bi = MakeInfo(4, 4, 3);  // no such depth
   void* bits = nullptr;

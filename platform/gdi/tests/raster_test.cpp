@@ -189,6 +189,58 @@ TEST(Rop3, NamedCodesOnColourPixels) {
   DeleteObject(brush);
 }
 
+// The 16 binary raster operations against their documented formulas, for lines (the pen) and
+// fills (the brush), on colour pixels.
+TEST(Rop2, EveryCodeOnLinesAndFills) {
+  using F = uint32_t (*)(uint32_t p, uint32_t d);
+  const F formulas[16] = {
+      [](uint32_t, uint32_t) { return 0u; },                 // R2_BLACK
+      [](uint32_t p, uint32_t d) { return ~(p | d); },       // R2_NOTMERGEPEN
+      [](uint32_t p, uint32_t d) { return ~p & d; },         // R2_MASKNOTPEN
+      [](uint32_t p, uint32_t) { return ~p; },               // R2_NOTCOPYPEN
+      [](uint32_t p, uint32_t d) { return p & ~d; },         // R2_MASKPENNOT
+      [](uint32_t, uint32_t d) { return ~d; },               // R2_NOT
+      [](uint32_t p, uint32_t d) { return p ^ d; },          // R2_XORPEN
+      [](uint32_t p, uint32_t d) { return ~(p & d); },       // R2_NOTMASKPEN
+      [](uint32_t p, uint32_t d) { return p & d; },          // R2_MASKPEN
+      [](uint32_t p, uint32_t d) { return ~(p ^ d); },       // R2_NOTXORPEN
+      [](uint32_t, uint32_t d) { return d; },                // R2_NOP
+      [](uint32_t p, uint32_t d) { return ~p | d; },         // R2_MERGENOTPEN
+      [](uint32_t p, uint32_t) { return p; },                // R2_COPYPEN
+      [](uint32_t p, uint32_t d) { return p | ~d; },         // R2_MERGEPENNOT
+      [](uint32_t p, uint32_t d) { return p | d; },          // R2_MERGEPEN
+      [](uint32_t, uint32_t) { return 0xFFFFFFu; },          // R2_WHITE
+  };
+  MemDc m(8, 2, 32);
+  const COLORREF pc = RGB(0x3C, 0xA5, 0x0F), dc0 = RGB(0x55, 0x0F, 0xF0);
+  HPEN pen = CreatePen(PS_SOLID, 1, pc);
+  HBRUSH brush = CreateSolidBrush(pc);
+  HGDIOBJ op = SelectObject(m.dc, pen);
+  HGDIOBJ ob = SelectObject(m.dc, brush);
+  HRGN cell = CreateRectRgn(0, 1, 8, 2);
+  for (int r2 = R2_BLACK; r2 <= R2_WHITE; ++r2) {
+    SetROP2(m.dc, R2_COPYPEN);
+    HBRUSH bg = CreateSolidBrush(dc0);
+    RECT all{0, 0, 8, 2};
+    FillRect(m.dc, &all, bg);  // FillRect itself ignores the ROP2
+    DeleteObject(bg);
+    EXPECT_EQ(SetROP2(m.dc, r2), R2_COPYPEN);
+    MoveToEx(m.dc, 0, 0, nullptr);
+    LineTo(m.dc, 8, 0);
+    PaintRgn(m.dc, cell);
+    uint32_t want = formulas[r2 - 1](pc, dc0) & 0xFFFFFF;
+    EXPECT_EQ(GetPixel(m.dc, 3, 0), want) << "line, R2 code " << r2;
+    EXPECT_EQ(GetPixel(m.dc, 3, 1), want) << "fill, R2 code " << r2;
+  }
+  EXPECT_EQ(GetROP2(m.dc), R2_WHITE);
+  EXPECT_EQ(SetROP2(m.dc, 17), 0);  // out of range: refused
+  SelectObject(m.dc, op);
+  SelectObject(m.dc, ob);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteObject(cell);
+}
+
 // Monochrome -> colour: 0 bits take the text colour, 1 bits the background colour of the
 // destination DC. Colour -> monochrome: the source DC's background colour becomes 1, the rest 0.
 TEST(Conversion, MonoAndColourFollowTheDcColours) {
