@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/user/internal.h"
+#include "platform/user/menu_template.h"
 
 namespace vx::user {
 namespace {
@@ -608,3 +609,65 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 }
 
 BOOL EndMenu() { return TRUE; }
+
+// ---- Menus from templates -------------------------------------------------------------------
+namespace vx::user {
+namespace {
+bool Build(HMENU menu, const std::vector<TemplateItem>& items) {
+  for (const TemplateItem& t : items) {
+    MenuItem it;
+    it.type = t.type;
+    it.state = t.state;
+    it.id = t.id;
+    it.text = t.text;
+    if (t.popup) {
+      it.sub = CreatePopupMenu();
+      if (!Build(it.sub, t.children)) return false;
+    }
+    Guard g(Lock());
+    Menu* m = Get(menu);
+    if (!m) return false;
+    m->items.push_back(std::move(it));
+  }
+  return true;
+}
+}  // namespace
+
+HMENU MenuFromTemplate(const void* data, size_t size) {
+  std::vector<TemplateItem> items;
+  std::string why;
+  if (!ParseMenuTemplate(static_cast<const uint8_t*>(data), size, &items, &why)) {
+    fprintf(stderr, "menu template refused: %s\n", why.c_str());
+    SetError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  HMENU menu = CreateMenu();
+  if (!Build(menu, items)) {
+    DestroyMenu(menu);
+    return nullptr;
+  }
+  return menu;
+}
+
+}  // namespace vx::user
+
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
+  HRSRC res = FindResourceA(instance, name, MAKEINTRESOURCEA(4));
+  HGLOBAL g = res ? LoadResource(instance, res) : nullptr;
+  const void* data = g ? LockResource(g) : nullptr;
+  if (!data) {
+    SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return vx::user::MenuFromTemplate(data, SizeofResource(instance, res));
+}
+HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
+  HRSRC res = FindResourceW(instance, name, MAKEINTRESOURCEW(4));
+  HGLOBAL g = res ? LoadResource(instance, res) : nullptr;
+  const void* data = g ? LockResource(g) : nullptr;
+  if (!data) {
+    SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return vx::user::MenuFromTemplate(data, SizeofResource(instance, res));
+}

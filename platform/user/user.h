@@ -255,6 +255,9 @@ BOOL LockWindowUpdate(HWND hwnd);
 
 // ---- Menus ----------------------------------------------------------------------------------
 HMENU CreateMenu();
+// A menu from a module's resources (a menu template, plain or extended).
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 HMENU CreatePopupMenu();
 BOOL DestroyMenu(HMENU menu);
 BOOL IsMenu(HMENU menu);
@@ -494,6 +497,11 @@ inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instan
 inline BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info) { return GetMonitorInfoW(monitor, info); }
 #else
 inline BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info) { return GetMonitorInfoA(monitor, info); }
+#endif
+#ifdef UNICODE
+inline HMENU LoadMenu(HINSTANCE i, LPCWSTR n) { return LoadMenuW(i, n); }
+#else
+inline HMENU LoadMenu(HINSTANCE i, LPCSTR n) { return LoadMenuA(i, n); }
 #endif
 #ifdef UNICODE
 inline BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR item) { return AppendMenuW(menu, flags, id, item); }

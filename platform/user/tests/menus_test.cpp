@@ -3,6 +3,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/tests/recorder.h"
+#include "platform/user/menu_template.h"
 #include "platform/user/user.h"
 
 namespace vx::user::test {
@@ -144,6 +145,105 @@ TEST(Menus, SystemMenuAndWindowMenu) {
   DestroyWindow(h);
   EXPECT_FALSE(IsMenu(bar));  // the menu bar goes with its window
 }
+
+}  // namespace
+}  // namespace vx::user::test
+
+namespace vx::user::test {
+namespace {
+
+// Little-endian template writer for the tests.
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& W(uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+  }
+  Bytes& D(uint32_t v) { return W(static_cast<uint16_t>(v)).W(static_cast<uint16_t>(v >> 16)); }
+  Bytes& T(const std::u16string& s) {
+    for (char16_t c : s) W(c);
+    return W(0);
+  }
+  Bytes& Align() {
+    while (b.size() % 4) b.push_back(0);
+    return *this;
+  }
+};
+
+// &File: Open (1), separator, Exit (2, grayed, last); &Help (last): About (3, last).
+std::vector<uint8_t> PlainTemplate() {
+  Bytes t;
+  t.W(0).W(0);
+  t.W(MF_POPUP).T(u"&File");
+  t.W(0).W(1).T(u"&Open");
+  t.W(0).W(0).T(u"");
+  t.W(MF_GRAYED | 0x80).W(2).T(u"E&xit");
+  t.W(MF_POPUP | 0x80).T(u"&Help");
+  t.W(0x80).W(3).T(u"&About\u2026");
+  return t.b;
+}
+
+TEST(MenuTemplates, PlainTemplateBuildsTheMenu) {
+  std::vector<uint8_t> t = PlainTemplate();
+  HMENU m = MenuFromTemplate(t.data(), t.size());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(DescribeMenu(m),
+            "&File\n  &Open = 1\n  -\n  E&xit = 2 (grayed)\n&Help\n  &About\xe2\x80\xa6 = 3\n");
+}
+
+TEST(MenuTemplates, ExtendedTemplateBuildsTheMenu) {
+  Bytes t;
+  t.W(1).W(4).D(0);
+  t.Align().D(MFT_STRING).D(0).D(0).W(0x01 | 0x80).T(u"&Tray").Align().D(0);
+  t.Align().D(MFT_STRING).D(MFS_DEFAULT).D(32772).W(0).T(u"&Open");
+  t.Align().D(MFT_SEPARATOR).D(0).D(0).W(0).T(u"");
+  t.Align().D(MFT_STRING).D(MFS_CHECKED).D(32773).W(0x80).T(u"E&xit");
+  HMENU m = MenuFromTemplate(t.b.data(), t.b.size());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(DescribeMenu(m), "&Tray\n  &Open = 32772 (default)\n  -\n  E&xit = 32773 [x]\n");
+  EXPECT_EQ(GetMenuDefaultItem(GetSubMenu(m, 0), FALSE, 0), 32772u);
+}
+
+struct TemplateCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> make;
+};
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
+class BadTemplates : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(BadTemplates, AreRefusedWithoutReadingPastTheEnd) {
+  std::vector<uint8_t> t = GetParam().make();
+  // The bytes live in a block of exactly their size, so a read past the end is caught.
+  std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size() ? t.size() : 1]);
+  std::copy(t.begin(), t.end(), exact.get());
+  std::vector<TemplateItem> items;
+  std::string why;
+  EXPECT_FALSE(ParseMenuTemplate(exact.get(), t.size(), &items, &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(MenuFromTemplate(exact.get(), t.size()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTemplates,
+    ::testing::Values(
+        TemplateCase{"empty", [] { return std::vector<uint8_t>(); }},
+        TemplateCase{"header_only", [] { return Bytes().W(0).W(0).b; }},
+        TemplateCase{"unknown_version", [] { return Bytes().W(7).W(0).W(0x80).W(1).T(u"x").b; }},
+        TemplateCase{"offset_past_end", [] { return Bytes().W(0).W(100).b; }},
+        TemplateCase{"text_without_end", [] { return Bytes().W(0).W(0).W(0x80).W(1).W('a').W('b').b; }},
+        TemplateCase{"no_last_item", [] { return Bytes().W(0).W(0).W(0).W(1).T(u"a").b; }},
+        TemplateCase{"popup_without_items", [] { return Bytes().W(0).W(0).W(MF_POPUP | 0x80).T(u"p").b; }},
+        TemplateCase{"nested_too_deep",
+                     [] {
+                       Bytes t;
+                       t.W(0).W(0);
+                       for (int i = 0; i < 40; ++i) t.W(MF_POPUP | 0x80).T(u"p");
+                       t.W(0x80).W(1).T(u"x");
+                       return t.b;
+                     }},
+        TemplateCase{"extended_cut_in_item", [] { return Bytes().W(1).W(4).D(0).D(0).D(0).b; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx::user::test
