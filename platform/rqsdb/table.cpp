@@ -288,20 +288,25 @@ int Table::Enter(bool write) {
   return 0;
 }
 
+int Table::Commit() {
+  if (!touched_) return 0;
+  touched_ = false;
+  stamp_ = new_stamp_;
+  std::string err;
+  bool ok = true;
+  if (options_.fsync_on_flush) ok = dbf_.Sync() && (!has_memo_ || memo_.Sync());
+  // The index goes last, with the stamp that says it matches the rows written before it. When
+  // it fails the stamps disagree, and the next user rebuilds the index from the rows.
+  if (ok && has_index_ && !index_.Commit(new_stamp_, options_.fsync_on_flush, err)) {
+    synced_ = false;
+    return Fail(kErrWrite, "index not written: " + err);
+  }
+  return ok ? 0 : Fail(kErrWrite, "table not synced to disk");
+}
+
 void Table::Leave() {
   if (--depth_ > 0) return;
-  if (touched_) {
-    std::string err;
-    if (has_index_ && !index_.Commit(new_stamp_, options_.fsync_on_flush, err)) {
-      error_ = err;  // the stamps now disagree: the next user rebuilds the index
-    }
-    if (options_.fsync_on_flush) {
-      dbf_.Sync();
-      if (has_memo_) memo_.Sync();
-    }
-    stamp_ = new_stamp_;
-    touched_ = false;
-  }
+  Commit();  // after an error path; normal changes commit themselves and report
   dbf_.UnlockRange(kTableLock, 1);
   write_locked_ = false;
 }

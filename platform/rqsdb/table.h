@@ -134,6 +134,9 @@ class Table {
   int Sync();
   int Rebuild();
   int Touch();
+  // Ends a change: the index and its stamp follow the rows (and everything reaches the disk when
+  // asked). Returns the first error.
+  int Commit();
   int Fail(int code, const std::string& message);
 
   bool ReadRecord(int32_t recno, std::vector<char>& out);

@@ -84,7 +84,7 @@ int Table::Flush() {
   std::fill(memo_changed_.begin(), memo_changed_.end(), false);
   for (auto& [block, len] : released) memo_.Release(block, len);
   record_stamp_ = new_stamp_;
-  return 0;
+  return Commit();
 }
 
 int Table::AppendBlank() {
@@ -129,7 +129,7 @@ int Table::AppendBlank() {
   for (auto& m : memos_) m.reset();
   std::fill(memo_changed_.begin(), memo_changed_.end(), false);
   record_stamp_ = new_stamp_;
-  return 0;
+  return Commit();
 }
 
 void Table::SetDeleted(bool deleted) {
