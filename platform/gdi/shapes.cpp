@@ -258,6 +258,8 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
   auto sector = [&](const RECT& rc) {
     Region el = EllipseRegion(rc.left, rc.top, rc.right, rc.bottom, limit);
     if (kind == kChord) {
+      // Keep the side of the chord the arc bulges to: on the right of the chord's direction,
+      // as the arc runs counter-clockwise on the screen.
       double vx = p1.x - p0.x, vy = p1.y - p0.y;
       return Region::Combine(el, Region::FromRows(std::max(rc.top, limit.top), std::min(rc.bottom, limit.bottom),
                                                   [&](int y, std::vector<Span>& out) {
@@ -265,7 +267,7 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
         if (!spans) return;
         for (const Span& sp : *spans)
           for (int x = sp.x0; x < sp.x1; ++x)
-            if (vx * (y + 0.5 - (p0.y + 0.5)) - vy * (x + 0.5 - (p0.x + 0.5)) <= 0) out.push_back(Span{x, x + 1});
+            if (vx * (y + 0.5 - (p0.y + 0.5)) - vy * (x + 0.5 - (p0.x + 0.5)) >= 0) out.push_back(Span{x, x + 1});
       }), RGN_AND);
     }
     return Region::FromRows(std::max(rc.top, limit.top), std::min(rc.bottom, limit.bottom),

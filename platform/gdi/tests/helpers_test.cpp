@@ -148,6 +148,17 @@ TEST(Arcs, PieFillsItsSectorOnly) {
   EXPECT_EQ(c.At(20, 0), kWhite);
 }
 
+TEST(Arcs, ChordFillsOneSideOfItsLine) {
+  Canvas c(41, 41);
+  HGDIOBJ ob = SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  // From the east point counter-clockwise to the west point: the upper half, cut by the chord.
+  ASSERT_TRUE(Chord(c.dc, 0, 0, 41, 41, 41, 20, 0, 20));
+  SelectObject(c.dc, ob);
+  EXPECT_EQ(c.At(20, 5), kBlack);
+  EXPECT_EQ(c.At(20, 30), kWhite);
+  EXPECT_EQ(c.At(2, 2), kWhite);  // outside the ellipse
+}
+
 TEST(ExtTextOut, OpaqueRectangleClippingAndAdvances) {
   Canvas c(100, 30);
   HFONT f = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Courier New");

@@ -294,13 +294,34 @@ TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
   RECT r{0, 0, 100, 100};
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   FillRect(dc, &r, red);
+  // Text and lines go through the same origin and clip.
+  HFONT f = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ of = SelectObject(dc, f);
+  SetTextColor(dc, RGB(0, 0, 255));
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, -3, 0, "WWWWWWWWWW", 10);
+  SelectObject(dc, of);
+  DeleteObject(f);
+  MoveToEx(dc, -5, 14, nullptr);
+  LineTo(dc, 100, 14);
   vx::gdi::ReleaseWindowSurfaceDC(dc);
   HDC mem = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(7));
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(GetPixel(mem, 9, 5), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(mem, 10, 5), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(mem, 29, 19), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 10, 19), RGB(0, 0, 0));  // the line at client y 14
+  EXPECT_EQ(GetPixel(mem, 9, 19), RGB(255, 255, 255));
+  int blue = 0, blue_outside = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      bool b = GetPixel(mem, x, y) == RGB(0, 0, 255);
+      bool inside = x >= 10 && x < 30 && y >= 5 && y < 20;
+      blue += b && inside;
+      blue_outside += b && !inside;
+    }
+  EXPECT_GT(blue, 20);
+  EXPECT_EQ(blue_outside, 0);
+  EXPECT_EQ(GetPixel(mem, 29, 18), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(mem, 30, 19), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(mem, 29, 20), RGB(255, 255, 255));
   SelectObject(mem, old);
@@ -308,7 +329,7 @@ TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
   // Growing keeps the pixels top-left; the new part is white.
   vx::gdi::ResizeWindowSurface(7, 60, 40);
   old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(7));
-  EXPECT_EQ(GetPixel(mem, 29, 19), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 29, 18), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(mem, 59, 39), RGB(255, 255, 255));
   SelectObject(mem, old);
 
