@@ -252,25 +252,27 @@ TEST(Idle, RunsAfterBurstsSentMessagesAndTicks) {
   RegisterRecordingClass();
   HWND h = CreateWindowExA(0, "Recorder", "i", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   std::vector<std::string> events;
-  int idle_calls = 0;
+  std::atomic<int> idle_calls{0};
   SetThreadIdleHook([&](LONG count) {
-    ++idle_calls;
     events.push_back("idle" + std::to_string(count));
+    ++idle_calls;
     return count < 1;  // asks for one more call, then stops
   });
   PostMessageA(h, WM_USER, 0, 0);
   PostMessageA(h, WM_USER, 0, 0);
+  // The other thread acts only once idle processing has finished, so the order is fixed.
+  auto wait_idle = [&](int calls) {
+    while (idle_calls.load() < calls) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_idle(2);
     SendMessageA(h, WM_USER + 7, 0, 0);  // served inside GetMessage
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_idle(4);
     PostMessageA(h, WM_CLOSE, 0, 0);
   });
   MSG m;
-  int dispatched = 0;
   while (GetMessageA(&m, nullptr, 0, 0)) {
     events.push_back(m.message == WM_CLOSE ? "close" : "msg");
-    ++dispatched;
     if (m.message == WM_CLOSE) break;
   }
   sender.join();
