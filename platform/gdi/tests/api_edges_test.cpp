@@ -164,4 +164,49 @@ TEST(TextExtent, FitAndPartialExtents) {
   DeleteObject(f);
 }
 
+TEST(Shapes, RoundRectCornersAndBorderFill) {
+  Canvas c(40, 30);
+  ASSERT_TRUE(RoundRect(c.dc, 0, 0, 40, 30, 16, 16));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 255, 255));   // the corner is cut
+  EXPECT_EQ(GetPixel(c.dc, 20, 0), RGB(0, 0, 0));        // straight edges stay
+  EXPECT_EQ(GetPixel(c.dc, 0, 15), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 39, 15), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 20, 29), RGB(0, 0, 0));
+  // Flood fill up to a border colour: the inside only.
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ ob = SelectObject(c.dc, red);
+  ASSERT_TRUE(FloodFill(c.dc, 20, 15, RGB(0, 0, 0)));
+  SelectObject(c.dc, ob);
+  DeleteObject(red);
+  EXPECT_EQ(GetPixel(c.dc, 20, 15), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 255, 255));  // outside the border: untouched
+  EXPECT_EQ(GetPixel(c.dc, 20, 0), RGB(0, 0, 0));
+  EXPECT_FALSE(FloodFill(c.dc, 20, 0, RGB(0, 0, 0)));   // starting on the border fills nothing
+}
+
+TEST(Bitmaps, DibColourTablesAndSetPixelResult) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2];
+  } bi{{sizeof(BITMAPINFOHEADER), 4, 1, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+  void* bits;
+  HBITMAP dib = CreateDIBSection(nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  // SetPixel gives back the colour it could store.
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(250, 240, 230)), RGB(255, 255, 255));
+  RGBQUAD t[2];
+  ASSERT_EQ(GetDIBColorTable(dc, 0, 2, t), 2u);
+  EXPECT_EQ(t[1].rgbRed, 255);
+  // Changing the table recolours the pixels without touching the bits.
+  RGBQUAD red[1] = {{0, 0, 255, 0}};
+  ASSERT_EQ(SetDIBColorTable(dc, 1, 1, red), 1u);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(((uint8_t*)bits)[0] & 0x80, 0x80);
+  EXPECT_EQ(SetDIBColorTable(dc, 2, 1, red), 0u);  // past the table
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(dib);
+}
+
 }  // namespace
