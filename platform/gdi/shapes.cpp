@@ -245,8 +245,8 @@ BOOL ArcShape(HDC h, int l, int t, int r, int b, int x1, int y1, int x2, int y2,
   POINT s = LpToSurface(*dc, POINT{x1, y1}), e = LpToSurface(*dc, POINT{x2, y2});
   double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
   double a0 = ScreenAngle(s.x, s.y, cx, cy), a1 = ScreenAngle(e.x, e.y, cx, cy);
-  // With y growing downward on the device, a mapping mode with y up reverses the direction.
-  if (dc->s.map_mode != MM_TEXT && (dc->s.vp_ext.cy < 0) != (dc->s.win_ext.cy < 0)) std::swap(a0, a1);
+  // Arcs run counter-clockwise on the device whatever the mapping mode (the compatible
+  // graphics mode's rule).
   double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
   auto point_at = [&](double a) {
     return POINT{(LONG)std::lround(cx + rx * std::cos(a) - 0.5), (LONG)std::lround(cy - ry * std::sin(a) - 0.5)};
