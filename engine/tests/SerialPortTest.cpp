@@ -243,6 +243,9 @@ TEST(ComPortNamesTest, MapAndDefaults) {
   int n = 0;
   EXPECT_TRUE(kernel::IsComPortName("\\\\.\\com12", &n));
   EXPECT_EQ(n, 12);
+  EXPECT_TRUE(kernel::IsComPortName("COM3:", &n));
+  EXPECT_EQ(n, 3);
+  EXPECT_FALSE(kernel::IsComPortName("COM3::"));
   EXPECT_FALSE(kernel::IsComPortName("COM0"));
   EXPECT_FALSE(kernel::IsComPortName("COMX"));
   EXPECT_FALSE(kernel::IsComPortName("LPT1"));

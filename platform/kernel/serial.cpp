@@ -91,6 +91,7 @@ bool SerialSignal::IsSet() const {
 bool IsComPortName(const std::string& name, int* number) {
   std::string n = name;
   if (n.rfind("\\\\.\\", 0) == 0) n = n.substr(4);
+  if (!n.empty() && n.back() == ':') n.pop_back();  // "COM1:" as old programs write it
   if (n.size() < 4 || n.size() > 6) return false;
   if (toupper(static_cast<unsigned char>(n[0])) != 'C' ||
       toupper(static_cast<unsigned char>(n[1])) != 'O' ||
