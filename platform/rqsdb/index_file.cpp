@@ -99,8 +99,7 @@ bool IndexFile::Open(const std::string& path, bool read_only, std::string& error
 }
 
 bool IndexFile::Load(std::string& error) {
-  cache_.clear();
-  page_tag_.clear();
+  DropCache();
   dirty_.clear();
   headers_dirty_ = false;
   std::vector<TagSpec> old_specs = specs_;
@@ -158,8 +157,7 @@ bool IndexFile::Load(std::string& error) {
 void IndexFile::SetFill(size_t tag, char fill) {
   if (tag < specs_.size() && specs_[tag].fill != fill) {
     specs_[tag].fill = fill;
-    cache_.clear();
-    page_tag_.clear();
+    DropCache();
   }
 }
 
@@ -222,6 +220,13 @@ CdxNode* IndexFile::Page(size_t tag, uint32_t offset, std::string& error) {
   }
   page_tag_[offset] = tag;
   return &cache_.emplace(offset, std::move(node)).first->second;
+}
+
+CdxNode* IndexFile::PageOf(size_t tag, IndexPos& pos, std::string& error) {
+  if (pos.node && pos.generation == generation_) return pos.node;
+  CdxNode* node = Page(tag, pos.page, error);
+  if (node) Remember(pos, node);
+  return node;
 }
 
 bool IndexFile::Fits(size_t tag, const CdxNode& node) const {
@@ -463,8 +468,8 @@ bool IndexFile::First(size_t tag, IndexPos& pos, std::string& error) {
     if (node->leaf()) {
       pos.page = page;
       pos.index = 0;
-      pos.valid = true;
-      if (node->entries.empty()) pos.valid = false;  // an empty tag
+      pos.valid = !node->entries.empty();  // an empty tag has no first entry
+      Remember(pos, node);
       return true;
     }
     if (node->entries.empty()) {
@@ -488,6 +493,7 @@ bool IndexFile::Last(size_t tag, IndexPos& pos, std::string& error) {
       pos.page = page;
       pos.index = node->entries.size() - 1;
       pos.valid = true;
+      Remember(pos, node);
       return true;
     }
     if (node->entries.empty()) {
@@ -508,7 +514,7 @@ bool IndexFile::LowerBound(size_t tag, const std::string& key, uint32_t recno, I
   pos.page = path.back().first;
   pos.index = path.back().second;
   pos.valid = true;
-  CdxNode* leaf = Page(tag, pos.page, error);
+  CdxNode* leaf = PageOf(tag, pos, error);
   if (!leaf) return false;
   if (pos.index < leaf->entries.size()) return true;
   pos.index = leaf->entries.size() - (leaf->entries.empty() ? 0 : 1);
@@ -521,7 +527,7 @@ bool IndexFile::LowerBound(size_t tag, const std::string& key, uint32_t recno, I
 
 bool IndexFile::Next(size_t tag, IndexPos& pos, std::string& error) {
   if (!pos.valid) return true;
-  CdxNode* node = Page(tag, pos.page, error);
+  CdxNode* node = PageOf(tag, pos, error);
   if (!node) return false;
   if (pos.index + 1 < node->entries.size()) {
     ++pos.index;
@@ -534,6 +540,7 @@ bool IndexFile::Next(size_t tag, IndexPos& pos, std::string& error) {
     if (!n->entries.empty()) {
       pos.page = page;
       pos.index = 0;
+      Remember(pos, n);
       return true;
     }
     page = n->right;
@@ -544,7 +551,7 @@ bool IndexFile::Next(size_t tag, IndexPos& pos, std::string& error) {
 
 bool IndexFile::Prev(size_t tag, IndexPos& pos, std::string& error) {
   if (!pos.valid) return true;
-  CdxNode* node = Page(tag, pos.page, error);
+  CdxNode* node = PageOf(tag, pos, error);
   if (!node) return false;
   if (pos.index > 0 && pos.index <= node->entries.size()) {
     --pos.index;
@@ -557,6 +564,7 @@ bool IndexFile::Prev(size_t tag, IndexPos& pos, std::string& error) {
     if (!n->entries.empty()) {
       pos.page = page;
       pos.index = n->entries.size() - 1;
+      Remember(pos, n);
       return true;
     }
     page = n->left;
@@ -567,7 +575,7 @@ bool IndexFile::Prev(size_t tag, IndexPos& pos, std::string& error) {
 
 const CdxEntry* IndexFile::At(size_t tag, const IndexPos& pos, std::string& error) {
   if (!pos.valid) return nullptr;
-  CdxNode* node = Page(tag, pos.page, error);
+  CdxNode* node = pos.node && pos.generation == generation_ ? pos.node : Page(tag, pos.page, error);
   if (!node) return nullptr;
   if (pos.index >= node->entries.size()) {
     error = "index position is stale";

@@ -28,6 +28,9 @@ struct IndexPos {
   uint32_t page = 0;
   size_t index = 0;
   bool valid = false;
+  // The decoded page, while the cache that holds it has not been emptied since.
+  CdxNode* node = nullptr;
+  uint64_t generation = 0;
 };
 
 class IndexFile {
@@ -80,6 +83,16 @@ class IndexFile {
     CdxTagHeader header;
   };
   CdxNode* Page(size_t tag, uint32_t offset, std::string& error);
+  CdxNode* PageOf(size_t tag, IndexPos& pos, std::string& error);
+  void Remember(IndexPos& pos, CdxNode* node) const {
+    pos.node = node;
+    pos.generation = generation_;
+  }
+  void DropCache() {
+    cache_.clear();
+    page_tag_.clear();
+    ++generation_;
+  }
   uint32_t Allocate();
   // Path of (page, entry index) pairs from the root down to the leaf holding (key, recno)'s place.
   bool Descend(size_t tag, const std::string& key, uint32_t recno,
@@ -99,6 +112,7 @@ class IndexFile {
   std::map<uint32_t, CdxNode> cache_;
   std::map<uint32_t, size_t> page_tag_;  // which tag a cached page belongs to
   std::set<uint32_t> dirty_;
+  uint64_t generation_ = 1;
   bool headers_dirty_ = false;
   uint64_t end_ = 0;
   uint32_t stamp_ = 0;
