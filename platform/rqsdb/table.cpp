@@ -1,6 +1,7 @@
 #include "platform/rqsdb/table.h"
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -247,6 +248,8 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
     code = kErrCreate;
     return nullptr;
   }
+  // A journal left by an earlier table of this name must never roll back rows of this one.
+  std::remove(RowJournal::PathFor(path).c_str());
   if (memo) {
     MemoFile m;
     if (!m.Create(WithExtension(path, ".fpt"), error)) {
@@ -366,8 +369,24 @@ int Table::Sync() {
   return Rebuild();
 }
 
+int Table::RollBackTornRow() {
+  std::string err;
+  if (!journal_.is_open() && !journal_.Open(dbf_path_, err)) return 0;  // nothing to roll back
+  RowJournal::Entry e;
+  if (!journal_.Read(e, size_t(schema_.record_len))) return 0;
+  // Only the change that died carries the table's current stamp; older entries were completed.
+  if (e.stamp == stamp_ && e.recno >= 1 && e.recno <= record_count_) {
+    uint64_t at = header_len_ + uint64_t(e.recno - 1) * uint64_t(schema_.record_len);
+    if (!dbf_.WriteAt(at, e.row.data(), e.row.size())) return Fail(kErrWrite, "torn row not restored");
+  }
+  journal_.Clear();
+  return 0;
+}
+
 int Table::Rebuild() {
   std::string err;
+  int code = RollBackTornRow();
+  if (code != 0) return code;
   if (!index_.Reset(err)) return Fail(kErrIndex, "index rebuild: " + err);
   for (size_t i = 0; i < tags_.size(); ++i)
     index_.SetFill(tags_[i].slot, FillFor(tags_[i].key_type));

@@ -16,6 +16,7 @@
 #include "platform/rqsdb/file.h"
 #include "platform/rqsdb/index_file.h"
 #include "platform/rqsdb/memo_file.h"
+#include "platform/rqsdb/row_journal.h"
 #include "platform/rqsdb/schema.h"
 
 namespace vx::rqsdb {
@@ -133,6 +134,8 @@ class Table {
   void Leave();
   int Sync();
   int Rebuild();
+  // Puts back a row whose rewrite died half done (under the exclusive lock).
+  int RollBackTornRow();
   int Touch();
   // Ends a change: the index and its stamp follow the rows (and everything reaches the disk when
   // asked). Returns the first error.
@@ -159,6 +162,7 @@ class Table {
   File dbf_;
   MemoFile memo_;
   IndexFile index_;
+  RowJournal journal_;
   bool writable_ = false;  // the files could be opened for writing
   bool has_memo_ = false;
   bool has_index_ = false;

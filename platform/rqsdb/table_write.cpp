@@ -71,6 +71,9 @@ int Table::Flush() {
     }
     std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
   }
+  // The old image goes to the journal first: a kill in the middle of the rewrite rolls back.
+  if (!journal_.is_open() && !journal_.Open(dbf_path_, err)) return Fail(kErrWrite, "row journal: " + err);
+  if (!journal_.Write(new_stamp_, recno_, old.data(), old.size())) return Fail(kErrWrite, "row journal not written");
   if (!WriteRecord(recno_, record_.data(), false)) return Fail(kErrWrite, dbf_.error());
   for (size_t t = 0; t < tags_.size(); ++t) {
     if (old_keys[t] == new_keys[t]) continue;

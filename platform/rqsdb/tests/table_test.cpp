@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/rqsdb/row_journal.h"
 #include "platform/rqsdb/tests/faxlog_fixture.h"
 #include "tools/testmain/vx_test.h"
 
@@ -400,6 +401,55 @@ TEST_F(FaxLog, ReadOnlyReaderRepairsAStaleIndexButChangesNoRow) {
   d4delete(d_);
   EXPECT_EQ(d4flush(d_), e4write);
   EXPECT_EQ(d4recCount(d_), 50);
+}
+
+TEST_F(FaxLog, RowTornByADeadWriterIsRolledBack) {
+  for (long id = 1; id <= 20; ++id) {
+    Job j;
+    j.id = id;
+    j.dest_name = "dest" + std::to_string(id);
+    ASSERT_EQ(AppendJob(d_, j), 0);
+  }
+  ASSERT_EQ(code4close(&cb_), 0);
+  const long header = 32 + 37 * 32 + 1 + 263, len = 702;
+  auto read_at = [&](long offset, long n) {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(offset);
+    std::string out(size_t(n), '\0');
+    in.read(out.data(), n);
+    return out;
+  };
+  auto stamp_of = [&] {
+    std::string b = read_at(20, 4);
+    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16 | uint32_t(uint8_t(b[3])) << 24;
+  };
+  auto set_stamp = [&](uint32_t s) { Patch(path_, 20, std::string(reinterpret_cast<const char*>(&s), 4)); };
+  std::string row5 = read_at(header + 4 * len, len);
+  std::string row6 = read_at(header + 5 * len, len);
+  vx::rqsdb::RowJournal journal;
+  std::string err;
+  ASSERT_TRUE(journal.Open(path_, err)) << err;
+  // A writer saved row 5, bumped the stamp, and died half way through rewriting the row.
+  uint32_t stamp = stamp_of() + 1;
+  ASSERT_TRUE(journal.Write(stamp, 5, row5.data(), row5.size()));
+  set_stamp(stamp);
+  Patch(path_, header + 4 * len, std::string(400, 'X'));
+  d_ = d4open(&cb_, path_.c_str());
+  ASSERT_NE(d_, nullptr) << error4text(&cb_);
+  ASSERT_EQ(d4go(d_, 5), 0);
+  EXPECT_EQ(std::string(f4ptr(d4field(d_, "F_STR_REV")) - 1, size_t(len)), row5);
+  EXPECT_EQ(d4recCount(d_), 20);
+  ASSERT_EQ(code4close(&cb_), 0);
+  // An entry of a change that completed is never applied, even when a later one dies.
+  ASSERT_TRUE(journal.Write(stamp_of() - 3, 6, row5.data(), row5.size()));
+  set_stamp(stamp_of() + 1);
+  d_ = d4open(&cb_, path_.c_str());
+  ASSERT_NE(d_, nullptr) << error4text(&cb_);
+  ASSERT_EQ(d4go(d_, 6), 0);
+  EXPECT_EQ(std::string(f4ptr(d4field(d_, "F_STR_REV")) - 1, size_t(len)), row6);
+  std::vector<ModelRow> model;
+  for (long id = 1; id <= 20; ++id) model.push_back({Job{}, false}), model.back().job.id = id;
+  EXPECT_EQ(Walk("ID"), Expected(model, "ID"));
 }
 
 TEST_F(FaxLog, DamagedIndexPageIsAnErrorUntilReindexed) {
