@@ -1,0 +1,543 @@
+#include "server/FaxDatabase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/system_root.h"
+#include "server/OldLogImport.h"
+
+namespace vx::server {
+
+using shared::FaxSendRecord;
+using shared::FaxText;
+using shared::FaxTime;
+namespace fsr = shared::fsr;
+
+namespace {
+
+// Bit number of a state (1 -> 0 ... 16 -> 4), or -1 for anything else.
+int StateSlot(int state) {
+  if (!shared::IsLogState(state)) return -1;
+  int slot = 0;
+  while ((1 << slot) != state) ++slot;
+  return slot;
+}
+
+// The texts kept in character columns, with their columns.
+struct TextColumn {
+  FaxText text;
+  FaxLogColumn column;
+};
+constexpr TextColumn kTextColumns[] = {
+    {FaxText::kDestName, kColDestName},   {FaxText::kDestFax, kColDestFax},
+    {FaxText::kSubject, kColSubject},     {FaxText::kFromLine, kColFromLine},
+    {FaxText::kFromComp, kColFromComp},   {FaxText::kToCompany, kColToCompany},
+    {FaxText::kFromFax, kColFromFax},     {FaxText::kFromPhon, kColFromPhon},
+};
+// The texts kept in the memo, in memo order.
+constexpr FaxText kMemoTexts[] = {FaxText::kFileList, FaxText::kBannerText, FaxText::kCoverFile,
+                                  FaxText::kCoverText, FaxText::kOptionText};
+
+// Whole-number columns and the record fields they hold (F_STR_SIZE, fs and the texts aside).
+struct NumberColumn {
+  FaxLogColumn column;
+  int (*get)(const FaxSendRecord&);
+  void (*set)(FaxSendRecord&, LONG);
+};
+template <class T, const shared::RecordField<T>& F>
+NumberColumn Number(FaxLogColumn column) {
+  return {column, [](const FaxSendRecord& r) { return int(r.Get(F)); },
+          [](FaxSendRecord& r, LONG v) { r.Set(F, T(v)); }};
+}
+const NumberColumn kNumberColumns[] = {
+    Number<int16_t, fsr::kRetries>(kColRetries),
+    Number<int16_t, fsr::kRetryDelay>(kColRetryDelay),
+    Number<int32_t, fsr::kSpeed>(kColSpeed),
+    Number<int16_t, fsr::kTotalPages>(kColTotalPages),
+    Number<int16_t, fsr::kPagesSent>(kColPagesSent),
+    Number<int32_t, fsr::kID>(kColID),
+    Number<int16_t, fsr::kHangCode>(kColHangCode),
+    Number<int16_t, fsr::kPort>(kColPort),
+    Number<int16_t, fsr::kReqPort>(kColReqPort),
+    Number<int16_t, fsr::kRetryCount>(kColRetryCount),
+    Number<int32_t, fsr::kDuration>(kColDuration),
+    Number<int16_t, fsr::kFaxClass>(kColFaxClass),
+    Number<uint16_t, fsr::kLog>(kColLog),
+    Number<int16_t, fsr::kFe>(kColFe),
+    Number<uint16_t, fsr::kPriority>(kColPriority),
+    Number<int16_t, fsr::kQueue>(kColQueue),
+};
+
+std::string DateText(const FaxTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%4d%02d%02d", t.year, t.month, t.day);
+  return buf;
+}
+std::string TimeText(const FaxTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+// A date column "CCYYMMDD" and a time column "HH:MM:SS" back into six numbers.
+FaxTime ParseTime(const std::string& date, const std::string& time) {
+  auto number = [](const std::string& s, size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n && i < s.size(); ++i)
+      if (s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i] - '0');
+    return int16_t(v);
+  };
+  FaxTime t;
+  t.year = number(date, 0, 4);
+  t.month = number(date, 4, 2);
+  t.day = number(date, 6, 2);
+  t.hour = number(time, 0, 2);
+  t.minute = number(time, 3, 2);
+  t.second = number(time, 6, 2);
+  return t;
+}
+
+// The values the table's key columns can hold and order: Log one state, Queue, Port and ReqPort
+// in their four digits, Priority in its two.
+bool RecordFitsTable(const FaxSendRecord& r) {
+  auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  return shared::IsLogState(r.Get(fsr::kLog)) && in(r.Get(fsr::kQueue), 0, 9999) &&
+         in(r.Get(fsr::kPort), 0, 9999) && in(r.Get(fsr::kReqPort), 0, 9999) &&
+         in(r.Get(fsr::kPriority), 0, 99) && r.Get(fsr::kID) > 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+FaxDatabase::FaxDatabase() = default;
+
+FaxDatabase::~FaxDatabase() { Close(); }
+
+int FaxDatabase::Open(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  int r = OpenLocked(path);
+  if (r != kDbOk) Close();
+  return r;
+}
+
+int FaxDatabase::OpenLocked(const std::string& path) {
+  if (data_ || cb_ready_) Close();
+  if (code4init(&cb_) != 0) return kDbOpenFailed;
+  cb_ready_ = true;
+  code4dateFormatSet(&cb_, "MM/DD/YYYY");
+  cb_.errOpen = 0;       // a missing table is not an error: it is created
+  cb_.errOff = 1;        // never a dialog
+  cb_.lockEnforce = 1;   // columns are written only into locked rows
+  path_ = path;
+
+  bool created = false;
+  data_ = d4open(&cb_, path.c_str());
+  if (!data_) {
+    // The engine refuses to replace an existing file, so a damaged table is never overwritten.
+    error4set(&cb_, 0);
+    data_ = d4create(&cb_, path.c_str(), kFaxLogColumns, kFaxLogTags);
+    created = data_ != nullptr;
+  }
+  if (!data_) return kDbOpenFailed;
+  BindColumns();
+  for (int i = 0; i < kFaxLogTagCount; ++i) {
+    tags_[size_t(i)] = d4tag(data_, kFaxLogTags[i].name);
+    if (!tags_[size_t(i)]) return kDbOpenFailed;
+  }
+  for (const auto& f : fields_)
+    if (!f.IsBound()) return kDbOpenFailed;
+  relate_ = relate4init(data_);
+  if (!relate_) return kDbOpenFailed;
+
+  counts_ = {};
+  if (created) {
+    if (AppendCounterRow() != kDbOk) return kDbOpenFailed;
+    ImportOldLog();
+    return kDbOk;
+  }
+  if (int r = RepairInterrupted(); r != kDbOk) return r;
+  return CountRows();
+}
+
+void FaxDatabase::BindColumns() {
+  for (int i = 0; i < kFaxLogColumnCount; ++i) fields_[size_t(i)].Bind(&cb_, data_, kFaxLogColumns[i].name);
+}
+
+int FaxDatabase::IsOpen() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return data_ ? 0 : 1;
+}
+
+int FaxDatabase::Close() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  int r = 0;
+  if (relate_) relate4free(relate_, 0);
+  relate_ = nullptr;
+  if (cb_ready_) {
+    r = code4close(&cb_);
+    code4initUndo(&cb_);
+    cb_ready_ = false;
+  }
+  data_ = nullptr;
+  tags_ = {};
+  fields_ = {};
+  return r < 0 ? kDbEngineError : kDbOk;
+}
+
+int FaxDatabase::EngineError() {
+  d4unlock(data_);
+  return kDbEngineError;
+}
+
+void FaxDatabase::Adjust(int state, int delta) {
+  int slot = StateSlot(state);
+  if (slot >= 0) counts_[size_t(slot)] += delta;
+}
+
+int FaxDatabase::AppendCounterRow() {
+  if (d4appendBlank(data_) != 0) return EngineError();
+  fields_[kColID].AssignLong(0);
+  fields_[kColLog].AssignLong(0);
+  fields_[kColStrRev].AssignLong(0);
+  fields_[kColStrSize].AssignLong(kCounterRowStrSize);
+  fields_[kColDuration].AssignLong(1);
+  if (d4flush(data_) != 0) return EngineError();
+  d4unlock(data_);
+  return kDbOk;
+}
+
+// Jobs a killed server left Sending: their session is gone, so they are retried when retries are
+// left and failed otherwise, both marked as interrupted.
+int FaxDatabase::RepairInterrupted() {
+  std::vector<LONG> rows;
+  d4tagSelect(data_, tags_[kTagSending]);
+  for (int r = d4top(data_); r == 0; r = d4skip(data_, 1)) rows.push_back(d4recNo(data_));
+  for (LONG recno : rows) {
+    if (d4go(data_, recno) != 0 || d4lock(data_, recno) != 0) return EngineError();
+    if (fields_[kColLog].AsLong() != shared::kLogSending) {  // moved on meanwhile
+      d4unlock(data_);
+      continue;
+    }
+    LONG retries = fields_[kColRetries].AsLong();
+    LONG used = fields_[kColRetryCount].AsLong();
+    fields_[kColFs].AssignLong(0);
+    fields_[kColFe].AssignLong(shared::kFeInterrupted);
+    if (retries != 0 && used < retries) {
+      fields_[kColRetryCount].AssignLong(used + 1);
+      fields_[kColLog].AssignLong(shared::kLogPending);
+    } else {
+      fields_[kColLog].AssignLong(shared::kLogFailed);
+    }
+    if (d4flush(data_) != 0) return EngineError();
+    d4unlock(data_);
+  }
+  return kDbOk;
+}
+
+int FaxDatabase::CountRows() {
+  counts_ = {};
+  d4tagSelect(data_, tags_[kTagID]);
+  for (int r = d4top(data_); r == 0; r = d4skip(data_, 1)) Adjust(int(fields_[kColLog].AsLong()), 1);
+  return kDbOk;
+}
+
+int FaxDatabase::NewID(int32_t* id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return kDbNotOpen;
+  return NewIDLocked(id);
+}
+
+int FaxDatabase::NewIDLocked(int32_t* id) {
+  d4tagSelect(data_, nullptr);
+  if (d4top(data_) != 0 || d4lock(data_, d4recNo(data_)) != 0) return EngineError();
+  LONG next = fields_[kColDuration].AsLong();
+  if (next < 1) next = 1;
+  fields_[kColDuration].AssignLong(next + 1);
+  if (d4flush(data_) != 0) return EngineError();
+  d4unlock(data_);
+  if (id) *id = int32_t(next);
+  return kDbOk;
+}
+
+bool FaxDatabase::SeekID(int32_t id) {
+  if (id <= 0) return false;
+  d4tagSelect(data_, tags_[kTagID]);
+  return d4seekDouble(data_, double(id)) == 0;
+}
+
+int FaxDatabase::Store(const FaxSendRecord& record) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return kDbNotOpen;
+  return StoreLocked(record, true);
+}
+
+int FaxDatabase::Update(const FaxSendRecord& record) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return kDbNotOpen;
+  return StoreLocked(record, false);
+}
+
+int FaxDatabase::StoreLocked(const FaxSendRecord& record, bool add_when_absent) {
+  if (!RecordFitsTable(record)) return kDbBadRecord;
+  int new_state = record.Get(fsr::kLog);
+  int old_state = 0;
+  bool found = SeekID(record.Get(fsr::kID));
+  if (found) {
+    old_state = int(fields_[kColLog].AsLong());
+    if (d4lock(data_, d4recNo(data_)) != 0) return EngineError();
+  } else {
+    if (!add_when_absent) return kDbNotFound;
+    d4tagSelect(data_, tags_[kTagDeleted]);
+    if (d4top(data_) == 0) {
+      // The deleted row with the lowest ID comes back; it is undeleted by the same flush that
+      // writes the new job into it, so a crash never revives the old job.
+      if (d4lock(data_, d4recNo(data_)) != 0) return EngineError();
+      d4recall(data_);
+    } else if (d4appendBlank(data_) != 0) {
+      return EngineError();
+    }
+  }
+  if (WriteRow(record) != kDbOk || d4flush(data_) != 0) return EngineError();
+  d4unlock(data_);
+  if (!found) {
+    Adjust(new_state, 1);
+  } else if (old_state != new_state) {
+    Adjust(old_state, -1);
+    Adjust(new_state, 1);
+  }
+  return kDbOk;
+}
+
+int FaxDatabase::WriteRow(const FaxSendRecord& r) {
+  int failed = 0;
+  auto check = [&](int code) { if (code < 0) failed = code; };
+  check(fields_[kColStrRev].AssignLong(r.Get(fsr::kVersion)));
+  check(fields_[kColStrSize].AssignLong(LONG(r.Size())));
+  std::string local_id = r.GetChars(fsr::kLocalID);
+  check(fields_[kColLocalID].AssignText(local_id.empty() ? std::string(" ") : local_id));
+  FaxTime send = r.GetTime(fsr::kSendTime);
+  check(fields_[kColSendDate].AssignText(DateText(send)));
+  check(fields_[kColSendTime].AssignText(TimeText(send)));
+  check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
+  check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
+  check(fields_[kColRemoteID].AssignText(r.GetChars(fsr::kRemoteID)));
+  check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
+  FaxTime sent = r.GetTime(fsr::kSentTime);
+  check(fields_[kColSentDate].AssignText(DateText(sent)));
+  check(fields_[kColSentTime].AssignText(TimeText(sent)));
+  for (const auto& n : kNumberColumns) check(fields_[n.column].AssignLong(n.get(r)));
+  // The session status means something only while a session runs.
+  check(fields_[kColFs].AssignLong(r.Get(fsr::kLog) == shared::kLogSending ? r.Get(fsr::kFs) : 0));
+  for (const auto& t : kTextColumns) check(fields_[t.column].AssignText(r.Text(t.text)));
+  std::string memo;
+  for (FaxText t : kMemoTexts) {
+    memo += r.Text(t);
+    memo += '\0';
+  }
+  check(fields_[kColExtra].AssignBytes(memo));
+  return failed ? kDbEngineError : kDbOk;
+}
+
+FaxSendRecord FaxDatabase::ReadRow() {
+  uint8_t fixed[shared::kFaxRecordFixedSize] = {};
+  std::memcpy(fixed, shared::kFaxRecordMagic, 4);
+  FaxSendRecord::Texts texts;
+  std::string memo = fields_[kColExtra].Bytes();
+  size_t at = 0;
+  for (FaxText t : kMemoTexts) {
+    if (at > memo.size()) break;
+    size_t end = memo.find('\0', at);
+    if (end == std::string::npos) end = memo.size();
+    texts[size_t(t)] = memo.substr(at, end - at);
+    at = end + 1;
+  }
+  for (const auto& t : kTextColumns) texts[size_t(t.text)] = fields_[t.column].Text();
+  FaxSendRecord r;
+  if (FaxSendRecord::Pack(fixed, sizeof fixed, texts, &r) != shared::RecordError::kOk) {
+    // Texts too long for one record (a damaged memo): the fixed part still comes back.
+    FaxSendRecord::Pack(fixed, sizeof fixed, FaxSendRecord::Texts{}, &r);
+  }
+  r.Set(fsr::kVersion, uint16_t(fields_[kColStrRev].AsLong()));
+  // These come back blank-padded to the width they are read with, as clients have always seen them.
+  r.SetChars(fsr::kLocalID, fields_[kColLocalID].Raw().substr(0, fsr::kLocalID.width));
+  r.SetChars(fsr::kRemoteID, fields_[kColRemoteID].Raw().substr(0, fsr::kRemoteID.width));
+  r.SetChars(fsr::kAppName, fields_[kColAppName].Raw());
+  for (const auto& n : kNumberColumns) n.set(r, fields_[n.column].AsLong());
+  r.Set(fsr::kFs, int16_t(fields_[kColFs].AsLong()));
+  r.Set(fsr::kSendRes, int16_t(fields_[kColSendRes].Raw() == "H"));
+  r.Set(fsr::kFaxRes, int16_t(fields_[kColFaxRes].Raw() == "H"));
+  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].Raw(), fields_[kColSendTime].Raw()));
+  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].Raw(), fields_[kColSentTime].Raw()));
+  return r;
+}
+
+int FaxDatabase::Find(int32_t id, FaxSendRecord* record) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return kDbNotOpen;
+  if (!SeekID(id)) return kDbNotFound;
+  if (record) *record = ReadRow();
+  return kDbOk;
+}
+
+int FaxDatabase::Delete(int32_t id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return kDbNotOpen;
+  if (!SeekID(id)) return kDbNotFound;
+  FaxSendRecord record = ReadRow();
+  if (d4lock(data_, d4recNo(data_)) != 0) return EngineError();
+  d4delete(data_);
+  if (d4flush(data_) != 0) return EngineError();
+  d4unlock(data_);
+  Adjust(record.Get(fsr::kLog), -1);
+  DeleteOwnedPageFiles(std::string(record.Text(FaxText::kFileList)));
+  return kDbOk;
+}
+
+// A job owns the ".TXF" page files its list names. They are removed only when they lie inside
+// the system's own folders (or the table's folder): a list is data a client wrote, and must never
+// make the server delete a file elsewhere. Symbolic links are resolved before the check.
+void FaxDatabase::DeleteOwnedPageFiles(const std::string& file_list) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path table_dir = fs::path(path_).parent_path();
+  std::vector<fs::path> roots;
+  for (const fs::path& root : {fs::path(kernel::RootDir(kernel::RootArea::User)),
+                               fs::path(kernel::RootDir(kernel::RootArea::Tmp)),
+                               fs::path(kernel::RootDir(kernel::RootArea::Machine)), table_dir}) {
+    fs::path canonical = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    if (!ec && !canonical.empty()) roots.push_back(canonical);
+  }
+  auto inside = [&](const fs::path& p) {
+    for (const auto& root : roots) {
+      auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+      if (r == root.end() && q != p.end()) return true;
+    }
+    return false;
+  };
+  size_t start = 0;
+  while (start <= file_list.size()) {
+    size_t end = file_list.find('+', start);
+    if (end == std::string::npos) end = file_list.size();
+    std::string name = file_list.substr(start, end - start);
+    start = end + 1;
+    // The upper-cased copy is only for matching; the file is removed by its own name.
+    if (name.empty() || Upper(fs::path(name).filename().string()).find(".TXF") == std::string::npos) continue;
+    fs::path p(name);
+    if (p.is_relative()) p = table_dir / p;
+    fs::path canonical = fs::weakly_canonical(p, ec);
+    if (ec || !inside(canonical) || !fs::is_regular_file(fs::symlink_status(canonical, ec))) continue;
+    DeleteFileA(canonical.c_str());
+  }
+}
+
+int FaxDatabase::Count(int state, int32_t* count) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  int slot = StateSlot(state);
+  if (count) *count = slot < 0 ? 0 : counts_[size_t(slot)];
+  return kDbOk;
+}
+
+int FaxDatabase::Path(std::string* path) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (path) *path = path_;
+  return kDbOk;
+}
+
+// The Sendable tag orders jobs by its text key STR(Queue,3,0)+STR(Port,3,0)+STR(Priority,2,0).
+// Queues and ports of four digits do not fit three characters ("***"), and such keys sort among
+// the three-digit ones, so the first match in key order is not always the lowest job. The walk
+// therefore visits the matches in key order and keeps the lowest (Queue, Port, Priority); it
+// stops at a match whose queue and port fit the key and lie beyond the best one, since every
+// later key is then larger or holds a four-digit number, which is larger still.
+int FaxDatabase::NextMatch(const char* condition, FaxSendRecord* record) {
+  if (relate4querySet(relate_, condition) != 0) return EngineError();
+  using Key = std::tuple<LONG, LONG, LONG>;
+  bool have = false;
+  Key best{};
+  LONG best_row = 0;
+  for (int r = relate4top(relate_); r == 0; r = relate4skip(relate_, 1)) {
+    Key key{fields_[kColQueue].AsLong(), fields_[kColPort].AsLong(), fields_[kColPriority].AsLong()};
+    bool regular = std::get<0>(key) < 1000 && std::get<1>(key) < 1000;
+    if (have && regular && std::get<0>(best) < 1000 &&
+        std::make_tuple(std::get<0>(key), std::get<1>(key)) > std::make_tuple(std::get<0>(best), std::get<1>(best)))
+      break;
+    if (!have || key < best) {
+      have = true;
+      best = key;
+      best_row = d4recNo(data_);
+    }
+  }
+  relate4querySet(relate_, nullptr);
+  if (!have) return kDbNotFound;
+  if (d4go(data_, best_row) != 0) return EngineError();
+  *record = ReadRow();
+  return kDbOk;
+}
+
+int FaxDatabase::NextSendable(FaxSendRecord* record, bool* found, int queue, int port) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (found) *found = false;
+  if (!data_) return kDbNotOpen;
+  static const char kDue[] =
+      "((SendDate < DATE()) .OR. (SendDate <= DATE() .AND. SendTime <= TIME()))";
+  char query[256];
+  d4tagSelect(data_, tags_[kTagSendable]);
+  FaxSendRecord candidate;
+  int r = kDbNotFound;
+  std::snprintf(query, sizeof query, "ReqPort = %d .AND. %s", port, kDue);
+  r = NextMatch(query, &candidate);
+  if (r == kDbNotFound && queue != 0) {
+    std::snprintf(query, sizeof query, "Queue = %d .AND. %s", queue, kDue);
+    r = NextMatch(query, &candidate);
+  }
+  if (r == kDbNotFound) {
+    std::snprintf(query, sizeof query, "ReqPort = 0 .AND. Queue = 0 .AND. %s", kDue);
+    r = NextMatch(query, &candidate);
+  }
+  if (r == kDbNotFound) return kDbOk;
+  if (r != kDbOk) return r;
+  if (record) *record = std::move(candidate);
+  if (found) *found = true;
+  return kDbOk;
+}
+
+int FaxDatabase::AnyPending() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!data_) return 0;
+  d4tagSelect(data_, nullptr);
+  // Deleted rows keep their Log: only live ones count.
+  int r = relate4querySet(relate_, "Log = 1 .AND. .NOT. DELETED()") == 0 && relate4top(relate_) == 0;
+  relate4querySet(relate_, nullptr);
+  return r ? 1 : 0;
+}
+
+// The previous generation's log, "faxlog32." beside the table, is imported once, into a table
+// just created: renamed "faxlog32.old" first, so a failed import is never repeated over the
+// jobs it already stored. Jobs that were Sending are dropped (their session is gone).
+void FaxDatabase::ImportOldLog() {
+  std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+  std::string old_name = (dir / "faxlog32.").string();
+  std::string new_name = old_name + "old";
+  if (GetFileAttributesA(old_name.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!MoveFileA(old_name.c_str(), new_name.c_str())) return;
+  for (FaxSendRecord& record : ReadOldLog(new_name)) {
+    int state = record.Get(fsr::kLog);
+    if (state == shared::kLogSending || !shared::IsLogState(state)) continue;
+    int32_t id = 0;
+    if (NewIDLocked(&id) != kDbOk) return;
+    record.Set(fsr::kID, id);
+    StoreLocked(record, true);
+  }
+}
+
+}  // namespace vx::server
