@@ -2,6 +2,7 @@
 // against scripts or ports that would otherwise run for ever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -338,6 +339,54 @@ TEST(Class1ScriptTest, SendsAnEcmPageAndResendsTheBlockAfterPpr) {
   EXPECT_EQ(s.data.tx_pages, 0);  // no non-ECM page data
   EXPECT_EQ(s.io.Sent().back(), "ATH0\r");
 }
+
+// The class 2 and 2.0 scripts over a modem that runs T.30 itself: dial, the remote's id, one
+// page, the page report and the normal hang-up report.
+struct Class2Case {
+  const char* script;
+  const char* fclass;
+  const char* connect_reports;
+  const char* page_reply;
+  const char* end_command;  // the command that ends the last page, or null
+  const char* end_reply;
+};
+
+class Class2ScriptTest : public ::testing::TestWithParam<Class2Case> {};
+
+TEST_P(Class2ScriptTest, SendsOnePage) {
+  const Class2Case c = GetParam();
+  std::ifstream in(testing::BuildDir() + "/faxscripts/" + c.script + ".dat", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  FakeSession s;
+  s.data.modem = &s.io;
+  s.data.page_reply = c.page_reply;
+  s.io.AddRule("ATD", c.connect_reports);
+  s.io.AddRule("AT+FDT", "\r\n+FDCS:0,3,0,2,0,0,0,0\r\nCONNECT\r\n");
+  if (c.end_command) s.io.AddRule(c.end_command, c.end_reply);
+  s.io.AddRule("AT", "\r\nOK\r\n");
+  FaxEngine e(bytes.data(), bytes.size(), &s, &s.log);
+  e.Start(0);
+  EXPECT_EQ(e.Run(), 0);
+  EXPECT_EQ(s.texts[38], "  REMOTE 1");
+  EXPECT_EQ(s.numbers[54], 0);  // the modem's hang-up code
+  EXPECT_EQ(s.data.tx_pages, 1);
+  std::vector<std::string> sent = s.io.Sent();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), std::string(c.fclass)), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("AT+FLID=\"12345\"\r")) == sent.end(),
+            std::find(sent.begin(), sent.end(), std::string("AT+FLI=\"12345\"\r")) == sent.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Class2ScriptTest,
+    ::testing::Values(
+        Class2Case{"class2", "AT+FCLASS=2\r",
+                   "\r\n+FCON\r\n+FCSI: \"  REMOTE 1\"\r\n+FDIS:0,5,0,2,0,0,0,0\r\nOK\r\n",
+                   "\r\nOK\r\n", "AT+FET=2", "\r\n+FPTS:1\r\n+FHNG:0\r\nOK\r\n"},
+        Class2Case{"class20", "AT+FCLASS=2.0\r",
+                   "\r\n+FCO\r\n+FCI: \"  REMOTE 1\"\r\n+FIS:0,5,0,2,0,0,0,0\r\nOK\r\n",
+                   "\r\n+FPS:1\r\n+FHS:0\r\nOK\r\n", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<Class2Case>& p) { return std::string(p.param.script); });
 
 }  // namespace
 }  // namespace vx::engine

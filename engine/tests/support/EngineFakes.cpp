@@ -150,7 +150,7 @@ int FakeDataPath::ReceiveFrame(int* code) {
 
 int FakeDataPath::TxPage() {
   ++tx_pages;
-  if (modem) modem->Feed("\r\nOK\r\n");
+  if (modem) modem->Feed(page_reply);
   return tx_page_result;
 }
 

@@ -79,6 +79,7 @@ class FakeDataPath : public T30DataPath {
   // A modem behind the frames: a non-final frame is answered with CONNECT, a final one (and a
   // page) with OK, as a class 1 modem does. RCP frames inside a burst get no answer.
   ScriptedIo* modem = nullptr;
+  std::string page_reply = "\r\nOK\r\n";  // what the modem says after a page
   // ECM bookkeeping for scripts: the session's ECM state, and FCD frames per block.
   int32_t* ecm_state = nullptr;
   int fcd_per_block = 0;
