@@ -118,6 +118,16 @@ TEST_F(ChannelTest, TargetsNameClassAndTitleOrTitleAlone) {
   }
 }
 
+TEST_F(ChannelTest, WideNamesReachTheSameWindows) {
+  ChannelEndpoint wide(Instance(), u"VxTestWideClass", u"wide \u00e9ndpoint", true);
+  ASSERT_TRUE(wide.HasWindow());
+  EXPECT_EQ(FindWindowA("VxTestWideClass", "wide \xC3\xA9ndpoint"), wide.OwnWindow());
+  ASSERT_TRUE(wide.Connect(u"VxTestListenerClass,VxTest Listener"));
+  EXPECT_EQ(WriteText(wide, "same bytes"), 10);
+  EXPECT_EQ(ReadAll(*Connections(listener_).at(0)), "same bytes");
+  EXPECT_FALSE(wide.Connect(static_cast<const char16_t*>(nullptr)));
+}
+
 TEST_F(ChannelTest, ListenerFullAtItsLimitRefusesUntilAPlaceFrees) {
   listener_.SetMaxConnections(3);
   std::vector<std::unique_ptr<ChannelEndpoint>> clients;

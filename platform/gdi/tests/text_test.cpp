@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -482,6 +483,39 @@ TEST(DrawText, CoverPageMappingScalesFonts) {
   EXPECT_LE(ink.left, 206);
   EXPECT_GE(ink.top, 19);
   EXPECT_NEAR(ink.bottom - ink.top, 33, 6);
+}
+
+// Fax sessions draw their banners on their own threads at once: the shared font and glyph
+// caches must give every thread the same page.
+TEST(DrawText, ThreadsDrawingAtOnceGetTheSamePages) {
+  auto draw = [](std::vector<uint8_t>& out) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateBitmap(400, 120, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    PatBlt(dc, 0, 0, 400, 120, WHITENESS);
+    HFONT f = CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    HGDIOBJ of = SelectObject(dc, f);
+    RECT r{5, 5, 395, 115};
+    DrawText(dc, "From: Sales 555-0100  To: Accounts  Page 1 of 3  \xE3\x81\x82 caf\xC3\xA9", -1, &r,
+             DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, of);
+    SelectObject(dc, old);
+    out.resize(GetBitmapBits(bm, 0, nullptr));
+    GetBitmapBits(bm, (LONG)out.size(), out.data());
+    DeleteObject(f);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  };
+  // The threads start with cold caches; the reference is drawn afterwards on its own.
+  std::vector<std::vector<uint8_t>> pages(4);
+  std::vector<std::thread> threads;
+  for (auto& p : pages) threads.emplace_back([&draw, &p] {
+    for (int i = 0; i < 5; ++i) draw(p);
+  });
+  for (auto& t : threads) t.join();
+  std::vector<uint8_t> reference;
+  draw(reference);
+  for (const auto& p : pages) EXPECT_EQ(p, reference);
 }
 
 }  // namespace
