@@ -1,0 +1,122 @@
+// The dialog manager: dialogs built from templates, modal and modeless, their items and the
+// default dialog procedure.
+//
+// Modal dialogs: DialogBoxParam builds the dialog and sends WM_INITDIALOG. Unless the dialog ended
+// itself there, the modal request goes to the modal hook (or, with no display and no hook, takes
+// IDCANCEL); the answer is a command id sent to the dialog as WM_COMMAND, as if that button were
+// pressed, so the dialog's own handlers run. If they do not call EndDialog, the dialog ends with
+// the answer.
+#pragma once
+
+#include "platform/kernel/types.h"
+#include "platform/user/user.h"
+
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+struct DLGTEMPLATE;  // opaque: the bytes of a template resource
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEA;
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEW;
+typedef const DLGTEMPLATE* LPCDLGTEMPLATE;
+
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+#define DLGWINDOWEXTRA 30
+
+#define DS_ABSALIGN 0x01
+#define DS_SYSMODAL 0x02
+#define DS_LOCALEDIT 0x20
+#define DS_SETFONT 0x40
+#define DS_MODALFRAME 0x80
+#define DS_NOIDLEMSG 0x100
+#define DS_SETFOREGROUND 0x200
+#define DS_3DLOOK 0x0004
+#define DS_FIXEDSYS 0x0008
+#define DS_NOFAILCREATE 0x0010
+#define DS_CONTROL 0x0400
+#define DS_CENTER 0x0800
+#define DS_CENTERMOUSE 0x1000
+#define DS_CONTEXTHELP 0x2000
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+#ifndef IDOK
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDCLOSE 8
+#define IDHELP 9
+#endif
+
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DM_REPOSITION (WM_USER + 2)
+#define DC_HASDEFID 0x534B
+
+#define VX_DIALOG_CLASS_NAME "#32770"
+
+HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
+HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
+HWND CreateDialogIndirectParamA(HINSTANCE module, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param);
+HWND CreateDialogIndirectParamW(HINSTANCE module, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param);
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
+INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE module, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param);
+INT_PTR DialogBoxIndirectParamW(HINSTANCE module, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int max);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// Reads a decimal number (leading and trailing blanks allowed); *ok is FALSE for anything else
+// or a value out of range.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL is_signed);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+// Dialog units to pixels by the dialog's font (4 horizontal units a character width, 8 vertical
+// units a character height).
+BOOL MapDialogRect(HWND dialog, LPRECT rect);
+// The base units of the system dialog font: character width in the low word, height in the high.
+LONG GetDialogBaseUnits();
+
+#define CreateDialogA(m, n, o, p) CreateDialogParamA(m, n, o, p, 0)
+#define CreateDialogW(m, n, o, p) CreateDialogParamW(m, n, o, p, 0)
+#define DialogBoxA(m, n, o, p) DialogBoxParamA(m, n, o, p, 0)
+#define DialogBoxW(m, n, o, p) DialogBoxParamW(m, n, o, p, 0)
+#ifdef UNICODE
+#define CreateDialogParam CreateDialogParamW
+#define CreateDialogIndirectParam CreateDialogIndirectParamW
+#define DialogBoxParam DialogBoxParamW
+#define DialogBoxIndirectParam DialogBoxIndirectParamW
+#define CreateDialog CreateDialogW
+#define DialogBox DialogBoxW
+#define DefDlgProc DefDlgProcW
+#define SendDlgItemMessage SendDlgItemMessageW
+#else
+#define CreateDialogParam CreateDialogParamA
+#define CreateDialogIndirectParam CreateDialogIndirectParamA
+#define DialogBoxParam DialogBoxParamA
+#define DialogBoxIndirectParam DialogBoxIndirectParamA
+#define CreateDialog CreateDialogA
+#define DialogBox DialogBoxA
+#define DefDlgProc DefDlgProcA
+#define SendDlgItemMessage SendDlgItemMessageA
+#endif
+#define GetDlgItemText GetDlgItemTextA
+#define SetDlgItemText SetDlgItemTextA
+
+namespace vx::user {
+// The dialog a modal loop of this thread is running (the innermost), for modal hooks that fill
+// in or inspect the dialog before they answer; nullptr outside DialogBox.
+HWND CurrentModalDialog();
+}  // namespace vx::user
