@@ -61,15 +61,16 @@ const char kParagraph[] =
     "telephone and return the original pages by mail. Thank you for your cooperation. The pages "
     "that follow include the signed agreement, the schedule of deliveries for the coming quarter, "
     "and the revised price list that takes effect on the first day of next month. Please review "
-    "each page carefully and confirm receipt by returning the acknowledgement form on the last "
+    "each page carefully, and confirm receipt by returning the acknowledgement form on the last "
     "page, signed and dated, to the number printed in the header of this cover sheet. Should any "
     "page be missing or illegible, call our office during business hours and ask for the "
     "transmission to be repeated; we keep every outgoing document for thirty days. Our office is "
-    "open Monday to Friday from eight in the morning until six in the evening, and on Saturday "
+    "open Monday to Friday, from eight in the morning until six in the evening, and on Saturday "
     "mornings by appointment. For urgent matters outside these hours, leave a message and we will "
     "return your call on the next working day. We look forward to working with you this year. "
     "With kind regards from all of us, the accounts and shipping departments, who wish you a "
     "pleasant and successful season ahead.";
+static_assert(sizeof kParagraph - 1 == 1400, "the paragraph is 1,400 characters");
 
 std::string FontFile(const char* family) {
   FcPattern* p = FcNameParse((const FcChar8*)family);

@@ -834,6 +834,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
                  const INT* dx);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
+// The older name: measures exactly as GetTextExtentPoint32.
+BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE size);
+BOOL GetTextExtentPointW(HDC dc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int max_extent, LPINT fit, LPINT dx,
                            LPSIZE size);
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, LPINT fit, LPINT dx,
@@ -890,6 +893,8 @@ inline BOOL ExtTextOut(HDC dc, int x, int y, UINT o, const RECT* r, LPCWSTR t, U
 }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPoint32A(dc, t, n, s); }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCWSTR t, int n, LPSIZE s) { return GetTextExtentPoint32W(dc, t, n, s); }
+inline BOOL GetTextExtentPoint(HDC dc, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPointA(dc, t, n, s); }
+inline BOOL GetTextExtentPoint(HDC dc, LPCWSTR t, int n, LPSIZE s) { return GetTextExtentPointW(dc, t, n, s); }
 inline BOOL GetTextExtentExPoint(HDC dc, LPCSTR t, int n, int m, LPINT f, LPINT dx, LPSIZE s) {
   return GetTextExtentExPointA(dc, t, n, m, f, dx, s);
 }

@@ -191,7 +191,9 @@ std::unique_ptr<Surface> ParseBmp(const uint8_t* d, size_t n, std::string* error
 bool WriteBmp(const Surface& s, const char* path) {
   if (!path) return false;
   size_t colors = s.bpp <= 8 ? s.colors.size() : 0;
-  bool fields = s.bpp == 16 && s.masks[0] != 0x7C00;
+  // Pixels in any layout but the plain one (5-5-5 or 8-8-8) carry their masks.
+  bool fields = (s.bpp == 16 && (s.masks[0] != 0x7C00 || s.masks[1] != 0x03E0 || s.masks[2] != 0x001F)) ||
+                (s.bpp == 32 && (s.masks[0] != 0xFF0000 || s.masks[1] != 0xFF00 || s.masks[2] != 0xFF));
   uint32_t off = 14 + 40 + (uint32_t)colors * 4 + (fields ? 12 : 0);
   std::vector<uint8_t> out;
   out.reserve(off + s.Bytes());

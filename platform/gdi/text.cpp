@@ -291,6 +291,12 @@ BOOL GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) {
   if ((!text && count) || count < 0 || !size) return FALSE;
   return Extent(h, DecodeUtf16(text, count), -1, nullptr, nullptr, size);
 }
+BOOL GetTextExtentPointA(HDC h, LPCSTR text, int count, LPSIZE size) {
+  return GetTextExtentPoint32A(h, text, count, size);
+}
+BOOL GetTextExtentPointW(HDC h, LPCWSTR text, int count, LPSIZE size) {
+  return GetTextExtentPoint32W(h, text, count, size);
+}
 BOOL GetTextExtentExPointA(HDC h, LPCSTR text, int count, int max_extent, LPINT fit, LPINT dx, LPSIZE size) {
   if ((!text && count) || count < 0) return FALSE;
   return Extent(h, DecodeUtf8(text, count), fit ? max_extent : -1, fit, dx, size);

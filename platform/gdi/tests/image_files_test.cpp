@@ -45,11 +45,29 @@ std::string OurPixels(HDC dc, int w, int h) {
   return s + "\n";
 }
 
+// A DIB section whose pixels use the given bit-field masks.
+HBITMAP BitFieldsSection(int w, int h, int bpp, DWORD r, DWORD g, DWORD b) {
+  struct {
+    BITMAPINFOHEADER h;
+    DWORD masks[3];
+  } bi{{sizeof(BITMAPINFOHEADER), w, -h, 1, (WORD)bpp, BI_BITFIELDS, 0, 0, 0, 0, 0}, {r, g, b}};
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
 TEST(Bmp, WrittenFilesDecodeWithPillow) {
-  for (int bpp : {1, 4, 8, 16, 24, 32}) {
-    SCOPED_TRACE(bpp);
+  struct Case {
+    int bpp;
+    DWORD masks[3];  // zero: a plain device bitmap of that depth
+  } cases[] = {{1, {}},  {4, {}},  {8, {}},  {16, {}}, {24, {}}, {32, {}},
+               {16, {0xF800, 0x07E0, 0x001F}}, {32, {0xFF000000u, 0x00FF0000, 0x0000FF00}}};
+  for (const Case& c : cases) {
+    const int bpp = c.bpp;
+    SCOPED_TRACE(testing::Message() << bpp << " bpp, red mask " << std::hex << c.masks[0]);
     const int W = 9, H = 4;
-    HBITMAP bm = CreateBitmap(W, H, 1, (UINT)bpp, nullptr);
+    HBITMAP bm = c.masks[0] ? BitFieldsSection(W, H, bpp, c.masks[0], c.masks[1], c.masks[2])
+                            : CreateBitmap(W, H, 1, (UINT)bpp, nullptr);
+    ASSERT_NE(bm, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bm);
     const COLORREF palette[4] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255)};
