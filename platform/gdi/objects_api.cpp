@@ -219,9 +219,11 @@ HPALETTE SelectPalette(HDC h, HPALETTE pal, BOOL) {
 UINT RealizePalette(HDC h) {
   auto dc = GetDc(h);
   if (!dc || !dc->s.palette) return GDI_ERROR;
-  // On an 8-bit display, the logical palette's colours become the colours of display bitmaps.
+  // On an 8-bit display, the logical palette's colours become the colours of windows and of
+  // display bitmaps.
   Surface* t = dc->Target();
-  if (t && t->bpp == 8 && DisplayBitsPerPixel() == 8 && dc->s.bitmap && !dc->s.bitmap->dib) {
+  bool device = dc->surface || (dc->s.bitmap && !dc->s.bitmap->dib);
+  if (t && t->bpp == 8 && DisplayBitsPerPixel() == 8 && device) {
     auto& e = dc->s.palette->entries;
     for (size_t i = 0; i < e.size() && i < 236; ++i)
       t->colors[10 + i] = RGBQUAD{e[i].peBlue, e[i].peGreen, e[i].peRed, 0};

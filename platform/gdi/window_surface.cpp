@@ -25,12 +25,24 @@ std::shared_ptr<BitmapObj> Lookup(uint32_t w) {
 
 }  // namespace
 
+// A new window takes the display's depth (8 bits in the palette mode of tests, else 32); a
+// window keeps its depth when it is resized.
+static std::unique_ptr<Surface> WhiteSurface(int width, int height, const Surface* like) {
+  int bpp = like ? like->bpp : (DisplayBitsPerPixel() <= 8 ? 8 : 32);
+  auto s = MakeSurface(width, height, bpp);
+  if (!s) return nullptr;
+  if (like) s->colors = like->colors;
+  uint32_t white = s->ColorToPixel(RGB(255, 255, 255));
+  for (int y = 0; y < height; ++y) FillRowValue(s->Row(y), 0, width, bpp, white);
+  return s;
+}
+
 void ResizeWindowSurface(uint32_t top_window, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  auto fresh = MakeSurface(width, height, 32);
+  auto existing = Lookup(top_window);
+  auto fresh = WhiteSurface(width, height, existing ? existing->surface.get() : nullptr);
   if (!fresh) return;
-  std::memset(fresh->bits, 0xFF, fresh->Bytes());
   std::lock_guard<std::mutex> lock(g_mu);
   auto& bm = Surfaces()[top_window];
   if (!bm) {
@@ -43,7 +55,7 @@ void ResizeWindowSurface(uint32_t top_window, int width, int height) {
   }
   Surface& old = *bm->surface;
   int w = std::min(old.width, width), h = std::min(old.height, height);
-  for (int y = 0; y < h; ++y) std::memcpy(fresh->Row(y), old.Row(y), (size_t)w * 4);
+  for (int y = 0; y < h; ++y) std::memcpy(fresh->Row(y), old.Row(y), (size_t)w * old.bpp / 8);
   bm->surface = std::move(fresh);
 }
 
@@ -88,9 +100,9 @@ void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy) 
   RECT d{std::max(a.left + dx, a.left), std::max(a.top + dy, a.top), std::min(a.right + dx, a.right),
          std::min(a.bottom + dy, a.bottom)};
   if (d.left >= d.right || d.top >= d.bottom) return;
-  size_t bytes = (size_t)(d.right - d.left) * 4;
+  size_t px = (size_t)s.bpp / 8, bytes = (size_t)(d.right - d.left) * px;
   auto move_row = [&](int y) {
-    std::memmove(s.Row(y) + (size_t)d.left * 4, s.Row(y - dy) + (size_t)(d.left - dx) * 4, bytes);
+    std::memmove(s.Row(y) + (size_t)d.left * px, s.Row(y - dy) + (size_t)(d.left - dx) * px, bytes);
   };
   if (dy > 0)
     for (int y = d.bottom - 1; y >= d.top; --y) move_row(y);

@@ -1,6 +1,7 @@
 // The memory surfaces of top-level windows in the headless display.
 //
-// Each top-level window owns one 32-bit, top-down surface; its child windows draw into the same
+// Each top-level window owns one top-down surface of the display's depth (32 bits, or 8 bits
+// with the palette of an 8-bit display); its child windows draw into the same
 // surface through DCs whose origin and clip the window system computes. A screenshot of a window
 // is a PNG of its surface.
 #pragma once

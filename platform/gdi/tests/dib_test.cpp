@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
 
 namespace {
 
@@ -242,6 +243,45 @@ TEST(Palette, EightBitDisplayAndNearestColours) {
   DeleteObject(bm);
   DeleteObject(pal);
   DeleteObject(half);
+}
+
+// A window on an 8-bit display: its DC reports the palette device, colours outside the palette
+// come out as the nearest entry, and a realised palette brings its own colours onto the window.
+TEST(Palette, WindowsOnAnEightBitDisplayShowPaletteColours) {
+  vx::gdi::SetDisplayBitsPerPixel(8);
+  vx::gdi::ResizeWindowSurface(9, 20, 10);
+  HDC dc = vx::gdi::CreateWindowSurfaceDC(9, POINT{0, 0}, RECT{0, 0, 20, 10});
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
+  EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 256);
+  EXPECT_EQ(GetPixel(dc, 19, 9), RGB(255, 255, 255));  // a new window is white
+  const COLORREF odd = RGB(10, 20, 30);
+  SetPixel(dc, 0, 0, odd);
+  EXPECT_NE(GetPixel(dc, 0, 0), odd);
+  EXPECT_EQ(GetPixel(dc, 0, 0), GetNearestColor(dc, odd));
+  struct {
+    WORD version, count;
+    PALETTEENTRY e[1];
+  } lp{0x300, 1, {{10, 20, 30, 0}}};
+  HPALETTE pal = CreatePalette((LOGPALETTE*)&lp);
+  HPALETTE prev = SelectPalette(dc, pal, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 1u);
+  SetPixel(dc, 1, 0, odd);
+  EXPECT_EQ(GetPixel(dc, 1, 0), odd);
+  // Growing and scrolling keep the pixels at one byte each.
+  vx::gdi::ResizeWindowSurface(9, 30, 10);
+  vx::gdi::ScrollWindowSurface(9, RECT{0, 0, 30, 10}, 2, 1);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(9));
+  EXPECT_EQ(GetPixel(mem, 3, 1), odd);
+  EXPECT_EQ(GetPixel(mem, 29, 9), RGB(255, 255, 255));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  SelectPalette(dc, prev, FALSE);
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  DeleteObject(pal);
+  vx::gdi::DestroyWindowSurface(9);
+  vx::gdi::SetDisplayBitsPerPixel(32);
 }
 
 }  // namespace
