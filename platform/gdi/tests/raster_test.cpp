@@ -93,6 +93,73 @@ TEST(Rop3, EveryCodeMatchesItsTruthTable) {
   DeleteObject(pbm);
 }
 
+// Pixel values of a device bitmap's rows as GetBitmapBits gives them (rows padded to 16 bits).
+uint32_t PixelAt(const std::vector<uint8_t>& bits, int stride, int x, int y, int bpp) {
+  const uint8_t* row = bits.data() + (size_t)y * stride;
+  switch (bpp) {
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    case 24: return row[3 * x] | (row[3 * x + 1] << 8) | ((uint32_t)row[3 * x + 2] << 16);
+    default: return row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) | ((uint32_t)row[4 * x + 3] << 24);
+  }
+}
+
+// Every ternary ROP on multi-bit pixels: each bit of a pixel follows the truth table, with a
+// colour pattern brush, for nibbles, 3-byte and 4-byte pixels at unaligned offsets.
+TEST(Rop3, EveryCodeOnColourDepths) {
+  const int W = 29, H = 6;
+  std::mt19937 rng(7);
+  for (int bpp : {4, 24, 32}) {
+    SCOPED_TRACE(testing::Message() << bpp << " bpp");
+    const int stride = (W * bpp + 15) / 16 * 2;
+    // A brush's 32-bit pixels are colours, so their unused top byte is 0: the random pattern
+    // leaves it 0 too.
+    const uint32_t value_mask = bpp == 4 ? 0xFu : bpp == 24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+    auto random_bits = [&](int w, int h, bool pattern) {
+      int st = (w * bpp + 15) / 16 * 2;
+      std::vector<uint8_t> v((size_t)st * h);
+      for (auto& b : v) b = (uint8_t)rng();
+      if (pattern && bpp == 32)
+        for (size_t i = 3; i < v.size(); i += 4) v[i] = 0;
+      return v;
+    };
+    MemDc s(W, H, bpp), d(W, H, bpp);
+    std::vector<uint8_t> src = random_bits(W, H, false);
+    ASSERT_EQ(SetBitmapBits(s.bm, (DWORD)src.size(), src.data()), (LONG)src.size());
+    std::vector<uint8_t> pat = random_bits(8, 8, true);
+    HBITMAP pbm = CreateBitmap(8, 8, 1, (UINT)bpp, pat.data());
+    HBRUSH brush = CreatePatternBrush(pbm);
+    HGDIOBJ old_brush = SelectObject(d.dc, brush);
+    const int ox = 3, oy = 1, sx = 5, sy = 2, w = 19, h = 4;
+    for (int rop = 0; rop < 256; ++rop) {
+      std::vector<uint8_t> dst = random_bits(W, H, false);
+      ASSERT_EQ(SetBitmapBits(d.bm, (DWORD)dst.size(), dst.data()), (LONG)dst.size());
+      ASSERT_TRUE(BitBlt(d.dc, ox, oy, w, h, s.dc, sx, sy, ((DWORD)rop << 16) | 0x20));
+      std::vector<uint8_t> got(dst.size());
+      ASSERT_EQ(GetBitmapBits(d.bm, (LONG)got.size(), got.data()), (LONG)got.size());
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          uint32_t D = PixelAt(dst, stride, x, y, bpp), want = D;
+          if (x >= ox && x < ox + w && y >= oy && y < oy + h) {
+            uint32_t S = PixelAt(src, stride, x - ox + sx, y - oy + sy, bpp);
+            uint32_t P = PixelAt(pat, (8 * bpp + 15) / 16 * 2, x % 8, y % 8, bpp);
+            want = 0;
+            for (int bit = 0; bit < (bpp == 4 ? 4 : 32); ++bit) {
+              int p = (P >> bit) & 1, sb = (S >> bit) & 1, db = (D >> bit) & 1;
+              want |= (uint32_t)((rop >> (p * 4 + sb * 2 + db)) & 1) << bit;
+            }
+          }
+          uint32_t have = PixelAt(got, stride, x, y, bpp);
+          // 32-bit pixels carry their fourth byte through the operation as well.
+          ASSERT_EQ(have & value_mask, want & value_mask)
+              << "rop 0x" << std::hex << rop << std::dec << " at " << x << "," << y;
+        }
+    }
+    SelectObject(d.dc, old_brush);
+    DeleteObject(brush);
+    DeleteObject(pbm);
+  }
+}
+
 // Whole-row blits take a faster road through memory: check it on odd widths with row padding,
 // for bitmaps of equal and of different orientation.
 TEST(Rop3, WholeRowBlitsMatchTheTruthTable) {
