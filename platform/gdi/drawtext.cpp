@@ -13,6 +13,7 @@ struct Line {
   std::vector<uint32_t> cps;
   int prefix = -1;  // index of the character to underline, or -1
   int width = 0;    // device pixels
+  bool space_after = true;  // false when the line broke inside a word
 };
 
 bool IsSpace(uint32_t c) { return c == ' '; }
@@ -102,13 +103,15 @@ class Layout {
       size_t next = end;
       while (next < n && IsSpace(p[next])) ++next;
       if (next == start) next = start + 1;
+      out.back().space_after = next > end || next >= n;
       start = next;
     }
   }
 
   // Shortens a line to fit `max` with "..." at the end, at a word end, or in the middle of a path.
-  void Ellipsis(Line& l, int max) const {
-    if (l.width <= max) return;
+  // With `always`, the line ends in "..." even when it fits (text goes on past it).
+  void Ellipsis(Line& l, int max, bool always = false) const {
+    if (l.width <= max && !always) return;
     static const uint32_t kDots[3] = {'.', '.', '.'};
     int dots = Width(kDots, 3);
     auto fit_prefix = [&](size_t limit, int room) {
@@ -221,6 +224,22 @@ int DrawTextCps(HDC h, std::vector<uint32_t> cps, LPRECT rect, UINT format, cons
   }
   if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
     for (Line& l : lines) lay.Ellipsis(l, max);
+  if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) && !(format & (DT_SINGLELINE | DT_CALCRECT))) {
+    // More lines than the rectangle shows (whole lines only for DT_EDITCONTROL): the last one
+    // shown takes the text that follows and ends in "...", so the reader sees it goes on.
+    int room = rc.bottom - rc.top, lh = std::max(1, line_h);
+    size_t shown = (size_t)std::max(1, (format & DT_EDITCONTROL) ? room / lh : (room + lh - 1) / lh);
+    if (shown < lines.size()) {
+      Line& last = lines[shown - 1];
+      for (size_t i = shown; i < lines.size(); ++i) {
+        if (lines[i - 1].space_after) last.cps.push_back(' ');
+        last.cps.insert(last.cps.end(), lines[i].cps.begin(), lines[i].cps.end());
+      }
+      last.width = lay.Width(last.cps, 0, last.cps.size());
+      lay.Ellipsis(last, max, true);
+      lines.resize(shown);
+    }
+  }
   int total_h = (int)lines.size() * line_h;
   int widest = 0;
   for (const Line& l : lines) widest = std::max(widest, l.width);

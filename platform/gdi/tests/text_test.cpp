@@ -346,6 +346,7 @@ struct BreakCase {
   int width_chars;
   UINT flags;
   std::vector<std::string> lines;
+  int height_lines = 0;  // the rectangle's height in lines (0: room for every line)
 };
 
 // Word breaking with a fixed-pitch font, so that the tables can count characters.
@@ -373,9 +374,19 @@ TEST(DrawText, WordBreakingTable) {
       {"abc defghij", 9, DT_SINGLELINE | DT_WORD_ELLIPSIS, {"abc..."}},
       {"c:\\dir\\sub\\file.txt", 15, DT_SINGLELINE | DT_PATH_ELLIPSIS, {"c:\\...\\file.txt"}},
       {"short", 15, DT_SINGLELINE | DT_END_ELLIPSIS, {"short"}},
+      // More lines than the rectangle holds: the last line shown ends in "..." and takes the
+      // text that follows (only whole lines are shown with DT_EDITCONTROL).
+      {"one two three four five", 8, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, {"one two", "three..."}, 2},
+      {"one two three four five", 8, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, {"one t..."}, 1},
+      {"one two three four five", 8, DT_WORDBREAK | DT_END_ELLIPSIS, {"one two", "three..."}, 1},  // half a line shows
+      {"abcdefghijkl", 6, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, {"abc..."}, 1},
+      {"abcdefghijkl", 6, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, {"abcdef", "ghijkl"}, 2},
+      {"one two three", 8, DT_WORDBREAK | DT_EDITCONTROL, {"one two"}, 1},
   };
+  TEXTMETRIC tm;
+  GetTextMetrics(p.dc, &tm);
   for (const BreakCase& c : cases) {
-    RECT r{10, 10, 10 + c.width_chars * a.cx, 390};
+    RECT r{10, 10, 10 + c.width_chars * a.cx, c.height_lines ? 10 + c.height_lines * tm.tmHeight + tm.tmHeight / 2 : 390};
     DrawText(p.dc, c.text, -1, &r, c.flags);
     EXPECT_EQ(p.Lines(), c.lines) << c.text << " in " << c.width_chars;
   }
