@@ -28,8 +28,8 @@ struct MonitorState {
 };
 
 MonitorState& State() {
-  static MonitorState* state = new MonitorState;  // lives as long as the process: entries may run late
-  return *state;
+  static MonitorState state;
+  return state;
 }
 
 BOOL Fail(DWORD error) {
