@@ -18,9 +18,6 @@ inline std::u16string IfFits(const std::u16string& text, size_t capacity) {
   return text.size() + 1 <= capacity ? text : std::u16string();
 }
 
-std::u16string Widen(const std::string& utf8);
-std::string Narrow(const std::u16string& wide);
-
 // The wide string at the start of `bytes`: FALSE when `bytes` is null or holds no terminator
 // within `size` bytes (an odd last byte does not count).
 bool DecodeWideInput(const BYTE* bytes, DWORD size, std::u16string& text);

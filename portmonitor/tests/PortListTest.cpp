@@ -2,6 +2,8 @@
 // handles that outlive a deleted port or a rebuilt monitor.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "portmonitor/FaxPort.h"
 #include "portmonitor/ResourceTexts.h"
 #include "portmonitor/tests/MonitorFixture.h"
@@ -113,6 +115,19 @@ TEST_F(PortList, EnumPortsPacksRecordsAtTheFrontAndStringsAtTheBack) {
 
   EXPECT_FALSE(table->pfnEnumPorts(monitor, nullptr, 3, buffer.data(), level2, &needed, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+}
+
+TEST_F(PortList, WithoutItsResourceLibraryEnumPortsGivesEmptyTexts) {
+  unsetenv("VX_MODULE_PATH");  // hides PELTRES
+  ASSERT_TRUE(LoadMonitorText(kIdsMonitorName).empty());
+  const DWORD level2 = 2 * (32 + 2 + 2) + 4 + 6;
+  std::vector<BYTE> buffer(level2);
+  DWORD needed = 0, returned = 0;
+  ASSERT_TRUE(table->pfnEnumPorts(monitor, nullptr, 2, buffer.data(), level2, &needed, &returned));
+  EXPECT_EQ(needed, level2);
+  auto* info = reinterpret_cast<PORT_INFO_2W*>(buffer.data());
+  EXPECT_EQ(std::u16string(info[1].pPortName), u"BB");
+  EXPECT_EQ(std::u16string(info[1].pMonitorName), u"");
 }
 
 TEST_F(PortList, OpenAndCloseMoveThePortBetweenItsStates) {
