@@ -7,6 +7,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "portmonitor/OsVersion.h"
 #include "portmonitor/RasterStreamParser.h"
 #include "portmonitor/tests/StreamFixtures.h"
 
@@ -30,6 +31,23 @@ BOOL FeedAll(RasterStreamParser& parser, const Stream& s, DWORD* consumed = null
   BOOL ok = parser.Feed(s.data(), s.size(), &used);
   if (consumed) *consumed = used;
   return ok;
+}
+
+TEST(OsVersionCode, EachSystemGetsItsBit) {
+  const struct {
+    SystemCase system;
+    DWORD code;
+  } cases[] = {
+      {{4, 0, VER_PLATFORM_WIN32_WINDOWS}, kOs95}, {k98, kOs98}, {kMe, kOsMe},
+      {{4, 0, VER_PLATFORM_WIN32_NT}, kOsNt4},     {{5, 0, VER_PLATFORM_WIN32_NT}, kOs2000},
+      {kXp, kOsXpOrLater},                          {{6, 1, VER_PLATFORM_WIN32_NT}, kOsXpOrLater},
+      {{6, 0, VER_PLATFORM_WIN32_NT}, 0},           {{3, 51, VER_PLATFORM_WIN32_NT}, 0},
+  };
+  for (const auto& c : cases) {
+    UseSystem(c.system);
+    EXPECT_EQ(GetOsVersionCode(), c.code) << c.system.major << "." << c.system.minor;
+  }
+  UseSystem(kXp);
 }
 
 struct GeometryCase {
