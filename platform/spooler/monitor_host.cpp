@@ -1,0 +1,183 @@
+#include "platform/spooler/monitor_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/kernel.h"
+
+namespace vx::spooler {
+namespace {
+
+// The string a record points at, when it lies wholly inside the buffer with its terminator.
+bool StringInBuffer(const std::vector<BYTE>& buffer, LPCWSTR text, std::u16string& out) {
+  const BYTE* begin = buffer.data();
+  const BYTE* end = begin + buffer.size();
+  const BYTE* at = reinterpret_cast<const BYTE*>(text);
+  if (!text || at < begin || at >= end || (at - begin) % 2 != 0) return false;
+  out.clear();
+  for (; at + 1 < end; at += 2) {
+    char16_t c;
+    std::memcpy(&c, at, 2);
+    if (c == 0) return true;
+    out.push_back(c);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string XcvAnswer::Text() const {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < output.size(); i += 2) {
+    char16_t c;
+    std::memcpy(&c, output.data() + i, 2);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+std::vector<BYTE> WideInput(const std::u16string& text) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
+  return std::vector<BYTE>(p, p + (text.size() + 1) * sizeof(char16_t));
+}
+
+MonitorHost::~MonitorHost() {
+  if (table_ && table_->pfnShutdown) table_->pfnShutdown(monitor_);
+  if (module_) FreeLibrary(module_);
+}
+
+bool MonitorHost::Fail(std::string why) {
+  error_ = std::move(why);
+  return false;
+}
+
+bool MonitorHost::Attach(MONITOR2* table, HANDLE monitor) {
+  if (!table || table->cbSize < sizeof(MONITOR2)) return Fail("the monitor gave no usable entry table");
+  table_ = table;
+  monitor_ = monitor;
+  return true;
+}
+
+bool MonitorHost::Load(const char* module_name) {
+  module_ = LoadLibraryA(module_name);
+  if (!module_) return Fail(std::string("cannot load the monitor library ") + module_name);
+  auto init = reinterpret_cast<InitializePrintMonitor2Proc>(
+      reinterpret_cast<void*>(GetProcAddress(module_, VX_MONITOR2_ENTRY)));
+  if (!init) return Fail(std::string(module_name) + " has no " VX_MONITOR2_ENTRY);
+  MONITORINIT info{};
+  info.cbSize = sizeof(info);
+  info.bLocal = TRUE;
+  HANDLE monitor = nullptr;
+  MONITOR2* table = init(&info, &monitor);
+  return Attach(table, monitor);
+}
+
+bool MonitorHost::EnumPorts(DWORD level, std::vector<PortRecord>& ports) {
+  ports.clear();
+  if (!table_ || !table_->pfnEnumPorts) return Fail("no monitor is loaded");
+  DWORD needed = 0, returned = 0;
+  std::vector<BYTE> buffer;
+  // The list may grow between the two calls; ask again while it does.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (table_->pfnEnumPorts(monitor_, nullptr, level, buffer.empty() ? nullptr : buffer.data(),
+                             static_cast<DWORD>(buffer.size()), &needed, &returned))
+      break;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
+      return Fail("EnumPorts failed with error " + std::to_string(GetLastError()));
+    buffer.assign(needed, 0);
+    returned = 0;
+  }
+  const size_t record = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
+  if (static_cast<size_t>(returned) * record > buffer.size()) return Fail("EnumPorts returned more records than fit");
+  for (DWORD i = 0; i < returned; ++i) {
+    PortRecord r;
+    bool ok;
+    if (level == 1) {
+      PORT_INFO_1W info;
+      std::memcpy(&info, buffer.data() + i * record, record);
+      ok = StringInBuffer(buffer, info.pName, r.name);
+    } else {
+      PORT_INFO_2W info;
+      std::memcpy(&info, buffer.data() + i * record, record);
+      ok = StringInBuffer(buffer, info.pPortName, r.name) &&
+           StringInBuffer(buffer, info.pMonitorName, r.monitor_name) &&
+           StringInBuffer(buffer, info.pDescription, r.description);
+      r.type = info.fPortType;
+    }
+    if (!ok) return Fail("EnumPorts record " + std::to_string(i) + " points outside its buffer");
+    ports.push_back(std::move(r));
+  }
+  return true;
+}
+
+XcvAnswer MonitorHost::Xcv(const std::u16string& object, ACCESS_MASK access, const char16_t* command,
+                           const std::vector<BYTE>& input, DWORD output_size) {
+  XcvAnswer answer;
+  HANDLE xcv = nullptr;
+  if (!table_ || !table_->pfnXcvOpenPort ||
+      !table_->pfnXcvOpenPort(monitor_, object.empty() ? nullptr : object.c_str(), access, &xcv)) {
+    answer.code = table_ ? GetLastError() : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+    return answer;
+  }
+  answer.output.assign(output_size, 0);
+  std::vector<BYTE> in = input;
+  answer.code = table_->pfnXcvDataPort(xcv, command, in.empty() ? nullptr : in.data(),
+                                       static_cast<DWORD>(in.size()),
+                                       answer.output.empty() ? nullptr : answer.output.data(),
+                                       output_size, &answer.needed);
+  table_->pfnXcvClosePort(xcv);
+  return answer;
+}
+
+XcvAnswer MonitorHost::XcvSized(const std::u16string& object, ACCESS_MASK access, const char16_t* command,
+                                const std::vector<BYTE>& input) {
+  XcvAnswer answer = Xcv(object, access, command, input, 64);
+  if (answer.code == ERROR_INSUFFICIENT_BUFFER && answer.needed > 64)
+    answer = Xcv(object, access, command, input, answer.needed);
+  return answer;
+}
+
+JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16string& printer,
+                                 DWORD job_id, const std::vector<BYTE>& data, DWORD piece) {
+  JobOutcome out;
+  auto failed = [&](BOOL ok) {
+    if (!ok && out.last_error == 0) out.last_error = GetLastError();
+    return !ok;
+  };
+  if (!table_ || !table_->pfnOpenPort || !table_->pfnStartDocPort || !table_->pfnWritePort ||
+      !table_->pfnEndDocPort || !table_->pfnClosePort) {
+    out.last_error = ERROR_CALL_NOT_IMPLEMENTED;
+    return out;
+  }
+  HANDLE port = nullptr;
+  std::u16string name = port_name;
+  out.opened = table_->pfnOpenPort(monitor_, name.data(), &port);
+  if (failed(out.opened)) {
+    if (port) out.closed = table_->pfnClosePort(port);
+    return out;
+  }
+  std::u16string printer_name = printer;
+  out.started = table_->pfnStartDocPort(port, printer_name.data(), job_id, 1, nullptr);
+  if (!failed(out.started)) {
+    std::vector<BYTE> bytes = data;
+    out.written = TRUE;
+    for (size_t at = 0; at < bytes.size() && out.written;) {
+      DWORD size = static_cast<DWORD>(std::min<size_t>(piece ? piece : 1, bytes.size() - at));
+      DWORD written = 0;
+      BOOL ok = table_->pfnWritePort(port, bytes.data() + at, size, &written);
+      out.bytes_written += written;
+      at += written;
+      out.written = ok && written == size;
+      failed(out.written);
+    }
+    out.ended = table_->pfnEndDocPort(port);
+    failed(out.ended);
+  }
+  out.closed = table_->pfnClosePort(port);
+  failed(out.closed);
+  return out;
+}
+
+}  // namespace vx::spooler

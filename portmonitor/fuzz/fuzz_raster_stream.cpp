@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to the raster stream parser, cut into writes of a size the first byte
+// chooses. The parser must never touch memory outside its page, must stop for good once it has
+// failed, and must say why it failed.
+#include <cstdint>
+#include <cstdlib>
+
+#include "portmonitor/PageGeometry.h"
+#include "portmonitor/PageImageSink.h"
+#include "portmonitor/RasterStreamParser.h"
+
+namespace {
+
+// Reads every byte of each page (so a page too small for its header shows), writes no file.
+class TouchingSink : public peltrane::PageImageSink {
+ public:
+  BOOL WritePage(const BITMAPINFOHEADER& header, BYTE* pixels) override {
+    const size_t size = peltrane::RowStride(header.biWidth, header.biBitCount) * header.biHeight;
+    if (size != header.biSizeImage) std::abort();
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i) sum += pixels[i];
+    return sum != 12345;  // now and then a page the writers refuse
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const size_t piece = data[0] + 1;
+  TouchingSink sink;
+  peltrane::RasterStreamParser parser(&sink);
+  bool failed = false;
+  for (size_t at = 1; at < size; at += piece) {
+    const DWORD n = static_cast<DWORD>(size - at < piece ? size - at : piece);
+    DWORD consumed = 0;
+    const BOOL ok = parser.Feed(data + at, n, &consumed);
+    if (consumed > n) std::abort();
+    if (failed && (ok || consumed != 0)) std::abort();  // a failed job stays failed
+    if (!ok) {
+      if (parser.error().empty()) std::abort();
+      failed = true;
+    } else if (consumed != n) {
+      std::abort();
+    }
+  }
+  if (!parser.EndOfInput() && parser.error().empty()) std::abort();
+  return 0;
+}
