@@ -310,10 +310,11 @@ void ExportFilter::Unload() {
 int ExportFilter::BeginWrite(const char* path, const FAXFILEIO* io, const char* path2, const BITMAPINFO* info,
                              HGLOBAL options, FAXEXPORTRECORD* record) {
   if (!begin_) return 0;
-  const void* block = options ? GlobalLock(options) : nullptr;
-  int handle = begin_(path, io ? io : &FileIoCallbacks, path2, info, block, record);
-  if (block) GlobalUnlock(options);
-  return handle;
+  // The filter trusts the capacity a block states, so it gets a copy checked against the block's
+  // real size; a block that is not an option block is refused rather than read past its end.
+  std::vector<uint8_t> block = BlockBytes(options);
+  if (options && block.empty()) return 0;
+  return begin_(path, io ? io : &FileIoCallbacks, path2, info, block.empty() ? nullptr : block.data(), record);
 }
 
 int ExportFilter::WriteRows(int page, int rows, int bytes_per_row, const BYTE* bits, FAXEXPORTRECORD* record) {

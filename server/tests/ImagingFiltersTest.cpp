@@ -165,6 +165,30 @@ TEST_F(ImagingFilters, ExportThenImportThroughTheLoader) {
   EXPECT_EQ(in.CloseImage(image), 1);
 }
 
+// The export filter reads as much text as a block says it holds; a block whose stated capacity
+// runs past its real size never reaches the filter.
+TEST_F(ImagingFilters, ExportRefusesAnOptionBlockThatOverstatesItsSize) {
+  ExportFilter out;
+  ASSERT_TRUE(out.Load("px32xfax.del"));
+  BITMAPINFOHEADER h{40, 1728, 0, 1, 1, 0, 0, 7873, 7559, 2, 2};
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  } bi{h};
+  const auto* info = reinterpret_cast<BITMAPINFO*>(&bi);
+  HGLOBAL good = CreateFilterOptions("COMPRESS = ON");
+  int page = out.BeginWrite(Temp("ok.tif").c_str(), nullptr, nullptr, info, good, nullptr);
+  EXPECT_NE(page, 0);
+  EXPECT_EQ(out.AbortWrite(page), 1);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(good));
+  const int32_t huge = 1 << 20;
+  std::memcpy(bytes + 4, &huge, 4);
+  std::memcpy(bytes + 8, &huge, 4);
+  GlobalUnlock(good);
+  EXPECT_EQ(out.BeginWrite(Temp("bad.tif").c_str(), nullptr, nullptr, info, good, nullptr), 0);
+  FreeFilterOptions(good);
+}
+
 TEST(FileCallbacks, ReadByteShortReadsAndSeeks) {
   std::string path = Temp("bytes.bin");
   FILE* f = fopen(path.c_str(), "wb");
