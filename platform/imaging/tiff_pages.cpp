@@ -7,7 +7,6 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -239,29 +238,33 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 namespace {
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// A new empty file beside `path`, under a name that no other writer, nor a file left behind by a
+// killed one, can hold (a name made of the process id alone would meet such leftovers once ids
+// come round again). The page file is built there and renamed over the target.
+int CreateSiblingTemp(const std::string& path, std::string& temp, std::string* error) {
+  std::string pattern = path + ".part-XXXXXX";
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, path + ": " + std::strerror(errno));
-    return false;
+    SetError(error, path + ": no file can be made beside it: " + std::strerror(errno));
+    return -1;
   }
+  fchmod(fd, 0644);  // as readable as a file created the ordinary way
+  temp = pattern;
+  return fd;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      SetError(error, path + ": " + std::strerror(errno));
-      ::close(fd);
+      SetError(error, path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
       return false;
     }
     done += static_cast<size_t>(n);
   }
-  return ::close(fd) == 0;
-}
-
-std::string SiblingTempName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  return true;
 }
 
 }  // namespace
@@ -273,10 +276,9 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
     SetError(error, "page has no rows or a bad size");
     return false;
   }
-  const std::string temp = SiblingTempName(path);
   const char* open_mode = "w";
+  std::vector<uint8_t> old;
   if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
-    std::vector<uint8_t> old;
     std::string why;
     if (!ReadWholeFile(path, old, &why)) {
       SetError(error, "cannot read the existing file: " + why);
@@ -286,11 +288,16 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       SetError(error, path + " is not a readable TIFF file; not appending: " + why);
       return false;
     }
-    if (!WriteWholeFile(temp, old, error)) {
-      ::unlink(temp.c_str());
-      return false;
-    }
     open_mode = "a";
+  }
+  std::string temp;
+  int fd = CreateSiblingTemp(path, temp, error);
+  if (fd < 0) return false;
+  const bool copied = WriteAll(fd, old, temp, error);
+  if (::close(fd) != 0 || !copied) {
+    if (copied) SetError(error, temp + ": " + std::strerror(errno));
+    ::unlink(temp.c_str());
+    return false;
   }
   std::string tiff_error;
   bool ok;

@@ -192,6 +192,24 @@ TEST(ExportFilter, FailedOrAbortedPageLeavesEarlierPagesIntact) {
   EXPECT_EQ(std::system(("test -z \"$(ls " + dir + " | grep part)\"").c_str()), 0);
 }
 
+// A commit killed half way leaves its partial file beside the target. A later process, which may
+// get the same process id, must still be able to add pages.
+TEST(ExportFilter, LeftoversOfAKilledCommitDoNotBlockLaterPages) {
+  Export x;
+  std::string path = TempPath("again.tif");
+  for (int n = 1; n <= 20; ++n) {  // names such a process could have used
+    std::string leftover = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    FILE* f = fopen(leftover.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("II*", f);
+    fclose(f);
+  }
+  Page p = MakePage(Pattern::Text, 1728, 40, 2);
+  ASSERT_EQ(ReceivePage(x, path, p, true, nullptr), 1);
+  ASSERT_EQ(ReceivePage(x, path, p, true, nullptr), 1);
+  EXPECT_EQ(LibtiffCountPages(path), 2);
+}
+
 TEST(ExportFilter, BottomUpDibRowsBecomeATopDownPage) {
   Export x;
   Page page = MakePage(Pattern::Text, 1728, 2156, 9);
