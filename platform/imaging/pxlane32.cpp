@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/imaging/dib_rows.h"
+#include "platform/imaging/file_beside.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_options.h"
@@ -164,13 +165,10 @@ INT PxWriteRows(HPXWRITER w, INT rows, const BYTE* pixels, void* status) {
     o.xppm = h.biXPelsPerMeter;
     o.yppm = h.biYPelsPerMeter;
     // Written beside the target and renamed, so a failed write leaves no half file.
-    std::string temp = w->path + ".part-" + std::to_string(getpid());
-    ok = h.biBitCount == 1 ? WritePngBilevel(temp, ToBilevel(h, pixels), o, &error)
-                           : WritePngRgb(temp, ToRgb(h, pixels), o, &error);
-    if (ok && std::rename(temp.c_str(), w->path.c_str()) != 0) {
-      std::remove(temp.c_str());
-      ok = false;
-    }
+    ok = BuildFileBeside(w->path, {}, [&](const std::string& temp, std::string* build_error) {
+      return h.biBitCount == 1 ? WritePngBilevel(temp, ToBilevel(h, pixels), o, build_error)
+                               : WritePngRgb(temp, ToRgb(h, pixels), o, build_error);
+    }, &error);
   } else {
     TiffPageSpec spec;
     spec.coding = TiffCoding::Group4;

@@ -1,6 +1,7 @@
 #include "platform/imaging/tiff_pages.h"
 
 #include "platform/imaging/dib_rows.h"
+#include "platform/imaging/file_beside.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,39 +237,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-namespace {
-
-// A new empty file beside `path`, under a name that no other writer, nor a file left behind by a
-// killed one, can hold (a name made of the process id alone would meet such leftovers once ids
-// come round again). The page file is built there and renamed over the target.
-int CreateSiblingTemp(const std::string& path, std::string& temp, std::string* error) {
-  std::string pattern = path + ".part-XXXXXX";
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, path + ": no file can be made beside it: " + std::strerror(errno));
-    return -1;
-  }
-  fchmod(fd, 0644);  // as readable as a file created the ordinary way
-  temp = pattern;
-  return fd;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetError(error, path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error) {
   if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
@@ -290,21 +258,11 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
     }
     open_mode = "a";
   }
-  std::string temp;
-  int fd = CreateSiblingTemp(path, temp, error);
-  if (fd < 0) return false;
-  const bool copied = WriteAll(fd, old, temp, error);
-  if (::close(fd) != 0 || !copied) {
-    if (copied) SetError(error, temp + ": " + std::strerror(errno));
-    ::unlink(temp.c_str());
-    return false;
-  }
-  std::string tiff_error;
-  bool ok;
-  {
+  auto write_page = [&](const std::string& temp, std::string* build_error) {
+    std::string tiff_error;
     Options opts(&tiff_error);
     TIFF* t = TIFFOpenExt(temp.c_str(), open_mode, opts.o);
-    ok = t != nullptr;
+    bool ok = t != nullptr;
     if (t) {
       uint16_t compression = COMPRESSION_CCITTFAX3;
       uint32_t t4 = GROUP3OPT_FILLBITS;
@@ -339,16 +297,10 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       TIFFClose(t);
       ok = ok && tiff_error.empty();
     }
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    tiff_error = path + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetError(error, tiff_error.empty() ? "the page could not be written" : tiff_error);
-  }
-  return ok;
+    if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
+    return ok;
+  };
+  return BuildFileBeside(path, old, write_page, error);
 }
 
 }  // namespace vx::imaging
