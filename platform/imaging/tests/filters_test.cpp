@@ -89,14 +89,18 @@ struct FaxBitmapInfo {
 };
 
 // Receives one page of coded lines in pieces, as the page receiver hands them over.
-int ReceivePage(Export& x, const std::string& path, const Page& page, bool fine, const void* options) {
+int ReceivePage(Export& x, const std::string& path, const Page& page, bool fine, const void* options,
+                int flags = 0) {
   FaxBitmapInfo bi(fine);
   INT h = x.begin(path.c_str(), nullptr, path.c_str(), bi.get(), options, nullptr);
   if (!h) return 0;
-  std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), page.width, page.height, page.stride());
+  MhEncodeOptions coding;
+  coding.order = (flags & FAXLINES_MSB_FIRST) ? BitOrder::MsbFirst : BitOrder::LsbFirst;
+  coding.k = (flags & FAXLINES_TWO_D) ? 4 : 1;
+  std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), page.width, page.height, page.stride(), coding);
   for (size_t at = 0; at < coded.size(); at += 1000) {
     INT n = static_cast<INT>(std::min<size_t>(1000, coded.size() - at));
-    if (!x.lines(h, coded.data() + at, n, 0)) return 0;
+    if (!x.lines(h, coded.data() + at, n, flags)) return 0;
   }
   FAXEXPORTRECORD rec{};
   rec.line_count = static_cast<DWORD>(page.height);
@@ -122,6 +126,19 @@ TEST(ExportFilter, ReceivedPagesAppendAsFaxTiff) {
   EXPECT_FLOAT_EQ(fine.xres, 204);
   EXPECT_FLOAT_EQ(fine.yres, 196);
   EXPECT_FLOAT_EQ(normal.yres, 98);
+}
+
+// Received data in Modified READ and in either bit order, as the flags of the lines say.
+TEST(ExportFilter, ReceivedCodingsFollowTheLineFlags) {
+  Export x;
+  Page page = MakePage(Pattern::Text, 1728, 150, 11);
+  for (int flags : {0, FAXLINES_TWO_D, FAXLINES_MSB_FIRST, FAXLINES_TWO_D | FAXLINES_MSB_FIRST}) {
+    std::string path = TempPath("coding.tif");
+    ASSERT_EQ(ReceivePage(x, path, page, true, nullptr, flags), 1) << flags;
+    auto pages = LibtiffReadPages(path);
+    ASSERT_EQ(pages.size(), 1u) << flags;
+    EXPECT_TRUE(pages[0] == page) << flags;
+  }
 }
 
 TEST(ExportFilter, FailedOrAbortedPageLeavesEarlierPagesIntact) {
