@@ -7,6 +7,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -412,6 +413,69 @@ TEST_P(ImportFlavours, PagesComeOutAsTransmissionLinesAndDibRows) {
 
 INSTANTIATE_TEST_SUITE_P(Flavours, ImportFlavours, ::testing::ValuesIn(kFlavours),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A Group 3 page file with damaged lines (stored as received by some other fax software) still
+// goes out: libtiff refuses such a page whole, so it is read as received data is, each damaged
+// line repeating the last good one (and in 2-D data the lines coded against it, up to the next
+// 1-D line). The page is written in two strips, each coded on its own.
+TEST(ImportFilter, DamagedGroup3LinesAreConfinedWhenSent) {
+  Import im;
+  const Page page = MakePage(Pattern::Text, 1728, 100, 12);
+  struct Case {
+    const char* name;
+    int k;
+    int fill_order;
+    std::vector<int> damaged;  // lines 20 and 60 are hit; 2-D damage lasts to the next 1-D line
+  } cases[] = {{"1d_lsb", 1, FILLORDER_LSB2MSB, {20, 60}},
+               {"1d_msb", 1, FILLORDER_MSB2LSB, {20, 60}},
+               {"2d_lsb", 4, FILLORDER_LSB2MSB, {20, 21, 22, 23, 60, 61}}};
+  for (const auto& c : cases) {
+    std::string path = TempPath(std::string(c.name) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 100);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_FILLORDER, c.fill_order);
+    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS | (c.k > 1 ? GROUP3OPT_2DENCODING : 0));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 50);
+    for (int strip = 0; strip < 2; ++strip) {
+      MhEncodeOptions coding;
+      coding.k = c.k;
+      coding.order = c.fill_order == FILLORDER_LSB2MSB ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+      MhEncoder encoder(1728, coding);
+      std::vector<uint8_t> coded;
+      for (int y = strip * 50; y < strip * 50 + 50; ++y) {
+        size_t start = coded.size();
+        encoder.EncodeRow(page.row(y), coded);
+        // The codes after the EOL become ones; the last byte, which ends in the next EOL's fill, stays.
+        if (y == 20 || y == 60) std::fill(coded.begin() + start + 2, coded.end() - 1, 0xFF);
+      }
+      ASSERT_GE(TIFFWriteRawStrip(t, strip, coded.data(), coded.size()), 0);
+    }
+    TIFFClose(t);
+
+    HFAXIMAGE image = nullptr;
+    ASSERT_EQ(im.open(path.c_str(), &image, nullptr, nullptr, 0, 0), 1) << c.name;
+    DWORD size = 0;
+    const BYTE* data = im.page_data(image, &size);
+    ASSERT_NE(data, nullptr) << c.name;
+    std::string wrapped = TempPath("sent.tif");
+    testing::WriteRawG3(wrapped, 1728, 100, std::vector<uint8_t>(data, data + size), false, 2);
+    auto sent = LibtiffReadPages(wrapped);
+    ASSERT_EQ(sent.size(), 1u);
+    Page want = page;
+    for (int y : c.damaged) {
+      int good = y - 1;
+      while (std::find(c.damaged.begin(), c.damaged.end(), good) != c.damaged.end()) --good;
+      std::copy(page.row(good), page.row(good) + page.stride(), want.row(y));
+    }
+    EXPECT_TRUE(sent[0] == want) << c.name;
+    EXPECT_EQ(im.close(image), 1);
+  }
+}
 
 TEST(ImportFilter, OtherFilesAreRefusedOrTypedAsNotFax) {
   Import im;
