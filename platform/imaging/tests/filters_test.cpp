@@ -477,6 +477,67 @@ TEST(ImportFilter, DamagedGroup3LinesAreConfinedWhenSent) {
   }
 }
 
+// Pages that are not at a fax resolution go out at the nearer of 98 and 196 lines per inch, so
+// they keep their length on paper; a one-pixel rule survives the shrinking. Fax resolutions and
+// the 200 lines of printed pages go out as they are.
+TEST(ImportFilter, OtherResolutionsGoOutAtTheNearerFaxResolution) {
+  Import im;
+  struct Case {
+    float ydpi;
+    int rows;       // in the file
+    int sent_rows;  // in the page data
+    int lpi;
+  } cases[] = {{300, 330, 216, 196}, {72, 72, 98, 98}, {120, 60, 49, 98}, {200, 90, 90, 200}, {98, 40, 40, 98}};
+  for (const auto& c : cases) {
+    Page page = MakePage(Pattern::White, 1728, c.rows);
+    const int rule = c.rows / 2 + 1;  // an odd row: a plain halving would skip it
+    for (size_t b = 0; b < page.stride(); ++b) page.row(rule)[b] = 0xFF;
+    std::string path = TempPath("scan.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, c.rows);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, c.ydpi);
+    for (int y = 0; y < c.rows; ++y) TIFFWriteScanline(t, page.row(y), y, 0);
+    TIFFClose(t);
+
+    HFAXIMAGE image = nullptr;
+    ASSERT_EQ(im.open(path.c_str(), &image, nullptr, nullptr, 0, 0), 1);
+    FAXIMAGEINFO info{};
+    ASSERT_EQ(im.info(image, &info), 1);
+    EXPECT_EQ(info.y_resolution, c.lpi) << c.ydpi;
+    DWORD size = 0;
+    const BYTE* data = im.page_data(image, &size);
+    ASSERT_NE(data, nullptr);
+    int lines = 0;  // the transmitter's line scanner: an EOL where 0x80 follows a byte below 16
+    for (DWORD i = 1; i < size; ++i) lines += data[i] == 0x80 && data[i - 1] < 16;
+    EXPECT_EQ(lines, c.sent_rows) << c.ydpi;
+    std::string wrapped = TempPath("sent.tif");
+    testing::WriteRawG3(wrapped, 1728, c.sent_rows, std::vector<uint8_t>(data, data + size), false, 2);
+    auto sent = LibtiffReadPages(wrapped);
+    ASSERT_EQ(sent.size(), 1u);
+    int ruled = 0;
+    for (int y = 0; y < c.sent_rows; ++y) {
+      bool full = std::all_of(sent[0].row(y), sent[0].row(y) + sent[0].stride(), [](uint8_t b) { return b == 0xFF; });
+      bool blank = std::all_of(sent[0].row(y), sent[0].row(y) + sent[0].stride(), [](uint8_t b) { return b == 0; });
+      EXPECT_TRUE(full || blank) << c.ydpi << " row " << y;
+      ruled += full;
+    }
+    EXPECT_GE(ruled, 1) << c.ydpi;
+    EXPECT_LE(ruled, c.sent_rows > c.rows ? 2 : 1) << c.ydpi;
+    // The rows handed out as a bitmap stay the file's own.
+    FAXBITMAPINFO bmi{};
+    ASSERT_EQ(im.bitmap(image, &bmi), 1);
+    EXPECT_EQ(bmi.rows, c.rows);
+    EXPECT_EQ(im.close(image), 1);
+  }
+}
+
 TEST(ImportFilter, OtherFilesAreRefusedOrTypedAsNotFax) {
   Import im;
   std::string text = TempPath("page.txt");
