@@ -161,10 +161,10 @@ bool TiffReader::LoadInfo() {
 
 namespace {
 
-// Group 3 data with damaged lines, which libtiff refuses whole, read the way received data is: a
-// bad line repeats the last good one, and in 2-D data the lines coded against it too, up to the
-// next 1-D line. Each strip is coded on its own. False when no strip gives a single good line (data
-// without EOLs, say), so the caller reports the page as unreadable.
+// Group 3 data with damaged lines (which libtiff refuses, or fills with whatever the bits gave)
+// read the way received data is: a bad line repeats the last good one, and in 2-D data the lines
+// coded against it too, up to the next 1-D line. Each strip is coded on its own. False when no
+// strip gives a single good line (data without EOLs, say), so the caller keeps libtiff's reading.
 bool ReadGroup3Tolerantly(TIFF* t, const TiffPageInfo& info, uint64_t file_size, BilevelPage& page) {
   uint32_t rows_per_strip = 0;
   uint16_t fill_order = FILLORDER_MSB2LSB;
