@@ -227,11 +227,24 @@ std::vector<std::string> ParseFilterExtensions(const char* text) {
   return out;
 }
 
-ImportFilter::~ImportFilter() {
+ImportFilter::~ImportFilter() { Unload(); }
+
+void ImportFilter::Unload() {
   if (library_) FreeLibrary(library_);
+  library_ = nullptr;
+  extensions_.clear();
+  open_ = nullptr;
+  close_ = nullptr;
+  read_rows_ = nullptr;
+  bitmap_info_ = nullptr;
+  select_page_ = nullptr;
+  identify_ = nullptr;
+  page_data_ = nullptr;
+  image_info_ = nullptr;
 }
 
 BOOL ImportFilter::Load(const char* library) {
+  Unload();  // a second load replaces the first
   library_ = LoadLibraryA(library);
   if (!library_) return FALSE;
   open_ = Bind<FAXIMPORT_OPENIMAGE>(library_, 3);

@@ -71,6 +71,7 @@ class ImportFilter {
   BOOL HandlesExtension(const char* extension) const;
 
  private:
+  void Unload();
   HINSTANCE library_ = nullptr;
   std::vector<std::string> extensions_;
   FAXIMPORT_OPENIMAGE open_ = nullptr;
