@@ -69,11 +69,16 @@ TEST(FilterExtensions, ParsedFromTheStringResource) {
 }
 
 TEST_F(ImagingFilters, MissingLibrariesLeaveTheFiltersEmpty) {
+  std::string fax = Temp("x.tif");
+  WriteFax(fax, 1);
   ImportFilter in;
+  ASSERT_TRUE(in.Load("px32fax.dil"));
+  // A second load that fails leaves nothing of the first bound.
   EXPECT_FALSE(in.Load("nosuchfilter.dil"));
   EXPECT_EQ(in.Library(), nullptr);
   HFAXIMAGE image = nullptr;
-  EXPECT_EQ(in.OpenImage(Temp("x.tif").c_str(), &image), 0);
+  EXPECT_EQ(in.OpenImage(fax.c_str(), &image), 0);
+  EXPECT_EQ(image, nullptr);
   ExportFilter out;
   EXPECT_FALSE(out.Load("nosuchfilter.del"));
   EXPECT_EQ(out.BeginWrite("x.tif", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
