@@ -227,21 +227,27 @@ std::vector<std::string> ParseFilterExtensions(const char* text) {
   return out;
 }
 
-ImportFilter::~ImportFilter() {
+ImportFilter::~ImportFilter() { Unload(); }
+
+void ImportFilter::Unload() {
   if (library_) FreeLibrary(library_);
+  library_ = nullptr;
+  extensions_.clear();
+  entry_ = {};
 }
 
 BOOL ImportFilter::Load(const char* library) {
+  Unload();  // a second load replaces the first
   library_ = LoadLibraryA(library);
   if (!library_) return FALSE;
-  open_ = Bind<FAXIMPORT_OPENIMAGE>(library_, 3);
-  close_ = Bind<FAXIMPORT_CLOSEIMAGE>(library_, 4);
-  read_rows_ = Bind<FAXIMPORT_READROWS>(library_, 7);
-  bitmap_info_ = Bind<FAXIMPORT_GETBITMAPINFO>(library_, 9);
-  select_page_ = Bind<FAXIMPORT_SELECTPAGE>(library_, 20);
-  identify_ = Bind<FAXIMPORT_IDENTIFY>(library_, 22);
-  page_data_ = Bind<FAXIMPORT_READPAGEDATA>(library_, 97);
-  image_info_ = Bind<FAXIMPORT_GETIMAGEINFO>(library_, 98);
+  entry_.open = Bind<FAXIMPORT_OPENIMAGE>(library_, 3);
+  entry_.close = Bind<FAXIMPORT_CLOSEIMAGE>(library_, 4);
+  entry_.read_rows = Bind<FAXIMPORT_READROWS>(library_, 7);
+  entry_.bitmap_info = Bind<FAXIMPORT_GETBITMAPINFO>(library_, 9);
+  entry_.select_page = Bind<FAXIMPORT_SELECTPAGE>(library_, 20);
+  entry_.identify = Bind<FAXIMPORT_IDENTIFY>(library_, 22);
+  entry_.page_data = Bind<FAXIMPORT_READPAGEDATA>(library_, 97);
+  entry_.image_info = Bind<FAXIMPORT_GETIMAGEINFO>(library_, 98);
   char text[256] = {};
   if (LoadStringA(library_, 1000, text, sizeof text) > 0) extensions_ = ParseFilterExtensions(text);
   return TRUE;
@@ -249,33 +255,37 @@ BOOL ImportFilter::Load(const char* library) {
 
 int ImportFilter::OpenImage(const char* name, HFAXIMAGE* image, void* file, const FAXFILEIO* io, int extra1,
                             int extra2) {
-  if (!open_ || !image) return 0;
+  if (!entry_.open || !image) return 0;
   if (!io) io = &FileIoCallbacks;
   bool opened_here = false;
   if (!file) {
     if (io->open(name, OF_READ, &file) != FAXIO_OK || !file) return 0;
     opened_here = true;
   }
-  int result = open_(name, image, file, io, extra1, extra2);
+  int result = entry_.open(name, image, file, io, extra1, extra2);
   if (result != 1 && opened_here) io->close(file);
   return result;
 }
 
-int ImportFilter::CloseImage(HFAXIMAGE image) { return close_ && image ? close_(image) : 0; }
-int ImportFilter::SelectPage(HFAXIMAGE image, int page) { return select_page_ ? select_page_(image, page) : 0; }
+int ImportFilter::CloseImage(HFAXIMAGE image) { return entry_.close && image ? entry_.close(image) : 0; }
+int ImportFilter::SelectPage(HFAXIMAGE image, int page) {
+  return entry_.select_page ? entry_.select_page(image, page) : 0;
+}
 const BYTE* ImportFilter::ReadPageData(HFAXIMAGE image, DWORD* size) {
   if (size) *size = 0;
-  return page_data_ ? page_data_(image, size) : nullptr;
+  return entry_.page_data ? entry_.page_data(image, size) : nullptr;
 }
-int ImportFilter::GetImageInfo(HFAXIMAGE image, FAXIMAGEINFO* info) { return image_info_ ? image_info_(image, info) : 0; }
+int ImportFilter::GetImageInfo(HFAXIMAGE image, FAXIMAGEINFO* info) {
+  return entry_.image_info ? entry_.image_info(image, info) : 0;
+}
 int ImportFilter::GetBitmapInfo(HFAXIMAGE image, FAXBITMAPINFO* info) {
-  return bitmap_info_ ? bitmap_info_(image, info) : 0;
+  return entry_.bitmap_info ? entry_.bitmap_info(image, info) : 0;
 }
 int ImportFilter::ReadRows(HFAXIMAGE image, BYTE* buffer, int rows, int bytes_per_row, int flags, void* status) {
-  return read_rows_ ? read_rows_(image, buffer, rows, bytes_per_row, flags, status) : 0;
+  return entry_.read_rows ? entry_.read_rows(image, buffer, rows, bytes_per_row, flags, status) : 0;
 }
 int ImportFilter::Identify(const BYTE* header, void* file, const FAXFILEIO* io) {
-  return identify_ ? identify_(header, 100, file, io ? io : &FileIoCallbacks) : 0;
+  return entry_.identify ? entry_.identify(header, 100, file, io ? io : &FileIoCallbacks) : 0;
 }
 
 BOOL ImportFilter::HandlesExtension(const char* extension) const {
@@ -289,41 +299,39 @@ BOOL ExportFilter::Load(const char* library) {
   Unload();
   library_ = LoadLibraryA(library);
   if (!library_) return FALSE;
-  begin_ = Bind<FAXEXPORT_BEGINWRITE>(library_, 2);
-  write_rows_ = Bind<FAXEXPORT_WRITEROWS>(library_, 3);
-  end_ = Bind<FAXEXPORT_ENDWRITE>(library_, 4);
-  abort_ = Bind<FAXEXPORT_ABORTWRITE>(library_, 1);
-  write_lines_ = Bind<FAXEXPORT_WRITELINES>(library_, 6);
+  entry_.begin = Bind<FAXEXPORT_BEGINWRITE>(library_, 2);
+  entry_.write_rows = Bind<FAXEXPORT_WRITEROWS>(library_, 3);
+  entry_.end = Bind<FAXEXPORT_ENDWRITE>(library_, 4);
+  entry_.abort = Bind<FAXEXPORT_ABORTWRITE>(library_, 1);
+  entry_.write_lines = Bind<FAXEXPORT_WRITELINES>(library_, 6);
   return TRUE;
 }
 
 void ExportFilter::Unload() {
   if (library_) FreeLibrary(library_);
   library_ = nullptr;
-  begin_ = nullptr;
-  write_rows_ = nullptr;
-  end_ = nullptr;
-  abort_ = nullptr;
-  write_lines_ = nullptr;
+  entry_ = {};
 }
 
 int ExportFilter::BeginWrite(const char* path, const FAXFILEIO* io, const char* path2, const BITMAPINFO* info,
                              HGLOBAL options, FAXEXPORTRECORD* record) {
-  if (!begin_) return 0;
-  const void* block = options ? GlobalLock(options) : nullptr;
-  int handle = begin_(path, io ? io : &FileIoCallbacks, path2, info, block, record);
-  if (block) GlobalUnlock(options);
-  return handle;
+  if (!entry_.begin) return 0;
+  // The filter trusts the capacity a block states, so it gets a copy checked against the block's
+  // real size; a block that is not an option block is refused rather than read past its end.
+  std::vector<uint8_t> block = BlockBytes(options);
+  if (options && block.empty()) return 0;
+  return entry_.begin(path, io ? io : &FileIoCallbacks, path2, info, block.empty() ? nullptr : block.data(),
+                      record);
 }
 
 int ExportFilter::WriteRows(int page, int rows, int bytes_per_row, const BYTE* bits, FAXEXPORTRECORD* record) {
-  return write_rows_ ? write_rows_(page, rows, bytes_per_row, bits, record) : 0;
+  return entry_.write_rows ? entry_.write_rows(page, rows, bytes_per_row, bits, record) : 0;
 }
-int ExportFilter::EndWrite(int page, FAXEXPORTRECORD* record) { return end_ ? end_(page, record) : 0; }
+int ExportFilter::EndWrite(int page, FAXEXPORTRECORD* record) { return entry_.end ? entry_.end(page, record) : 0; }
 int ExportFilter::WriteLines(int page, const BYTE* data, int count, int flags) {
-  return write_lines_ ? write_lines_(page, data, count, flags) : 0;
+  return entry_.write_lines ? entry_.write_lines(page, data, count, flags) : 0;
 }
-int ExportFilter::AbortWrite(int page) { return abort_ ? abort_(page) : 0; }
+int ExportFilter::AbortWrite(int page) { return entry_.abort ? entry_.abort(page) : 0; }
 
 int ImportFilterList::Add(const char* library) {
   auto filter = std::make_unique<ImportFilter>();

@@ -71,16 +71,19 @@ class ImportFilter {
   BOOL HandlesExtension(const char* extension) const;
 
  private:
+  void Unload();
   HINSTANCE library_ = nullptr;
   std::vector<std::string> extensions_;
-  FAXIMPORT_OPENIMAGE open_ = nullptr;
-  FAXIMPORT_CLOSEIMAGE close_ = nullptr;
-  FAXIMPORT_READROWS read_rows_ = nullptr;
-  FAXIMPORT_GETBITMAPINFO bitmap_info_ = nullptr;
-  FAXIMPORT_SELECTPAGE select_page_ = nullptr;
-  FAXIMPORT_IDENTIFY identify_ = nullptr;
-  FAXIMPORT_READPAGEDATA page_data_ = nullptr;
-  FAXIMPORT_GETIMAGEINFO image_info_ = nullptr;
+  struct {  // bound by ordinal; NULL when the library lacks one
+    FAXIMPORT_OPENIMAGE open = nullptr;
+    FAXIMPORT_CLOSEIMAGE close = nullptr;
+    FAXIMPORT_READROWS read_rows = nullptr;
+    FAXIMPORT_GETBITMAPINFO bitmap_info = nullptr;
+    FAXIMPORT_SELECTPAGE select_page = nullptr;
+    FAXIMPORT_IDENTIFY identify = nullptr;
+    FAXIMPORT_READPAGEDATA page_data = nullptr;
+    FAXIMPORT_GETIMAGEINFO image_info = nullptr;
+  } entry_;
 };
 
 class ExportFilter {
@@ -106,11 +109,13 @@ class ExportFilter {
 
  private:
   HINSTANCE library_ = nullptr;
-  FAXEXPORT_BEGINWRITE begin_ = nullptr;
-  FAXEXPORT_WRITEROWS write_rows_ = nullptr;
-  FAXEXPORT_ENDWRITE end_ = nullptr;
-  FAXEXPORT_WRITELINES write_lines_ = nullptr;
-  FAXEXPORT_ABORTWRITE abort_ = nullptr;
+  struct {  // bound by ordinal; NULL when the library lacks one
+    FAXEXPORT_BEGINWRITE begin = nullptr;
+    FAXEXPORT_WRITEROWS write_rows = nullptr;
+    FAXEXPORT_ENDWRITE end = nullptr;
+    FAXEXPORT_WRITELINES write_lines = nullptr;
+    FAXEXPORT_ABORTWRITE abort = nullptr;
+  } entry_;
 };
 
 // Results of ImportFilterList::Open beside the filter's own open result.

@@ -6,6 +6,7 @@
 #include "platform/imaging/dib_rows.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/mh_codec.h"
+#include "platform/imaging/tiff_options.h"
 
 namespace vx::imaging {
 
@@ -41,15 +42,7 @@ std::unique_ptr<FaxExportPage> FaxExportPage::Begin(const std::string& path, con
   page->spec_.ydpi = FaxLinesPerInch(h.biYPelsPerMeter);
   page->spec_.xdpi = 204;
   if (auto text = OptionBlockText(options)) {
-    if (auto c = FindOption(*text, "COMPRESS"); c && EqualsNoCase(*c, "OFF")) page->spec_.coding = TiffCoding::None;
-    if (auto c = FindOption(*text, "TIFF_COMPRESS")) {
-      std::string v = UpperAscii(*c);
-      if (v == "GROUP4" || v == "G4") page->spec_.coding = TiffCoding::Group4;
-      else if (v == "GROUP3_2D" || v == "GROUP3-2D" || v == "G3_2D") page->spec_.coding = TiffCoding::Group3TwoD;
-      else if (v == "NONE") page->spec_.coding = TiffCoding::None;
-      else page->spec_.coding = TiffCoding::Group3;
-    }
-    if (auto f = FindOption(*text, "TIFF_FILLORDER"); f && *f == "1") page->spec_.fill_order = 1;
+    ApplyTiffOptions([&](const char* key) { return FindOption(*text, key); }, page->spec_);
   }
   return page;
 }

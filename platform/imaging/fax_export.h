@@ -19,7 +19,7 @@ constexpr size_t kMaxCodedPageBytes = 32u << 20;
 class FaxExportPage {
  public:
   // Null (with `error`) for an unsupported bitmap description. `options` is an option block or
-  // null: COMPRESS (ON/OFF), TIFF_COMPRESS (GROUP3, GROUP3_2D, GROUP4, NONE), TIFF_FILLORDER (1/2).
+  // null; it may set the TIFF coding, fill order, resolution and strips (see tiff_options.h).
   static std::unique_ptr<FaxExportPage> Begin(const std::string& path, const BITMAPINFO* info,
                                               const void* options, std::string* error);
 

@@ -56,7 +56,9 @@ struct FAXIMAGEINFO {
   INT width;              // of the selected page, in pixels
   INT height;             // rows of the selected page
   INT x_resolution;       // dots per inch across
-  INT y_resolution;       // lines per inch down
+  INT y_resolution;       // lines per inch of the page data (ordinal 97): 98 or 196 for pages
+                          // of other resolutions, which go out scaled; the rows of ordinal 7
+                          // keep the file's own
 };
 
 struct FAXBITMAPINFO {

@@ -1,5 +1,6 @@
 #include "platform/imaging/fax_import.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +19,33 @@ bool DecodeSelected(FaxImportImage& image) {
 
 int RoundDpi(float dpi) { return dpi > 0 && dpi < 100000 ? static_cast<int>(std::lround(dpi)) : 0; }
 
+// Rows scaled to `height`: a row that several source rows fall into takes the ink of them all, so
+// thin rules survive; a source row shared by several rows is repeated.
+BilevelPage ScaleRows(const BilevelPage& page, int height) {
+  if (page.height == height || height <= 0) return page;
+  BilevelPage out;
+  out.width = page.width;
+  out.height = height;
+  out.rows.assign(out.stride() * height, 0);
+  for (int y = 0; y < height; ++y) {
+    int from = static_cast<int>(static_cast<int64_t>(y) * page.height / height);
+    int to = std::max(from + 1, static_cast<int>(static_cast<int64_t>(y + 1) * page.height / height));
+    uint8_t* o = out.rows.data() + out.stride() * y;
+    for (int sy = from; sy < to && sy < page.height; ++sy) {
+      const uint8_t* in = page.rows.data() + page.stride() * sy;
+      for (size_t b = 0; b < out.stride(); ++b) o[b] |= in[b];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+int TransmittedLinesPerInch(float ydpi) {
+  const int lpi = RoundDpi(ydpi);
+  if (lpi == 0 || (lpi >= 90 && lpi <= 110) || (lpi >= 150 && lpi <= 250)) return lpi;
+  return lpi < 139 ? 98 : 196;  // the nearer fax resolution
+}
 
 bool LooksLikeTiff(const uint8_t* h, size_t size) {
   if (!h || size < 4) return false;
@@ -78,7 +105,7 @@ void DescribeImportImage(const FaxImportImage& image, FAXIMAGEINFO& out) {
   out.width = info.width;
   out.height = info.height;
   out.x_resolution = RoundDpi(info.xdpi);
-  out.y_resolution = RoundDpi(info.ydpi);
+  out.y_resolution = TransmittedLinesPerInch(info.ydpi);
 }
 
 BilevelPage ScaleAcross(const BilevelPage& page, int width) {
@@ -106,6 +133,11 @@ const uint8_t* ImportPageData(FaxImportImage& image, uint32_t* size) {
     return nullptr;
   }
   BilevelPage line_page = ScaleAcross(image.bilevel, kFaxLineWidth);
+  const float ydpi = image.reader->info().ydpi;
+  if (const int lpi = TransmittedLinesPerInch(ydpi); lpi != RoundDpi(ydpi)) {
+    const int64_t rows = std::llround(static_cast<double>(line_page.height) * lpi / ydpi);
+    line_page = ScaleRows(line_page, static_cast<int>(std::clamp<int64_t>(rows, 1, kMaxPageHeight)));
+  }
   image.coded = EncodeMhPage(line_page.rows.data(), line_page.width, line_page.height, line_page.stride());
   if (size) *size = static_cast<uint32_t>(image.coded.size());
   return image.coded.data();

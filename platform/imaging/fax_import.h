@@ -41,6 +41,11 @@ void DescribeImportImage(const FaxImportImage& image, FAXIMAGEINFO& info);
 const uint8_t* ImportPageData(FaxImportImage& image, uint32_t* size);
 bool ReadImportRows(FaxImportImage& image, uint8_t* buffer, int rows, int bytes_per_row);
 
+// The lines per inch a page of `ydpi` goes out at: fax resolutions (and the 200 of printed pages)
+// as they are, any other at the nearer of 98 and 196, so that a page keeps its length on paper;
+// 0 when the file states none.
+int TransmittedLinesPerInch(float ydpi);
+
 // A bilevel page scaled across to `width` pixels (nearest pixel), rows unchanged.
 BilevelPage ScaleAcross(const BilevelPage& page, int width);
 

@@ -158,6 +158,7 @@ bool SetOptionInBlock(std::vector<uint8_t>& block, std::string_view key, std::st
   size_t capacity = static_cast<size_t>(ReadI32(block.data() + 4));
   if (needed + 4 >= capacity) {
     capacity = std::max(capacity + key.size() + value.size() + 55, needed + 1);
+    if (capacity > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
     if (block.size() < kOptionBlockHeader + capacity) block.resize(kOptionBlockHeader + capacity);
     WriteI32(block.data() + 4, static_cast<int32_t>(capacity));
   }

@@ -434,7 +434,7 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
     }
     // Another EOL straight away: an empty line, or part of RTC.
     int zeros = r.CountZeros(64);
-    if (zeros >= static_cast<int>(r.remaining())) break;  // only fill left
+    if (static_cast<size_t>(zeros) >= r.remaining()) break;  // only fill left
     if (zeros >= 11) {
       r.SkipToEol();
       if (++eols_in_row >= 6) {
@@ -457,7 +457,7 @@ MhDecodeResult DecodeMh(std::span<const uint8_t> data, int width, MhDecodeOption
     if (s == LineStatus::Ok) {
       // A good line is followed by fill and an EOL, or by the end of the data.
       int after = r.CountZeros(64);
-      if (after >= static_cast<int>(r.remaining())) {
+      if (static_cast<size_t>(after) >= r.remaining()) {
         emit(line.data(), false);
         break;
       }

@@ -2,21 +2,24 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/imaging/dib_rows.h"
+#include "platform/imaging/file_beside.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/png_io.h"
+#include "platform/imaging/tiff_options.h"
 #include "platform/imaging/tiff_pages.h"
 
 struct PxOptionList {
   std::map<std::string, std::string> values;  // upper-cased keys
-  std::string Get(const char* key) const {
+  std::optional<std::string> Find(const char* key) const {
     auto it = values.find(key);
-    return it == values.end() ? std::string() : it->second;
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
+  std::string Get(const char* key) const { return Find(key).value_or(""); }
 };
 
 struct PxWriter {
@@ -103,15 +106,6 @@ int PngFilters(const PxOptionList& o) {
   return -1;
 }
 
-float Dpi(const std::string& option, LONG ppm, float fallback) {
-  if (!option.empty()) {
-    char* end = nullptr;
-    double v = std::strtod(option.c_str(), &end);
-    if (end && *end == 0 && v > 0 && v < 100000) return static_cast<float>(v);
-  }
-  return ppm > 0 ? ppm * 0.0254f : fallback;
-}
-
 }  // namespace
 
 HPXOPTIONS PxCreateOptionList() { return new PxOptionList; }
@@ -171,21 +165,17 @@ INT PxWriteRows(HPXWRITER w, INT rows, const BYTE* pixels, void* status) {
     o.xppm = h.biXPelsPerMeter;
     o.yppm = h.biYPelsPerMeter;
     // Written beside the target and renamed, so a failed write leaves no half file.
-    std::string temp = w->path + ".part-" + std::to_string(getpid());
-    ok = h.biBitCount == 1 ? WritePngBilevel(temp, ToBilevel(h, pixels), o, &error)
-                           : WritePngRgb(temp, ToRgb(h, pixels), o, &error);
-    if (ok && std::rename(temp.c_str(), w->path.c_str()) != 0) {
-      std::remove(temp.c_str());
-      ok = false;
-    }
+    ok = BuildFileBeside(w->path, {}, [&](const std::string& temp, std::string* build_error) {
+      return h.biBitCount == 1 ? WritePngBilevel(temp, ToBilevel(h, pixels), o, build_error)
+                               : WritePngRgb(temp, ToRgb(h, pixels), o, build_error);
+    }, &error);
   } else {
     TiffPageSpec spec;
-    const std::string compress = w->options.Get("COMPRESS");
-    spec.coding = compress.empty() || On(compress) ? TiffCoding::Group4 : TiffCoding::None;
+    spec.coding = TiffCoding::Group4;
     spec.fill_order = 1;
-    spec.xdpi = Dpi(w->options.Get("TIFF_XRES"), h.biXPelsPerMeter, 200);
-    spec.ydpi = Dpi(w->options.Get("TIFF_YRES"), h.biYPelsPerMeter, 200);
-    spec.rows_per_strip = std::atoi(w->options.Get("TIFF_ROWSPERSTRIP").c_str());
+    spec.xdpi = h.biXPelsPerMeter > 0 ? h.biXPelsPerMeter * 0.0254f : 200;
+    spec.ydpi = h.biYPelsPerMeter > 0 ? h.biYPelsPerMeter * 0.0254f : 200;
+    ApplyTiffOptions([&](const char* key) { return w->options.Find(key); }, spec);
     TiffWriteMode mode = On(w->options.Get("APPEND")) ? TiffWriteMode::Append : TiffWriteMode::Replace;
     ok = WriteTiffPage(w->path, ToBilevel(h, pixels), spec, mode, &error);
   }

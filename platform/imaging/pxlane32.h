@@ -11,6 +11,8 @@
 //   COMPRESS        ON/OFF: Group 4 TIFF or uncompressed; PNG deflate or stored
 //   PNG_FILTER      NONE, SUB, UP, AVERAGE, PAETH, ALL
 //   PNG_COMPRESS    NONE, FAST, NORMAL, MAXIMUM (or a level 0-9)
+//   TIFF_COMPRESS   GROUP3, GROUP3_2D, GROUP4, NONE (wins over COMPRESS)
+//   TIFF_FILLORDER  1 or 2 (default 1)
 //   TIFF_XRES, TIFF_YRES   dots per inch (default: from the header's pixels per metre)
 //   TIFF_ROWSPERSTRIP      rows per strip (default: the whole page)
 // A TIFF page is always 1 bit per pixel (24-bit rows: dark pixels become ink) and is written so

@@ -1,13 +1,14 @@
 #include "platform/imaging/tiff_pages.h"
 
 #include "platform/imaging/dib_rows.h"
+#include "platform/imaging/file_beside.h"
+#include "platform/imaging/mh_codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -25,13 +26,14 @@ int CaptureError(TIFF*, void* user, const char* module, const char* fmt, va_list
   }
   return 1;
 }
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Warnings are kept only where they matter: while decoding, they are how libtiff tells of a
+// damaged line it went past.
 struct Options {
   TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
-  explicit Options(std::string* error_sink) {
+  explicit Options(std::string* error_sink, std::string* warning_sink = nullptr) {
     TIFFOpenOptionsSetErrorHandlerExtR(o, CaptureError, error_sink);
-    TIFFOpenOptionsSetWarningHandlerExtR(o, IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(o, CaptureError, warning_sink);
     TIFFOpenOptionsSetMaxSingleMemAlloc(o, static_cast<tmsize_t>(kMaxPagePixels));
   }
   ~Options() { TIFFOpenOptionsFree(o); }
@@ -48,7 +50,8 @@ void SetError(std::string* error, const std::string& text) {
 struct TiffReader::Source {
   std::vector<uint8_t> bytes;
   uint64_t pos = 0;
-  std::string error;  // libtiff's last error text
+  std::string error;    // libtiff's first error text since the last clear
+  std::string warning;  // and its first warning
 };
 
 namespace {
@@ -90,7 +93,7 @@ std::unique_ptr<TiffReader> TiffReader::Open(std::vector<uint8_t> bytes, std::st
     SetError(error, "not a TIFF file (too short)");
     return nullptr;
   }
-  Options opts(&r->source_->error);
+  Options opts(&r->source_->error, &r->source_->warning);
   TIFF* t = TIFFClientOpenExt("memory", "rm", static_cast<thandle_t>(r->source_.get()), SourceRead,
                               SourceWrite, SourceSeek, SourceClose, SourceSize, SourceMap,
                               SourceUnmap, opts.o);
@@ -156,21 +159,74 @@ bool TiffReader::LoadInfo() {
   return true;
 }
 
+namespace {
+
+// Group 3 data with damaged lines (which libtiff refuses, or fills with whatever the bits gave)
+// read the way received data is: a bad line repeats the last good one, and in 2-D data the lines
+// coded against it too, up to the next 1-D line. Each strip is coded on its own. False when no
+// strip gives a single good line (data without EOLs, say), so the caller keeps libtiff's reading.
+bool ReadGroup3Tolerantly(TIFF* t, const TiffPageInfo& info, uint64_t file_size, BilevelPage& page) {
+  uint32_t rows_per_strip = 0;
+  uint16_t fill_order = FILLORDER_MSB2LSB;
+  uint64_t* byte_counts = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fill_order);
+  if (!TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &byte_counts) || !byte_counts || rows_per_strip == 0) return false;
+  rows_per_strip = std::min<uint32_t>(rows_per_strip, static_cast<uint32_t>(page.height));
+  const uint32_t strips = TIFFNumberOfStrips(t);
+  MhDecodeOptions options;
+  options.order = fill_order == FILLORDER_LSB2MSB ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+  options.two_dimensional = info.two_d;
+  std::fill(page.rows.begin(), page.rows.end(), 0);
+  bool any_good = false;
+  std::vector<uint8_t> coded;
+  for (uint32_t s = 0; s < strips && static_cast<uint64_t>(s) * rows_per_strip < static_cast<uint64_t>(page.height); ++s) {
+    const int first = static_cast<int>(s * rows_per_strip);
+    const int rows = std::min(static_cast<int>(rows_per_strip), page.height - first);
+    // A strip cannot hold more than the file, whatever its byte count says.
+    coded.resize(static_cast<size_t>(std::min(byte_counts[s], file_size)));
+    tmsize_t got = coded.empty() ? 0 : TIFFReadRawStrip(t, s, coded.data(), static_cast<tmsize_t>(coded.size()));
+    coded.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    options.max_rows = rows;
+    MhDecodeResult r = DecodeMh(coded, page.width, options);
+    if (static_cast<size_t>(r.rows) > r.damaged.size()) any_good = true;
+    // Rows the strip does not give stay white.
+    std::memcpy(page.rows.data() + page.stride() * first, r.pixels.data(), page.stride() * std::min(r.rows, rows));
+  }
+  return any_good;
+}
+
+}  // namespace
+
 bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
   TIFF* t = static_cast<TIFF*>(tiff_);
   source_->error.clear();
+  source_->warning.clear();
   page.width = info_.width;
   page.height = info_.height;
   page.rows.assign(page.stride() * page.height, 0);
   const bool plain = info_.bilevel() && !TIFFIsTiled(t) &&
                      (info_.photometric == PHOTOMETRIC_MINISWHITE || info_.photometric == PHOTOMETRIC_MINISBLACK);
   if (plain && TIFFScanlineSize64(t) == page.stride()) {
+    bool read = true;
+    for (int y = 0; read && y < page.height; ++y)
+      read = TIFFReadScanline(t, page.rows.data() + page.stride() * y, static_cast<uint32_t>(y), 0) == 1;
+    // libtiff tells of bad Group 3 lines by an error or a warning but fills them with whatever
+    // the bits gave, or gives up on the page; either way the page is read again the tolerant way.
+    const bool damaged = !read || !source_->error.empty() || !source_->warning.empty();
+    if (damaged && info_.compression == COMPRESSION_CCITTFAX3) {
+      BilevelPage tolerant = page;
+      if (ReadGroup3Tolerantly(t, info_, source_->bytes.size(), tolerant)) {
+        page.rows = std::move(tolerant.rows);
+        read = true;
+      }
+    }
+    if (!read) {
+      SetError(error, "page data cannot be decoded: " + source_->error);
+      return false;
+    }
     for (int y = 0; y < page.height; ++y) {
       uint8_t* row = page.rows.data() + page.stride() * y;
-      if (TIFFReadScanline(t, row, static_cast<uint32_t>(y), 0) != 1) {
-        SetError(error, "page data cannot be decoded: " + source_->error);
-        return false;
-      }
       if (info_.photometric == PHOTOMETRIC_MINISBLACK)
         for (size_t i = 0; i < page.stride(); ++i) row[i] = static_cast<uint8_t>(~row[i]);
       if (page.width % 8) row[page.stride() - 1] &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
@@ -192,6 +248,7 @@ bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
 bool TiffReader::ReadRgb(RgbPage& page, std::string* error) {
   TIFF* t = static_cast<TIFF*>(tiff_);
   source_->error.clear();
+  source_->warning.clear();
   page.width = info_.width;
   page.height = info_.height;
   const size_t n = static_cast<size_t>(page.width) * page.height;
@@ -237,35 +294,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-namespace {
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetError(error, path + ": " + std::strerror(errno));
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetError(error, path + ": " + std::strerror(errno));
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
-
-std::string SiblingTempName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
-
-}  // namespace
-
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error) {
   if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
@@ -273,10 +301,9 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
     SetError(error, "page has no rows or a bad size");
     return false;
   }
-  const std::string temp = SiblingTempName(path);
   const char* open_mode = "w";
+  std::vector<uint8_t> old;
   if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
-    std::vector<uint8_t> old;
     std::string why;
     if (!ReadWholeFile(path, old, &why)) {
       SetError(error, "cannot read the existing file: " + why);
@@ -286,18 +313,13 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       SetError(error, path + " is not a readable TIFF file; not appending: " + why);
       return false;
     }
-    if (!WriteWholeFile(temp, old, error)) {
-      ::unlink(temp.c_str());
-      return false;
-    }
     open_mode = "a";
   }
-  std::string tiff_error;
-  bool ok;
-  {
+  auto write_page = [&](const std::string& temp, std::string* build_error) {
+    std::string tiff_error;
     Options opts(&tiff_error);
     TIFF* t = TIFFOpenExt(temp.c_str(), open_mode, opts.o);
-    ok = t != nullptr;
+    bool ok = t != nullptr;
     if (t) {
       uint16_t compression = COMPRESSION_CCITTFAX3;
       uint32_t t4 = GROUP3OPT_FILLBITS;
@@ -332,16 +354,10 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       TIFFClose(t);
       ok = ok && tiff_error.empty();
     }
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    tiff_error = path + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetError(error, tiff_error.empty() ? "the page could not be written" : tiff_error);
-  }
-  return ok;
+    if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
+    return ok;
+  };
+  return BuildFileBeside(path, old, write_page, error);
 }
 
 }  // namespace vx::imaging

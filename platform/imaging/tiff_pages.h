@@ -54,7 +54,8 @@ class TiffReader {
   int page_count() const { return page_count_; }
   bool SelectPage(int index);  // zero-based
   const TiffPageInfo& info() const { return info_; }
-  // The selected page as 1 bit per pixel (colour and grey pages are thresholded).
+  // The selected page as 1 bit per pixel (colour and grey pages are thresholded). Damaged lines
+  // of Group 3 data repeat the last good line, as in received data.
   bool ReadBilevel(BilevelPage& page, std::string* error);
   bool ReadRgb(RgbPage& page, std::string* error);
 

@@ -69,11 +69,16 @@ TEST(FilterExtensions, ParsedFromTheStringResource) {
 }
 
 TEST_F(ImagingFilters, MissingLibrariesLeaveTheFiltersEmpty) {
+  std::string fax = Temp("x.tif");
+  WriteFax(fax, 1);
   ImportFilter in;
+  ASSERT_TRUE(in.Load("px32fax.dil"));
+  // A second load that fails leaves nothing of the first bound.
   EXPECT_FALSE(in.Load("nosuchfilter.dil"));
   EXPECT_EQ(in.Library(), nullptr);
   HFAXIMAGE image = nullptr;
-  EXPECT_EQ(in.OpenImage(Temp("x.tif").c_str(), &image), 0);
+  EXPECT_EQ(in.OpenImage(fax.c_str(), &image), 0);
+  EXPECT_EQ(image, nullptr);
   ExportFilter out;
   EXPECT_FALSE(out.Load("nosuchfilter.del"));
   EXPECT_EQ(out.BeginWrite("x.tif", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
@@ -163,6 +168,30 @@ TEST_F(ImagingFilters, ExportThenImportThroughTheLoader) {
   EXPECT_EQ(rows[10], 0x00);  // ink is a clear bit in DIB rows
   EXPECT_EQ(rows[11], 0xFF);
   EXPECT_EQ(in.CloseImage(image), 1);
+}
+
+// The export filter reads as much text as a block says it holds; a block whose stated capacity
+// runs past its real size never reaches the filter.
+TEST_F(ImagingFilters, ExportRefusesAnOptionBlockThatOverstatesItsSize) {
+  ExportFilter out;
+  ASSERT_TRUE(out.Load("px32xfax.del"));
+  BITMAPINFOHEADER h{40, 1728, 0, 1, 1, 0, 0, 7873, 7559, 2, 2};
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  } bi{h};
+  const auto* info = reinterpret_cast<BITMAPINFO*>(&bi);
+  HGLOBAL good = CreateFilterOptions("COMPRESS = ON");
+  int page = out.BeginWrite(Temp("ok.tif").c_str(), nullptr, nullptr, info, good, nullptr);
+  EXPECT_NE(page, 0);
+  EXPECT_EQ(out.AbortWrite(page), 1);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(good));
+  const int32_t huge = 1 << 20;
+  std::memcpy(bytes + 4, &huge, 4);
+  std::memcpy(bytes + 8, &huge, 4);
+  GlobalUnlock(good);
+  EXPECT_EQ(out.BeginWrite(Temp("bad.tif").c_str(), nullptr, nullptr, info, good, nullptr), 0);
+  FreeFilterOptions(good);
 }
 
 TEST(FileCallbacks, ReadByteShortReadsAndSeeks) {

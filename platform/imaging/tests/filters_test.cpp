@@ -7,6 +7,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,14 +90,18 @@ struct FaxBitmapInfo {
 };
 
 // Receives one page of coded lines in pieces, as the page receiver hands them over.
-int ReceivePage(Export& x, const std::string& path, const Page& page, bool fine, const void* options) {
+int ReceivePage(Export& x, const std::string& path, const Page& page, bool fine, const void* options,
+                int flags = 0) {
   FaxBitmapInfo bi(fine);
   INT h = x.begin(path.c_str(), nullptr, path.c_str(), bi.get(), options, nullptr);
   if (!h) return 0;
-  std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), page.width, page.height, page.stride());
+  MhEncodeOptions coding;
+  coding.order = (flags & FAXLINES_MSB_FIRST) ? BitOrder::MsbFirst : BitOrder::LsbFirst;
+  coding.k = (flags & FAXLINES_TWO_D) ? 4 : 1;
+  std::vector<uint8_t> coded = EncodeMhPage(page.rows.data(), page.width, page.height, page.stride(), coding);
   for (size_t at = 0; at < coded.size(); at += 1000) {
     INT n = static_cast<INT>(std::min<size_t>(1000, coded.size() - at));
-    if (!x.lines(h, coded.data() + at, n, 0)) return 0;
+    if (!x.lines(h, coded.data() + at, n, flags)) return 0;
   }
   FAXEXPORTRECORD rec{};
   rec.line_count = static_cast<DWORD>(page.height);
@@ -122,6 +127,19 @@ TEST(ExportFilter, ReceivedPagesAppendAsFaxTiff) {
   EXPECT_FLOAT_EQ(fine.xres, 204);
   EXPECT_FLOAT_EQ(fine.yres, 196);
   EXPECT_FLOAT_EQ(normal.yres, 98);
+}
+
+// Received data in Modified READ and in either bit order, as the flags of the lines say.
+TEST(ExportFilter, ReceivedCodingsFollowTheLineFlags) {
+  Export x;
+  Page page = MakePage(Pattern::Text, 1728, 150, 11);
+  for (int flags : {0, FAXLINES_TWO_D, FAXLINES_MSB_FIRST, FAXLINES_TWO_D | FAXLINES_MSB_FIRST}) {
+    std::string path = TempPath("coding.tif");
+    ASSERT_EQ(ReceivePage(x, path, page, true, nullptr, flags), 1) << flags;
+    auto pages = LibtiffReadPages(path);
+    ASSERT_EQ(pages.size(), 1u) << flags;
+    EXPECT_TRUE(pages[0] == page) << flags;
+  }
 }
 
 TEST(ExportFilter, FailedOrAbortedPageLeavesEarlierPagesIntact) {
@@ -190,6 +208,24 @@ TEST(ExportFilter, FailedOrAbortedPageLeavesEarlierPagesIntact) {
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   // Nothing left behind beside the file.
   EXPECT_EQ(std::system(("test -z \"$(ls " + dir + " | grep part)\"").c_str()), 0);
+}
+
+// A commit killed half way leaves its partial file beside the target. A later process, which may
+// get the same process id, must still be able to add pages.
+TEST(ExportFilter, LeftoversOfAKilledCommitDoNotBlockLaterPages) {
+  Export x;
+  std::string path = TempPath("again.tif");
+  for (int n = 1; n <= 20; ++n) {  // names such a process could have used
+    std::string leftover = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    FILE* f = fopen(leftover.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("II*", f);
+    fclose(f);
+  }
+  Page p = MakePage(Pattern::Text, 1728, 40, 2);
+  ASSERT_EQ(ReceivePage(x, path, p, true, nullptr), 1);
+  ASSERT_EQ(ReceivePage(x, path, p, true, nullptr), 1);
+  EXPECT_EQ(LibtiffCountPages(path), 2);
 }
 
 TEST(ExportFilter, BottomUpDibRowsBecomeATopDownPage) {
@@ -377,6 +413,130 @@ TEST_P(ImportFlavours, PagesComeOutAsTransmissionLinesAndDibRows) {
 
 INSTANTIATE_TEST_SUITE_P(Flavours, ImportFlavours, ::testing::ValuesIn(kFlavours),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A Group 3 page file with damaged lines (stored as received by some other fax software) still
+// goes out: libtiff refuses such a page whole, so it is read as received data is, each damaged
+// line repeating the last good one (and in 2-D data the lines coded against it, up to the next
+// 1-D line). The page is written in two strips, each coded on its own.
+TEST(ImportFilter, DamagedGroup3LinesAreConfinedWhenSent) {
+  Import im;
+  const Page page = MakePage(Pattern::Text, 1728, 100, 12);
+  struct Case {
+    const char* name;
+    int k;
+    int fill_order;
+    std::vector<int> damaged;  // lines 20 and 60 are hit; 2-D damage lasts to the next 1-D line
+  } cases[] = {{"1d_lsb", 1, FILLORDER_LSB2MSB, {20, 60}},
+               {"1d_msb", 1, FILLORDER_MSB2LSB, {20, 60}},
+               {"2d_lsb", 4, FILLORDER_LSB2MSB, {20, 21, 22, 23, 60, 61}}};
+  for (const auto& c : cases) {
+    std::string path = TempPath(std::string(c.name) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 100);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_FILLORDER, c.fill_order);
+    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS | (c.k > 1 ? GROUP3OPT_2DENCODING : 0));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 50);
+    for (int strip = 0; strip < 2; ++strip) {
+      MhEncodeOptions coding;
+      coding.k = c.k;
+      coding.order = c.fill_order == FILLORDER_LSB2MSB ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+      MhEncoder encoder(1728, coding);
+      std::vector<uint8_t> coded;
+      for (int y = strip * 50; y < strip * 50 + 50; ++y) {
+        size_t start = coded.size();
+        encoder.EncodeRow(page.row(y), coded);
+        // The codes after the EOL become ones; the last byte, which ends in the next EOL's fill, stays.
+        if (y == 20 || y == 60) std::fill(coded.begin() + start + 2, coded.end() - 1, 0xFF);
+      }
+      ASSERT_GE(TIFFWriteRawStrip(t, strip, coded.data(), coded.size()), 0);
+    }
+    TIFFClose(t);
+
+    HFAXIMAGE image = nullptr;
+    ASSERT_EQ(im.open(path.c_str(), &image, nullptr, nullptr, 0, 0), 1) << c.name;
+    DWORD size = 0;
+    const BYTE* data = im.page_data(image, &size);
+    ASSERT_NE(data, nullptr) << c.name;
+    std::string wrapped = TempPath("sent.tif");
+    testing::WriteRawG3(wrapped, 1728, 100, std::vector<uint8_t>(data, data + size), false, 2);
+    auto sent = LibtiffReadPages(wrapped);
+    ASSERT_EQ(sent.size(), 1u);
+    Page want = page;
+    for (int y : c.damaged) {
+      int good = y - 1;
+      while (std::find(c.damaged.begin(), c.damaged.end(), good) != c.damaged.end()) --good;
+      std::copy(page.row(good), page.row(good) + page.stride(), want.row(y));
+    }
+    EXPECT_TRUE(sent[0] == want) << c.name;
+    EXPECT_EQ(im.close(image), 1);
+  }
+}
+
+// Pages that are not at a fax resolution go out at the nearer of 98 and 196 lines per inch, so
+// they keep their length on paper; a one-pixel rule survives the shrinking. Fax resolutions and
+// the 200 lines of printed pages go out as they are.
+TEST(ImportFilter, OtherResolutionsGoOutAtTheNearerFaxResolution) {
+  Import im;
+  struct Case {
+    float ydpi;
+    int rows;       // in the file
+    int sent_rows;  // in the page data
+    int lpi;
+  } cases[] = {{300, 330, 216, 196}, {72, 72, 98, 98}, {120, 60, 49, 98}, {200, 90, 90, 200}, {98, 40, 40, 98}};
+  for (const auto& c : cases) {
+    Page page = MakePage(Pattern::White, 1728, c.rows);
+    const int rule = c.rows / 2 + 1;  // an odd row: a plain halving would skip it
+    for (size_t b = 0; b < page.stride(); ++b) page.row(rule)[b] = 0xFF;
+    std::string path = TempPath("scan.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, c.rows);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, c.ydpi);
+    for (int y = 0; y < c.rows; ++y) TIFFWriteScanline(t, page.row(y), y, 0);
+    TIFFClose(t);
+
+    HFAXIMAGE image = nullptr;
+    ASSERT_EQ(im.open(path.c_str(), &image, nullptr, nullptr, 0, 0), 1);
+    FAXIMAGEINFO info{};
+    ASSERT_EQ(im.info(image, &info), 1);
+    EXPECT_EQ(info.y_resolution, c.lpi) << c.ydpi;
+    DWORD size = 0;
+    const BYTE* data = im.page_data(image, &size);
+    ASSERT_NE(data, nullptr);
+    int lines = 0;  // the transmitter's line scanner: an EOL where 0x80 follows a byte below 16
+    for (DWORD i = 1; i < size; ++i) lines += data[i] == 0x80 && data[i - 1] < 16;
+    EXPECT_EQ(lines, c.sent_rows) << c.ydpi;
+    std::string wrapped = TempPath("sent.tif");
+    testing::WriteRawG3(wrapped, 1728, c.sent_rows, std::vector<uint8_t>(data, data + size), false, 2);
+    auto sent = LibtiffReadPages(wrapped);
+    ASSERT_EQ(sent.size(), 1u);
+    int ruled = 0;
+    for (int y = 0; y < c.sent_rows; ++y) {
+      bool full = std::all_of(sent[0].row(y), sent[0].row(y) + sent[0].stride(), [](uint8_t b) { return b == 0xFF; });
+      bool blank = std::all_of(sent[0].row(y), sent[0].row(y) + sent[0].stride(), [](uint8_t b) { return b == 0; });
+      EXPECT_TRUE(full || blank) << c.ydpi << " row " << y;
+      ruled += full;
+    }
+    EXPECT_GE(ruled, 1) << c.ydpi;
+    EXPECT_LE(ruled, c.sent_rows > c.rows ? 2 : 1) << c.ydpi;
+    // The rows handed out as a bitmap stay the file's own.
+    FAXBITMAPINFO bmi{};
+    ASSERT_EQ(im.bitmap(image, &bmi), 1);
+    EXPECT_EQ(bmi.rows, c.rows);
+    EXPECT_EQ(im.close(image), 1);
+  }
+}
 
 TEST(ImportFilter, OtherFilesAreRefusedOrTypedAsNotFax) {
   Import im;

@@ -152,6 +152,96 @@ TEST(Pxlane32, TiffPagesAppendAt200DpiAndOpenInTheImportFilter) {
   EXPECT_EQ(info.pages, 3);
 }
 
+// The TIFF options: the client's logo page (Group 3, fill order 2, 204 x 196), an uncompressed page
+// in strips, and the port monitor's plain "COMPRESS = ON". Without APPEND a page replaces the file.
+TEST(Pxlane32, TiffOptionsSetCodingFillOrderResolutionAndStrips) {
+  Page page = MakePage(Pattern::Text, 1728, 100, 6);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> options;
+    int compression, fill_order, rows_per_strip;
+    float xres, yres;
+  } cases[] = {
+      {"logo",
+       {{"OVERWRITE", "ON"}, {"COMPRESS", "ON"}, {"EXTENSION", "tif"}, {"TIFF_COMPRESS", "GROUP3"},
+        {"TIFF_FILLORDER", "2"}, {"TIFF_XRES", "204"}, {"TIFF_YRES", "196"}, {"TIFF_ROWSPERSTRIP", "100"}},
+       COMPRESSION_CCITTFAX3, FILLORDER_LSB2MSB, 100, 204, 196},
+      {"uncompressed",
+       {{"OVERWRITE", "ON"}, {"COMPRESS", "OFF"}, {"EXTENSION", "TIF"}, {"TIFF_ROWSPERSTRIP", "16"}},
+       COMPRESSION_NONE, FILLORDER_MSB2LSB, 16, 200, 200},
+      {"port_monitor", {{"OVERWRITE", "ON"}, {"COMPRESS", "ON"}, {"EXTENSION", "TIF"}},
+       COMPRESSION_CCITTFAX4, FILLORDER_MSB2LSB, 100, 200, 200},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath(std::string(c.name) + ".tif");
+    HPXOPTIONS list = PxCreateOptionList();
+    for (const auto& [k, v] : c.options) PxSetOption(list, k, v.c_str());
+    BITMAPINFOHEADER h = Header(page.width, page.height, 1);
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 7874;  // 200 dpi unless the options say otherwise
+    for (int n = 0; n < 2; ++n) {
+      HPXWRITER w = PxOpenWriter(path.c_str(), &h, list, nullptr);
+      ASSERT_NE(w, nullptr) << c.name;
+      ASSERT_EQ(PxWriteRows(w, page.height, InvertedDib(page).data(), nullptr), 1) << c.name;
+      PxCloseWriter(w, nullptr);
+    }
+    PxFreeOptionList(list);
+    auto back = LibtiffReadPages(path);
+    ASSERT_EQ(back.size(), 1u) << c.name;  // written twice, replaced
+    EXPECT_TRUE(back[0] == page) << c.name;
+    auto tags = LibtiffTags(path, 0);
+    EXPECT_EQ(tags.compression, c.compression) << c.name;
+    EXPECT_EQ(tags.fill_order, c.fill_order) << c.name;
+    EXPECT_EQ(tags.photometric, PHOTOMETRIC_MINISWHITE) << c.name;
+    EXPECT_EQ(tags.rows_per_strip, c.rows_per_strip) << c.name;
+    EXPECT_NEAR(tags.xres, c.xres, 0.01) << c.name;
+    EXPECT_NEAR(tags.yres, c.yres, 0.01) << c.name;
+  }
+}
+
+// PNG_COMPRESS and PNG_FILTER reach the encoder. Stored (level 0) data keeps the filtered rows
+// verbatim in the file, so the filter byte of every row can be seen there.
+TEST(Pxlane32, PngCompressionAndFilterOptions) {
+  const int w = 40, h = 12;
+  std::vector<BYTE> dib(Stride(w, 24) * h);
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);  // top row first
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      BYTE* px = &dib[Stride(w, 24) * (h - 1 - y) + x * 3];
+      px[0] = static_cast<BYTE>(x * 5), px[1] = static_cast<BYTE>(x < 4 ? y * 20 : 7), px[2] = static_cast<BYTE>(x / 8 * 30);
+      uint8_t* o = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      o[0] = px[2], o[1] = px[1], o[2] = px[0];
+    }
+  // The filtered stream of the whole image: a filter byte before each row.
+  auto filtered = [&](int filter) {
+    std::string out;
+    for (int y = 0; y < h; ++y) {
+      out += static_cast<char>(filter);
+      for (int i = 0; i < w * 3; ++i) {
+        int left = i >= 3 ? rgb[static_cast<size_t>(y) * w * 3 + i - 3] : 0;
+        out += static_cast<char>(rgb[static_cast<size_t>(y) * w * 3 + i] - (filter == 1 ? left : 0));
+      }
+    }
+    return out;
+  };
+  auto write = [&](const char* filter, const char* level) {
+    std::string path = TempPath("options.png");
+    Options o{{"OVERWRITE", "ON"}, {"EXTENSION", "PNG"}, {"PNG_FILTER", filter}, {"PNG_COMPRESS", level}};
+    EXPECT_TRUE(Write(path, Header(w, h, 24), dib, o));
+    PngRead r = ReadPng(path);
+    EXPECT_EQ(r.rgb, rgb) << filter << " " << level;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes, nullptr));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const size_t raw = filtered(0).size();
+  std::string stored_none = write("NONE", "NONE"), stored_sub = write("SUB", "NONE");
+  EXPECT_NE(stored_none.find(filtered(0)), std::string::npos);
+  EXPECT_NE(stored_sub.find(filtered(1)), std::string::npos);
+  EXPECT_EQ(stored_sub.find(filtered(0)), std::string::npos);
+  EXPECT_GT(stored_none.size(), raw);
+  EXPECT_LT(write("NONE", "MAXIMUM").size(), raw / 2);
+}
+
 TEST(Pxlane32, OverwriteAndBadHeaders) {
   std::string path = TempPath("page.000");
   Page p = MakePage(Pattern::Black, 16, 4);
