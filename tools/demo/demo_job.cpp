@@ -141,7 +141,7 @@ int SendNextJob(const std::string& table, int port, const std::string& session_l
   modem.Start(OnePageSendConversation(dialled));
   int result = -1;
   FaxSendRecord done;
-  size_t page_bytes = 0;
+  std::vector<PageDataPath::SentPage> sent;
   {
     engine::FaxModem session(seams);
     engine::SessionSetup setup;
@@ -153,7 +153,7 @@ int SendNextJob(const std::string& table, int port, const std::string& session_l
       result = session.RunFaxScript();
     }
     done = session.GetFaxRecord();
-    if (data_path) page_bytes = data_path->BytesSent();
+    if (data_path) sent = data_path->Sent();
   }
   modem.WaitDone(5000);
 
@@ -165,6 +165,13 @@ int SendNextJob(const std::string& table, int port, const std::string& session_l
   if (db.Update(done) != server::kDbOk || db.Close() != server::kDbOk) {
     fprintf(stderr, "faxdemo: the result could not be written to the fax log\n");
     return 1;
+  }
+  size_t page_bytes = 0;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    page_bytes += sent[i].coded.size();
+    std::string error, name = "sent-page" + std::to_string(i + 1) + ".tif";
+    if (!WriteSentPage(name, sent[i], &error)) fprintf(stderr, "faxdemo: %s\n", error.c_str());
+    else printf("The coded lines sent for page %zu are kept in %s.\n", i + 1, name.c_str());
   }
   std::string remote = done.GetChars(fsr::kRemoteID);
   remote.erase(0, remote.find_first_not_of(' '));

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/FaxModem.h"
 #include "engine/tests/support/Class1DataPath.h"
@@ -22,8 +23,9 @@ class FilterPages : public engine::PageImageSource {
   int GetInfo(int handle, Info* info) override;
   void Close(int handle) override;
   // The coded lines (Modified Huffman, byte-aligned EOLs, least significant bit first) of page
-  // `page` (zero-based) of an open file; empty when the filter refuses.
-  std::string PageData(int handle, int page);
+  // `page` (zero-based) of an open file, with the page's size and resolution; empty when the
+  // filter refuses.
+  std::string PageData(int handle, int page, FAXIMAGEINFO* info);
 
  private:
   ImportFilter filter_;
@@ -37,15 +39,23 @@ class PageDataPath : public engine::testing::Class1DataPath {
  public:
   PageDataPath(engine::FaxModem& modem, FilterPages& pages) : Class1DataPath(modem), modem_(modem), pages_(pages) {}
   int TxPage() override;
-  // Bytes of coded page data sent so far (before DLE stuffing).
-  size_t BytesSent() const { return bytes_sent_; }
+  struct SentPage {
+    std::string coded;  // as sent, before RTC and DLE stuffing
+    int lines = 0;
+    int ydpi = 0;
+  };
+  const std::vector<SentPage>& Sent() const { return sent_; }
 
  private:
   engine::FaxModem& modem_;
   FilterPages& pages_;
   size_t file_ = 0;  // the next page to send: its file in the session's list, and the page in it
   int page_ = 0;
-  size_t bytes_sent_ = 0;
+  std::vector<SentPage> sent_;
 };
+
+// Wraps a page's coded lines, as sent, in a G3 TIFF of their own, so that any TIFF reader can
+// decode what went to the modem. False (with `error`) when libtiff refuses.
+bool WriteSentPage(const std::string& path, const PageDataPath::SentPage& page, std::string* error);
 
 }  // namespace vx::demo

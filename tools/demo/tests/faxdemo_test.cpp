@@ -52,6 +52,11 @@ TEST(FaxDemo, PageQueueSendAndPictureAgreeWithIndependentReaders) {
   EXPECT_NE(send.out.find("MCF: page received well"), std::string::npos) << send.out;
   EXPECT_NE(send.out.find("1 of 1 page(s) sent"), std::string::npos) << send.out;
   EXPECT_EQ(send.out.find("scripted modem stopped"), std::string::npos) << send.out;
+  // What went to the modem decodes to the letter, dot for dot.
+  Result same = Sh("/usr/bin/python3 " + vx::test::SourcePath("tools/demo/compare_pages.py") +
+                   " letter.tif sent-page1.tif");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("identical: 1728x2200 dots"), std::string::npos) << same.out;
 
   Result list = Sh("/usr/bin/python3 " + vx::test::SourcePath("tools/demo/list_log.py") + " faxlog32.dbf");
   ASSERT_EQ(list.status, 0) << list.out;
