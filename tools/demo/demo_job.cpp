@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "engine/FaxModem.h"
 #include "platform/kernel/kernel.h"
@@ -49,10 +50,10 @@ class FileLog : public engine::LogSink {
   std::string reply_;
 };
 
+// No client is subscribed in the demonstration.
 class NoEvents : public engine::SessionEvents {
  public:
-  void PostChanged(const FaxSendRecord&) override { ++posted; }
-  int posted = 0;
+  void PostChanged(const FaxSendRecord&) override {}
 };
 
 shared::FaxTime Now() {
