@@ -2,6 +2,8 @@
 // (temp file + rename) under a lock file in run/, so readers see the old or the new file and
 // concurrent writers in any process lose nothing.
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -60,12 +62,23 @@ uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
+// The lock belongs to the file, not to the name a caller gave it: processes may reach one file by
+// different paths (a relative name, a linked folder), and must still take turns.
+std::string FileIdentity(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char real[PATH_MAX];
+  if (!realpath(dir.c_str(), real)) return path;  // the write fails on its own then
+  return std::string(real) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 // Holds the cross-process write lock of one profile file.
 class WriteLock {
  public:
   explicit WriteLock(const std::string& path) {
     char name[64];
-    std::snprintf(name, sizeof name, "/ini-%016llx.lock", static_cast<unsigned long long>(Fnv1a(path)));
+    std::snprintf(name, sizeof name, "/ini-%016llx.lock",
+                  static_cast<unsigned long long>(Fnv1a(FileIdentity(path))));
     std::string lock_path = RootPath(RootArea::Run, "locks", true) + name;
     fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) {

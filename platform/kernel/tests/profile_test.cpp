@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/kernel/kernel.h"
 #include "tools/testmain/vx_test.h"
 
@@ -180,10 +182,12 @@ TEST_F(Profile, WideFormsRoundTrip) {
 
 constexpr int kWrites = 1000;
 
-// Child: writes its own keys while the parent writes others to the same file.
+// Child: writes its own keys while the parent writes others to the same file (how many: the
+// second argument, when given).
 VX_CHILD(write_many_keys) {
   std::string path = args.at(0);
-  for (int i = 0; i < kWrites; ++i) {
+  const int writes = args.size() > 1 ? std::atoi(args[1].c_str()) : kWrites;
+  for (int i = 0; i < writes; ++i) {
     std::string key = "child" + std::to_string(i);
     if (!WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), path.c_str()))
       return 1;
@@ -217,6 +221,25 @@ TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(Get("Port1", "Send"), "1");
   std::string text = Slurp(path_);
   EXPECT_EQ(text.find("hared]"), text.rfind("hared]"));
+}
+
+// One file named two ways (here through a linked folder) is still one file to take turns on.
+TEST_F(Profile, WritersNamingOneFileDifferentlyLoseNothing) {
+  constexpr int kEach = 300;
+  const std::string alias = Root() + "/user/alias";
+  ASSERT_EQ(symlink((Root() + "/user").c_str(), alias.c_str()), 0);
+  pid_t child = vx::test::SpawnChild("write_many_keys", {alias + "/test.ini", std::to_string(kEach)});
+  for (int i = 0; i < kEach; ++i) {
+    std::string key = "parent" + std::to_string(i);
+    ASSERT_TRUE(WritePrivateProfileStringA("Shared", key.c_str(), "p", path_.c_str()));
+  }
+  ASSERT_EQ(vx::test::WaitChild(child, 120000), 0);
+  int missing = 0;
+  for (int i = 0; i < kEach; ++i) {
+    missing += Get("Shared", ("parent" + std::to_string(i)).c_str()) != "p";
+    missing += Get("Shared", ("child" + std::to_string(i)).c_str()) != std::to_string(i);
+  }
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace
