@@ -1,5 +1,6 @@
 // The headless desktop's mouse and keyboard: state, synthetic events, focus, activation, capture.
 #include "platform/user/input.h"
+#include "platform/user/dialog_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -721,4 +722,8 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) { return TrackMouseEvent(track); }
 
 UINT GetDoubleClickTime() { return 500; }
-BOOL MessageBeep(UINT) { return TRUE; }
+// Headless, a beep is only recorded (tests check that a refusal beeped).
+BOOL MessageBeep(UINT type) {
+  vx::user::NoteBeep(type);
+  return TRUE;
+}

@@ -1,0 +1,19 @@
+// Ids of the dialog test bundle, shared by the script and the tests.
+#define IDD_EVERY_CONTROL 200
+#define IDD_BROKEN_CLASS 201
+#define IDD_PLAIN 202
+#define IDC_NAME_LABEL 100
+#define IDC_NAME 101
+#define IDC_PAGES_LABEL 102
+#define IDC_PAGES 103
+#define IDC_RES_GROUP 104
+#define IDC_FINE 105
+#define IDC_STANDARD 106
+#define IDC_COVER 107
+#define IDC_LIST 108
+#define IDC_COMBO 109
+#define IDC_SCROLL 110
+#define IDC_DISABLED 111
+#define IDC_NOTES 112
+#define IDC_PICTURE 113
+#define IDI_TEST 300
