@@ -28,7 +28,8 @@ int Apply(ScrollState* s, const SCROLLINFO& si) {
     s->min = si.nMin;
     s->max = std::max(si.nMin, si.nMax);
   }
-  if (si.fMask & SIF_PAGE) s->page = std::min<UINT>(si.nPage, UINT(s->max - s->min + 1));
+  if (si.fMask & SIF_PAGE) s->page = si.nPage;
+  s->page = std::min<UINT>(s->page, UINT(s->max - s->min + 1));  // a new range may be smaller
   if (si.fMask & SIF_POS) s->pos = si.nPos;
   s->pos = std::clamp(s->pos, s->min, MaxPos(*s));
   return s->pos;
