@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/gdi/window_surface.h"
 #include "platform/user/tests/dialog_fixture.h"
 
 namespace vx::user::test {
@@ -325,6 +326,72 @@ TEST(MessageBoxTest, WithoutHookTheDefaultButtonAnswers) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("The modem does not answer."), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace vx::user::test
+
+namespace vx::user::test {
+namespace {
+
+COLORREF PixelAt(HWND top, HWND child, int x, int y) {
+  POINT p = {x, y};
+  MapWindowPoints(child, nullptr, &p, 1);
+  RECT frame;
+  GetWindowRect(top, &frame);
+  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(top));
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, surface);
+  COLORREF c = GetPixel(mem, p.x - frame.left, p.y - frame.top);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return c;
+}
+
+// The every-control dialog filled in and painted headless; the PNG is kept for review as
+// test-artefacts/every_control_dialog.png in the build folder.
+TEST_F(DialogTest, EveryControlDialogRendersHeadless) {
+  HWND dlg = OpenEveryControl();
+  SetDlgItemTextA(dlg, IDC_NAME, "Ada Lovelace");
+  SetDlgItemTextA(dlg, IDC_PAGES, "3");
+  CheckRadioButton(dlg, IDC_FINE, IDC_STANDARD, IDC_FINE);
+  CheckDlgButton(dlg, IDC_COVER, BST_CHECKED);
+  for (const char* s : {"Office", "Home", "Branch"})
+    SendDlgItemMessageA(dlg, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 1, 0);
+  for (const char* s : {"Now", "Tonight", "Tomorrow"})
+    SendDlgItemMessageA(dlg, IDC_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendDlgItemMessageA(dlg, IDC_COMBO, CB_SETCURSEL, 0, 0);
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 20, 40, 0};
+  SetScrollInfo(Item(IDC_SCROLL), SB_CTL, &si, TRUE);
+  SetDlgItemTextA(dlg, IDC_NOTES, "Please call\r\nbefore sending.");
+  SetFocus(Item(IDC_NAME));
+  PumpPendingMessages();
+
+  std::string dir = VX_TEST_ARTEFACT_DIR;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::string path = dir + "/every_control_dialog.png";
+  ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(dlg), path.c_str()));
+
+  // Facts of the picture: the dialog face, the edit's white field, the default button's dark
+  // border, the list's highlighted selection, and text ink inside the label.
+  RECT client;
+  GetClientRect(dlg, &client);
+  EXPECT_EQ(PixelAt(dlg, dlg, client.right - 3, client.bottom - 3), GetSysColor(COLOR_BTNFACE));
+  RECT r;
+  GetClientRect(Item(IDC_PAGES), &r);
+  EXPECT_EQ(PixelAt(dlg, Item(IDC_PAGES), r.right - 4, r.bottom / 2), GetSysColor(COLOR_WINDOW));
+  GetClientRect(Item(IDOK), &r);
+  EXPECT_EQ(PixelAt(dlg, Item(IDOK), 0, r.bottom / 2), RGB(0, 0, 0));
+  RECT item;
+  SendDlgItemMessageA(dlg, IDC_LIST, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(PixelAt(dlg, Item(IDC_LIST), item.right - 3, item.top + 1), GetSysColor(COLOR_HIGHLIGHT));
+  GetClientRect(Item(IDC_NAME_LABEL), &r);
+  int ink = 0;
+  for (int x = 0; x < r.right; ++x)
+    for (int y = 0; y < r.bottom; ++y)
+      ink += PixelAt(dlg, Item(IDC_NAME_LABEL), x, y) != GetSysColor(COLOR_BTNFACE);
+  EXPECT_GT(ink, 20);
 }
 
 }  // namespace
