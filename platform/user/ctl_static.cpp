@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/user/ctl_common.h"
+#include "platform/user/icons.h"
 
 namespace vx::user::ctl {
 namespace {
@@ -29,7 +30,6 @@ void LoadImageFromText(HWND h, Static* s, LPCSTR text) {
   }
 }
 
-// Bitmaps are drawn; icons are kept as handles until the window system draws icons.
 void DrawImage(HDC dc, const RECT& r, const Static& s) {
   if (!s.image) return;
   if (s.image_type == IMAGE_BITMAP) {
@@ -40,6 +40,8 @@ void DrawImage(HDC dc, const RECT& r, const Static& s) {
     BitBlt(dc, r.left, r.top, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
+  } else {
+    DrawIconEx(dc, r.left, r.top, static_cast<HICON>(s.image), 0, 0, 0, nullptr, DI_NORMAL);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialog_state.h"
 #include "platform/user/dialog_template.h"
+#include "platform/user/resource_data.h"
 
 namespace vx::user {
 namespace {
@@ -312,16 +313,7 @@ std::span<const uint8_t> IndirectBytes(LPCDLGTEMPLATE tmpl) {
 
 template <typename Char>
 std::span<const uint8_t> ResourceBytes(HINSTANCE module, const Char* name) {
-  HRSRC res;
-  if constexpr (sizeof(Char) == 1) {
-    res = FindResourceA(module, name, MAKEINTRESOURCEA(5));
-  } else {
-    res = FindResourceW(module, name, MAKEINTRESOURCEW(5));
-  }
-  HGLOBAL g = res ? LoadResource(module, res) : nullptr;
-  const void* data = g ? LockResource(g) : nullptr;
-  if (!data) return {};
-  return {static_cast<const uint8_t*>(data), SizeofResource(module, res)};
+  return ResourceData(module, name, 5);
 }
 
 // Delivers what is queued for the calling thread, with the dialog's keyboard navigation, until

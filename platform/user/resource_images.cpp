@@ -1,27 +1,22 @@
 // Bitmaps from a module's resources. The resource is a packed DIB (header, colour table, bits);
 // every size is checked against the resource's length before the bits are read.
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/user/controls.h"
-#include "platform/user/internal.h"
+#include "platform/user/resource_data.h"
 
 namespace {
 
 template <typename Char>
 HBITMAP LoadBitmapResource(HINSTANCE module, const Char* name) {
-  HRSRC res;
-  if constexpr (sizeof(Char) == 1) {
-    res = FindResourceA(module, name, MAKEINTRESOURCEA(2));
-  } else {
-    res = FindResourceW(module, name, MAKEINTRESOURCEW(2));
-  }
-  HGLOBAL g = res ? LoadResource(module, res) : nullptr;
-  const auto* data = static_cast<const uint8_t*>(g ? LockResource(g) : nullptr);
+  auto bytes = vx::user::ResourceData(module, name, 2);
+  const uint8_t* data = bytes.data();
+  size_t size = bytes.size();
   if (!data) {
     vx::user::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  size_t size = SizeofResource(module, res);
   BITMAPINFOHEADER h;
   if (size < sizeof h) {
     vx::user::SetError(ERROR_INVALID_DATA);
@@ -39,14 +34,26 @@ HBITMAP LoadBitmapResource(HINSTANCE module, const Char* name) {
     vx::user::SetError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  HDC screen = GetDC(nullptr);
-  HBITMAP bm = CreateDIBitmap(screen, &h, CBM_INIT, data + bits_at, reinterpret_cast<const BITMAPINFO*>(data),
-                              DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  return bm;
+  return vx::user::BitmapFromDib(reinterpret_cast<const BITMAPINFO*>(data), data + bits_at);
 }
 
 }  // namespace
+
+namespace vx::user {
+
+HBITMAP BitmapFromDib(const BITMAPINFO* info, const void* bits) {
+  int w = info->bmiHeader.biWidth, h = std::abs(info->bmiHeader.biHeight);
+  HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
+  HDC mem = CreateCompatibleDC(nullptr);
+  if (bm && !SetDIBits(mem, bm, 0, UINT(h), bits, info, DIB_RGB_COLORS)) {
+    DeleteObject(bm);
+    bm = nullptr;
+  }
+  DeleteDC(mem);
+  return bm;
+}
+
+}  // namespace vx::user
 
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) { return LoadBitmapResource(module, name); }
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) { return LoadBitmapResource(module, name); }

@@ -17,3 +17,6 @@
 #define IDC_NOTES 112
 #define IDC_PICTURE 113
 #define IDI_TEST 300
+#define IDR_KEYS 301
+#define IDB_TILE 302
+#define IDC_TEST_CURSOR 303
