@@ -339,7 +339,10 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
   // A modal dialog shows itself whatever its template says.
   if (!info->ended && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
   PumpDialog(dlg, *info);
-  if (!info->ended && IsWindow(dlg)) {
+  // Each round asks the hook (or takes the default answer) and presses that button. A command the
+  // dialog refuses (a value that fails its checks, a button that opens something else) leaves it
+  // open for the next round, so a refused OK never comes back as IDOK.
+  for (int round = 0; !info->ended && IsWindow(dlg); ++round) {
     ModalRequest req;
     req.kind = ModalRequest::Kind::Dialog;
     req.owner = owner;
@@ -352,7 +355,8 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
       SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, answer)));
       PumpDialog(dlg, *info);
     }
-    if (!info->ended && IsWindow(dlg)) EndDialog(dlg, answer);
+    // Without anyone to answer, or after many refused rounds, the dialog is cancelled.
+    if (!info->ended && IsWindow(dlg) && (answer == IDCANCEL || round >= 50)) EndDialog(dlg, IDCANCEL);
   }
   t_modal_stack.pop_back();
   return info->result;

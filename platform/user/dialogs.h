@@ -4,8 +4,8 @@
 // Modal dialogs: DialogBoxParam builds the dialog and sends WM_INITDIALOG. Unless the dialog ended
 // itself there, the modal request goes to the modal hook (or, with no display and no hook, takes
 // IDCANCEL); the answer is a command id sent to the dialog as WM_COMMAND, as if that button were
-// pressed, so the dialog's own handlers run. If they do not call EndDialog, the dialog ends with
-// the answer.
+// pressed, so the dialog's own handlers run. When they leave the dialog open (a refused value),
+// the hook is asked again; a refused IDCANCEL, or fifty refused rounds, cancel the dialog.
 #pragma once
 
 #include "platform/kernel/types.h"

@@ -262,11 +262,17 @@ TEST_F(DialogTest, ModalHookMayDriveTheKeyboard) {
   EXPECT_EQ(TheDialogLog().name_at_ok, "Linus");
 }
 
-TEST_F(DialogTest, ModalAnswerEndsADialogThatIgnoresIt) {
-  SetModalTestHook([](const ModalRequest&) -> std::optional<int> { return 4321; });
+TEST_F(DialogTest, RefusedCommandAsksTheHookAgain) {
+  // The dialog ignores 4321 (a button that opens nothing here); the next answer ends it.
+  std::vector<int> answers = {4321, IDOK};
+  size_t asked = 0;
+  SetModalTestHook([&](const ModalRequest&) -> std::optional<int> { return answers.at(asked++); });
+  EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_PLAIN), nullptr, RecordingDialogProc, 0), IDOK);
+  EXPECT_EQ(asked, 2u);
+  // A dialog that refuses even Cancel is cancelled rather than left open.
+  SetModalTestHook([](const ModalRequest&) -> std::optional<int> { return IDCANCEL; });
   TheDialogLog().end_on_ok = false;
-  EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_PLAIN), nullptr, RecordingDialogProc, 0), 4321);
-  EXPECT_EQ(TheDialogLog().events.back(), "command 4321 0");
+  EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_PLAIN), nullptr, RecordingDialogProc, 0), IDCANCEL);
 }
 
 INT_PTR CALLBACK EndsAtOnce(HWND dlg, UINT msg, WPARAM, LPARAM) {
