@@ -1,6 +1,8 @@
 // Dialog data exchange: DoDataExchange lists DDX_ calls that move each member to its control (or
 // back, when saving) and DDV_ calls that check what was saved. A failed check tells the user,
-// puts the focus on the control and ends the exchange (UpdateData gives FALSE).
+// puts the focus on the control and ends the exchange (UpdateData gives FALSE). Members exchanged
+// before the failure keep what they received, the failing one included, as the framework's
+// callers expect; a dialog that refuses OK is not ended with IDOK.
 #pragma once
 
 #include "platform/mfc/cstring.h"
