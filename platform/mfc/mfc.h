@@ -6,6 +6,7 @@
 #include "platform/mfc/collections.h"
 #include "platform/mfc/ctrls.h"
 #include "platform/mfc/dialog.h"
+#include "platform/mfc/docview.h"
 #include "platform/mfc/gdi_wrappers.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/exceptions.h"
