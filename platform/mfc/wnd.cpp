@@ -263,10 +263,8 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
   if (!e) return FALSE;
   switch (e->nSig) {
     case AfxSig_vv:
-      (this->*e->pfn)();
-      return TRUE;
     case AfxSig_bv:
-      return (this->*reinterpret_cast<BOOL (CCmdTarget::*)()>(e->pfn))();
+      return CallCommand(e, 0, nullptr);
     case AfxSig_notify:
       (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(lParam), result);
       return TRUE;

@@ -363,6 +363,16 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
 }
 
 template <typename Char>
+HWND CreateFromResource(HINSTANCE module, const Char* name, HWND owner, DLGPROC proc, LPARAM param) {
+  auto bytes = ResourceBytes(module, name);
+  if (bytes.empty()) {
+    SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return CreateFromTemplate(module, bytes, owner, proc, param, false);
+}
+
+template <typename Char>
 INT_PTR DialogBoxFrom(HINSTANCE module, std::span<const uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param) {
   if (bytes.empty()) {
     SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -425,20 +435,10 @@ LRESULT DefDlgProcA(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) { return DefDlg(dl
 LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) { return DefDlg(dlg, msg, wp, lp, true); }
 
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-  auto bytes = ResourceBytes(module, name);
-  if (bytes.empty()) {
-    SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  return CreateFromTemplate(module, bytes, owner, proc, param, false);
+  return CreateFromResource(module, name, owner, proc, param);
 }
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-  auto bytes = ResourceBytes(module, name);
-  if (bytes.empty()) {
-    SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  return CreateFromTemplate(module, bytes, owner, proc, param, false);
+  return CreateFromResource(module, name, owner, proc, param);
 }
 HWND CreateDialogIndirectParamA(HINSTANCE module, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   return CreateFromTemplate(module, IndirectBytes(tmpl), owner, proc, param, false);
