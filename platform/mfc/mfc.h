@@ -11,6 +11,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/winapp.h"
 #include "platform/mfc/wnd.h"

@@ -147,4 +147,27 @@ TEST_F(DialogTest, ModelessDialogNavigatesThroughPreTranslateMessage) {
   EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
+// The save-as dialog of the server's log window: the framework's filter text, the default
+// extension, the path the hook chose.
+TEST_F(DialogTest, FileDialogSavesAs) {
+  CFileDialog dlg(FALSE, "LOG", "faxlog", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                  "Fax Log Files (*.log)|*.log|All Files (*.*)|*.*||");
+  std::string seen;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::FileDialog) return std::nullopt;
+    seen = r.text;
+    snprintf(vx::user::CurrentFileDialog()->lpstrFile, MAX_PATH, "/tmp/today");
+    return IDOK;
+  });
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_NE(seen.find("filter: Fax Log Files (*.log) (*.log) All Files (*.*) (*.*)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("file: faxlog"), std::string::npos) << seen;
+  EXPECT_STREQ(dlg.GetPathName(), "/tmp/today.LOG");
+  EXPECT_STREQ(dlg.GetFileName(), "today.LOG");
+  EXPECT_STREQ(dlg.GetFileExt(), "LOG");
+  vx::user::SetModalTestHook([](const vx::user::ModalRequest&) -> std::optional<int> { return IDCANCEL; });
+  CFileDialog open(TRUE);
+  EXPECT_EQ(open.DoModal(), IDCANCEL);
+}
+
 }  // namespace
