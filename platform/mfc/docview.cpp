@@ -1,5 +1,6 @@
 #include "platform/mfc/docview.h"
 
+#include <algorithm>
 #include <string>
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -101,6 +102,82 @@ void CFormView::OnInitialUpdate() {
 }
 
 BOOL CFormView::PreTranslateMessage(MSG* msg) { return m_hWnd && ::IsDialogMessageA(m_hWnd, msg); }
+
+BEGIN_MESSAGE_MAP(CScrollView, CView)
+  ON_WM_PAINT()
+  ON_WM_SIZE()
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+IMPLEMENT_DYNAMIC(CScrollView, CView)
+
+void CScrollView::SetScrollSizes(int, SIZE total, const SIZE& page, const SIZE& line) {
+  total_ = total;
+  page_ = CSize(page.cx ? page.cx : total.cx / 10, page.cy ? page.cy : total.cy / 10);
+  line_ = CSize(line.cx ? line.cx : std::max(1, int(total.cx / 100)), line.cy ? line.cy : std::max(1, int(total.cy / 100)));
+  if (m_hWnd) UpdateBars();
+}
+
+// The bars show the client area's share of the total; a bar whose view fits is hidden.
+void CScrollView::UpdateBars() {
+  RECT client;
+  GetClientRect(&client);
+  int sizes[2] = {int(total_.cx), int(total_.cy)}, window[2] = {client.right, client.bottom};
+  LONG* pos[2] = {&pos_.x, &pos_.y};
+  for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
+    int most = std::max(0, sizes[bar] - window[bar]);
+    *pos[bar] = std::clamp(int(*pos[bar]), 0, most);
+    SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, sizes[bar] - 1), UINT(std::max(0, window[bar])),
+                     int(*pos[bar]), 0};
+    ::SetScrollInfo(m_hWnd, bar, &si, TRUE);
+    ::ShowScrollBar(m_hWnd, bar, most > 0);
+  }
+  Invalidate();
+}
+
+void CScrollView::ScrollToPosition(POINT pt) {
+  RECT client;
+  GetClientRect(&client);
+  CPoint to(std::clamp(int(pt.x), 0, std::max(0, int(total_.cx) - int(client.right))),
+            std::clamp(int(pt.y), 0, std::max(0, int(total_.cy) - int(client.bottom))));
+  if (to == pos_) return;
+  ::ScrollWindow(m_hWnd, pos_.x - to.x, pos_.y - to.y, nullptr, nullptr);
+  pos_ = to;
+  ::SetScrollPos(m_hWnd, SB_HORZ, pos_.x, TRUE);
+  ::SetScrollPos(m_hWnd, SB_VERT, pos_.y, TRUE);
+}
+
+void CScrollView::Scroll(int bar, UINT code, UINT thumb) {
+  RECT client;
+  GetClientRect(&client);
+  int at = bar == SB_HORZ ? pos_.x : pos_.y;
+  int line = bar == SB_HORZ ? line_.cx : line_.cy, page = bar == SB_HORZ ? page_.cx : page_.cy;
+  int most = bar == SB_HORZ ? total_.cx - client.right : total_.cy - client.bottom;
+  switch (code) {
+    case SB_LINEUP: at -= line; break;
+    case SB_LINEDOWN: at += line; break;
+    case SB_PAGEUP: at -= page; break;
+    case SB_PAGEDOWN: at += page; break;
+    case SB_TOP: at = 0; break;
+    case SB_BOTTOM: at = most; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: at = int(thumb); break;
+    default: return;
+  }
+  ScrollToPosition(bar == SB_HORZ ? CPoint(at, pos_.y) : CPoint(pos_.x, at));
+}
+
+void CScrollView::OnHScroll(UINT code, UINT pos, CScrollBar*) { Scroll(SB_HORZ, code, pos); }
+void CScrollView::OnVScroll(UINT code, UINT pos, CScrollBar*) { Scroll(SB_VERT, code, pos); }
+void CScrollView::OnSize(UINT, int, int) { UpdateBars(); }
+
+void CScrollView::OnPrepareDC(CDC* dc) { ::SetViewportOrgEx(dc->m_hDC, -pos_.x, -pos_.y, nullptr); }
+
+void CScrollView::OnPaint() {
+  CPaintDC dc(this);
+  OnPrepareDC(&dc);
+  OnDraw(&dc);
+}
 
 // ---- Frames ----------------------------------------------------------------------------------
 

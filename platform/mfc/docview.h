@@ -94,6 +94,33 @@ class CFormView : public CView {
   LPCSTR m_lpszTemplateName;
 };
 
+// A view larger than its window: the window's scroll bars move a viewport over the total size;
+// OnDraw draws in whole-view coordinates (OnPrepareDC moves the origin).
+class CScrollView : public CView {
+  DECLARE_DYNAMIC(CScrollView)
+
+ public:
+  // Only MM_TEXT is kept; page and line default to a tenth and a hundredth of the total.
+  void SetScrollSizes(int map_mode, SIZE total, const SIZE& page = CSize(0, 0), const SIZE& line = CSize(0, 0));
+  CSize GetTotalSize() const { return total_; }
+  CPoint GetScrollPosition() const { return pos_; }
+  void ScrollToPosition(POINT pt);
+  virtual void OnPrepareDC(CDC* dc);
+  void OnPaint();
+  void OnSize(UINT type, int cx, int cy);
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void UpdateBars();
+  void Scroll(int bar, UINT code, UINT pos);
+  CSize total_, page_, line_;
+  CPoint pos_;
+};
+
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
 

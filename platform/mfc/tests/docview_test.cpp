@@ -111,4 +111,42 @@ TEST(DocView, SingleDocumentFrameViewAndRouting) {
   FreeLibrary(module);
 }
 
+class CBigView : public CScrollView {
+  DECLARE_DYNCREATE(CBigView)
+ public:
+  void OnInitialUpdate() override { SetScrollSizes(MM_TEXT, CSize(1000, 800)); }
+  void OnDraw(CDC* dc) override { GetViewportOrgEx(dc->m_hDC, &drawn_origin); }
+  POINT drawn_origin = {1, 1};
+};
+IMPLEMENT_DYNCREATE(CBigView, CScrollView)
+
+TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CBigView);
+  ASSERT_TRUE(frame->CreateEx(0, nullptr, "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  auto* view = static_cast<CBigView*>(frame->CreateView(&context));
+  ASSERT_NE(view, nullptr);
+  frame->SetActiveView(view);
+  view->OnInitialUpdate();
+  RECT client;
+  view->GetClientRect(&client);
+  SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(view->m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 799);
+  EXPECT_EQ(si.nPage, UINT(client.bottom));
+  view->SendMessage(WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(view->GetScrollPosition().y, 80);  // a tenth of the total
+  view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10000));
+  EXPECT_EQ(view->GetScrollPosition().y, 800 - client.bottom);  // no further than the end
+  view->SendMessage(WM_HSCROLL, SB_LINEDOWN);
+  EXPECT_EQ(view->GetScrollPosition().x, 10);
+  EXPECT_EQ(GetScrollPos(view->m_hWnd, SB_VERT), 800 - client.bottom);
+  view->Invalidate();
+  view->UpdateWindow();
+  EXPECT_EQ(view->drawn_origin.x, -10);
+  EXPECT_EQ(view->drawn_origin.y, -(800 - client.bottom));
+  frame->DestroyWindow();
+}
+
 }  // namespace
