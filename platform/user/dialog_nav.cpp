@@ -90,7 +90,8 @@ void PressDefault(HWND dialog, HWND focus) {
 BOOL DialogMessage(HWND dialog, LPMSG msg) {
   if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
   HWND target = msg->hwnd;
-  LRESULT code = DialogCode(target, msg);
+  bool keyboard = msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+  LRESULT code = keyboard ? DialogCode(target, msg) : 0;  // only keys are navigation
   bool shift = GetKeyState(VK_SHIFT) < 0;
   switch (msg->message) {
     case WM_KEYDOWN:
