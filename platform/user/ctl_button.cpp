@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/user/ctl_common.h"
+#include "platform/user/icons.h"
 
 namespace vx::user::ctl {
 namespace {
@@ -103,7 +104,17 @@ void PaintButton(HWND h, Button* b) {
       }
       UINT state = DFCS_BUTTONPUSH | (b->pushed || b->check == BST_CHECKED ? DFCS_PUSHED : 0);
       DrawFrameControl(dc, &face, DFC_BUTTON, state);
-      if (b->image && b->image_type == IMAGE_BITMAP) {
+      if (b->image && b->image_type == IMAGE_ICON) {
+        ICONINFO info;
+        BITMAP bm = {};
+        if (GetIconInfo(static_cast<HICON>(b->image), &info)) {
+          GetObjectA(info.hbmColor, sizeof bm, &bm);
+          DeleteObject(info.hbmColor);
+          DeleteObject(info.hbmMask);
+        }
+        DrawIconEx(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, static_cast<HICON>(b->image), 0, 0, 0,
+                   nullptr, DI_NORMAL);
+      } else if (b->image && b->image_type == IMAGE_BITMAP) {
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, b->image);
         BITMAP bm = {};

@@ -299,6 +299,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETSELITEMS: {
       if (!MultiSel(h)) return LB_ERR;
       int* out = reinterpret_cast<int*>(lp);
+      if (!out) return LB_ERR;
       LRESULT n = 0;
       for (size_t i = 0; i < l->items.size() && size_t(n) < wp; ++i)
         if (l->items[i].selected) out[n++] = int(i);

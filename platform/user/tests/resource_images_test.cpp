@@ -151,6 +151,24 @@ TEST_F(ResourceImageTest, AcceleratorsTranslateTheirKeys) {
   EXPECT_TRUE(DestroyAcceleratorTable(keys));
 }
 
+TEST_F(ResourceImageTest, IconButtonDrawsItsIconInTheMiddle) {
+  HWND dlg = OpenEveryControl();
+  HICON icon = LoadIconA(module_, MAKEINTRESOURCEA(IDI_TEST));
+  HWND button = GetDlgItem(dlg, IDCANCEL);
+  SetWindowPos(button, nullptr, 0, 0, 48, 48, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowLongA(button, GWL_STYLE, GetWindowLongA(button, GWL_STYLE) | BS_ICON);
+  SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+  UpdateWindow(button);
+  // The icon's own pixel at its centre lands at the button's centre.
+  Canvas reference(32, 32);
+  DrawIcon(reference.dc, 0, 0, icon);
+  HDC dc = GetDC(button);
+  EXPECT_EQ(GetPixel(dc, 24, 24), GetPixel(reference.dc, 16, 16));
+  ReleaseDC(button, dc);
+  DestroyIcon(icon);
+}
+
 TEST_F(ResourceImageTest, IconStaticOfATemplateShowsItsIcon) {
   HWND dlg = OpenEveryControl();
   HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dlg, IDC_PICTURE, STM_GETICON, 0, 0));
