@@ -1,106 +1,277 @@
-// The button control: push buttons, check boxes (two and three states), radio buttons and group
-// boxes. The check state and the pushed state live in window properties.
-#include <cstdint>
+// The button control: push buttons (plain and default), check boxes (two and three states),
+// radio buttons, group boxes, owner-drawn buttons, and buttons showing a bitmap or an icon.
+#include <algorithm>
+#include <cstring>
 
-#include "platform/user/controls.h"
-#include "platform/user/dialogs.h"
+#include "platform/user/ctl_common.h"
+#include "platform/user/icons.h"
 
+namespace vx::user::ctl {
 namespace {
 
-constexpr const char* kCheckProp = "vx.button.check";
-constexpr const char* kStateProp = "vx.button.state";
+struct Button {
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  bool focused = false;
+  bool space_down = false;
+  HANDLE image = nullptr;
+  WPARAM image_type = IMAGE_BITMAP;
+};
 
-UINT Kind(HWND h) { return UINT(GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK; }
-UINT PropValue(HWND h, const char* name) { return UINT(reinterpret_cast<uintptr_t>(GetPropA(h, name))); }
-void SetPropValue(HWND h, const char* name, UINT v) {
-  SetPropA(h, name, reinterpret_cast<HANDLE>(uintptr_t(v)));
-}
+UINT Kind(HWND h) { return UINT(Style(h)) & BS_TYPEMASK; }
+bool IsRadio(UINT k) { return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON; }
+bool IsCheck(UINT k) { return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE; }
+bool IsPush(UINT k) { return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_PUSHBOX; }
 
-void Notify(HWND h, WORD code) {
-  HWND parent = GetParent(h);
-  if (parent)
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
+// The other automatic radio buttons of `h`'s group (WS_GROUP to WS_GROUP) lose their check.
+void UncheckGroup(HWND h) {
+  HWND first = h;
+  while (!(Style(first) & WS_GROUP)) {
+    HWND prev = GetWindow(first, GW_HWNDPREV);
+    if (!prev) break;
+    first = prev;
+  }
+  for (HWND c = first; c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (c != first && (Style(c) & WS_GROUP)) break;
+    if (c != h && Kind(c) == BS_AUTORADIOBUTTON) SendMessageA(c, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
 }
 
 // A click on an automatic button changes its state before the parent hears of it.
-void Click(HWND h) {
+void Click(HWND h, Button* b) {
   switch (Kind(h)) {
     case BS_AUTOCHECKBOX:
-      SetPropValue(h, kCheckProp, PropValue(h, kCheckProp) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+      SendMessageA(h, BM_SETCHECK, b->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
       break;
     case BS_AUTO3STATE:
-      SetPropValue(h, kCheckProp, (PropValue(h, kCheckProp) + 1) % 3);
+      SendMessageA(h, BM_SETCHECK, (b->check + 1) % 3, 0);
       break;
-    case BS_AUTORADIOBUTTON: {
-      // Uncheck the other automatic radio buttons of the group.
-      HWND parent = GetParent(h);
-      for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == h) continue;
-        char cls[16];
-        if (GetClassNameA(c, cls, sizeof cls) && std::string(cls) == "Button" &&
-            Kind(c) == BS_AUTORADIOBUTTON)
-          SetPropValue(c, kCheckProp, BST_UNCHECKED);
-      }
-      SetPropValue(h, kCheckProp, BST_CHECKED);
+    case BS_AUTORADIOBUTTON:
+      UncheckGroup(h);
+      SendMessageA(h, BM_SETCHECK, BST_CHECKED, 0);
       break;
-    }
     default:
       break;
   }
   Notify(h, BN_CLICKED);
 }
 
+void DrawCaption(HWND h, HDC dc, RECT r, UINT align_default) {
+  char text[256];
+  GetWindowTextA(h, text, sizeof text);
+  LONG s = Style(h);
+  UINT fmt = align_default;
+  if ((s & BS_CENTER) == BS_LEFT) fmt = DT_LEFT;
+  else if ((s & BS_CENTER) == BS_RIGHT) fmt = DT_RIGHT;
+  else if ((s & BS_CENTER) == BS_CENTER) fmt = DT_CENTER;
+  fmt |= (s & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+  SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  DrawTextA(dc, text, -1, &r, fmt);
+}
+
+void PaintButton(HWND h, Button* b) {
+  Paint(h, [&](HDC dc, RECT r) {
+    UINT kind = Kind(h);
+    if (kind == BS_OWNERDRAW) {
+      UINT state = (b->pushed ? ODS_SELECTED : 0) | (b->focused ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+      SendDrawItem(GetParent(h), h, ODT_BUTTON, GetDlgCtrlID(h), 0, ODA_DRAWENTIRE, state, dc, r, 0);
+      return;
+    }
+    HBRUSH bg = ParentColours(h, dc, WM_CTLCOLORBTN);
+    FillRect(dc, &r, bg);
+    if (kind == BS_GROUPBOX) {
+      TEXTMETRICA tm;
+      GetTextMetricsA(dc, &tm);
+      RECT box = r;
+      box.top += tm.tmHeight / 2;
+      DrawEdge(dc, &box, EDGE_ETCHED, BF_RECT);
+      char text[256];
+      GetWindowTextA(h, text, sizeof text);
+      SIZE sz;
+      GetTextExtentPoint32A(dc, text, int(strlen(text)), &sz);
+      RECT label = {r.left + 6, r.top, r.left + 10 + sz.cx, r.top + tm.tmHeight};
+      if (text[0]) FillRect(dc, &label, bg);
+      label.left += 2;
+      DrawCaption(h, dc, label, DT_LEFT);
+      return;
+    }
+    if (IsPush(kind) || (Style(h) & BS_PUSHLIKE)) {
+      RECT face = r;
+      if (kind == BS_DEFPUSHBUTTON) {
+        FrameRect(dc, &face, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        InflateRect(&face, -1, -1);
+      }
+      UINT state = DFCS_BUTTONPUSH | (b->pushed || b->check == BST_CHECKED ? DFCS_PUSHED : 0);
+      DrawFrameControl(dc, &face, DFC_BUTTON, state);
+      if (b->image && b->image_type == IMAGE_ICON) {
+        ICONINFO info;
+        BITMAP bm = {};
+        if (GetIconInfo(static_cast<HICON>(b->image), &info)) {
+          GetObjectA(info.hbmColor, sizeof bm, &bm);
+          DeleteObject(info.hbmColor);
+          DeleteObject(info.hbmMask);
+        }
+        DrawIconEx(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, static_cast<HICON>(b->image), 0, 0, 0,
+                   nullptr, DI_NORMAL);
+      } else if (b->image && b->image_type == IMAGE_BITMAP) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, b->image);
+        BITMAP bm = {};
+        GetObjectA(b->image, sizeof bm, &bm);
+        BitBlt(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+      } else {
+        DrawCaption(h, dc, face, DT_CENTER);
+      }
+      if (b->focused) {
+        InflateRect(&face, -4, -4);
+        DrawFocusRect(dc, &face);
+      }
+      return;
+    }
+    // Check boxes and radio buttons: a 13-pixel box, then the text.
+    int box = 13;
+    bool left_text = (Style(h) & BS_LEFTTEXT) != 0;
+    RECT mark = {left_text ? r.right - box : r.left, (r.top + r.bottom - box) / 2, 0, 0};
+    mark.right = mark.left + box;
+    mark.bottom = mark.top + box;
+    UINT state = IsRadio(kind) ? DFCS_BUTTONRADIO : (kind == BS_3STATE || kind == BS_AUTO3STATE) && b->check == BST_INDETERMINATE ? DFCS_BUTTON3STATE | DFCS_CHECKED : DFCS_BUTTONCHECK;
+    if (b->check == BST_CHECKED) state |= DFCS_CHECKED;
+    if (b->pushed) state |= DFCS_PUSHED;
+    if (!IsWindowEnabled(h)) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, &mark, DFC_BUTTON, state);
+    RECT text = r;
+    if (left_text) text.right -= box + 4;
+    else text.left += box + 4;
+    DrawCaption(h, dc, text, DT_LEFT);
+    if (b->focused) DrawFocusRect(dc, &text);
+  });
+}
+
+void SetPushed(HWND h, Button* b, bool pushed) {
+  if (b->pushed == pushed) return;
+  b->pushed = pushed;
+  InvalidateRect(h, nullptr, TRUE);
+  if (Style(h) & BS_NOTIFY) Notify(h, pushed ? BN_HILITE : BN_UNHILITE);
+}
+
+}  // namespace
+
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result;
+  if (HandleFont(h, msg, wParam, lParam, &result)) return result;
+  if (msg == WM_NCCREATE) Make<Button>(h);
+  Button* b = Get<Button>(h);
+  if (!b) return DefWindowProcA(h, msg, wParam, lParam);
   switch (msg) {
     case BM_GETCHECK:
-      return PropValue(h, kCheckProp);
+      return IsCheck(Kind(h)) || IsRadio(Kind(h)) || (Style(h) & BS_PUSHLIKE) ? b->check : 0;
     case BM_SETCHECK: {
       UINT kind = Kind(h);
       UINT most = (kind == BS_3STATE || kind == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
-      SetPropValue(h, kCheckProp, std::min<UINT>(UINT(wParam), most));
-      InvalidateRect(h, nullptr, TRUE);
+      UINT v = std::min<UINT>(UINT(wParam), most);
+      if (v != b->check) {
+        b->check = v;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      // A checked radio button is the group's tab stop.
+      if (IsRadio(kind) && v == BST_CHECKED) SetWindowLongA(h, GWL_STYLE, Style(h) | WS_TABSTOP);
       return 0;
     }
     case BM_GETSTATE:
-      return PropValue(h, kCheckProp) | PropValue(h, kStateProp);
+      return b->check | (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
     case BM_SETSTATE:
-      SetPropValue(h, kStateProp, wParam ? BST_PUSHED : 0);
-      InvalidateRect(h, nullptr, TRUE);
+      SetPushed(h, b, wParam != 0);
       return 0;
-    case BM_SETSTYLE: {
-      LONG style = GetWindowLongA(h, GWL_STYLE);
-      SetWindowLongA(h, GWL_STYLE, (style & ~0xFFFF) | LONG(LOWORD(wParam)));
+    case BM_SETSTYLE:
+      SetWindowLongA(h, GWL_STYLE, (Style(h) & ~0xFFFF) | LONG(LOWORD(wParam)));
       if (lParam) InvalidateRect(h, nullptr, TRUE);
       return 0;
-    }
     case BM_CLICK:
-      if (IsWindowEnabled(h)) Click(h);
+      if (IsWindowEnabled(h)) Click(h, b);
       return 0;
+    case BM_SETIMAGE: {
+      HANDLE old = b->image;
+      b->image = reinterpret_cast<HANDLE>(lParam);
+      b->image_type = wParam;
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+      return wParam == b->image_type ? reinterpret_cast<LRESULT>(b->image) : 0;
     case WM_LBUTTONDOWN:
-      SetPropValue(h, kStateProp, BST_PUSHED);
+    case WM_LBUTTONDBLCLK:
+      if (msg == WM_LBUTTONDBLCLK && (IsRadio(Kind(h)) || Kind(h) == BS_OWNERDRAW || (Style(h) & BS_NOTIFY))) {
+        Notify(h, BN_DOUBLECLICKED);
+        return 0;
+      }
+      if (Kind(h) != BS_GROUPBOX) SetFocus(h);
+      SetPushed(h, b, true);
       SetCapture(h);
       return 0;
     case WM_LBUTTONUP: {
-      bool was_pushed = PropValue(h, kStateProp) != 0;
-      SetPropValue(h, kStateProp, 0);
+      bool was_pushed = b->pushed;
+      SetPushed(h, b, false);
       if (GetCapture() == h) ReleaseCapture();
       POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       RECT r;
       GetClientRect(h, &r);
-      if (was_pushed && PtInRect(&r, p)) Click(h);
+      if (was_pushed && PtInRect(&r, p)) Click(h, b);
       return 0;
     }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && !b->space_down) {
+        b->space_down = true;
+        SetPushed(h, b, true);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && b->space_down) {
+        b->space_down = false;
+        SetPushed(h, b, false);
+        Click(h, b);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      b->focused = true;
+      InvalidateRect(h, nullptr, TRUE);
+      if (Style(h) & BS_NOTIFY) Notify(h, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      b->focused = false;
+      b->space_down = false;
+      SetPushed(h, b, false);
+      InvalidateRect(h, nullptr, TRUE);
+      if (Style(h) & BS_NOTIFY) Notify(h, BN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(h, msg, wParam, lParam);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT:
+      PaintButton(h, b);
+      return 0;
+    case WM_ERASEBKGND:
+      return TRUE;  // painting covers everything
+    case WM_NCHITTEST:
+      if (Kind(h) == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_GETDLGCODE:
       switch (Kind(h)) {
         case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_PUSHBUTTON: case BS_PUSHBOX: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
       }
     case WM_NCDESTROY:
-      RemovePropA(h, kCheckProp);
-      RemovePropA(h, kStateProp);
+      Release<Button>(h);
       break;
     default:
       break;
@@ -108,34 +279,4 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(h, msg, wParam, lParam);
 }
 
-ATOM RegisterOne(const char* name, WNDPROC proc, int background) {
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = proc;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(background + 1));
-  wc.lpszClassName = name;
-  return RegisterClassA(&wc);
-}
-
-LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_GETDLGCODE) return DLGC_STATIC;
-  return DefWindowProcA(h, msg, wParam, lParam);
-}
-
-}  // namespace
-
-namespace vx::user {
-
-void RegisterStandardControls() {
-  static const bool done = [] {
-    RegisterOne("Button", ButtonProc, COLOR_BTNFACE);
-    RegisterOne("Static", StaticProc, COLOR_BTNFACE);
-    // Edit, list box, combo box and scroll bar hold their text as plain windows for now.
-    for (const char* name : {"Edit", "ListBox", "ComboBox", "ScrollBar"})
-      RegisterOne(name, DefWindowProcA, COLOR_WINDOW);
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace vx::user
+}  // namespace vx::user::ctl

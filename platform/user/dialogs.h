@@ -4,11 +4,13 @@
 // Modal dialogs: DialogBoxParam builds the dialog and sends WM_INITDIALOG. Unless the dialog ended
 // itself there, the modal request goes to the modal hook (or, with no display and no hook, takes
 // IDCANCEL); the answer is a command id sent to the dialog as WM_COMMAND, as if that button were
-// pressed, so the dialog's own handlers run. If they do not call EndDialog, the dialog ends with
-// the answer.
+// pressed, so the dialog's own handlers run. When they leave the dialog open (a refused value),
+// the hook is asked again; a refused IDCANCEL, or fifty refused rounds, cancel the dialog.
 #pragma once
 
 #include "platform/kernel/types.h"
+#include <vector>
+
 #include "platform/user/user.h"
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -55,6 +57,13 @@ typedef const DLGTEMPLATE* LPCDLGTEMPLATE;
 #define DM_REPOSITION (WM_USER + 2)
 #define DC_HASDEFID 0x534B
 
+#ifndef WM_NEXTDLGCTL
+#define WM_NEXTDLGCTL 0x0028
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
+#define WM_QUERYDRAGICON 0x0037
+#endif
+
 #define VX_DIALOG_CLASS_NAME "#32770"
 
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
@@ -80,9 +89,20 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL is_signed);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+// Keyboard navigation: Tab and Shift+Tab through WS_TABSTOP controls, arrow keys inside a group
+// (from a WS_GROUP control to the next), Enter for the default button (or IDOK), Escape for
+// IDCANCEL, mnemonics. TRUE when the message was the dialog's (it has been handled then).
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
+// The next (or previous) visible, enabled WS_TABSTOP control after `control`, wrapping; with a
+// null control, the first (or last).
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// The next (or previous) visible, enabled control of `control`'s group, wrapping inside it.
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 // Dialog units to pixels by the dialog's font (4 horizontal units a character width, 8 vertical
 // units a character height).
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
@@ -113,10 +133,54 @@ LONG GetDialogBaseUnits();
 #define SendDlgItemMessage SendDlgItemMessageA
 #endif
 #define GetDlgItemText GetDlgItemTextA
+inline BOOL IsDialogMessage(HWND d, LPMSG m) { return IsDialogMessageA(d, m); }
 #define SetDlgItemText SetDlgItemTextA
+
+// Message boxes. A modal hook sees the caption, the message and the buttons ("[OK] [Cancel]");
+// with no display and no hook the default button answers (MB_DEFBUTTONn, the first by default).
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_CANCELTRYCONTINUE 0x00000006L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONASTERISK 0x00000040L
+#define MB_ICONMASK 0x000000F0L
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFMASK 0x00000F00L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+#ifdef UNICODE
+inline int MessageBox(HWND o, LPCWSTR t, LPCWSTR c, UINT type) { return MessageBoxW(o, t, c, type); }
+#else
+inline int MessageBox(HWND o, LPCSTR t, LPCSTR c, UINT type) { return MessageBoxA(o, t, c, type); }
+#endif
 
 namespace vx::user {
 // The dialog a modal loop of this thread is running (the innermost), for modal hooks that fill
 // in or inspect the dialog before they answer; nullptr outside DialogBox.
 HWND CurrentModalDialog();
+
+// The beeps asked for (MessageBeep types, oldest first) since the last call, which empties the
+// record: tests check that a refusal beeped.
+std::vector<UINT> TakeBeepsForTesting();
 }  // namespace vx::user

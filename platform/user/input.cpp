@@ -1,5 +1,6 @@
 // The headless desktop's mouse and keyboard: state, synthetic events, focus, activation, capture.
 #include "platform/user/input.h"
+#include "platform/user/dialog_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -523,15 +524,7 @@ HCURSOR GetCursor() {
   Guard g(Lock());
   return S().cursor_shape;
 }
-// System cursors and icons are their ids; resource cursors come with the resource loader.
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
-  return reinterpret_cast<HCURSOR>(const_cast<char*>(name));
-}
-HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
-  return reinterpret_cast<HCURSOR>(const_cast<WCHAR*>(name));
-}
-HICON LoadIconA(HINSTANCE, LPCSTR name) { return reinterpret_cast<HICON>(const_cast<char*>(name)); }
-HICON LoadIconW(HINSTANCE, LPCWSTR name) { return reinterpret_cast<HICON>(const_cast<WCHAR*>(name)); }
+// LoadCursor and LoadIcon live with the other resource images (resource_icons.cpp).
 int ShowCursor(BOOL show) {
   Guard g(Lock());
   return show ? ++S().cursor_count : --S().cursor_count;
@@ -721,4 +714,8 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) { return TrackMouseEvent(track); }
 
 UINT GetDoubleClickTime() { return 500; }
-BOOL MessageBeep(UINT) { return TRUE; }
+// Headless, a beep is only recorded (tests check that a refusal beeped).
+BOOL MessageBeep(UINT type) {
+  vx::user::NoteBeep(type);
+  return TRUE;
+}

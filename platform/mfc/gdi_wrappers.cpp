@@ -1,0 +1,57 @@
+#include "platform/mfc/gdi_wrappers.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/mfc/winapp.h"
+#include "platform/mfc/wnd.h"
+#include "platform/user/controls.h"
+
+BOOL CFont::CreatePointFont(int tenths, LPCSTR face, HDC dc) {
+  LOGFONTA lf = {};
+  HDC screen = dc ? dc : ::GetDC(nullptr);
+  lf.lfHeight = -MulDiv(tenths, ::GetDeviceCaps(screen, LOGPIXELSY), 720);
+  if (!dc) ::ReleaseDC(nullptr, screen);
+  lf.lfWeight = FW_NORMAL;
+  snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face ? face : "");
+  return CreateFontIndirect(&lf);
+}
+
+BOOL CBitmap::LoadBitmap(UINT id) { return Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id))); }
+
+void CDC::FillSolidRect(const RECT* r, COLORREF c) {
+  COLORREF old = ::SetBkColor(m_hDC, c);
+  ::ExtTextOutA(m_hDC, 0, 0, ETO_OPAQUE, r, "", 0, nullptr);
+  ::SetBkColor(m_hDC, old);
+}
+
+CGdiObject* CDC::SelectStockObject(int index) {
+  ::SelectObject(m_hDC, ::GetStockObject(index));
+  return nullptr;  // stock objects are not wrapped; callers select them back by handle
+}
+
+// Temporary DC objects for handles, kept per handle until the thread is idle.
+CDC* CDC::FromHandle(HDC dc) {
+  static std::mutex mu;
+  static std::map<HDC, std::unique_ptr<CDC>> temps;
+  if (!dc) return nullptr;
+  std::lock_guard<std::mutex> g(mu);
+  auto& slot = temps[dc];
+  if (!slot) {
+    slot = std::make_unique<CDC>();
+    slot->Attach(dc);
+  }
+  return slot.get();
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) : hwnd_(wnd->m_hWnd) { Attach(::BeginPaint(hwnd_, &m_ps)); }
+CPaintDC::~CPaintDC() {
+  ::EndPaint(hwnd_, &m_ps);
+  Detach();
+}
+CClientDC::CClientDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetDC(hwnd_)); }
+CClientDC::~CClientDC() { ::ReleaseDC(hwnd_, Detach()); }
+CWindowDC::CWindowDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetWindowDC(hwnd_)); }
+CWindowDC::~CWindowDC() { ::ReleaseDC(hwnd_, Detach()); }

@@ -1,0 +1,152 @@
+// A single-document program: the template makes the document, the frame (menu and title from the
+// resources) and a form view; commands route view, document, frame, application.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/mfc/docview.h"
+#include "platform/mfc/mfc.h"
+#include "platform/user/tests/resources/dialog_ids.h"
+
+namespace {
+
+std::vector<std::string> g_routed;
+int g_views_alive = 0;
+
+class CLogDoc : public CDocument {
+  DECLARE_DYNCREATE(CLogDoc)
+ public:
+  void OnShowLog() { g_routed.push_back("doc show"); }
+  void OnShared() { g_routed.push_back("doc shared"); }
+  void OnUpdateClose(CCmdUI* ui) { ui->Enable(closable); }
+  bool closable = false;
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CLogDoc, CDocument)
+BEGIN_MESSAGE_MAP(CLogDoc, CDocument)
+  ON_COMMAND(ID_SHOW_LOG, OnShowLog)
+  ON_COMMAND(ID_SHARED, OnShared)
+  ON_UPDATE_COMMAND_UI(ID_CLOSE, OnUpdateClose)
+END_MESSAGE_MAP()
+
+class CLogView : public CFormView {
+  DECLARE_DYNCREATE(CLogView)
+ public:
+  CLogView() : CFormView(IDD_LOG_FORM) { ++g_views_alive; }
+  ~CLogView() override { --g_views_alive; }
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, IDC_LOG_TEXT, m_text); }
+  void OnShared() { g_routed.push_back("view shared"); }
+  CString m_text = "server started";
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CLogView, CFormView)
+BEGIN_MESSAGE_MAP(CLogView, CFormView)
+  ON_COMMAND(ID_SHARED, OnShared)
+END_MESSAGE_MAP()
+
+class CLogApp : public CWinApp {
+ public:
+  CLogApp() : CWinApp("Log") {}
+  void OnStartClient() { g_routed.push_back("app start"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLogApp, CWinApp)
+  ON_COMMAND(ID_START_CLIENT, OnStartClient)
+END_MESSAGE_MAP()
+
+TEST(DocView, SingleDocumentFrameViewAndRouting) {
+  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  HMODULE module = LoadLibraryA("vxdlgtest");
+  ASSERT_NE(module, nullptr);
+  CLogApp app;
+  AfxSetResourceHandle(module);
+  CSingleDocTemplate tmpl(IDR_MAINFRAME, RUNTIME_CLASS(CLogDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CLogView));
+  auto* doc = static_cast<CLogDoc*>(tmpl.OpenDocumentFile(nullptr));
+  ASSERT_NE(doc, nullptr);
+  auto* frame = static_cast<CFrameWnd*>(app.m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Fax Log");
+  doc->SetTitle("Today");
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Today - Fax Log");
+
+  // The view: a child form filling the frame, filled from its members.
+  auto* view = static_cast<CLogView*>(frame->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetDocument(), doc);
+  EXPECT_EQ(view->GetParent(), frame);
+  RECT fc, vr;
+  frame->GetClientRect(&fc);
+  view->GetClientRect(&vr);
+  EXPECT_EQ(vr.right, fc.right);
+  CString text;
+  view->GetDlgItemText(IDC_LOG_TEXT, text);
+  EXPECT_STREQ(text, "server started");
+
+  // Routing: the view first, then the document, then the frame, then the application.
+  for (UINT id : {ID_SHOW_LOG, ID_START_CLIENT, ID_SHARED}) frame->SendMessage(WM_COMMAND, id);
+  EXPECT_EQ(g_routed, (std::vector<std::string>{"doc show", "app start", "view shared"}));
+  HMENU server = GetSubMenu(frame->GetMenu(), 0);
+  ASSERT_NE(server, nullptr);
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(server), 0);
+  EXPECT_EQ(GetMenuState(server, ID_CLOSE, MF_BYCOMMAND) & MF_GRAYED, UINT(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(server, ID_START_CLIENT, MF_BYCOMMAND) & MF_GRAYED, 0u);  // the app handles it
+  doc->closable = true;
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(server), 0);
+  EXPECT_EQ(GetMenuState(server, ID_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+
+  // Closing the main frame ends the loop; frame and view delete themselves.
+  frame->DestroyWindow();
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(g_views_alive, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(module);
+}
+
+class CBigView : public CScrollView {
+  DECLARE_DYNCREATE(CBigView)
+ public:
+  void OnInitialUpdate() override { SetScrollSizes(MM_TEXT, CSize(1000, 800)); }
+  void OnDraw(CDC* dc) override { GetViewportOrgEx(dc->m_hDC, &drawn_origin); }
+  POINT drawn_origin = {1, 1};
+};
+IMPLEMENT_DYNCREATE(CBigView, CScrollView)
+
+TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CBigView);
+  ASSERT_TRUE(frame->CreateEx(0, nullptr, "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  auto* view = static_cast<CBigView*>(frame->CreateView(&context));
+  ASSERT_NE(view, nullptr);
+  frame->SetActiveView(view);
+  view->OnInitialUpdate();
+  RECT client;
+  view->GetClientRect(&client);
+  SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(view->m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 799);
+  EXPECT_EQ(si.nPage, UINT(client.bottom));
+  view->SendMessage(WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(view->GetScrollPosition().y, 80);  // a tenth of the total
+  view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10000));
+  EXPECT_EQ(view->GetScrollPosition().y, 800 - client.bottom);  // no further than the end
+  view->SendMessage(WM_HSCROLL, SB_LINEDOWN);
+  EXPECT_EQ(view->GetScrollPosition().x, 10);
+  EXPECT_EQ(GetScrollPos(view->m_hWnd, SB_VERT), 800 - client.bottom);
+  view->Invalidate();
+  view->UpdateWindow();
+  EXPECT_EQ(view->drawn_origin.x, -10);
+  EXPECT_EQ(view->drawn_origin.y, -(800 - client.bottom));
+  frame->DestroyWindow();
+}
+
+}  // namespace

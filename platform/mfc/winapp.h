@@ -1,0 +1,84 @@
+// The application and its threads: InitInstance, the message loop with idle processing, the
+// application's settings (registry or INI file), message boxes, worker threads.
+#pragma once
+
+#include "platform/mfc/cmdtarget.h"
+#include "platform/mfc/cstring.h"
+#include "platform/user/dialogs.h"
+
+class CWnd;
+
+typedef UINT (*AFX_THREADPROC)(LPVOID);
+
+class CWinThread : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinThread)
+
+ public:
+  CWinThread() = default;
+  CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+  ~CWinThread() override;
+
+  CWnd* m_pMainWnd = nullptr;
+  BOOL m_bAutoDelete = TRUE;
+  HANDLE m_hThread = nullptr;
+  DWORD m_nThreadID = 0;
+  AFX_THREADPROC m_pfnThreadProc = nullptr;
+  LPVOID m_pThreadParams = nullptr;
+
+  BOOL CreateThread(DWORD flags = 0, UINT stack_size = 0);
+  DWORD ResumeThread();
+
+  virtual BOOL InitInstance() { return FALSE; }
+  // The message loop: each message goes through PreTranslateMessage, then to its window; idle
+  // time runs OnIdle with a growing count until it says there is nothing more to do. Ends at
+  // WM_QUIT with ExitInstance's code.
+  virtual int Run();
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual BOOL OnIdle(LONG count);
+  virtual int ExitInstance();
+  virtual BOOL PumpMessage();
+
+ protected:
+  int exit_code_ = 0;
+};
+
+class CWinApp : public CWinThread {
+  DECLARE_DYNAMIC(CWinApp)
+
+ public:
+  explicit CWinApp(LPCSTR app_name = nullptr);
+  ~CWinApp() override;
+
+  CString m_strAppName;
+  LPCSTR m_pszAppName = nullptr;
+  LPCSTR m_pszRegistryKey = nullptr;
+  LPCSTR m_pszProfileName = nullptr;
+  HINSTANCE m_hInstance = nullptr;
+
+  // Settings go under HKEY_CURRENT_USER\Software\<key>\<application>\<section> from now on
+  // (without a key: the INI file m_pszProfileName, "<application>.INI" by default).
+  void SetRegistryKey(LPCSTR key);
+  UINT GetProfileInt(LPCSTR section, LPCSTR entry, int default_value);
+  BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
+  CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR default_value = nullptr);
+  BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+
+  virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
+  int Run() override;
+
+ private:
+  CString registry_key_, profile_name_;
+};
+
+CWinApp* AfxGetApp();
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE module);
+int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT help_id = 0);
+int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = UINT(-1));
+// A worker thread running `proc(param)`; the object deletes itself when the thread ends unless
+// m_bAutoDelete is cleared (start it suspended to do that safely).
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = 0, UINT stack_size = 0,
+                           DWORD flags = 0, void* security = nullptr);
+// Runs the application: InitInstance, then Run (or ExitInstance when InitInstance fails).
+int AfxRunApplication(CWinApp* app);

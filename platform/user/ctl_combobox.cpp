@@ -1,0 +1,358 @@
+// The combo box: a field (an edit, child 1001, for the simple and drop-down kinds; drawn by the
+// combo box itself for the drop-down list) and a list box (child 1000) that is always shown for
+// the simple kind and dropped below the field for the others. CB_ messages go to the list; the
+// children's notifications come back as CBN_ notifications, and owner-draw requests of the list
+// go to the combo box's parent in the combo box's name.
+#include <algorithm>
+#include <string>
+
+#include "platform/user/ctl_common.h"
+
+namespace vx::user::ctl {
+namespace {
+
+struct Combo {
+  HWND list = nullptr;
+  HWND edit = nullptr;
+  bool dropped = false;
+  bool focused = false;
+  bool quiet = false;  // the combo box itself is setting the edit's text
+  int field_height = 0;
+};
+
+UINT Kind(HWND h) { return UINT(Style(h)) & 3; }
+
+int FieldHeight(HWND h) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, FontOf(h));
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return int(tm.tmHeight) + 6;
+}
+
+void Layout(HWND h, Combo* c) {
+  RECT r;
+  GetClientRect(h, &r);
+  c->field_height = FieldHeight(h);
+  int button = Kind(h) == CBS_SIMPLE ? 0 : GetSystemMetrics(SM_CXVSCROLL);
+  if (c->edit) MoveWindow(c->edit, 0, 0, r.right - button, c->field_height, FALSE);
+  MoveWindow(c->list, 0, c->field_height, r.right, std::max<int>(0, r.bottom - c->field_height), FALSE);
+}
+
+std::string ItemText(const Combo& c, LRESULT i) {
+  LRESULT len = SendMessageA(c.list, LB_GETTEXTLEN, WPARAM(i), 0);
+  if (len == LB_ERR) return {};
+  std::string text(size_t(len) + 1, '\0');
+  SendMessageA(c.list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(size_t(len));
+  return text;
+}
+
+// Shows the selected item in the field.
+void ShowSelection(HWND h, Combo* c) {
+  LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+  if (c->edit) {
+    c->quiet = true;
+    SetWindowTextA(c->edit, i == LB_ERR ? "" : ItemText(*c, i).c_str());
+    SendMessageA(c->edit, EM_SETSEL, 0, -1);
+    c->quiet = false;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void Drop(HWND h, Combo* c, bool down, bool ok = true) {
+  if (Kind(h) == CBS_SIMPLE || c->dropped == down) return;
+  if (down) Notify(h, CBN_DROPDOWN);
+  c->dropped = down;
+  ShowWindow(c->list, down ? SW_SHOWNA : SW_HIDE);
+  if (!down) {
+    Notify(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    Notify(h, CBN_CLOSEUP);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void SelectByUser(HWND h, Combo* c, LRESULT i) {
+  LRESULT n = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
+  if (n <= 0) return;
+  i = std::clamp<LRESULT>(i, 0, n - 1);
+  if (i == SendMessageA(c->list, LB_GETCURSEL, 0, 0)) return;
+  SendMessageA(c->list, LB_SETCURSEL, WPARAM(i), 0);
+  ShowSelection(h, c);
+  Notify(h, CBN_SELCHANGE);
+}
+
+// Owner-draw requests from the list, passed to the combo box's parent as the combo box's.
+LRESULT Forward(HWND h, UINT msg, LPARAM lp) {
+  UINT id = UINT(GetDlgCtrlID(h));
+  switch (msg) {
+    case WM_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      d->CtlType = ODT_COMBOBOX;
+      d->CtlID = id;
+      d->hwndItem = h;
+      break;
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      m->CtlType = ODT_COMBOBOX;
+      m->CtlID = id;
+      break;
+    }
+    case WM_COMPAREITEM: {
+      auto* m = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
+      m->CtlType = ODT_COMBOBOX;
+      m->CtlID = id;
+      m->hwndItem = h;
+      break;
+    }
+    case WM_DELETEITEM: {
+      auto* m = reinterpret_cast<DELETEITEMSTRUCT*>(lp);
+      m->CtlType = ODT_COMBOBOX;
+      m->CtlID = id;
+      m->hwndItem = h;
+      break;
+    }
+    default: break;
+  }
+  return SendMessageA(GetParent(h), msg, id, lp);
+}
+
+void ChildCommand(HWND h, Combo* c, WPARAM wp) {
+  WORD code = HIWORD(wp);
+  if (LOWORD(wp) == VX_COMBO_LIST_ID) {
+    if (code == LBN_SELCHANGE) {
+      ShowSelection(h, c);
+      Notify(h, CBN_SELCHANGE);
+      if (c->dropped && GetCapture() != c->list) Drop(h, c, false);
+    } else if (code == LBN_DBLCLK) {
+      Notify(h, CBN_DBLCLK);
+    }
+    return;
+  }
+  if (c->quiet) return;
+  switch (code) {
+    case EN_CHANGE: Notify(h, CBN_EDITCHANGE); break;
+    case EN_UPDATE: Notify(h, CBN_EDITUPDATE); break;
+    case EN_SETFOCUS: Notify(h, CBN_SETFOCUS); break;
+    case EN_KILLFOCUS: Drop(h, c, false, false); Notify(h, CBN_KILLFOCUS); break;
+    default: break;
+  }
+}
+
+void PaintCombo(HWND h, Combo* c) {
+  Paint(h, [&](HDC dc, RECT r) {
+    RECT field = {0, 0, r.right, c->field_height};
+    if (Kind(h) == CBS_SIMPLE) return;
+    int bw = GetSystemMetrics(SM_CXVSCROLL);
+    RECT button = {field.right - bw, 0, field.right, field.bottom};
+    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
+    if (Kind(h) != CBS_DROPDOWNLIST) return;
+    RECT text = {0, 0, button.left, field.bottom};
+    LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+    if (Style(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+      UINT state = ODS_COMBOBOXEDIT | (c->focused ? ODS_SELECTED | ODS_FOCUS : 0);
+      ULONG_PTR data = i == LB_ERR ? 0 : ULONG_PTR(SendMessageA(c->list, LB_GETITEMDATA, WPARAM(i), 0));
+      SendDrawItem(GetParent(h), h, ODT_COMBOBOX, GetDlgCtrlID(h), UINT(i), ODA_DRAWENTIRE, state, dc, text, data);
+      return;
+    }
+    HBRUSH bg = ParentColours(h, dc, WM_CTLCOLOREDIT);
+    FillRect(dc, &text, bg);
+    DrawEdge(dc, &text, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (c->focused) {
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    }
+    std::string s = i == LB_ERR ? std::string() : ItemText(*c, i);
+    ExtTextOutA(dc, text.left + 2, text.top + 1, ETO_OPAQUE | ETO_CLIPPED, &text, s.c_str(), UINT(s.size()), nullptr);
+  });
+}
+
+// The CB_ messages that are the list box's own under another number.
+UINT ListMessage(UINT msg) {
+  switch (msg) {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_GETCOUNT: return LB_GETCOUNT;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_GETITEMHEIGHT: return LB_GETITEMHEIGHT;
+    case CB_SETITEMHEIGHT: return LB_SETITEMHEIGHT;
+    case CB_GETCURSEL: return LB_GETCURSEL;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) Make<Combo>(h);
+  Combo* c = Get<Combo>(h);
+  if (!c) return DefWindowProcA(h, msg, wp, lp);
+  if (UINT lb = ListMessage(msg)) {
+    LRESULT r = SendMessageA(c->list, lb, wp, lp);
+    if (msg == CB_DELETESTRING && Kind(h) == CBS_DROPDOWNLIST) InvalidateRect(h, nullptr, TRUE);
+    return r;
+  }
+  switch (msg) {
+    case WM_CREATE: {
+      LONG s = Style(h);
+      HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(h, GWLP_HINSTANCE));
+      DWORD list_style = WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                         ((s & CBS_SORT) ? LBS_SORT : 0) | ((s & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0) |
+                         ((s & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
+                         ((s & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0) |
+                         (Kind(h) == CBS_SIMPLE ? WS_VISIBLE : 0);
+      c->list = CreateWindowExA(0, "ListBox", "", list_style, 0, 0, 10, 10, h,
+                                reinterpret_cast<HMENU>(VX_COMBO_LIST_ID), module, nullptr);
+      if (Kind(h) != CBS_DROPDOWNLIST) {
+        DWORD edit_style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ((s & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
+                           ((s & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
+        c->edit = CreateWindowExA(0, "Edit", "", edit_style, 0, 0, 10, 10, h,
+                                  reinterpret_cast<HMENU>(VX_COMBO_EDIT_ID), module, nullptr);
+      }
+      if (!c->list || (Kind(h) != CBS_DROPDOWNLIST && !c->edit)) return -1;
+      Layout(h, c);
+      return 0;
+    }
+    case WM_SETFONT:
+    case WM_GETFONT: {
+      LRESULT r;
+      HandleFont(h, msg, wp, lp, &r);
+      if (msg == WM_SETFONT) {
+        SendMessageA(c->list, WM_SETFONT, wp, lp);
+        if (c->edit) SendMessageA(c->edit, WM_SETFONT, wp, lp);
+        Layout(h, c);
+      }
+      return r;
+    }
+    case WM_SIZE:
+      Layout(h, c);
+      return 0;
+    case CB_SETCURSEL: {
+      LRESULT r = SendMessageA(c->list, LB_SETCURSEL, wp, 0);
+      ShowSelection(h, c);
+      return r;
+    }
+    case CB_SELECTSTRING: {
+      LRESULT i = SendMessageA(c->list, LB_FINDSTRING, wp, lp);
+      if (i == LB_ERR) return CB_ERR;
+      SendMessageA(c->list, LB_SETCURSEL, WPARAM(i), 0);
+      ShowSelection(h, c);
+      return i;
+    }
+    case CB_RESETCONTENT:
+      SendMessageA(c->list, LB_RESETCONTENT, 0, 0);
+      ShowSelection(h, c);
+      return CB_OKAY;
+    case CB_LIMITTEXT:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_LIMITTEXT, wp, 0);
+      return TRUE;
+    case CB_GETEDITSEL:
+      return c->edit ? SendMessageA(c->edit, EM_GETSEL, wp, lp) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_SETSEL, WPARAM(short(LOWORD(lp))), LPARAM(short(HIWORD(lp))));
+      return TRUE;
+    case CB_SHOWDROPDOWN:
+      Drop(h, c, wp != 0);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c->dropped;
+    case WM_SETTEXT:
+      if (c->edit) return SendMessageA(c->edit, WM_SETTEXT, wp, lp);
+      // A drop-down list can only show one of its items.
+      return SendMessageA(h, CB_SELECTSTRING, WPARAM(-1), lp) == CB_ERR ? CB_ERR : TRUE;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
+      LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+      std::string text = i == LB_ERR ? std::string() : ItemText(*c, i);
+      return msg == WM_GETTEXTLENGTH ? LRESULT(text.size()) : CopyOut(text, reinterpret_cast<char*>(lp), wp);
+    }
+    case WM_COMMAND:
+      ChildCommand(h, c, wp);
+      return 0;
+    case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM:
+      return Forward(h, msg, lp);
+    case WM_CTLCOLORLISTBOX: case WM_CTLCOLOREDIT:
+      return SendMessageA(GetParent(h), msg, wp, lp);
+    case WM_LBUTTONDOWN:
+      SetFocus(c->edit ? c->edit : h);
+      if (GET_Y_LPARAM(lp) < c->field_height) Drop(h, c, !c->dropped);
+      return 0;
+    case WM_NCHITTEST: {
+      // Below the field, a closed drop-down covers nothing.
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ScreenToClient(h, &p);
+      if (Kind(h) != CBS_SIMPLE && !c->dropped && p.y >= c->field_height) return HTTRANSPARENT;
+      return HTCLIENT;
+    }
+    case WM_KEYDOWN:
+      if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+        Drop(h, c, !c->dropped);
+      } else if (wp == VK_RETURN && c->dropped) {
+        Drop(h, c, false);
+      } else if (wp == VK_ESCAPE && c->dropped) {
+        Drop(h, c, false, false);
+      } else if (wp == VK_UP || wp == VK_DOWN || wp == VK_HOME || wp == VK_END) {
+        LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+        LRESULT n = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
+        LRESULT to = wp == VK_UP ? (i == LB_ERR ? 0 : i - 1) : wp == VK_DOWN ? i + 1 : wp == VK_HOME ? 0 : n - 1;
+        SelectByUser(h, c, to);
+      }
+      return 0;
+    case WM_CHAR: {
+      if (wp < 32) return 0;
+      char prefix[2] = {char(wp), 0};
+      LRESULT i = SendMessageA(c->list, LB_FINDSTRING, WPARAM(SendMessageA(c->list, LB_GETCURSEL, 0, 0)),
+                               reinterpret_cast<LPARAM>(prefix));
+      if (i != LB_ERR) SelectByUser(h, c, i);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (c->edit) {
+        SetFocus(c->edit);
+        return 0;
+      }
+      c->focused = true;
+      InvalidateRect(h, nullptr, TRUE);
+      Notify(h, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (c->edit) return 0;
+      c->focused = false;
+      Drop(h, c, false, false);
+      InvalidateRect(h, nullptr, TRUE);
+      Notify(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      EnableWindow(c->list, BOOL(wp));
+      if (c->edit) EnableWindow(c->edit, BOOL(wp));
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT:
+      PaintCombo(h, c);
+      return 0;
+    case WM_ERASEBKGND:
+      return TRUE;
+    case WM_NCDESTROY:
+      Release<Combo>(h);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+}  // namespace vx::user::ctl

@@ -1,0 +1,41 @@
+// What the dialog manager keeps for each dialog window, shared by its files (creation, the modal
+// loop, keyboard navigation). Only the dialog's own thread reads or writes an entry.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/user/dialogs.h"
+#include "platform/user/internal.h"
+
+namespace vx::user {
+
+struct DialogInfo {
+  HFONT font = nullptr;  // the template's font, or the system dialog font
+  bool own_font = false;
+  int base_x = 0;  // dialog base units of that font: average character width and height
+  int base_y = 0;
+  WORD def_id = 0;  // set by DM_SETDEFID; 0 means the first BS_DEFPUSHBUTTON
+  HWND last_focus = nullptr;  // the control that had the focus when the dialog was deactivated
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+};
+
+// The entry of a dialog window, or null for a window the dialog manager did not build.
+std::shared_ptr<DialogInfo> FindDialogInfo(HWND dialog);
+
+// Moves the focus to `control` as keyboard navigation does: edit controls get all their text
+// selected, and a push button taking the focus shows itself as the default one meanwhile.
+void FocusDialogControl(HWND dialog, HWND control);
+
+// The dialog code a control answers (WM_GETDLGCODE), for navigation.
+LRESULT DialogCode(HWND control, const MSG* msg = nullptr);
+
+// A text describing a dialog for hooks and logs: caption, then one line per control.
+std::string DescribeDialog(HWND dialog);
+
+// Records a beep (MessageBeep and the dialog manager's refusals).
+void NoteBeep(UINT type);
+
+}  // namespace vx::user

@@ -1,0 +1,103 @@
+// Test support for dialogs: the test bundle, a recording dialog procedure, and keys delivered the
+// way a dialog's message loop delivers them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialogs.h"
+#include "platform/user/tests/resources/dialog_ids.h"
+#include "platform/user/user.h"
+
+namespace vx::user::test {
+
+// What the recording dialog procedure saw, and how it answers.
+struct DialogLog {
+  std::vector<std::string> events;  // "init focus=<id> param=<n>", "command <id> <code>", ...
+  bool end_on_ok = true;            // IDOK and IDCANCEL end the dialog with their id
+  std::string name_at_ok;           // IDC_NAME's text when OK was pressed
+};
+
+inline DialogLog& TheDialogLog() {
+  static DialogLog log;
+  return log;
+}
+
+inline INT_PTR CALLBACK RecordingDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  DialogLog& log = TheDialogLog();
+  switch (msg) {
+    case WM_SETFONT:
+      log.events.push_back("setfont");
+      return FALSE;
+    case WM_INITDIALOG:
+      log.events.push_back("init focus=" + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(wp))) +
+                           " param=" + std::to_string(lp));
+      return TRUE;
+    case WM_COMMAND: {
+      int id = LOWORD(wp);
+      log.events.push_back("command " + std::to_string(id) + " " + std::to_string(HIWORD(wp)));
+      if ((id == IDOK || id == IDCANCEL) && log.end_on_ok) {
+        char text[64];
+        GetDlgItemTextA(dlg, IDC_NAME, text, sizeof text);
+        if (id == IDOK) log.name_at_ok = text;
+        EndDialog(dlg, id);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    module_ = LoadLibraryA("vxdlgtest");
+    ASSERT_NE(module_, nullptr) << "bundle not found in " << VX_TEST_BUNDLE_DIR;
+    TheDialogLog() = DialogLog();
+    TakeBeepsForTesting();
+  }
+  void TearDown() override {
+    SetModalTestHook(nullptr);
+    if (dlg_ && IsWindow(dlg_)) DestroyWindow(dlg_);
+    if (module_) FreeLibrary(module_);
+  }
+  // The every-control dialog, modeless and shown.
+  HWND OpenEveryControl(LPARAM param = 0) {
+    dlg_ = CreateDialogParamA(module_, MAKEINTRESOURCEA(IDD_EVERY_CONTROL), nullptr, RecordingDialogProc, param);
+    EXPECT_NE(dlg_, nullptr);
+    ShowWindow(dlg_, SW_SHOWNORMAL);
+    SetActiveWindow(dlg_);
+    return dlg_;
+  }
+  HWND Item(int id) { return GetDlgItem(dlg_, id); }
+  int FocusId() { return GetDlgCtrlID(GetFocus()); }
+
+  // Delivers what is queued through IsDialogMessage, as a dialog's message loop does.
+  void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessageA(dlg_, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+  }
+  void Press(UINT vk, UINT modifier = 0) {
+    if (modifier) InjectKey(modifier, true);
+    InjectKeyPress(vk);
+    if (modifier) InjectKey(modifier, false);
+    Pump();
+  }
+
+  HMODULE module_ = nullptr;
+  HWND dlg_ = nullptr;
+};
+
+}  // namespace vx::user::test
