@@ -4,17 +4,17 @@
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
-const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
-  static const AFX_MSGMAP map = {nullptr, entries};
+const VxMessageMap* CCmdTarget::GetThisMessageMap() {
+  static const VxMapEntry entries[] = {{0, 0, 0, 0, kSigEnd, nullptr}};
+  static const VxMessageMap map = {nullptr, entries};
   return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const VxMessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) const {
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+const VxMapEntry* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) const {
+  for (const VxMessageMap* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const VxMapEntry* e = map->lpEntries; e->nSig != kSigEnd; ++e) {
       if (e->nMessage == 0xC000) {  // a registered message: the entry holds its number's address
         if (*reinterpret_cast<const UINT*>(e->nSig) == message) return e;
         continue;
@@ -25,17 +25,17 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) 
   return nullptr;
 }
 
-BOOL CCmdTarget::CallCommand(const AFX_MSGMAP_ENTRY* e, UINT id, void* extra) {
+BOOL CCmdTarget::CallCommand(const VxMapEntry* e, UINT id, void* extra) {
   switch (e->nSig) {
-    case AfxSig_vv:
+    case kSigVoid:
       (this->*e->pfn)();
       return TRUE;
-    case AfxSig_bv:
+    case kSigBool:
       return (this->*reinterpret_cast<BOOL (CCmdTarget::*)()>(e->pfn))();
-    case AfxSig_vw:
+    case kSigId:
       (this->*reinterpret_cast<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
       return TRUE;
-    case AfxSig_cmdui:
+    case kSigUpdateUi:
       (this->*reinterpret_cast<void (CCmdTarget::*)(CCmdUI*)>(e->pfn))(static_cast<CCmdUI*>(extra));
       return TRUE;
     default:
@@ -44,7 +44,7 @@ BOOL CCmdTarget::CallCommand(const AFX_MSGMAP_ENTRY* e, UINT id, void* extra) {
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-  const AFX_MSGMAP_ENTRY* e = FindEntry(WM_COMMAND, UINT(nCode), nID);
+  const VxMapEntry* e = FindEntry(WM_COMMAND, UINT(nCode), nID);
   if (!e) return FALSE;
   if (pHandlerInfo) return TRUE;  // only asked whether a handler exists
   CallCommand(e, nID, pExtra);

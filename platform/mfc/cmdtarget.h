@@ -21,48 +21,48 @@ class CWnd;
 class CDC;
 class CScrollBar;
 
-typedef void (CCmdTarget::*AFX_PMSG)();
+typedef void (CCmdTarget::*VxMapHandler)();
 
 // The handler shapes a message map entry can call.
-enum AfxSig : UINT_PTR {
-  AfxSig_end = 0,
-  AfxSig_vv,        // void ()
-  AfxSig_bv,        // BOOL ()             (ON_CONTROL_REFLECT_EX: FALSE lets the parent see it too)
-  AfxSig_vw,        // void (UINT id)      (command ranges)
-  AfxSig_cmdui,     // void (CCmdUI*)
-  AfxSig_lwl,       // LRESULT (WPARAM, LPARAM)
-  AfxSig_notify,    // void (NMHDR*, LRESULT*)
-  AfxSig_is,        // int (LPCREATESTRUCT)
-  AfxSig_vwii,      // void (UINT, int, int)
-  AfxSig_vwp,       // void (UINT, CPoint)
-  AfxSig_vt,        // void (UINT_PTR)
-  AfxSig_vwl,       // void (UINT, LPARAM)
-  AfxSig_hDWw,      // HBRUSH (CDC*, CWnd*, UINT)
-  AfxSig_hDw,       // HBRUSH (CDC*, UINT)             (reflected WM_CTLCOLOR)
-  AfxSig_vwwx,      // void (UINT code, UINT pos, CScrollBar*)
-  AfxSig_vwd,       // void (int id, LPDRAWITEMSTRUCT)
-  AfxSig_vd,        // void (LPDRAWITEMSTRUCT)         (reflected WM_DRAWITEM)
-  AfxSig_vwwb,      // void (CWnd*, UINT, BOOL)        (WM_ACTIVATE)
-  AfxSig_vW,        // void (CWnd*)                    (WM_SETFOCUS, WM_KILLFOCUS)
-  AfxSig_bD,        // BOOL (CDC*)                     (WM_ERASEBKGND)
-  AfxSig_vwwW,      // void (UINT char, UINT repeat, UINT flags)  (WM_KEYDOWN, WM_CHAR)
-  AfxSig_vb,        // void (BOOL)
-  AfxSig_bb,        // BOOL ()                         (WM_QUERYENDSESSION)
-  AfxSig_vHub,      // void (CMenu*, UINT, BOOL)  as  (HMENU, UINT, BOOL)  (WM_INITMENUPOPUP)
+enum MapHandlerSig : UINT_PTR {
+  kSigEnd = 0,
+  kSigVoid,        // void ()
+  kSigBool,        // BOOL ()             (ON_CONTROL_REFLECT_EX: FALSE lets the parent see it too)
+  kSigId,        // void (UINT id)      (command ranges)
+  kSigUpdateUi,     // void (CCmdUI*)
+  kSigWParamLParam,       // LRESULT (WPARAM, LPARAM)
+  kSigNotify,    // void (NMHDR*, LRESULT*)
+  kSigCreate,        // int (LPCREATESTRUCT)
+  kSigSize,      // void (UINT, int, int)
+  kSigMouse,       // void (UINT, CPoint)
+  kSigTimer,        // void (UINT_PTR)
+  kSigUIntLParam,       // void (UINT, LPARAM)
+  kSigCtlColor,      // HBRUSH (CDC*, CWnd*, UINT)
+  kSigCtlColorReflect,       // HBRUSH (CDC*, UINT)             (reflected WM_CTLCOLOR)
+  kSigScroll,      // void (UINT code, UINT pos, CScrollBar*)
+  kSigDrawItem,       // void (int id, LPDRAWITEMSTRUCT)
+  kSigDrawItemReflect,        // void (LPDRAWITEMSTRUCT)         (reflected WM_DRAWITEM)
+  kSigActivate,      // void (CWnd*, UINT, BOOL)        (WM_ACTIVATE)
+  kSigFocus,        // void (CWnd*)                    (WM_SETFOCUS, WM_KILLFOCUS)
+  kSigEraseBkgnd,        // BOOL (CDC*)                     (WM_ERASEBKGND)
+  kSigKey,      // void (UINT char, UINT repeat, UINT flags)  (WM_KEYDOWN, WM_CHAR)
+  kSigBoolArg,        // void (BOOL)
+  kSigQuery,        // BOOL ()                         (WM_QUERYENDSESSION)
+  kSigInitMenuPopup,      // void (CMenu*, UINT, BOOL)  as  (HMENU, UINT, BOOL)  (WM_INITMENUPOPUP)
 };
 
-struct AFX_MSGMAP_ENTRY {
+struct VxMapEntry {
   UINT nMessage;
   UINT nCode;
   UINT nID;
   UINT nLastID;
   UINT_PTR nSig;
-  AFX_PMSG pfn;
+  VxMapHandler pfn;
 };
 
-struct AFX_MSGMAP {
-  const AFX_MSGMAP* (*pfnGetBaseMap)();
-  const AFX_MSGMAP_ENTRY* lpEntries;
+struct VxMessageMap {
+  const VxMessageMap* (*pfnGetBaseMap)();
+  const VxMapEntry* lpEntries;
 };
 
 // Command notification codes OnCmdMsg is called with besides control notifications.
@@ -80,35 +80,35 @@ typedef NMHDR* LPNMHDR;
 
 #define DECLARE_MESSAGE_MAP()                         \
  protected:                                           \
-  static const AFX_MSGMAP* GetThisMessageMap();       \
-  const AFX_MSGMAP* GetMessageMap() const override;
+  static const VxMessageMap* GetThisMessageMap();       \
+  const VxMessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }       \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                       \
+  const VxMessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }       \
+  const VxMessageMap* theClass::GetThisMessageMap() {                                       \
     typedef theClass ThisClass;                                                           \
     typedef baseClass TheBaseClass;                                                       \
-    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+    static const VxMapEntry _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                                 \
-  {0, 0, 0, 0, AfxSig_end, nullptr}                                                       \
+  {0, 0, 0, 0, kSigEnd, nullptr}                                                       \
   };                                                                                      \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, _messageEntries}; \
+  static const VxMessageMap messageMap = {&TheBaseClass::GetThisMessageMap, _messageEntries}; \
   return &messageMap;                                                                     \
   }
 
 // A handler of the shape `Type` (a pointer to member of CCmdTarget) as a map entry's pointer.
-#define VX_PMSG(Type, memberFxn) reinterpret_cast<AFX_PMSG>(static_cast<Type>(&ThisClass::memberFxn))
+#define VX_PMSG(Type, memberFxn) reinterpret_cast<VxMapHandler>(static_cast<Type>(&ThisClass::memberFxn))
 
-#define ON_COMMAND(id, fn) {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, VX_PMSG(void (CCmdTarget::*)(), fn)},
+#define ON_COMMAND(id, fn) {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), kSigVoid, VX_PMSG(void (CCmdTarget::*)(), fn)},
 #define ON_COMMAND_RANGE(id, idLast, fn) \
-  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), AfxSig_vw, VX_PMSG(void (CCmdTarget::*)(UINT), fn)},
+  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), kSigId, VX_PMSG(void (CCmdTarget::*)(UINT), fn)},
 #define ON_UPDATE_COMMAND_UI(id, fn) \
-  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), AfxSig_cmdui, VX_PMSG(void (CCmdTarget::*)(CCmdUI*), fn)},
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), kSigUpdateUi, VX_PMSG(void (CCmdTarget::*)(CCmdUI*), fn)},
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, fn) \
-  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), AfxSig_cmdui, VX_PMSG(void (CCmdTarget::*)(CCmdUI*), fn)},
-#define ON_CONTROL(code, id, fn) {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_vv, VX_PMSG(void (CCmdTarget::*)(), fn)},
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), kSigUpdateUi, VX_PMSG(void (CCmdTarget::*)(CCmdUI*), fn)},
+#define ON_CONTROL(code, id, fn) {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), kSigVoid, VX_PMSG(void (CCmdTarget::*)(), fn)},
 #define ON_CONTROL_RANGE(code, id, idLast, fn) \
-  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(idLast), AfxSig_vw, VX_PMSG(void (CCmdTarget::*)(UINT), fn)},
+  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(idLast), kSigId, VX_PMSG(void (CCmdTarget::*)(UINT), fn)},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
@@ -123,55 +123,55 @@ typedef NMHDR* LPNMHDR;
 #define ON_CBN_CLOSEUP(id, fn) ON_CONTROL(CBN_CLOSEUP, id, fn)
 #define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
 #define ON_NOTIFY(code, id, fn) \
-  {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_notify, VX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
+  {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), kSigNotify, VX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
 #define ON_MESSAGE(message, fn) \
-  {(UINT)(message), 0, 0, 0, AfxSig_lwl, VX_PMSG(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), fn)},
+  {(UINT)(message), 0, 0, 0, kSigWParamLParam, VX_PMSG(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), fn)},
 // Registered messages are numbered at run time: the entry holds the address of the number.
 #define ON_REGISTERED_MESSAGE(nMessageVariable, fn)                                                     \
   {0xC000, 0, 0, 0, (UINT_PTR)(const UINT*)(&nMessageVariable), VX_PMSG(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), fn)},
 
 // Reflected notifications, handled by the control that sent them.
 #define ON_CONTROL_REFLECT(code, fn) \
-  {WM_COMMAND + WM_REFLECT_BASE, (UINT)(code), 0, 0, AfxSig_vv, VX_PMSG(void (CCmdTarget::*)(), fn)},
+  {WM_COMMAND + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigVoid, VX_PMSG(void (CCmdTarget::*)(), fn)},
 #define ON_CONTROL_REFLECT_EX(code, fn) \
-  {WM_COMMAND + WM_REFLECT_BASE, (UINT)(code), 0, 0, AfxSig_bv, VX_PMSG(BOOL (CCmdTarget::*)(), fn)},
+  {WM_COMMAND + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigBool, VX_PMSG(BOOL (CCmdTarget::*)(), fn)},
 #define ON_NOTIFY_REFLECT(code, fn) \
-  {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(code), 0, 0, AfxSig_notify, VX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
+  {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigNotify, VX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
 #define ON_WM_CTLCOLOR_REFLECT() \
-  {WM_CTLCOLORSTATIC + WM_REFLECT_BASE, 0, 0, 0, AfxSig_hDw, VX_PMSG(HBRUSH (CCmdTarget::*)(CDC*, UINT), CtlColor)},
+  {WM_CTLCOLORSTATIC + WM_REFLECT_BASE, 0, 0, 0, kSigCtlColorReflect, VX_PMSG(HBRUSH (CCmdTarget::*)(CDC*, UINT), CtlColor)},
 #define ON_WM_DRAWITEM_REFLECT() \
-  {WM_DRAWITEM + WM_REFLECT_BASE, 0, 0, 0, AfxSig_vd, VX_PMSG(void (CCmdTarget::*)(LPDRAWITEMSTRUCT), DrawItem)},
+  {WM_DRAWITEM + WM_REFLECT_BASE, 0, 0, 0, kSigDrawItemReflect, VX_PMSG(void (CCmdTarget::*)(LPDRAWITEMSTRUCT), DrawItem)},
 
 // Window messages with their handlers' usual names.
 #define VX_ON_WM(msg, sig, type, fn) {msg, 0, 0, 0, sig, VX_PMSG(type, fn)},
-#define ON_WM_CREATE() VX_ON_WM(WM_CREATE, AfxSig_is, int (CCmdTarget::*)(LPCREATESTRUCT), OnCreate)
-#define ON_WM_DESTROY() VX_ON_WM(WM_DESTROY, AfxSig_vv, void (CCmdTarget::*)(), OnDestroy)
-#define ON_WM_CLOSE() VX_ON_WM(WM_CLOSE, AfxSig_vv, void (CCmdTarget::*)(), OnClose)
-#define ON_WM_PAINT() VX_ON_WM(WM_PAINT, AfxSig_vv, void (CCmdTarget::*)(), OnPaint)
-#define ON_WM_SIZE() VX_ON_WM(WM_SIZE, AfxSig_vwii, void (CCmdTarget::*)(UINT, int, int), OnSize)
-#define ON_WM_TIMER() VX_ON_WM(WM_TIMER, AfxSig_vt, void (CCmdTarget::*)(UINT_PTR), OnTimer)
-#define ON_WM_SYSCOMMAND() VX_ON_WM(WM_SYSCOMMAND, AfxSig_vwl, void (CCmdTarget::*)(UINT, LPARAM), OnSysCommand)
-#define ON_WM_LBUTTONDOWN() VX_ON_WM(WM_LBUTTONDOWN, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnLButtonDown)
-#define ON_WM_LBUTTONUP() VX_ON_WM(WM_LBUTTONUP, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnLButtonUp)
-#define ON_WM_LBUTTONDBLCLK() VX_ON_WM(WM_LBUTTONDBLCLK, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnLButtonDblClk)
-#define ON_WM_RBUTTONDOWN() VX_ON_WM(WM_RBUTTONDOWN, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnRButtonDown)
-#define ON_WM_RBUTTONUP() VX_ON_WM(WM_RBUTTONUP, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnRButtonUp)
-#define ON_WM_MOUSEMOVE() VX_ON_WM(WM_MOUSEMOVE, AfxSig_vwp, void (CCmdTarget::*)(UINT, CPoint), OnMouseMove)
-#define ON_WM_CTLCOLOR() VX_ON_WM(WM_CTLCOLORSTATIC, AfxSig_hDWw, HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), OnCtlColor)
-#define ON_WM_HSCROLL() VX_ON_WM(WM_HSCROLL, AfxSig_vwwx, void (CCmdTarget::*)(UINT, UINT, CScrollBar*), OnHScroll)
-#define ON_WM_VSCROLL() VX_ON_WM(WM_VSCROLL, AfxSig_vwwx, void (CCmdTarget::*)(UINT, UINT, CScrollBar*), OnVScroll)
-#define ON_WM_DRAWITEM() VX_ON_WM(WM_DRAWITEM, AfxSig_vwd, void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT), OnDrawItem)
-#define ON_WM_ACTIVATE() VX_ON_WM(WM_ACTIVATE, AfxSig_vwwb, void (CCmdTarget::*)(UINT, CWnd*, BOOL), OnActivate)
-#define ON_WM_SETFOCUS() VX_ON_WM(WM_SETFOCUS, AfxSig_vW, void (CCmdTarget::*)(CWnd*), OnSetFocus)
-#define ON_WM_KILLFOCUS() VX_ON_WM(WM_KILLFOCUS, AfxSig_vW, void (CCmdTarget::*)(CWnd*), OnKillFocus)
-#define ON_WM_ERASEBKGND() VX_ON_WM(WM_ERASEBKGND, AfxSig_bD, BOOL (CCmdTarget::*)(CDC*), OnEraseBkgnd)
-#define ON_WM_KEYDOWN() VX_ON_WM(WM_KEYDOWN, AfxSig_vwwW, void (CCmdTarget::*)(UINT, UINT, UINT), OnKeyDown)
-#define ON_WM_CHAR() VX_ON_WM(WM_CHAR, AfxSig_vwwW, void (CCmdTarget::*)(UINT, UINT, UINT), OnChar)
-#define ON_WM_SHOWWINDOW() VX_ON_WM(WM_SHOWWINDOW, AfxSig_vwl, void (CCmdTarget::*)(UINT, LPARAM), OnShowWindowMsg)
-#define ON_WM_ENDSESSION() VX_ON_WM(WM_ENDSESSION, AfxSig_vb, void (CCmdTarget::*)(BOOL), OnEndSession)
-#define ON_WM_QUERYENDSESSION() VX_ON_WM(WM_QUERYENDSESSION, AfxSig_bb, BOOL (CCmdTarget::*)(), OnQueryEndSession)
+#define ON_WM_CREATE() VX_ON_WM(WM_CREATE, kSigCreate, int (CCmdTarget::*)(LPCREATESTRUCT), OnCreate)
+#define ON_WM_DESTROY() VX_ON_WM(WM_DESTROY, kSigVoid, void (CCmdTarget::*)(), OnDestroy)
+#define ON_WM_CLOSE() VX_ON_WM(WM_CLOSE, kSigVoid, void (CCmdTarget::*)(), OnClose)
+#define ON_WM_PAINT() VX_ON_WM(WM_PAINT, kSigVoid, void (CCmdTarget::*)(), OnPaint)
+#define ON_WM_SIZE() VX_ON_WM(WM_SIZE, kSigSize, void (CCmdTarget::*)(UINT, int, int), OnSize)
+#define ON_WM_TIMER() VX_ON_WM(WM_TIMER, kSigTimer, void (CCmdTarget::*)(UINT_PTR), OnTimer)
+#define ON_WM_SYSCOMMAND() VX_ON_WM(WM_SYSCOMMAND, kSigUIntLParam, void (CCmdTarget::*)(UINT, LPARAM), OnSysCommand)
+#define ON_WM_LBUTTONDOWN() VX_ON_WM(WM_LBUTTONDOWN, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnLButtonDown)
+#define ON_WM_LBUTTONUP() VX_ON_WM(WM_LBUTTONUP, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() VX_ON_WM(WM_LBUTTONDBLCLK, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() VX_ON_WM(WM_RBUTTONDOWN, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnRButtonDown)
+#define ON_WM_RBUTTONUP() VX_ON_WM(WM_RBUTTONUP, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnRButtonUp)
+#define ON_WM_MOUSEMOVE() VX_ON_WM(WM_MOUSEMOVE, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnMouseMove)
+#define ON_WM_CTLCOLOR() VX_ON_WM(WM_CTLCOLORSTATIC, kSigCtlColor, HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), OnCtlColor)
+#define ON_WM_HSCROLL() VX_ON_WM(WM_HSCROLL, kSigScroll, void (CCmdTarget::*)(UINT, UINT, CScrollBar*), OnHScroll)
+#define ON_WM_VSCROLL() VX_ON_WM(WM_VSCROLL, kSigScroll, void (CCmdTarget::*)(UINT, UINT, CScrollBar*), OnVScroll)
+#define ON_WM_DRAWITEM() VX_ON_WM(WM_DRAWITEM, kSigDrawItem, void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT), OnDrawItem)
+#define ON_WM_ACTIVATE() VX_ON_WM(WM_ACTIVATE, kSigActivate, void (CCmdTarget::*)(UINT, CWnd*, BOOL), OnActivate)
+#define ON_WM_SETFOCUS() VX_ON_WM(WM_SETFOCUS, kSigFocus, void (CCmdTarget::*)(CWnd*), OnSetFocus)
+#define ON_WM_KILLFOCUS() VX_ON_WM(WM_KILLFOCUS, kSigFocus, void (CCmdTarget::*)(CWnd*), OnKillFocus)
+#define ON_WM_ERASEBKGND() VX_ON_WM(WM_ERASEBKGND, kSigEraseBkgnd, BOOL (CCmdTarget::*)(CDC*), OnEraseBkgnd)
+#define ON_WM_KEYDOWN() VX_ON_WM(WM_KEYDOWN, kSigKey, void (CCmdTarget::*)(UINT, UINT, UINT), OnKeyDown)
+#define ON_WM_CHAR() VX_ON_WM(WM_CHAR, kSigKey, void (CCmdTarget::*)(UINT, UINT, UINT), OnChar)
+#define ON_WM_SHOWWINDOW() VX_ON_WM(WM_SHOWWINDOW, kSigUIntLParam, void (CCmdTarget::*)(UINT, LPARAM), OnShowWindowMsg)
+#define ON_WM_ENDSESSION() VX_ON_WM(WM_ENDSESSION, kSigBoolArg, void (CCmdTarget::*)(BOOL), OnEndSession)
+#define ON_WM_QUERYENDSESSION() VX_ON_WM(WM_QUERYENDSESSION, kSigQuery, BOOL (CCmdTarget::*)(), OnQueryEndSession)
 #define ON_WM_INITMENUPOPUP() \
-  VX_ON_WM(WM_INITMENUPOPUP, AfxSig_vHub, void (CCmdTarget::*)(HMENU, UINT, BOOL), OnInitMenuPopup)
+  VX_ON_WM(WM_INITMENUPOPUP, kSigInitMenuPopup, void (CCmdTarget::*)(HMENU, UINT, BOOL), OnInitMenuPopup)
 
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
@@ -182,12 +182,12 @@ class CCmdTarget : public CObject {
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo);
 
  protected:
-  static const AFX_MSGMAP* GetThisMessageMap();
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  static const VxMessageMap* GetThisMessageMap();
+  virtual const VxMessageMap* GetMessageMap() const;
   // The first entry of this object's maps (most derived first) for `message`, `code` and `id`.
-  const AFX_MSGMAP_ENTRY* FindEntry(UINT message, UINT code, UINT id) const;
-  // Calls a command-shaped entry; for AfxSig_bv gives the handler's answer.
-  BOOL CallCommand(const AFX_MSGMAP_ENTRY* e, UINT id, void* extra);
+  const VxMapEntry* FindEntry(UINT message, UINT code, UINT id) const;
+  // Calls a command-shaped entry; for kSigBool gives the handler's answer.
+  BOOL CallCommand(const VxMapEntry* e, UINT id, void* extra);
 };
 
 // An update request for one menu item or control: handlers enable, check or retitle it. When no

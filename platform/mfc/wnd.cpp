@@ -231,12 +231,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
 
-const AFX_MSGMAP* CWnd::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
-  static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
+const VxMessageMap* CWnd::GetThisMessageMap() {
+  static const VxMapEntry entries[] = {{0, 0, 0, 0, kSigEnd, nullptr}};
+  static const VxMessageMap map = {&CCmdTarget::GetThisMessageMap, entries};
   return &map;
 }
-const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+const VxMessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 
 namespace {
 
@@ -259,16 +259,16 @@ HWND NotifyingChild(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   UINT code = message == WM_COMMAND ? HIWORD(wParam) : message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
   UINT key = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC ? WM_CTLCOLORSTATIC : message;
-  const AFX_MSGMAP_ENTRY* e = FindEntry(key + WM_REFLECT_BASE, code, 0);
+  const VxMapEntry* e = FindEntry(key + WM_REFLECT_BASE, code, 0);
   if (!e) return FALSE;
   switch (e->nSig) {
-    case AfxSig_vv:
-    case AfxSig_bv:
+    case kSigVoid:
+    case kSigBool:
       return CallCommand(e, 0, nullptr);
-    case AfxSig_notify:
+    case kSigNotify:
       (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(lParam), result);
       return TRUE;
-    case AfxSig_hDw: {
+    case kSigCtlColorReflect: {
       CDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
       HBRUSH b = (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(e->pfn))(&dc, message - WM_CTLCOLORMSGBOX);
@@ -277,7 +277,7 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
       *result = reinterpret_cast<LRESULT>(b);
       return TRUE;
     }
-    case AfxSig_vd:
+    case kSigDrawItemReflect:
       (this->*reinterpret_cast<void (CCmdTarget::*)(LPDRAWITEMSTRUCT)>(e->pfn))(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
       *result = TRUE;
       return TRUE;
@@ -305,7 +305,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   if (!nm) return FALSE;
   CWnd* child = FromHandlePermanent(nm->hwndFrom);
   if (child && child->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
-  const AFX_MSGMAP_ENTRY* e = FindEntry(WM_NOTIFY, nm->code, UINT(nm->idFrom));
+  const VxMapEntry* e = FindEntry(WM_NOTIFY, nm->code, UINT(nm->idFrom));
   if (!e) return FALSE;
   (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(nm, result);
   return TRUE;
@@ -329,25 +329,25 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
   }
   UINT key = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC ? WM_CTLCOLORSTATIC : message;
-  const AFX_MSGMAP_ENTRY* e = FindEntry(key, 0, 0);
+  const VxMapEntry* e = FindEntry(key, 0, 0);
   if (!e) return FALSE;
   *result = CallMessageEntry(e, message, wParam, lParam);
   return TRUE;
 }
 
-LRESULT CWnd::CallMessageEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CWnd::CallMessageEntry(const VxMapEntry* e, UINT message, WPARAM wParam, LPARAM lParam) {
   auto as = [&](auto type_tag) { return reinterpret_cast<decltype(type_tag)>(e->pfn); };
   switch (e->nSig) {
-    case AfxSig_vv: (this->*e->pfn)(); return 0;
-    case AfxSig_lwl: return (this->*as((LRESULT (CCmdTarget::*)(WPARAM, LPARAM)) nullptr))(wParam, lParam);
-    case AfxSig_is: return (this->*as((int (CCmdTarget::*)(LPCREATESTRUCT)) nullptr))(reinterpret_cast<LPCREATESTRUCT>(lParam));
-    case AfxSig_vwii: (this->*as((void (CCmdTarget::*)(UINT, int, int)) nullptr))(UINT(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-    case AfxSig_vwp: (this->*as((void (CCmdTarget::*)(UINT, CPoint)) nullptr))(UINT(wParam), CPoint(lParam)); return 0;
-    case AfxSig_vt: (this->*as((void (CCmdTarget::*)(UINT_PTR)) nullptr))(UINT_PTR(wParam)); return 0;
-    case AfxSig_vwl: (this->*as((void (CCmdTarget::*)(UINT, LPARAM)) nullptr))(UINT(wParam), lParam); return 0;
-    case AfxSig_vb: (this->*as((void (CCmdTarget::*)(BOOL)) nullptr))(BOOL(wParam)); return 0;
-    case AfxSig_bb: return (this->*as((BOOL (CCmdTarget::*)()) nullptr))();
-    case AfxSig_hDWw: {
+    case kSigVoid: (this->*e->pfn)(); return 0;
+    case kSigWParamLParam: return (this->*as((LRESULT (CCmdTarget::*)(WPARAM, LPARAM)) nullptr))(wParam, lParam);
+    case kSigCreate: return (this->*as((int (CCmdTarget::*)(LPCREATESTRUCT)) nullptr))(reinterpret_cast<LPCREATESTRUCT>(lParam));
+    case kSigSize: (this->*as((void (CCmdTarget::*)(UINT, int, int)) nullptr))(UINT(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case kSigMouse: (this->*as((void (CCmdTarget::*)(UINT, CPoint)) nullptr))(UINT(wParam), CPoint(lParam)); return 0;
+    case kSigTimer: (this->*as((void (CCmdTarget::*)(UINT_PTR)) nullptr))(UINT_PTR(wParam)); return 0;
+    case kSigUIntLParam: (this->*as((void (CCmdTarget::*)(UINT, LPARAM)) nullptr))(UINT(wParam), lParam); return 0;
+    case kSigBoolArg: (this->*as((void (CCmdTarget::*)(BOOL)) nullptr))(BOOL(wParam)); return 0;
+    case kSigQuery: return (this->*as((BOOL (CCmdTarget::*)()) nullptr))();
+    case kSigCtlColor: {
       CDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
       HBRUSH b = (this->*as((HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)) nullptr))(
@@ -355,29 +355,29 @@ LRESULT CWnd::CallMessageEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM w
       dc.Detach();
       return reinterpret_cast<LRESULT>(b);
     }
-    case AfxSig_vwwx:
+    case kSigScroll:
       (this->*as((void (CCmdTarget::*)(UINT, UINT, CScrollBar*)) nullptr))(
           LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
       return 0;
-    case AfxSig_vwd:
+    case kSigDrawItem:
       (this->*as((void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT)) nullptr))(int(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
       return TRUE;
-    case AfxSig_vwwb:
+    case kSigActivate:
       (this->*as((void (CCmdTarget::*)(UINT, CWnd*, BOOL)) nullptr))(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)),
                                                                      HIWORD(wParam));
       return 0;
-    case AfxSig_vW: (this->*as((void (CCmdTarget::*)(CWnd*)) nullptr))(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
-    case AfxSig_bD: {
+    case kSigFocus: (this->*as((void (CCmdTarget::*)(CWnd*)) nullptr))(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
+    case kSigEraseBkgnd: {
       CDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
       BOOL r = (this->*as((BOOL (CCmdTarget::*)(CDC*)) nullptr))(&dc);
       dc.Detach();
       return r;
     }
-    case AfxSig_vwwW:
+    case kSigKey:
       (this->*as((void (CCmdTarget::*)(UINT, UINT, UINT)) nullptr))(UINT(wParam), LOWORD(lParam), HIWORD(lParam));
       return 0;
-    case AfxSig_vHub:
+    case kSigInitMenuPopup:
       (this->*as((void (CCmdTarget::*)(HMENU, UINT, BOOL)) nullptr))(reinterpret_cast<HMENU>(wParam), LOWORD(lParam),
                                                                      HIWORD(lParam));
       return 0;

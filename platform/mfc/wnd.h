@@ -141,10 +141,10 @@ class CWnd : public CCmdTarget {
   void OnInitMenuPopup(HMENU menu, UINT index, BOOL system_menu);
 
  protected:
-  static const AFX_MSGMAP* GetThisMessageMap();
-  const AFX_MSGMAP* GetMessageMap() const override;
+  static const VxMessageMap* GetThisMessageMap();
+  const VxMessageMap* GetMessageMap() const override;
   // Calls a window-message entry by its shape.
-  LRESULT CallMessageEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT CallMessageEntry(const VxMapEntry* e, UINT message, WPARAM wParam, LPARAM lParam);
   // Runs `create` with this object bound to the first window it makes (from its very first
   // message on).
   template <typename Make>
