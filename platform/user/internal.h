@@ -181,10 +181,11 @@ std::string IntegerName(const void* name);
 void SetError(DWORD error);
 DWORD ProcessId();
 
-// Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC hooks and the
-// A/W conversion of text messages.
+// Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC(RET) hooks and
+// the A/W conversion of text messages. `served` is the message when it came from another thread or
+// process (the hooks are told where a message came from).
 LRESULT CallProcedure(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp,
-                      bool unicode_caller);
+                      bool unicode_caller, const SentMessage* served = nullptr);
 LRESULT SendImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode);
 bool PostImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Posts to a thread queue (no checks on the window).

@@ -296,7 +296,7 @@ int ServeIncoming(ThreadQueue& q) {
     LRESULT result = 0;
     if (auto w = FindWindowObject(sm->hwnd)) {
       q.serving.push_back(sm);
-      result = CallProcedure(w, sm->msg, sm->wparam, sm->lparam, sm->unicode);
+      result = CallProcedure(w, sm->msg, sm->wparam, sm->lparam, sm->unicode, sm.get());
       q.serving.pop_back();
     }
     if (!sm->notify_only || sm->on_reply) Reply(sm, result);
@@ -398,6 +398,8 @@ BOOL SendNotify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd, sm->msg = msg, sm->wparam = wp, sm->lparam = lp, sm->unicode = unicode;
   sm->notify_only = true;
+  sm->sender_pid = ProcessId();
+  sm->sender_tid = CurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(w->queue->mu);
     if (!w->queue->alive) return FALSE;

@@ -240,6 +240,8 @@ void CleanupAtExit() {
 struct Outgoing {
   std::map<std::pair<DWORD, uint64_t>, int> conns;
   std::map<uint32_t, wire::Packet> early_replies;  // replies to sends further out on the stack
+  // Sends that timed out, with the process they went to: their late replies are dropped.
+  std::map<uint32_t, std::pair<DWORD, uint64_t>> abandoned;
   uint32_t seq = 0;
   ~Outgoing() {
     for (auto& [key, fd] : conns) close(fd);
@@ -271,6 +273,8 @@ void Disconnect(const DirectoryEntry& e) {
     close(it->second);
     t_out.conns.erase(it);
   }
+  // No late reply can come on a closed connection.
+  std::erase_if(t_out.abandoned, [&](const auto& a) { return a.second == key; });
 }
 
 bool Transmit(const DirectoryEntry& e, const wire::Packet& p, int* fd_out) {
@@ -379,6 +383,7 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
     if (t_out.early_replies.count(p.seq)) continue;
     int timeout = TimeoutUntil(deadline);
     if (timeout == 0) {
+      t_out.abandoned[p.seq] = {target.pid, target.start_time};
       SetError(ERROR_TIMEOUT);
       return 0;
     }
@@ -391,7 +396,7 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
       SetError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    t_out.early_replies[r.seq] = std::move(r);
+    if (t_out.abandoned.erase(r.seq) == 0) t_out.early_replies[r.seq] = std::move(r);
   }
 }
 

@@ -43,7 +43,8 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
 }
 
 // The peer procedure: WM_COPYDATA answers the bytes' checksum (+ dwData); a registered message
-// answers 1234; WM_USER+1 ends the process in the middle of the call; WM_CLOSE ends the loop.
+// answers 1234; WM_USER+1 ends the process in the middle of the call; WM_USER+2 answers 77 after
+// 1.5 s; WM_CLOSE ends the loop.
 std::atomic<HWND> g_partner{nullptr};
 std::atomic<int> g_copies{0};
 LRESULT CALLBACK PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -54,6 +55,10 @@ LRESULT CALLBACK PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   }
   if (m == RegisterWindowMessageA("VX_TEST_PING")) return 1234;
   if (m == WM_USER + 1) _exit(9);
+  if (m == WM_USER + 2) {  // a slow answer
+    Sleep(1500);
+    return 77;
+  }
   if (m == WM_CLOSE) {
     PostQuitMessage(0);
     return 0;
@@ -240,6 +245,24 @@ TEST(CrossProcess, RegisteredMessagesAgreeAndPlainSendsCarryNumbers) {
   EXPECT_EQ(SendMessageA(peer, WM_NULL, 0, 0), 0);
   char title[32];
   EXPECT_EQ(GetWindowTextA(peer, title, sizeof title), 10);
+  PostMessageA(peer, WM_CLOSE, 0, 0);
+  EXPECT_EQ(vx::test::WaitChild(child, 10000), 0);
+}
+
+TEST(CrossProcess, TimedOutSendGivesUpAndItsLateAnswerIsNotTakenForTheNext) {
+  pid_t child = vx::test::SpawnChild("peer_windows");
+  HWND peer = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (peer = FindWindowA("PeerClass", "Peer Title")) != nullptr; }));
+  auto start = Clock::now();
+  DWORD_PTR result = 5;
+  EXPECT_EQ(SendMessageTimeoutA(peer, WM_USER + 2, 0, 0, SMTO_NORMAL, 300, &result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1400));
+  // The next send waits behind the slow one on the peer's thread, then gets its own answer.
+  EXPECT_EQ(SendMessageA(peer, RegisterWindowMessageA("VX_TEST_PING"), 0, 0), 1234);
+  EXPECT_EQ(SendMessageTimeoutA(peer, WM_USER + 2, 0, 0, SMTO_NORMAL, 10000, &result), 1);
+  EXPECT_EQ(result, 77u);
   PostMessageA(peer, WM_CLOSE, 0, 0);
   EXPECT_EQ(vx::test::WaitChild(child, 10000), 0);
 }

@@ -387,5 +387,58 @@ TEST(Hooks, ChainsRunNewestFirstAndUnhook) {
   EXPECT_EQ(SetWindowsHookExA(12345, Hook1, nullptr, 0), nullptr);
 }
 
+// What the WH_CALLWNDPROC and WH_CALLWNDPROCRET hooks saw: "<kind> <message> from <wParam>" and
+// the result for the second kind.
+std::vector<std::string> g_call_trace;
+LRESULT CALLBACK CallWndHook(int code, WPARAM w, LPARAM l) {
+  auto* cwp = reinterpret_cast<CWPSTRUCT*>(l);
+  if (cwp->message >= WM_USER)
+    g_call_trace.push_back("call " + std::to_string(cwp->message - WM_USER) + " from " + std::to_string(w));
+  return CallNextHookEx(nullptr, code, w, l);
+}
+LRESULT CALLBACK CallWndRetHook(int code, WPARAM w, LPARAM l) {
+  auto* r = reinterpret_cast<CWPRETSTRUCT*>(l);
+  if (r->message >= WM_USER)
+    g_call_trace.push_back("ret " + std::to_string(r->message - WM_USER) + " from " + std::to_string(w) +
+                           " = " + std::to_string(r->lResult));
+  return CallNextHookEx(nullptr, code, w, l);
+}
+LRESULT CALLBACK AnswerWParamPlusOne(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m >= WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProcA(h, m, w, l);
+}
+
+TEST(Hooks, CallWndProcHooksTellWhoSentAndSeeTheAnswer) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = AnswerWParamPlusOne;
+  wc.lpszClassName = "AnswerPlusOne";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "AnswerPlusOne", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  HHOOK call = SetWindowsHookExA(WH_CALLWNDPROC, CallWndHook, nullptr, GetCurrentThreadId());
+  HHOOK ret = SetWindowsHookExA(WH_CALLWNDPROCRET, CallWndRetHook, nullptr, GetCurrentThreadId());
+  ASSERT_NE(ret, nullptr);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 1, 41, 0), 42);
+  // The same from another thread: served here, so this thread's hooks run, told it came from
+  // another thread of this process.
+  LRESULT other_answer = 0;
+  std::thread sender([&] { other_answer = SendMessageA(h, WM_USER + 2, 6, 0); });
+  MSG m;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_call_trace.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+  }
+  sender.join();
+  EXPECT_EQ(other_answer, 7);
+  EXPECT_EQ(g_call_trace, (std::vector<std::string>{"call 1 from 1", "ret 1 from 1 = 42", "call 2 from 0",
+                                                    "ret 2 from 1 = 7"}));
+  UnhookWindowsHookEx(call);
+  UnhookWindowsHookEx(ret);
+  g_call_trace.clear();
+  SendMessageA(h, WM_USER + 3, 0, 0);
+  EXPECT_TRUE(g_call_trace.empty());
+  DestroyWindow(h);
+}
+
 }  // namespace
 }  // namespace vx::user::test
