@@ -126,6 +126,49 @@ TEST(SendAcrossThreads, NestedSendsBetweenTwoThreadsDoNotDeadlock) {
   t.join();
 }
 
+// Many threads send and post to one thread's window as fast as they can; the window's thread
+// waits in GetMessage between them. A wake-up lost on the way would leave it asleep for good, so a
+// watchdog ends the process instead of letting the test hang.
+TEST(SendAcrossThreads, ManySendersNeverLeaveTheReceiverAsleep) {
+  constexpr int kSenders = 3, kSends = 20000;
+  WNDCLASSA wc = {};
+  wc.lpszClassName = "Busy";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return m == WM_USER + 20 ? static_cast<LRESULT>(w) + 1 : DefWindowProcA(h, m, w, l);
+  };
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND busy = CreateWindowExA(0, "Busy", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<int> wrong{0};
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      fprintf(stderr, "the receiving thread slept through its messages\n");
+      std::_Exit(1);
+    }
+  });
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < kSends; ++i) {
+        if (SendMessageA(busy, WM_USER + 20, static_cast<WPARAM>(i), 0) != i + 1) ++wrong;
+        if (i % 7 == s) PostMessageA(busy, WM_USER + 21, 0, 0);
+      }
+      PostMessageA(busy, WM_USER + 22, 0, 0);
+    });
+  int done = 0;
+  MSG msg;
+  while (done < kSenders && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_USER + 22) ++done;
+    DispatchMessageA(&msg);
+  }
+  for (auto& t : senders) t.join();
+  finished = true;
+  watchdog.join();
+  EXPECT_EQ(wrong.load(), 0);
+  DestroyWindow(busy);
+}
+
 TEST(SendAcrossThreads, TimeoutAndDeadThread) {
   std::atomic<HWND> gone{nullptr};
   std::thread([&] { gone = MakeDoubler(); }).join();
