@@ -240,8 +240,10 @@ void PublishWindow(const Window& w);
 void UnpublishWindow(DWORD handle);
 DWORD AllocateWindowHandle();
 bool IsForeignWindow(DWORD handle, DirectoryEntry* entry);
-LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp,
-                      UINT timeout_ms, bool* ok);
+// Sends to a window that is not in this process's table: through the route this thread used last
+// for it, or through the directory. Fails with ERROR_INVALID_WINDOW_HANDLE when no live process
+// lists the window.
+LRESULT SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeout_ms, bool* ok);
 bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp);
 // Makes sure this process serves its socket.
 void EnsureServing();

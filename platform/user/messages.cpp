@@ -111,13 +111,7 @@ LRESULT SendCore(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode, UINT t
     return 0;
   }
   auto w = FindWindowObject(hwnd);
-  if (!w) {
-    DirectoryEntry e;
-    if (IsForeignWindow(VxHandleToUlong(hwnd), &e)) return SendToProcess(e, msg, wp, lp, timeout_ms, ok);
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    *ok = false;
-    return 0;
-  }
+  if (!w) return SendToForeignWindow(hwnd, msg, wp, lp, timeout_ms, ok);
   if (w->tid == CurrentThreadId()) return CallProcedure(w, msg, wp, lp, unicode);
   auto target = w->queue;
   auto sm = std::make_shared<SentMessage>();
