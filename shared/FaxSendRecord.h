@@ -119,8 +119,9 @@ const char* RecordErrorText(RecordError error);
 // --- The three calls of the client library, on a block in memory ---------------------------
 // Each takes the block's real length, which bounds every read and write.
 
-// Makes a zero-filled block of at least 214 bytes a new record: magic, version 1, the size of the
-// block (at most 0xFFFF) and every text pointed at one shared empty string at offset 212.
+// Makes a zero-filled block of at least 214 bytes a new record: magic, version 1, the size 214
+// (the fixed part and a 2-byte string area) and every text pointed at one shared empty string at
+// offset 212. Bytes past the first 214 are left alone.
 RecordError FaxInitSendStruct(uint8_t* block, size_t block_size);
 
 // A packed copy of a record whose pointers are valid for this block (each points inside the

@@ -181,10 +181,11 @@ std::string IntegerName(const void* name);
 void SetError(DWORD error);
 DWORD ProcessId();
 
-// Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC hooks and the
-// A/W conversion of text messages.
+// Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC(RET) hooks and
+// the A/W conversion of text messages. `served` is the message when it came from another thread or
+// process (the hooks are told where a message came from).
 LRESULT CallProcedure(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp,
-                      bool unicode_caller);
+                      bool unicode_caller, const SentMessage* served = nullptr);
 LRESULT SendImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode);
 bool PostImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Posts to a thread queue (no checks on the window).
@@ -239,8 +240,10 @@ void PublishWindow(const Window& w);
 void UnpublishWindow(DWORD handle);
 DWORD AllocateWindowHandle();
 bool IsForeignWindow(DWORD handle, DirectoryEntry* entry);
-LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp,
-                      UINT timeout_ms, bool* ok);
+// Sends to a window that is not in this process's table: through the route this thread used last
+// for it, or through the directory. Fails with ERROR_INVALID_WINDOW_HANDLE when no live process
+// lists the window.
+LRESULT SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeout_ms, bool* ok);
 bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp);
 // Makes sure this process serves its socket.
 void EnsureServing();

@@ -111,13 +111,7 @@ LRESULT SendCore(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode, UINT t
     return 0;
   }
   auto w = FindWindowObject(hwnd);
-  if (!w) {
-    DirectoryEntry e;
-    if (IsForeignWindow(VxHandleToUlong(hwnd), &e)) return SendToProcess(e, msg, wp, lp, timeout_ms, ok);
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    *ok = false;
-    return 0;
-  }
+  if (!w) return SendToForeignWindow(hwnd, msg, wp, lp, timeout_ms, ok);
   if (w->tid == CurrentThreadId()) return CallProcedure(w, msg, wp, lp, unicode);
   auto target = w->queue;
   auto sm = std::make_shared<SentMessage>();
@@ -296,7 +290,7 @@ int ServeIncoming(ThreadQueue& q) {
     LRESULT result = 0;
     if (auto w = FindWindowObject(sm->hwnd)) {
       q.serving.push_back(sm);
-      result = CallProcedure(w, sm->msg, sm->wparam, sm->lparam, sm->unicode);
+      result = CallProcedure(w, sm->msg, sm->wparam, sm->lparam, sm->unicode, sm.get());
       q.serving.pop_back();
     }
     if (!sm->notify_only || sm->on_reply) Reply(sm, result);
@@ -398,6 +392,8 @@ BOOL SendNotify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd, sm->msg = msg, sm->wparam = wp, sm->lparam = lp, sm->unicode = unicode;
   sm->notify_only = true;
+  sm->sender_pid = ProcessId();
+  sm->sender_tid = CurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(w->queue->mu);
     if (!w->queue->alive) return FALSE;

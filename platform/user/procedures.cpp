@@ -125,11 +125,11 @@ LRESULT CallConverted(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPAR
 }
 
 LRESULT CallProcedure(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp,
-                      bool unicode_caller) {
+                      bool unicode_caller, const SentMessage* served) {
   if (HooksInstalled(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp = {lp, wp, msg, w->hwnd()};
-    bool from_other = !CurrentQueue().serving.empty();
-    CallHookChain(WH_CALLWNDPROC, HC_ACTION, from_other, reinterpret_cast<LPARAM>(&cwp));
+    // wParam: non-zero when the current thread sent the message.
+    CallHookChain(WH_CALLWNDPROC, HC_ACTION, served ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
     msg = cwp.message, wp = cwp.wParam, lp = cwp.lParam;
   }
   WNDPROC proc;
@@ -139,7 +139,15 @@ LRESULT CallProcedure(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPA
     proc = w->proc;
     proc_unicode = w->unicode;
   }
-  return CallConverted(proc, proc_unicode, w->hwnd(), msg, wp, lp, unicode_caller);
+  LRESULT result = CallConverted(proc, proc_unicode, w->hwnd(), msg, wp, lp, unicode_caller);
+  // Watchers of results see what the procedure answered; they cannot change it.
+  if (HooksInstalled(WH_CALLWNDPROCRET)) {
+    CWPRETSTRUCT cwpr = {result, lp, wp, msg, w->hwnd()};
+    // wParam: non-zero when this process sent the message.
+    bool from_this_process = !served || served->sender_pid == ProcessId();
+    CallHookChain(WH_CALLWNDPROCRET, HC_ACTION, from_this_process ? 1 : 0, reinterpret_cast<LPARAM>(&cwpr));
+  }
+  return result;
 }
 
 }  // namespace vx::user

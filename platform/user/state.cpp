@@ -92,10 +92,14 @@ void ThreadQueue::Wake() {
   } while (r < 0 && errno == EINTR);
 }
 void ThreadQueue::DrainWake() {
-  if (!wake_pending.exchange(false)) return;
+  // Read first, then clear the flag. Cleared first, a Wake in between would set it and write, the
+  // read would take that write too, and the flag would stay set over an empty eventfd: every later
+  // Wake would skip its write and the thread would sleep through its messages. The read is done
+  // even with the flag clear, because a Wake that raced the last drain may have left its signal.
   uint64_t value;
   while (read(wake_fd, &value, sizeof value) > 0) {
   }
+  wake_pending.exchange(false);
 }
 
 std::recursive_mutex& Lock() { return T().mu; }

@@ -62,7 +62,9 @@ bool ParseNumber(const std::string& s, uint64_t* v) {
   uint64_t x = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
-    x = x * 10 + static_cast<uint64_t>(c - '0');
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (x > (UINT64_MAX - digit) / 10) return false;  // a number that does not fit is no number
+    x = x * 10 + digit;
   }
   *v = x;
   return true;
@@ -81,34 +83,9 @@ bool ReadEntry(const std::string& path, Listed* out) {
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 64 * 1024) text.append(buf, n);
   close(fd);
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != "vxwin 1") return false;
-  int seen = 0;
-  while (std::getline(in, line)) {
-    size_t sp = line.find(' ');
-    std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
-    uint64_t v = 0;
-    auto num = [&](auto* field) {
-      if (!ParseNumber(value, &v) || v > UINT32_MAX) return false;
-      *field = static_cast<DWORD>(v);
-      return true;
-    };
-    bool ok = true;
-    if (key == "hwnd") ok = num(&out->e.hwnd), seen |= 1;
-    else if (key == "pid") ok = num(&out->e.pid), seen |= 2;
-    else if (key == "start") ok = ParseNumber(value, &out->start), seen |= 4;
-    else if (key == "tid") ok = num(&out->e.tid);
-    else if (key == "owner") ok = num(&out->e.owner);
-    else if (key == "style") ok = num(&out->e.style);
-    else if (key == "exstyle") ok = num(&out->e.ex_style);
-    else if (key == "visible") out->e.visible = value == "1";
-    else if (key == "class") ok = Unescape(value, &out->e.class_name);
-    else if (key == "title") ok = Unescape(value, &out->e.title);
-    if (!ok) return false;
-  }
-  out->e.start_time = out->start;
-  return seen == 7;
+  if (!ParseDirectoryEntry(text, &out->e)) return false;
+  out->start = out->e.start_time;
+  return true;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text) {
@@ -131,6 +108,39 @@ std::mutex& PublishMu() {
 }
 
 }  // namespace
+
+bool ParseDirectoryEntry(const std::string& text, DirectoryEntry* out) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != "vxwin 1") return false;
+  DirectoryEntry e;
+  int seen = 0;
+  while (std::getline(in, line)) {
+    size_t sp = line.find(' ');
+    std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+    uint64_t v = 0;
+    auto num = [&](auto* field) {
+      if (!ParseNumber(value, &v) || v > UINT32_MAX) return false;
+      *field = static_cast<DWORD>(v);
+      return true;
+    };
+    bool ok = true;
+    if (key == "hwnd") ok = num(&e.hwnd), seen |= 1;
+    else if (key == "pid") ok = num(&e.pid), seen |= 2;
+    else if (key == "start") ok = ParseNumber(value, &e.start_time), seen |= 4;
+    else if (key == "tid") ok = num(&e.tid);
+    else if (key == "owner") ok = num(&e.owner);
+    else if (key == "style") ok = num(&e.style);
+    else if (key == "exstyle") ok = num(&e.ex_style);
+    else if (key == "visible") e.visible = value == "1";
+    else if (key == "class") ok = Unescape(value, &e.class_name);
+    else if (key == "title") ok = Unescape(value, &e.title);
+    if (!ok) return false;
+  }
+  if (seen != 7) return false;
+  *out = std::move(e);
+  return true;
+}
 
 std::string WindowDirectory() {
   static std::string dir = vx::kernel::RootPath(vx::kernel::RootArea::Run, "windows", true);

@@ -11,6 +11,10 @@ namespace vx::user {
 // run/windows: entries of top-level windows and the sockets of the processes that serve them.
 std::string WindowDirectory();
 
+// Reads the text of one directory entry (as another process wrote it); false, with `out`
+// unchanged, for anything but a whole, well-formed entry.
+bool ParseDirectoryEntry(const std::string& text, DirectoryEntry* out);
+
 // A process's start time (clock ticks since boot), which tells a live process from a reused id;
 // `alive` is false for an ended or zombie process.
 uint64_t ProcessStartTime(DWORD pid, bool* alive);

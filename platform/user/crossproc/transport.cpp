@@ -240,6 +240,11 @@ void CleanupAtExit() {
 struct Outgoing {
   std::map<std::pair<DWORD, uint64_t>, int> conns;
   std::map<uint32_t, wire::Packet> early_replies;  // replies to sends further out on the stack
+  // Sends that timed out, with the process they went to: their late replies are dropped.
+  std::map<uint32_t, std::pair<DWORD, uint64_t>> abandoned;
+  // The process of each foreign window this thread sent to. A window never changes process, so
+  // the directory is read again only when a send through a route finds no window there.
+  std::map<DWORD, DirectoryEntry> routes;
   uint32_t seq = 0;
   ~Outgoing() {
     for (auto& [key, fd] : conns) close(fd);
@@ -271,6 +276,8 @@ void Disconnect(const DirectoryEntry& e) {
     close(it->second);
     t_out.conns.erase(it);
   }
+  // No late reply can come on a closed connection.
+  std::erase_if(t_out.abandoned, [&](const auto& a) { return a.second == key; });
 }
 
 bool Transmit(const DirectoryEntry& e, const wire::Packet& p, int* fd_out) {
@@ -301,36 +308,12 @@ bool ReadReply(int fd, wire::Packet* out) {
   return true;
 }
 
-}  // namespace
-
-void EnsureServing() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::string path = SocketPath(ProcessId(), OwnStartTime());
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-      fprintf(stderr, "window transport: socket path too long: %s\n", path.c_str());
-      return;
-    }
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
-      fprintf(stderr, "window transport: cannot serve %s: %s\n", path.c_str(), strerror(errno));
-      close(fd);
-      return;
-    }
-    ServedSocket() = path;
-    atexit(CleanupAtExit);
-    std::thread(Serve, fd).detach();
-  });
-}
-
-LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp,
-                      UINT timeout_ms, bool* ok) {
+// `undelivered` tells that the message surely did not reach a window procedure (nothing could be
+// sent, or the process has no such window), so another route may be tried.
+LRESULT SendThrough(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp, UINT timeout_ms,
+                    bool* ok, bool* undelivered) {
   *ok = false;
+  *undelivered = false;
   if (wire::CarriesPointer(msg)) {
     SetError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -358,6 +341,7 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
   }
   int fd;
   if (!Transmit(target, p, &fd)) {
+    *undelivered = true;
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -368,6 +352,7 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
       wire::Packet r = std::move(it->second);
       t_out.early_replies.erase(it);
       if (r.status != wire::kDelivered) {
+        *undelivered = true;
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
       }
@@ -379,6 +364,7 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
     if (t_out.early_replies.count(p.seq)) continue;
     int timeout = TimeoutUntil(deadline);
     if (timeout == 0) {
+      t_out.abandoned[p.seq] = {target.pid, target.start_time};
       SetError(ERROR_TIMEOUT);
       return 0;
     }
@@ -391,8 +377,59 @@ LRESULT SendToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM 
       SetError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    t_out.early_replies[r.seq] = std::move(r);
+    if (t_out.abandoned.erase(r.seq) == 0) t_out.early_replies[r.seq] = std::move(r);
   }
+}
+
+}  // namespace
+
+void EnsureServing() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string path = SocketPath(ProcessId(), OwnStartTime());
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+      fprintf(stderr, "window transport: socket path too long: %s\n", path.c_str());
+      return;
+    }
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+      fprintf(stderr, "window transport: cannot serve %s: %s\n", path.c_str(), strerror(errno));
+      close(fd);
+      return;
+    }
+    ServedSocket() = path;
+    atexit(CleanupAtExit);
+    std::thread(Serve, fd).detach();
+  });
+}
+
+LRESULT SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT timeout_ms, bool* ok) {
+  DWORD handle = VxHandleToUlong(hwnd);
+  bool undelivered = false;
+  if (auto it = t_out.routes.find(handle); it != t_out.routes.end()) {
+    DirectoryEntry route = it->second;
+    LRESULT r = SendThrough(route, msg, wp, lp, timeout_ms, ok, &undelivered);
+    if (!undelivered) return r;
+    // The window or its process is gone: ask the directory, which also cleans stale entries.
+    t_out.routes.erase(handle);
+  }
+  DirectoryEntry e;
+  if (!IsForeignWindow(handle, &e)) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    *ok = false;
+    return 0;
+  }
+  LRESULT r = SendThrough(e, msg, wp, lp, timeout_ms, ok, &undelivered);
+  if (!undelivered) {
+    if (t_out.routes.size() >= 256) t_out.routes.clear();  // a bound for threads that roam
+    t_out.routes[handle] = e;
+  }
+  return r;
 }
 
 bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp) {

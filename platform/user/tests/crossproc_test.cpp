@@ -43,7 +43,8 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
 }
 
 // The peer procedure: WM_COPYDATA answers the bytes' checksum (+ dwData); a registered message
-// answers 1234; WM_USER+1 ends the process in the middle of the call; WM_CLOSE ends the loop.
+// answers 1234; WM_USER+1 ends the process in the middle of the call; WM_USER+2 answers 77 after
+// 1.5 s; WM_USER+3 destroys the window; WM_CLOSE ends the loop.
 std::atomic<HWND> g_partner{nullptr};
 std::atomic<int> g_copies{0};
 LRESULT CALLBACK PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -54,6 +55,11 @@ LRESULT CALLBACK PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   }
   if (m == RegisterWindowMessageA("VX_TEST_PING")) return 1234;
   if (m == WM_USER + 1) _exit(9);
+  if (m == WM_USER + 3) return DestroyWindow(h);
+  if (m == WM_USER + 2) {  // a slow answer
+    Sleep(1500);
+    return 77;
+  }
   if (m == WM_CLOSE) {
     PostQuitMessage(0);
     return 0;
@@ -244,10 +250,39 @@ TEST(CrossProcess, RegisteredMessagesAgreeAndPlainSendsCarryNumbers) {
   EXPECT_EQ(vx::test::WaitChild(child, 10000), 0);
 }
 
-TEST(DeadPeer, KilledProcessIsForgottenAndSendsFailFast) {
+TEST(CrossProcess, TimedOutSendGivesUpAndItsLateAnswerIsNotTakenForTheNext) {
   pid_t child = vx::test::SpawnChild("peer_windows");
   HWND peer = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (peer = FindWindowA("PeerClass", "Peer Title")) != nullptr; }));
+  auto start = Clock::now();
+  DWORD_PTR result = 5;
+  EXPECT_EQ(SendMessageTimeoutA(peer, WM_USER + 2, 0, 0, SMTO_NORMAL, 300, &result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1400));
+  // The next send waits behind the slow one on the peer's thread, then gets its own answer.
+  EXPECT_EQ(SendMessageA(peer, RegisterWindowMessageA("VX_TEST_PING"), 0, 0), 1234);
+  EXPECT_EQ(SendMessageTimeoutA(peer, WM_USER + 2, 0, 0, SMTO_NORMAL, 10000, &result), 1);
+  EXPECT_EQ(result, 77u);
+  PostMessageA(peer, WM_CLOSE, 0, 0);
+  EXPECT_EQ(vx::test::WaitChild(child, 10000), 0);
+}
+
+TEST(DeadPeer, KilledProcessIsForgottenAndSendsFailFast) {
+  pid_t child = vx::test::SpawnChild("peer_windows");
+  HWND peer = nullptr, tool = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (tool = FindWindowA("PeerClass", "Peer Tool")) != nullptr; }));
+  peer = FindWindowA("PeerClass", "Peer Title");
+  // Sends that worked before: the sender knows its way to both windows.
+  const UINT ping = RegisterWindowMessageA("VX_TEST_PING");
+  EXPECT_EQ(SendMessageA(peer, ping, 0, 0), 1234);
+  EXPECT_EQ(SendMessageA(tool, ping, 0, 0), 1234);
+  // A window that is gone from a live process answers nothing.
+  EXPECT_EQ(SendMessageA(tool, WM_USER + 3, 0, 0), 1);
+  SetLastError(0);
+  EXPECT_EQ(SendMessageA(tool, ping, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(IsWindow(tool));
   ASSERT_EQ(kill(child, SIGKILL), 0);
   // Not reaped yet on purpose: a zombie must count as gone too.
   ASSERT_TRUE(WaitFor([&] { return FindWindowA("PeerClass", nullptr) == nullptr; }, 2000));

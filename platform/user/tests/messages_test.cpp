@@ -126,6 +126,49 @@ TEST(SendAcrossThreads, NestedSendsBetweenTwoThreadsDoNotDeadlock) {
   t.join();
 }
 
+// Many threads send and post to one thread's window as fast as they can; the window's thread
+// waits in GetMessage between them. A wake-up lost on the way would leave it asleep for good, so a
+// watchdog ends the process instead of letting the test hang.
+TEST(SendAcrossThreads, ManySendersNeverLeaveTheReceiverAsleep) {
+  constexpr int kSenders = 3, kSends = 20000;
+  WNDCLASSA wc = {};
+  wc.lpszClassName = "Busy";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return m == WM_USER + 20 ? static_cast<LRESULT>(w) + 1 : DefWindowProcA(h, m, w, l);
+  };
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND busy = CreateWindowExA(0, "Busy", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<int> wrong{0};
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      fprintf(stderr, "the receiving thread slept through its messages\n");
+      std::_Exit(1);
+    }
+  });
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < kSends; ++i) {
+        if (SendMessageA(busy, WM_USER + 20, static_cast<WPARAM>(i), 0) != i + 1) ++wrong;
+        if (i % 7 == s) PostMessageA(busy, WM_USER + 21, 0, 0);
+      }
+      PostMessageA(busy, WM_USER + 22, 0, 0);
+    });
+  int done = 0;
+  MSG msg;
+  while (done < kSenders && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_USER + 22) ++done;
+    DispatchMessageA(&msg);
+  }
+  for (auto& t : senders) t.join();
+  finished = true;
+  watchdog.join();
+  EXPECT_EQ(wrong.load(), 0);
+  DestroyWindow(busy);
+}
+
 TEST(SendAcrossThreads, TimeoutAndDeadThread) {
   std::atomic<HWND> gone{nullptr};
   std::thread([&] { gone = MakeDoubler(); }).join();
@@ -385,6 +428,59 @@ TEST(Hooks, ChainsRunNewestFirstAndUnhook) {
   SendMessageA(h, WM_USER, 0, 0);
   EXPECT_TRUE(g_hook_trace.empty());
   EXPECT_EQ(SetWindowsHookExA(12345, Hook1, nullptr, 0), nullptr);
+}
+
+// What the WH_CALLWNDPROC and WH_CALLWNDPROCRET hooks saw: "<kind> <message> from <wParam>" and
+// the result for the second kind.
+std::vector<std::string> g_call_trace;
+LRESULT CALLBACK CallWndHook(int code, WPARAM w, LPARAM l) {
+  auto* cwp = reinterpret_cast<CWPSTRUCT*>(l);
+  if (cwp->message >= WM_USER)
+    g_call_trace.push_back("call " + std::to_string(cwp->message - WM_USER) + " from " + std::to_string(w));
+  return CallNextHookEx(nullptr, code, w, l);
+}
+LRESULT CALLBACK CallWndRetHook(int code, WPARAM w, LPARAM l) {
+  auto* r = reinterpret_cast<CWPRETSTRUCT*>(l);
+  if (r->message >= WM_USER)
+    g_call_trace.push_back("ret " + std::to_string(r->message - WM_USER) + " from " + std::to_string(w) +
+                           " = " + std::to_string(r->lResult));
+  return CallNextHookEx(nullptr, code, w, l);
+}
+LRESULT CALLBACK AnswerWParamPlusOne(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m >= WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProcA(h, m, w, l);
+}
+
+TEST(Hooks, CallWndProcHooksTellWhoSentAndSeeTheAnswer) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = AnswerWParamPlusOne;
+  wc.lpszClassName = "AnswerPlusOne";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "AnswerPlusOne", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  HHOOK call = SetWindowsHookExA(WH_CALLWNDPROC, CallWndHook, nullptr, GetCurrentThreadId());
+  HHOOK ret = SetWindowsHookExA(WH_CALLWNDPROCRET, CallWndRetHook, nullptr, GetCurrentThreadId());
+  ASSERT_NE(ret, nullptr);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 1, 41, 0), 42);
+  // The same from another thread: served here, so this thread's hooks run, told it came from
+  // another thread of this process.
+  LRESULT other_answer = 0;
+  std::thread sender([&] { other_answer = SendMessageA(h, WM_USER + 2, 6, 0); });
+  MSG m;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_call_trace.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+  }
+  sender.join();
+  EXPECT_EQ(other_answer, 7);
+  EXPECT_EQ(g_call_trace, (std::vector<std::string>{"call 1 from 1", "ret 1 from 1 = 42", "call 2 from 0",
+                                                    "ret 2 from 1 = 7"}));
+  UnhookWindowsHookEx(call);
+  UnhookWindowsHookEx(ret);
+  g_call_trace.clear();
+  SendMessageA(h, WM_USER + 3, 0, 0);
+  EXPECT_TRUE(g_call_trace.empty());
+  DestroyWindow(h);
 }
 
 }  // namespace

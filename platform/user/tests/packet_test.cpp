@@ -1,6 +1,8 @@
-// The cross-process packet codec: round trips and a table of malformed input.
+// The cross-process packet codec and the window directory's entries: round trips and tables of
+// malformed input.
 #include <gtest/gtest.h>
 
+#include "platform/user/crossproc/directory.h"
 #include "platform/user/crossproc/packet.h"
 
 namespace vx::user::wire {
@@ -105,6 +107,59 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadCase{"posted_copydata", [](auto& b) { b[6] = static_cast<uint8_t>(Kind::Post); }},
         BadCase{"reply_with_body_length", [](auto& b) { b[6] = static_cast<uint8_t>(Kind::Reply); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+constexpr const char* kEntry =
+    "vxwin 1\nhwnd 65571\npid 4242\nstart 987654321\ntid 4243\nowner 65570\nstyle 2415919104\n"
+    "exstyle 128\nvisible 1\nclass Peer\\\\Class\ntitle Line\\none\\rtwo\n";
+
+TEST(DirectoryEntry, ReadsEveryFieldAndUnescapesTexts) {
+  DirectoryEntry e;
+  ASSERT_TRUE(ParseDirectoryEntry(kEntry, &e));
+  EXPECT_EQ(e.hwnd, 65571u);
+  EXPECT_EQ(e.pid, 4242u);
+  EXPECT_EQ(e.start_time, 987654321u);
+  EXPECT_EQ(e.tid, 4243u);
+  EXPECT_EQ(e.owner, 65570u);
+  EXPECT_EQ(e.style, 0x90000000u);
+  EXPECT_EQ(e.ex_style, 128u);
+  EXPECT_TRUE(e.visible);
+  EXPECT_EQ(e.class_name, "Peer\\Class");
+  EXPECT_EQ(e.title, "Line\none\rtwo");
+}
+
+struct BadEntry {
+  const char* name;
+  std::string from, to;  // the change made to the good entry
+};
+void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.name; }
+class MalformedEntry : public ::testing::TestWithParam<BadEntry> {};
+
+TEST_P(MalformedEntry, IsRefusedAndLeavesTheOutputAlone) {
+  std::string text = kEntry;
+  const BadEntry& c = GetParam();
+  size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, c.from.size(), c.to);
+  DirectoryEntry e;
+  e.title = "unchanged";
+  EXPECT_FALSE(ParseDirectoryEntry(text, &e));
+  EXPECT_EQ(e.title, "unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedEntry,
+    ::testing::Values(BadEntry{"other_version", "vxwin 1", "vxwin 2"},
+                      BadEntry{"no_start", "start 987654321\n", ""},
+                      BadEntry{"no_pid", "pid 4242\n", ""},
+                      BadEntry{"handle_above_32_bits", "hwnd 65571", "hwnd 4294967296"},
+                      // 2^64 would wrap to 0 if digits were added without a check
+                      BadEntry{"handle_wrapping_64_bits", "hwnd 65571", "hwnd 18446744073709551616"},
+                      BadEntry{"start_wrapping_64_bits", "start 987654321", "start 18446744073709551617"},
+                      BadEntry{"sign", "pid 4242", "pid -4242"},
+                      BadEntry{"empty_number", "tid 4243", "tid "},
+                      BadEntry{"unknown_escape", "Line\\n", "Line\\x"},
+                      BadEntry{"escape_at_the_end", "two\n", "two\\\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
