@@ -454,32 +454,31 @@ int FaxDatabase::Path(std::string* path) {
 }
 
 // The Sendable tag orders jobs by its text key STR(Queue,3,0)+STR(Port,3,0)+STR(Priority,2,0).
-// Queues and ports of four digits do not fit three characters ("***"), and such keys sort among
-// the three-digit ones, so the first match in key order is not always the lowest job. The walk
-// therefore visits the matches in key order and keeps the lowest (Queue, Port, Priority); it
-// stops at a match whose queue and port fit the key and lie beyond the best one, since every
-// later key is then larger or holds a four-digit number, which is larger still.
+// Queues and ports of four digits do not fit three characters: "***" sorts after "999"'s blank
+// and before "100", so the first match in key order is not always the lowest job. Every key after
+// a match whose queue and port fit is larger in (Queue, Port, Priority) too (a later "***" stands
+// for a larger number), so the walk ends there with the lowest of the matches seen so far.
 int FaxDatabase::NextMatch(const char* condition, FaxSendRecord* record) {
   if (relate4querySet(relate_, condition) != 0) return EngineError();
   using Key = std::tuple<LONG, LONG, LONG>;
   bool have = false;
   Key best{};
   LONG best_row = 0;
-  for (int r = relate4top(relate_); r == 0; r = relate4skip(relate_, 1)) {
+  int r = relate4top(relate_);
+  for (; r == 0; r = relate4skip(relate_, 1)) {
     Key key{fields_[kColQueue].AsLong(), fields_[kColPort].AsLong(), fields_[kColPriority].AsLong()};
-    bool regular = std::get<0>(key) < 1000 && std::get<1>(key) < 1000;
-    if (have && regular && std::get<0>(best) < 1000 &&
-        std::make_tuple(std::get<0>(key), std::get<1>(key)) > std::make_tuple(std::get<0>(best), std::get<1>(best)))
-      break;
     if (!have || key < best) {
       have = true;
       best = key;
       best_row = d4recNo(data_);
     }
+    auto fits = [](LONG v) { return v >= 0 && v < 1000; };
+    if (fits(std::get<0>(key)) && fits(std::get<1>(key))) break;
   }
   relate4querySet(relate_, nullptr);
+  if (r < 0) return EngineError();
   if (!have) return kDbNotFound;
-  if (d4go(data_, best_row) != 0) return EngineError();
+  if (d4recNo(data_) != best_row && d4go(data_, best_row) != 0) return EngineError();
   *record = ReadRow();
   return kDbOk;
 }

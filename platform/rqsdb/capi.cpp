@@ -541,6 +541,7 @@ int relate4skip(RELATE4* r, LONG n) {
   if (!r) return e4parmNull;
   Table& t = *r->data->table;
   if (!r->query) return Pass(r->data, t.Skip(n), kLocRelate);
+  if (n < 0) return Report(r->data->cb, e4parm, kLocRelate, "a query moves forward only");
   for (LONG i = 0; i < n; ++i) {
     int code = t.QueryNext(*r->query);
     if (code != 0) return Pass(r->data, code, kLocRelate);

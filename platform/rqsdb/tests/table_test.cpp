@@ -260,6 +260,7 @@ TEST_F(FaxLog, QueriesFollowTheSelectedOrder) {
   ASSERT_EQ(relate4skip(rel, 1), 0);
   EXPECT_EQ(d4recNo(d_), 1);
   EXPECT_NE(relate4skip(rel, 1), 0);
+  EXPECT_EQ(relate4skip(rel, -1), e4parm);  // a query is walked forward only
   ASSERT_EQ(relate4querySet(rel, "ReqPort = 9"), 0);
   EXPECT_NE(relate4top(rel), 0);
   EXPECT_EQ(relate4querySet(rel, "ReqPort = "), e4expr);
@@ -352,6 +353,15 @@ TEST_F(FaxLog, BinaryMemosKeepTheirBytesAndReuseSpace) {
     ASSERT_EQ(d4flush(d_), 0);
   }
   EXPECT_LE(size_of(), settled + 128);
+  // A memo longer than one read of the memo file, NULs throughout.
+  std::string long_memo;
+  for (int i = 0; i < 700; ++i) long_memo += std::string("page") + char('0' + i % 10) + '\0';
+  ASSERT_EQ(f4memoAssignN(memo, long_memo.data(), unsigned(long_memo.size())), 0);
+  ASSERT_EQ(d4flush(d_), 0);
+  Reopen();
+  memo = d4field(d_, "F_EXTRA");
+  ASSERT_EQ(d4go(d_, 1), 0);
+  EXPECT_EQ(std::string(f4memoPtr(memo), f4memoLen(memo)), long_memo);
   // Writing through the pointer after a resize, as the server's memo object does.
   ASSERT_EQ(f4memoSetLen(memo, 3), 0);
   std::memcpy(f4memoPtr(memo), "x\0y", 3);
@@ -517,6 +527,19 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
   error4set(&cb_, 0);
   EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u);
   EXPECT_EQ(error4code(&cb_), e4data);
+  // A memo whose length runs past the end of the memo file (the first memo sits at 512).
+  ASSERT_EQ(code4close(&cb_), 0);
+  { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
+  for (const char* length : {"\x00\x00\x03\xE8", "\x7F\xFF\xFF\xFF"}) {
+    Patch(base_ + ".fpt", 512 + 4, std::string(length, 4));
+    d_ = d4open(&cb_, path_.c_str());
+    ASSERT_NE(d_, nullptr) << error4text(&cb_);
+    ASSERT_EQ(d4go(d_, 1), 0);
+    error4set(&cb_, 0);
+    EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u);
+    EXPECT_EQ(error4code(&cb_), e4data);
+    ASSERT_EQ(code4close(&cb_), 0);
+  }
   // A table is never silently replaced by a create.
   ASSERT_EQ(code4close(&cb_), 0);
   error4set(&cb_, 0);
