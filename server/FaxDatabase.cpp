@@ -73,33 +73,21 @@ const NumberColumn kNumberColumns[] = {
     Number<int16_t, fsr::kQueue>(kColQueue),
 };
 
-std::string DateText(const FaxTime& t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%4d%02d%02d", t.year, t.month, t.day);
-  return buf;
-}
 std::string TimeText(const FaxTime& t) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
   return buf;
 }
 
-// A date column "CCYYMMDD" and a time column "HH:MM:SS" back into six numbers.
-FaxTime ParseTime(const std::string& date, const std::string& time) {
-  auto number = [](const std::string& s, size_t at, size_t n) {
+// A date column and a time column "HH:MM:SS" back into six numbers.
+FaxTime ParseTime(const DbDate& date, const std::string& time) {
+  auto number = [&](size_t at) {
     int v = 0;
-    for (size_t i = at; i < at + n && i < s.size(); ++i)
-      if (s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i] - '0');
+    for (size_t i = at; i < at + 2 && i < time.size(); ++i)
+      if (time[i] >= '0' && time[i] <= '9') v = v * 10 + (time[i] - '0');
     return int16_t(v);
   };
-  FaxTime t;
-  t.year = number(date, 0, 4);
-  t.month = number(date, 4, 2);
-  t.day = number(date, 6, 2);
-  t.hour = number(time, 0, 2);
-  t.minute = number(time, 3, 2);
-  t.second = number(time, 6, 2);
-  return t;
+  return FaxTime{int16_t(date.Year()), int16_t(date.Month()), int16_t(date.Day()), number(0), number(3), number(6)};
 }
 
 // The values the table's key columns can hold and order: Log one state, Queue, Port and ReqPort
@@ -151,7 +139,7 @@ int FaxDatabase::OpenLocked(const std::string& path) {
   if (!data_) return kDbOpenFailed;
   BindColumns();
   for (int i = 0; i < kFaxLogTagCount; ++i) {
-    tags_[size_t(i)] = d4tag(data_, kFaxLogTags[i].name);
+    tags_[size_t(i)] = LookUpTag(data_, kFaxLogTags[i].name);
     if (!tags_[size_t(i)]) return kDbOpenFailed;
   }
   for (const auto& f : fields_)
@@ -326,14 +314,14 @@ int FaxDatabase::WriteRow(const FaxSendRecord& r) {
   std::string local_id = r.GetChars(fsr::kLocalID);
   check(fields_[kColLocalID].AssignText(local_id.empty() ? std::string(" ") : local_id));
   FaxTime send = r.GetTime(fsr::kSendTime);
-  check(fields_[kColSendDate].AssignText(DateText(send)));
+  check(fields_[kColSendDate].AssignDate(DbDate::FromParts(send.year, send.month, send.day)));
   check(fields_[kColSendTime].AssignText(TimeText(send)));
   check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
   check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
   check(fields_[kColRemoteID].AssignText(r.GetChars(fsr::kRemoteID)));
   check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
   FaxTime sent = r.GetTime(fsr::kSentTime);
-  check(fields_[kColSentDate].AssignText(DateText(sent)));
+  check(fields_[kColSentDate].AssignDate(DbDate::FromParts(sent.year, sent.month, sent.day)));
   check(fields_[kColSentTime].AssignText(TimeText(sent)));
   for (const auto& n : kNumberColumns) check(fields_[n.column].AssignLong(n.get(r)));
   // The session status means something only while a session runs.
@@ -376,8 +364,8 @@ FaxSendRecord FaxDatabase::ReadRow() {
   r.Set(fsr::kFs, int16_t(fields_[kColFs].AsLong()));
   r.Set(fsr::kSendRes, int16_t(fields_[kColSendRes].Raw() == "H"));
   r.Set(fsr::kFaxRes, int16_t(fields_[kColFaxRes].Raw() == "H"));
-  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].Raw(), fields_[kColSendTime].Raw()));
-  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].Raw(), fields_[kColSentTime].Raw()));
+  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].AsDate(), fields_[kColSendTime].Raw()));
+  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].AsDate(), fields_[kColSentTime].Raw()));
   return r;
 }
 
