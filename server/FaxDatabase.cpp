@@ -148,7 +148,9 @@ int FaxDatabase::OpenLocked(const std::string& path) {
   if (!relate_) return kDbOpenFailed;
 
   counts_ = {};
-  if (created) {
+  // A table without even its counter row was created by a server that died right after: it
+  // is finished as a new one (the old log, not yet renamed, is imported then).
+  if (created || d4recCount(data_) == 0) {
     if (AppendCounterRow() != kDbOk) return kDbOpenFailed;
     ImportOldLog();
     return kDbOk;

@@ -142,6 +142,27 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
   EXPECT_TRUE(fs::exists(old_log));
 }
 
+TEST(OldLogImport, TableLeftEmptyByAServerThatDiedIsFinishedAsNew) {
+  namespace fs = std::filesystem;
+  {
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    ASSERT_NE(d4create(&cb, testing::TablePath().c_str(), kFaxLogColumns, kFaxLogTags), nullptr);
+    code4initUndo(&cb);
+  }
+  const std::string old_log = (fs::path(testing::TablePath()).parent_path() / "faxlog32.").string();
+  ASSERT_TRUE(testing::WriteCompoundFile(old_log, {{"0000000001", OldRecord(shared::kLogCompleted, 9, {"", "Kept"})}}));
+  FaxDatabase db;
+  ASSERT_EQ(db.Open(testing::TablePath()), kDbOk);
+  FaxSendRecord r;
+  ASSERT_EQ(db.Find(1, &r), kDbOk);
+  EXPECT_EQ(r.Text(FaxText::kDestName), "Kept");
+  int32_t id = 0;
+  ASSERT_EQ(db.NewID(&id), kDbOk);
+  EXPECT_EQ(id, 2);
+  EXPECT_TRUE(fs::exists(old_log + "old"));
+}
+
 TEST(OldLogImport, FileThatIsNotStructuredStorageEndsTheImportQuietly) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(testing::TablePath()).parent_path();

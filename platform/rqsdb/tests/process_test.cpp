@@ -330,4 +330,50 @@ TEST(Crash, KilledWhileRepairingTheIndexStillOpens) {
   code4initUndo(&cb);
 }
 
+TEST(Crash, KilledWhileCreatingLeavesATableOrNone) {
+  std::mt19937 rng(99);
+  int opened = 0, absent = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::remove(TablePath().c_str());  // what an earlier round left beside it stays
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CODE4 cb;
+      code4init(&cb);
+      if (::write(ready[1], "r", 1) != 1) _exit(3);
+      _exit(d4create(&cb, TablePath().c_str(), kFaxLogFields, kFaxLogTags) ? 0 : 2);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "round " << round;
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    DATA4* d = d4open(&cb, TablePath().c_str());
+    if (d) {
+      ++opened;
+    } else {
+      // No table at all, so it can be created afresh.
+      ++absent;
+      ASSERT_NE(::access(TablePath().c_str(), F_OK), 0) << "round " << round << ": a table that does not open";
+      error4set(&cb, 0);
+      d = d4create(&cb, TablePath().c_str(), kFaxLogFields, kFaxLogTags);
+      ASSERT_NE(d, nullptr) << "round " << round << ": " << error4text(&cb);
+    }
+    ASSERT_EQ(AppendJob(d, JobFor(1)), 0) << "round " << round;
+    d4tagSelect(d, d4tag(d, "ID"));
+    ASSERT_EQ(d4seekDouble(d, 1), 0);
+    ASSERT_TRUE(RowIsWhole(d));
+    code4initUndo(&cb);
+  }
+  std::printf("%d creates finished before the kill, %d did not\n", opened, absent);
+}
+
 }  // namespace
