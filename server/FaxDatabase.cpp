@@ -288,9 +288,12 @@ int FaxDatabase::StoreLocked(const FaxSendRecord& record, bool add_when_absent) 
   } else {
     if (!add_when_absent) return kDbNotFound;
     d4tagSelect(data_, tags_[kTagDeleted]);
-    if (d4top(data_) == 0) {
-      // The deleted row with the lowest ID comes back; it is undeleted by the same flush that
-      // writes the new job into it, so a crash never revives the old job.
+    // A deleted row comes back: the job's own one when it was deleted (a session that ends after
+    // its job was deleted stores it again; a second deleted row with its ID could never join the
+    // unique Deleted tag, so the job could not be deleted again), else the one with the lowest
+    // ID. It is undeleted by the same flush that writes the job into it, so a crash never revives
+    // the old job.
+    if (d4seekDouble(data_, double(record.Get(fsr::kID))) == 0 || d4top(data_) == 0) {
       if (d4lock(data_, d4recNo(data_)) != 0) return EngineError();
       d4recall(data_);
     } else if (d4appendBlank(data_) != 0) {

@@ -49,10 +49,21 @@ TEST_F(FaxDatabaseTest, IdsCountUpAndADeletedRowIsReused) {
   EXPECT_EQ(r.Text(FaxText::kDestName), "Third");
   ASSERT_EQ(db_.Find(2, &r), kDbOk);
 
+  // A job deleted while its session ran is stored again when the session ends; it takes back
+  // its own row, so it can be deleted again.
+  EXPECT_EQ(StoreNew({}), 4);
+  ASSERT_EQ(db_.Delete(2), kDbOk);
+  ASSERT_EQ(db_.Delete(4), kDbOk);
+  ASSERT_EQ(db_.Store(MakeJob({.id = 4, .log = shared::kLogCompleted})), kDbOk);
+  EXPECT_EQ(db_.Find(4, nullptr), kDbOk);
+  ASSERT_EQ(db_.Delete(4), kDbOk);
+  EXPECT_EQ(db_.Find(4, nullptr), kDbNotFound);
+  EXPECT_EQ(d4recCount(db_.Table()), 4);
+
   // IDs carry on after a restart.
   ASSERT_EQ(db_.Close(), kDbOk);
   ASSERT_EQ(db_.Open(testing::TablePath()), kDbOk);
-  EXPECT_EQ(StoreNew({}), 4);
+  EXPECT_EQ(StoreNew({}), 5);
 }
 
 TEST_F(FaxDatabaseTest, RecordRoundTripsThroughTheRow) {
