@@ -517,27 +517,22 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
     EXPECT_LT(error4code(&cb_), 0) << c.what;
     EXPECT_NE(std::string(error4text(&cb_)), "") << c.what;
   }
-  // A memo pointer past the end of the memo file: an error, not a read out of bounds.
-  { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
-  long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10 + 1;  // header, then row 1's last column
-  Patch(path_, memo_col - 1, "    999999");
-  d_ = d4open(&cb_, path_.c_str());
-  ASSERT_NE(d_, nullptr) << error4text(&cb_);
-  ASSERT_EQ(d4go(d_, 1), 0);
-  error4set(&cb_, 0);
-  EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u);
-  EXPECT_EQ(error4code(&cb_), e4data);
-  // A memo whose length runs past the end of the memo file (the first memo sits at 512).
-  ASSERT_EQ(code4close(&cb_), 0);
-  { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
-  for (const char* length : {"\x00\x00\x03\xE8", "\x7F\xFF\xFF\xFF"}) {
-    Patch(base_ + ".fpt", 512 + 4, std::string(length, 4));
+  // Damaged memos are errors, never reads out of bounds: a pointer past the end of the memo file,
+  // and lengths that run past its end (row 1's memo sits at 512).
+  struct MemoDamage { std::string file; long offset; std::string bytes; };
+  const long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10;  // header, then row 1's last column
+  const MemoDamage damages[] = {{path_, memo_col, "    999999"},
+                                {base_ + ".fpt", 512 + 4, std::string("\x00\x00\x03\xE8", 4)},
+                                {base_ + ".fpt", 512 + 4, "\x7F\xFF\xFF\xFF"}};
+  for (const MemoDamage& m : damages) {
+    { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
+    Patch(m.file, m.offset, m.bytes);
     d_ = d4open(&cb_, path_.c_str());
     ASSERT_NE(d_, nullptr) << error4text(&cb_);
     ASSERT_EQ(d4go(d_, 1), 0);
     error4set(&cb_, 0);
-    EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u);
-    EXPECT_EQ(error4code(&cb_), e4data);
+    EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u) << m.file << " " << m.offset;
+    EXPECT_EQ(error4code(&cb_), e4data) << m.file << " " << m.offset;
     ASSERT_EQ(code4close(&cb_), 0);
   }
   // A table is never silently replaced by a create.
