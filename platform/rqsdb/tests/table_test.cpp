@@ -522,6 +522,7 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
   struct MemoDamage { std::string file; long offset; std::string bytes; };
   const long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10;  // header, then row 1's last column
   const MemoDamage damages[] = {{path_, memo_col, "    999999"},
+                                {path_, memo_col, "4444444444"},  // no block number at all
                                 {base_ + ".fpt", 512 + 4, std::string("\x00\x00\x03\xE8", 4)},
                                 {base_ + ".fpt", 512 + 4, "\x7F\xFF\xFF\xFF"}};
   for (const MemoDamage& m : damages) {
