@@ -525,6 +525,8 @@ void FaxDatabase::ImportOldLog() {
   for (FaxSendRecord& record : ReadOldLog(new_name)) {
     int state = record.Get(fsr::kLog);
     if (state == shared::kLogSending || !shared::IsLogState(state)) continue;
+    // A port number the table cannot hold names no port: the job is kept without it.
+    if (record.Get(fsr::kPort) < 0 || record.Get(fsr::kPort) > 9999) record.Set(fsr::kPort, int16_t(0));
     int32_t id = 0;
     if (NewIDLocked(&id) != kDbOk) return;
     record.Set(fsr::kID, id);

@@ -101,8 +101,10 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(testing::TablePath()).parent_path();
   const std::string old_log = (dir / "faxlog32.").string();
+  std::string no_port = OldRecord(shared::kLogFailed, 3, {"", "Third"});
+  shared::StoreI16(reinterpret_cast<uint8_t*>(no_port.data()) + 180, -5);  // a port the table cannot hold
   ASSERT_TRUE(testing::WriteCompoundFile(
-      old_log, {{"0000000003", OldRecord(shared::kLogFailed, 3, {"", "Third"})},
+      old_log, {{"0000000003", no_port},
                 {"0000000001", OldRecord(shared::kLogCompleted, 1, {"", "First", "", "Subj"})},
                 {"0000000002", OldRecord(shared::kLogSending, 2, {"", "Was sending"})},
                 {"0000000004", "too short"},
@@ -124,9 +126,12 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
     EXPECT_EQ(r.Get(fsr::kPriority), 50);
   }
   EXPECT_EQ(db.Find(4, nullptr), kDbNotFound);
-  FaxSendRecord first;
+  FaxSendRecord first, third;
   ASSERT_EQ(db.Find(1, &first), kDbOk);
   EXPECT_EQ(first.Text(FaxText::kSubject), "Subj");
+  EXPECT_EQ(first.Get(fsr::kPort), 2);
+  ASSERT_EQ(db.Find(2, &third), kDbOk);
+  EXPECT_EQ(third.Get(fsr::kPort), 0);
   int32_t n = 0;
   db.Count(shared::kLogPending, &n);
   EXPECT_EQ(n, 1);
