@@ -269,6 +269,17 @@ TEST_F(FaxLog, QueriesFollowTheSelectedOrder) {
   ASSERT_EQ(relate4querySet(rel, nullptr), 0);
   ASSERT_EQ(relate4top(rel), 0);
   EXPECT_EQ(d4recNo(d_), 4);
+  // A walk goes on from a row that has just left the tag (it moved to Completed).
+  ASSERT_EQ(relate4querySet(rel, "Log = 1"), 0);
+  ASSERT_EQ(relate4top(rel), 0);
+  ASSERT_EQ(d4recNo(d_), 4);
+  ASSERT_EQ(d4lock(d_, 4), 0);
+  f4assignLong(d4field(d_, "Log"), 4);
+  ASSERT_EQ(d4unlock(d_), 0);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 3);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 2);
   // Record order when no tag is selected.
   d4tagSelect(d_, nullptr);
   ASSERT_EQ(relate4querySet(rel, "Queue = 1"), 0);
