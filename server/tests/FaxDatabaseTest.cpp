@@ -281,6 +281,18 @@ TEST_F(FaxDatabaseTest, FindCountAndPathWaitForAStoreInProgress) {
   }
 }
 
+TEST(FaxDatabaseOpen, ADamagedTableIsNeverReplaced) {
+  const std::string damaged = "not a table, but someone's jobs may still be read from it";
+  std::ofstream(testing::TablePath(), std::ios::binary) << damaged;
+  FaxDatabase db;
+  EXPECT_EQ(db.Open(testing::TablePath()), kDbOpenFailed);
+  EXPECT_NE(db.IsOpen(), 0);
+  int32_t id = 0;
+  EXPECT_EQ(db.NewID(&id), kDbNotOpen);
+  std::ifstream in(testing::TablePath(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+}
+
 // The scheduler's question over a table of jobs, with the clock driven around midnight.
 TEST_F(FaxDatabaseTest, NextSendableOrderAroundMidnight) {
   kernel::ManualClock clock;
