@@ -1,6 +1,8 @@
 #include "server/DbField.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace vx::server {
 
@@ -9,6 +11,55 @@ std::string_view CutAtCharBoundary(std::string_view text, size_t width) {
   size_t n = width;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return text.substr(0, n);
+}
+
+DbDate DbDate::FromText(std::string_view text, const char* picture) {
+  char stored[9];
+  date4init(stored, std::string(text).c_str(), picture ? picture : "CCYYMMDD");
+  return FromStored(std::string_view(stored, 8));
+}
+
+DbDate DbDate::FromDayNumber(LONG day) {
+  char stored[9];
+  date4assign(stored, day);
+  return FromStored(std::string_view(stored, 8));
+}
+
+DbDate DbDate::FromParts(int year, int month, int day) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%4d%02d%02d", year, month, day);
+  return FromStored(text);
+}
+
+DbDate DbDate::FromStored(std::string_view stored) {
+  DbDate d;
+  d.stored_.assign(stored.substr(0, 8));
+  d.stored_.resize(8, ' ');
+  return d;
+}
+
+LONG DbDate::DayNumber() const { return date4long(stored_.c_str()); }
+
+std::string DbDate::Format(const char* picture) const {
+  if (!picture) return std::string();
+  std::string out(std::strlen(picture) + 1, '\0');
+  date4format(stored_.c_str(), out.data(), picture);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+int DbDate::Digits(size_t at, size_t n) const {
+  int v = 0;
+  for (size_t i = at; i < at + n; ++i)
+    if (stored_[i] >= '0' && stored_[i] <= '9') v = v * 10 + (stored_[i] - '0');
+  return v;
+}
+
+TAG4* LookUpTag(DATA4* table, const char* name) {
+  if (!table) return nullptr;
+  if (name) return d4tag(table, name);
+  TAG4* selected = d4tagSelected(table);
+  return selected ? selected : d4tagNext(table, nullptr);
 }
 
 int DbField::Bind(CODE4* cb, DATA4* table, const char* name) {
@@ -55,6 +106,33 @@ int DbField::AssignLong(LONG value) {
   return Result();
 }
 
+int DbField::AssignDouble(double value, int decimals) {
+  if (!field_) return Misuse(kLocFieldUnbound);
+  if (int r = CheckLock()) return r;
+  std::string text(f4len(field_), ' ');
+  c4dtoa45(value, text.data(), int(text.size()), decimals);
+  error4set(cb_, 0);
+  f4assignN(field_, text.data(), unsigned(text.size()));
+  return Result();
+}
+
+int DbField::AssignDate(const DbDate& date) { return AssignText(std::string_view(date.Stored())); }
+
+int DbField::MarkChanged() {
+  if (!field_) return Misuse(kLocFieldUnbound);
+  if (int r = CheckLock()) return r;
+  d4changed(table_, 1);
+  if (f4type(field_) == 'M') f4memoChanged(field_);
+  return 0;
+}
+
+double DbField::AsDouble() const {
+  if (!field_) return Misuse(kLocFieldUnbound), 0.0;
+  return f4double(field_);
+}
+
+DbDate DbField::AsDate() const { return DbDate::FromStored(Raw()); }
+
 LONG DbField::AsLong() const {
   if (!field_) return Misuse(kLocFieldUnbound), 0;
   return f4long(field_);
@@ -81,6 +159,15 @@ int DbField::AssignBytes(std::string_view bytes) {
   if (int r = CheckLock()) return r;
   error4set(cb_, 0);
   int r = f4memoAssignN(field_, bytes.data(), unsigned(bytes.size()));
+  return r < 0 ? r : Result();
+}
+
+int DbField::Resize(unsigned length) {
+  if (!field_) return Misuse(kLocFieldUnbound);
+  if (f4type(field_) != 'M') return -1;
+  if (int r = CheckLock()) return r;
+  error4set(cb_, 0);
+  int r = f4memoSetLen(field_, length);
   return r < 0 ? r : Result();
 }
 

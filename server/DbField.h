@@ -10,6 +10,31 @@
 
 namespace vx::server {
 
+// A date as a date column keeps it: "CCYYMMDD", blank when unknown. The log writes its dates
+// from six record numbers as they are (a year 0 gives "   00000"), so the parts read back are the
+// digits that were written, valid date or not.
+class DbDate {
+ public:
+  DbDate() = default;
+  // The text laid out as `picture` (for example "MM/DD/YYYY" or "CCYYMMDD"); blank when it does
+  // not name a day.
+  static DbDate FromText(std::string_view text, const char* picture);
+  static DbDate FromDayNumber(LONG day);  // 0 gives a blank date
+  static DbDate FromParts(int year, int month, int day);  // "%4d%02d%02d", cut to 8 characters
+  static DbDate FromStored(std::string_view stored);
+
+  const std::string& Stored() const { return stored_; }
+  LONG DayNumber() const;  // 0 when blank or not a real day
+  std::string Format(const char* picture) const;
+  int Year() const { return Digits(0, 4); }
+  int Month() const { return Digits(4, 2); }
+  int Day() const { return Digits(6, 2); }
+
+ private:
+  int Digits(size_t at, size_t n) const;
+  std::string stored_ = std::string(8, ' ');
+};
+
 // Where misuse is reported (with e4parmNull): a field that was never bound, a null text.
 inline constexpr LONG kLocFieldUnbound = 60010;
 inline constexpr LONG kLocFieldNullText = 60011;
@@ -31,8 +56,16 @@ class DbField {
   int AssignText(const char* text);  // a null text is misuse
   // Numeric columns: right-aligned decimal digits, blank-filled.
   int AssignLong(LONG value);
+  // Numeric columns with decimals: `decimals` places, right-aligned in the width.
+  int AssignDouble(double value, int decimals);
+  int AssignDate(const DbDate& date);
+  // Marks the current row changed (a memo column: its memo too), for bytes written straight into
+  // the engine's record buffer or memo.
+  int MarkChanged();
 
   LONG AsLong() const;
+  double AsDouble() const;
+  DbDate AsDate() const;
   std::string Raw() const;   // the raw contents, blanks included (at most 256 characters)
   std::string Text() const;  // the contents without trailing blanks
   unsigned Width() const;
@@ -41,6 +74,9 @@ class DbField {
   // Memo columns: exactly these bytes (NULs included) / the stored bytes.
   int AssignBytes(std::string_view bytes);
   std::string Bytes() const;
+  // A memo keeps its first bytes (and gains NULs) at a new length; other columns have a fixed
+  // width and answer -1.
+  int Resize(unsigned length);
 
  private:
   int Misuse(LONG location) const;
@@ -50,6 +86,9 @@ class DbField {
   DATA4* table_ = nullptr;
   FIELD4* field_ = nullptr;
 };
+
+// The named tag; with no name the selected tag, else the table's first tag. Null when none.
+TAG4* LookUpTag(DATA4* table, const char* name);
 
 // Cuts a UTF-8 text to at most `width` bytes without splitting a character.
 std::string_view CutAtCharBoundary(std::string_view text, size_t width);

@@ -73,33 +73,21 @@ const NumberColumn kNumberColumns[] = {
     Number<int16_t, fsr::kQueue>(kColQueue),
 };
 
-std::string DateText(const FaxTime& t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%4d%02d%02d", t.year, t.month, t.day);
-  return buf;
-}
 std::string TimeText(const FaxTime& t) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
   return buf;
 }
 
-// A date column "CCYYMMDD" and a time column "HH:MM:SS" back into six numbers.
-FaxTime ParseTime(const std::string& date, const std::string& time) {
-  auto number = [](const std::string& s, size_t at, size_t n) {
+// A date column and a time column "HH:MM:SS" back into six numbers.
+FaxTime ParseTime(const DbDate& date, const std::string& time) {
+  auto number = [&](size_t at) {
     int v = 0;
-    for (size_t i = at; i < at + n && i < s.size(); ++i)
-      if (s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i] - '0');
+    for (size_t i = at; i < at + 2 && i < time.size(); ++i)
+      if (time[i] >= '0' && time[i] <= '9') v = v * 10 + (time[i] - '0');
     return int16_t(v);
   };
-  FaxTime t;
-  t.year = number(date, 0, 4);
-  t.month = number(date, 4, 2);
-  t.day = number(date, 6, 2);
-  t.hour = number(time, 0, 2);
-  t.minute = number(time, 3, 2);
-  t.second = number(time, 6, 2);
-  return t;
+  return FaxTime{int16_t(date.Year()), int16_t(date.Month()), int16_t(date.Day()), number(0), number(3), number(6)};
 }
 
 // The values the table's key columns can hold and order: Log one state, Queue, Port and ReqPort
@@ -151,7 +139,7 @@ int FaxDatabase::OpenLocked(const std::string& path) {
   if (!data_) return kDbOpenFailed;
   BindColumns();
   for (int i = 0; i < kFaxLogTagCount; ++i) {
-    tags_[size_t(i)] = d4tag(data_, kFaxLogTags[i].name);
+    tags_[size_t(i)] = LookUpTag(data_, kFaxLogTags[i].name);
     if (!tags_[size_t(i)]) return kDbOpenFailed;
   }
   for (const auto& f : fields_)
@@ -160,7 +148,9 @@ int FaxDatabase::OpenLocked(const std::string& path) {
   if (!relate_) return kDbOpenFailed;
 
   counts_ = {};
-  if (created) {
+  // A table without even its counter row was created by a server that died right after: it
+  // is finished as a new one (the old log, not yet renamed, is imported then).
+  if (created || d4recCount(data_) == 0) {
     if (AppendCounterRow() != kDbOk) return kDbOpenFailed;
     ImportOldLog();
     return kDbOk;
@@ -298,9 +288,12 @@ int FaxDatabase::StoreLocked(const FaxSendRecord& record, bool add_when_absent) 
   } else {
     if (!add_when_absent) return kDbNotFound;
     d4tagSelect(data_, tags_[kTagDeleted]);
-    if (d4top(data_) == 0) {
-      // The deleted row with the lowest ID comes back; it is undeleted by the same flush that
-      // writes the new job into it, so a crash never revives the old job.
+    // A deleted row comes back: the job's own one when it was deleted (a session that ends after
+    // its job was deleted stores it again; a second deleted row with its ID could never join the
+    // unique Deleted tag, so the job could not be deleted again), else the one with the lowest
+    // ID. It is undeleted by the same flush that writes the job into it, so a crash never revives
+    // the old job.
+    if (d4seekDouble(data_, double(record.Get(fsr::kID))) == 0 || d4top(data_) == 0) {
       if (d4lock(data_, d4recNo(data_)) != 0) return EngineError();
       d4recall(data_);
     } else if (d4appendBlank(data_) != 0) {
@@ -326,14 +319,14 @@ int FaxDatabase::WriteRow(const FaxSendRecord& r) {
   std::string local_id = r.GetChars(fsr::kLocalID);
   check(fields_[kColLocalID].AssignText(local_id.empty() ? std::string(" ") : local_id));
   FaxTime send = r.GetTime(fsr::kSendTime);
-  check(fields_[kColSendDate].AssignText(DateText(send)));
+  check(fields_[kColSendDate].AssignDate(DbDate::FromParts(send.year, send.month, send.day)));
   check(fields_[kColSendTime].AssignText(TimeText(send)));
   check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
   check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
   check(fields_[kColRemoteID].AssignText(r.GetChars(fsr::kRemoteID)));
   check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
   FaxTime sent = r.GetTime(fsr::kSentTime);
-  check(fields_[kColSentDate].AssignText(DateText(sent)));
+  check(fields_[kColSentDate].AssignDate(DbDate::FromParts(sent.year, sent.month, sent.day)));
   check(fields_[kColSentTime].AssignText(TimeText(sent)));
   for (const auto& n : kNumberColumns) check(fields_[n.column].AssignLong(n.get(r)));
   // The session status means something only while a session runs.
@@ -376,8 +369,8 @@ FaxSendRecord FaxDatabase::ReadRow() {
   r.Set(fsr::kFs, int16_t(fields_[kColFs].AsLong()));
   r.Set(fsr::kSendRes, int16_t(fields_[kColSendRes].Raw() == "H"));
   r.Set(fsr::kFaxRes, int16_t(fields_[kColFaxRes].Raw() == "H"));
-  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].Raw(), fields_[kColSendTime].Raw()));
-  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].Raw(), fields_[kColSentTime].Raw()));
+  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].AsDate(), fields_[kColSendTime].Raw()));
+  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].AsDate(), fields_[kColSentTime].Raw()));
   return r;
 }
 
@@ -454,32 +447,31 @@ int FaxDatabase::Path(std::string* path) {
 }
 
 // The Sendable tag orders jobs by its text key STR(Queue,3,0)+STR(Port,3,0)+STR(Priority,2,0).
-// Queues and ports of four digits do not fit three characters ("***"), and such keys sort among
-// the three-digit ones, so the first match in key order is not always the lowest job. The walk
-// therefore visits the matches in key order and keeps the lowest (Queue, Port, Priority); it
-// stops at a match whose queue and port fit the key and lie beyond the best one, since every
-// later key is then larger or holds a four-digit number, which is larger still.
+// Queues and ports of four digits do not fit three characters: "***" sorts after "999"'s blank
+// and before "100", so the first match in key order is not always the lowest job. Every key after
+// a match whose queue and port fit is larger in (Queue, Port, Priority) too (a later "***" stands
+// for a larger number), so the walk ends there with the lowest of the matches seen so far.
 int FaxDatabase::NextMatch(const char* condition, FaxSendRecord* record) {
   if (relate4querySet(relate_, condition) != 0) return EngineError();
   using Key = std::tuple<LONG, LONG, LONG>;
   bool have = false;
   Key best{};
   LONG best_row = 0;
-  for (int r = relate4top(relate_); r == 0; r = relate4skip(relate_, 1)) {
+  int r = relate4top(relate_);
+  for (; r == 0; r = relate4skip(relate_, 1)) {
     Key key{fields_[kColQueue].AsLong(), fields_[kColPort].AsLong(), fields_[kColPriority].AsLong()};
-    bool regular = std::get<0>(key) < 1000 && std::get<1>(key) < 1000;
-    if (have && regular && std::get<0>(best) < 1000 &&
-        std::make_tuple(std::get<0>(key), std::get<1>(key)) > std::make_tuple(std::get<0>(best), std::get<1>(best)))
-      break;
     if (!have || key < best) {
       have = true;
       best = key;
       best_row = d4recNo(data_);
     }
+    auto fits = [](LONG v) { return v >= 0 && v < 1000; };
+    if (fits(std::get<0>(key)) && fits(std::get<1>(key))) break;
   }
   relate4querySet(relate_, nullptr);
+  if (r < 0) return EngineError();
   if (!have) return kDbNotFound;
-  if (d4go(data_, best_row) != 0) return EngineError();
+  if (d4recNo(data_) != best_row && d4go(data_, best_row) != 0) return EngineError();
   *record = ReadRow();
   return kDbOk;
 }
@@ -533,6 +525,8 @@ void FaxDatabase::ImportOldLog() {
   for (FaxSendRecord& record : ReadOldLog(new_name)) {
     int state = record.Get(fsr::kLog);
     if (state == shared::kLogSending || !shared::IsLogState(state)) continue;
+    // A port number the table cannot hold names no port: the job is kept without it.
+    if (record.Get(fsr::kPort) < 0 || record.Get(fsr::kPort) > 9999) record.Set(fsr::kPort, int16_t(0));
     int32_t id = 0;
     if (NewIDLocked(&id) != kDbOk) return;
     record.Set(fsr::kID, id);

@@ -32,6 +32,27 @@ struct Storage::Impl {
   ~Impl() {
     if (infile) g_object_unref(infile);
   }
+
+  // Takes the input (null with `err` when it could not be made) and reads it as a compound file.
+  // Every GError is freed, whether or not the caller asked for the reason.
+  static std::unique_ptr<Storage> Open(GsfInput* input, GError* err, std::string* error) {
+    if (!input) {
+      std::string text = TakeError(err, "cannot open the file");
+      if (error) *error = text;
+      return nullptr;
+    }
+    GError* err2 = nullptr;
+    GsfInfile* infile = gsf_infile_msole_new(input, &err2);
+    g_object_unref(input);
+    if (!infile) {
+      std::string text = TakeError(err2, "not structured storage");
+      if (error) *error = text;
+      return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->infile = infile;
+    return std::unique_ptr<Storage>(new Storage(std::move(impl)));
+  }
 };
 
 Storage::Storage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
@@ -52,31 +73,11 @@ Storage::Storage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 
 Storage::~Storage() = default;
 
-static std::unique_ptr<Storage> FromInput(GsfInput* input, GError* err, std::string* error,
-                                          std::unique_ptr<Storage> (*make)(GsfInfile*)) {
-  if (!input) {
-    if (error) *error = TakeError(err, "cannot open the file");
-    return nullptr;
-  }
-  GError* err2 = nullptr;
-  GsfInfile* infile = gsf_infile_msole_new(input, &err2);
-  g_object_unref(input);
-  if (!infile) {
-    if (error) *error = TakeError(err2, "not structured storage");
-    return nullptr;
-  }
-  return make(infile);
-}
-
 std::unique_ptr<Storage> Storage::OpenFile(const std::string& path, std::string* error) {
   InitOnce();
   GError* err = nullptr;
   GsfInput* input = gsf_input_stdio_new(path.c_str(), &err);
-  return FromInput(input, err, error, [](GsfInfile* infile) {
-    auto impl = std::make_unique<Impl>();
-    impl->infile = infile;
-    return std::unique_ptr<Storage>(new Storage(std::move(impl)));
-  });
+  return Impl::Open(input, err, error);
 }
 
 std::unique_ptr<Storage> Storage::OpenMemory(const uint8_t* data, size_t size, std::string* error) {
@@ -85,12 +86,7 @@ std::unique_ptr<Storage> Storage::OpenMemory(const uint8_t* data, size_t size, s
     if (error) *error = "no bytes";
     return nullptr;
   }
-  GsfInput* input = gsf_input_memory_new(data, gsf_off_t(size), FALSE);
-  return FromInput(input, nullptr, error, [](GsfInfile* infile) {
-    auto impl = std::make_unique<Impl>();
-    impl->infile = infile;
-    return std::unique_ptr<Storage>(new Storage(std::move(impl)));
-  });
+  return Impl::Open(gsf_input_memory_new(data, gsf_off_t(size), FALSE), nullptr, error);
 }
 
 bool Storage::ReadStream(const std::string& name, size_t max_bytes, std::vector<uint8_t>* out,

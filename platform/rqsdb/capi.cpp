@@ -386,7 +386,7 @@ char* f4str(FIELD4* f) {
 }
 
 LONG f4long(FIELD4* f) {
-  return f ? LONG(vx::rqsdb::NumberOfText(std::string_view(f4ptr(f), size_t(Def(f)->len)))) : 0;
+  return f ? LONG(vx::rqsdb::WholeNumber(vx::rqsdb::NumberOfText(std::string_view(f4ptr(f), size_t(Def(f)->len))))) : 0;
 }
 
 double f4double(FIELD4* f) {
@@ -424,7 +424,7 @@ void f4assignDouble(FIELD4* f, double value) {
   const FieldDef* def = Def(f);
   std::string s;
   if (def->type == 'D') {
-    s = vx::rqsdb::StoredOfDayNumber(int32_t(value));
+    s = vx::rqsdb::StoredOfDayNumber(vx::rqsdb::WholeNumber(value));
   } else {
     s = vx::rqsdb::NumberText(value, def->len, def->dec);
   }
@@ -541,6 +541,7 @@ int relate4skip(RELATE4* r, LONG n) {
   if (!r) return e4parmNull;
   Table& t = *r->data->table;
   if (!r->query) return Pass(r->data, t.Skip(n), kLocRelate);
+  if (n < 0) return Report(r->data->cb, e4parm, kLocRelate, "a query moves forward only");
   for (LONG i = 0; i < n; ++i) {
     int code = t.QueryNext(*r->query);
     if (code != 0) return Pass(r->data, code, kLocRelate);
@@ -591,7 +592,7 @@ void date4today(char* date) { date4assign(date, vx::rqsdb::TodayDayNumber()); }
 
 LONG c4atol(const char* text, int len) {
   if (!text || len <= 0) return 0;
-  return LONG(vx::rqsdb::NumberOfText(std::string_view(text, strnlen(text, size_t(len)))));
+  return LONG(vx::rqsdb::WholeNumber(vx::rqsdb::NumberOfText(std::string_view(text, strnlen(text, size_t(len))))));
 }
 
 double c4atod(const char* text, int len) {

@@ -560,9 +560,9 @@ Value Eval(const Node& n, const RowContext& row) {
     case Op::Time:
       if (!row.now_time) row.now_time = TimeOfDayText();
       return Text(*row.now_time);
-    case Op::Dtos: return Text(StoredOfDayNumber(int32_t(kid(0).num)));
+    case Op::Dtos: return Text(StoredOfDayNumber(WholeNumber(kid(0).num)));
     case Op::Dtoc:
-      return Text(PictureFromStored(StoredOfDayNumber(int32_t(kid(0).num)), row.date_picture));
+      return Text(PictureFromStored(StoredOfDayNumber(WholeNumber(kid(0).num)), row.date_picture));
     case Op::Ctod:
       return DateValue(DayNumberOfStored(StoredFromPicture(kid(0).str, row.date_picture)));
     case Op::Str: {

@@ -1,6 +1,7 @@
 #include "platform/rqsdb/file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -55,6 +56,17 @@ size_t File::ReadSome(uint64_t offset, void* buf, size_t n) const {
   }
   return done;
 }
+
+bool File::Publish(const std::string& from, const std::string& to, bool replace, std::string& error) {
+  if (replace ? ::rename(from.c_str(), to.c_str()) == 0 : ::link(from.c_str(), to.c_str()) == 0) {
+    if (!replace) ::unlink(from.c_str());
+    return true;
+  }
+  error = to + ": " + std::strerror(errno);
+  return false;
+}
+
+bool File::Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 bool File::ReadAt(uint64_t offset, void* buf, size_t n) const { return ReadSome(offset, buf, n) == n; }
 

@@ -29,6 +29,11 @@ class File {
   bool Truncate(uint64_t size);
   bool Sync();
 
+  // Gives a finished file its final name in one step: without `replace` only when that name is
+  // free (else false), with it over whatever file had the name.
+  static bool Publish(const std::string& from, const std::string& to, bool replace, std::string& error);
+  static bool Exists(const std::string& path);
+
   enum class Lock { Shared, Exclusive };
   // Waits for the lock when `wait`; false when it is held elsewhere (or on error).
   bool LockRange(uint64_t offset, uint64_t len, Lock type, bool wait);

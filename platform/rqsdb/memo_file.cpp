@@ -1,5 +1,6 @@
 #include "platform/rqsdb/memo_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/rqsdb/bytes.h"
@@ -80,19 +81,23 @@ bool MemoFile::Refresh(std::string& error) {
 }
 
 bool MemoFile::Read(uint32_t block, std::string& out, std::string& error) {
+  // Most memos fit one read with their prologue; only a longer one needs the file's size (to
+  // refuse a length past its end before allocating for it) and a second read.
   uint64_t offset = uint64_t(block) * block_size_;
-  uint64_t size = file_.Size();
-  uint8_t prologue[8] = {};
-  if (offset + 8 > size || !file_.ReadAt(offset, prologue, 8)) {
-    error = "memo pointer is past the end of the memo file";
-    return false;
-  }
+  uint8_t first[512];
+  size_t got = file_.ReadSome(offset, first, sizeof first);
   uint32_t length = 0;
-  if (!ParseMemoBlock(prologue, offset, size, length, error)) return false;
-  out.resize(length);
-  if (length && !file_.ReadAt(offset + 8, out.data(), length)) {
-    error = "memo could not be read";
+  if (!ParseMemoBlock(first, offset, offset + got, length, error) &&
+      (got < sizeof first || !ParseMemoBlock(first, offset, file_.Size(), length, error)))
     return false;
+  size_t in_first = std::min<size_t>(length, got - 8);
+  out.assign(reinterpret_cast<const char*>(first) + 8, in_first);
+  if (in_first < length) {
+    out.resize(length);
+    if (!file_.ReadAt(offset + got, out.data() + in_first, length - in_first)) {
+      error = "memo could not be read";
+      return false;
+    }
   }
   return true;
 }

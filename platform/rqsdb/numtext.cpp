@@ -63,4 +63,11 @@ double NumberWithFraction(std::string_view text) {
 
 }  // namespace
 
+int32_t WholeNumber(double value) {
+  if (!(value == value)) return 0;  // NaN
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return int32_t(value);
+}
+
 }  // namespace vx::rqsdb

@@ -164,7 +164,7 @@ void f4memoChanged(FIELD4* field);  // after writing through f4memoPtr
 RELATE4* relate4init(DATA4* data);
 int relate4querySet(RELATE4* relate, const char* expression);  // null or "" clears
 int relate4top(RELATE4* relate);
-int relate4skip(RELATE4* relate, LONG n);
+int relate4skip(RELATE4* relate, LONG n);  // with a query set, forward only (n < 0: e4parm)
 int relate4free(RELATE4* relate, int close_files);
 
 // Dates: "CCYYMMDD" texts, pictures such as "MM/DD/YYYY", day numbers (0 = blank)

@@ -233,18 +233,11 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   for (const FieldDef& f : h.schema.fields) memo |= f.type == 'M';
   h.flags = uint8_t((memo ? kDbfHasMemo : 0) | (specs.empty() ? 0 : kDbfHasIndex));
   h.stamp = 1;
-  File dbf;
-  if (!dbf.Open(path, options.safety ? File::Mode::CreateNew : File::Mode::ReadWrite) &&
-      (options.safety || !dbf.Create(path))) {
-    error = dbf.error();
-    code = kErrCreate;
-    return nullptr;
-  }
-  dbf.Truncate(0);
-  std::vector<uint8_t> header = BuildDbfHeader(h);
-  header.push_back(0x1A);
-  if (!dbf.WriteAt(0, header.data(), header.size())) {
-    error = dbf.error();
+  // The table file is written under another name and appears last, whole: a create killed half
+  // way leaves no table, so the next create simply starts again, instead of a table that can
+  // neither be opened nor replaced.
+  if (options.safety && File::Exists(path)) {
+    error = path + " already exists";
     code = kErrCreate;
     return nullptr;
   }
@@ -264,7 +257,19 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
       return nullptr;
     }
   }
+  const std::string unfinished = path + ".new";
+  File dbf;
+  std::vector<uint8_t> header = BuildDbfHeader(h);
+  header.push_back(0x1A);
+  bool written = dbf.Create(unfinished) && dbf.WriteAt(0, header.data(), header.size()) &&
+                 (!options.fsync_on_flush || dbf.Sync());
+  if (!written) error = dbf.error();
   dbf.Close();
+  if (!written || !File::Publish(unfinished, path, !options.safety, error)) {
+    std::remove(unfinished.c_str());
+    code = kErrCreate;
+    return nullptr;
+  }
   return Open(path, options, code, error);
 }
 

@@ -114,7 +114,7 @@ class Table {
   // Queries over the selected order.
   Expression Parse(std::string_view text) const { return Expression::Parse(text, schema_); }
   int QueryFirst(const Expression& query);
-  int QueryNext(const Expression& query);
+  int QueryNext(const Expression& query);  // forward from the current row
 
   int Reindex();
   RowContext Context(const char* record, int32_t recno) const;
@@ -156,6 +156,7 @@ class Table {
   bool Backward(size_t tag, IndexPos& pos);
   bool Start(size_t tag, IndexPos& pos, bool from_top);
   int LocateCurrent(size_t tag, IndexPos& pos, bool& exact);
+  int QueryScan(const Expression& query, bool from_top);
 
   TableOptions options_;
   std::string dbf_path_;

@@ -260,11 +260,18 @@ int Table::SeekKey(std::string key) {
   return match ? kSuccess : kAfter;
 }
 
-int Table::QueryFirst(const Expression& query) {
+int Table::QueryFirst(const Expression& query) { return QueryScan(query, true); }
+
+int Table::QueryNext(const Expression& query) { return QueryScan(query, false); }
+
+// One pass under one table lock, reading rows straight from the mapping: a row that the query
+// refuses costs one evaluation, not a whole move.
+int Table::QueryScan(const Expression& query, bool from_top) {
   int code = Flush();
   if (code < 0) return code;
   Guard g(*this, false);
   if (g.code() != 0) return g.code();
+  if (!from_top && eof_) return kEof;
   RowContext ctx = Context(nullptr, 0);  // one DATE() and TIME() for the whole pass
   auto matches = [&](int32_t r) {
     const char* rec = PeekRecord(r);
@@ -274,7 +281,7 @@ int Table::QueryFirst(const Expression& query) {
     return query.IsTrue(ctx);
   };
   if (selected_ < 0) {
-    for (int32_t r = 1; r <= record_count_; ++r)
+    for (int32_t r = from_top ? 1 : recno_ + 1; r <= record_count_; ++r)
       if (matches(r)) return Position(r);
     PositionEof();
     return kEof;
@@ -282,8 +289,16 @@ int Table::QueryFirst(const Expression& query) {
   size_t tag = size_t(selected_);
   size_t slot = tags_[tag].slot;
   IndexPos pos;
+  if (from_top) {
+    if (!Start(tag, pos, true)) return kErrIndex;
+  } else {
+    bool exact = false;
+    code = LocateCurrent(tag, pos, exact);
+    if (code < 0) return code;
+    // Off its place (the row left the tag), the entry found is already the next one.
+    if (exact && pos.valid && !Forward(tag, pos)) return kErrIndex;
+  }
   std::string err;
-  if (!Start(tag, pos, true)) return kErrIndex;
   while (pos.valid) {
     const CdxEntry* e = index_.At(slot, pos, err);
     if (!e) return Fail(kErrIndex, err);
@@ -293,15 +308,6 @@ int Table::QueryFirst(const Expression& query) {
   }
   PositionEof();
   return kEof;
-}
-
-int Table::QueryNext(const Expression& query) {
-  for (;;) {
-    int code = Skip(1);
-    if (code != 0) return code;
-    RowContext ctx = Context(record_.data(), recno_);
-    if (query.IsTrue(ctx)) return 0;
-  }
 }
 
 }  // namespace vx::rqsdb

@@ -13,6 +13,18 @@ namespace vx::rqsdb {
 
 using namespace detail;
 
+namespace {
+
+// The block a row's memo column points at (0: no memo). A column holding no block number at all
+// (damage) points past every memo file, so reading it reports the damage.
+uint32_t MemoBlockOf(const FieldDef& fd, const char* record) {
+  if (fd.len == 4) return Le32(reinterpret_cast<const uint8_t*>(record + fd.offset));
+  double n = NumberOfText(std::string_view(record + fd.offset, size_t(fd.len)));
+  return n >= 0 && n < 4294967295.0 ? uint32_t(n) : UINT32_MAX;
+}
+
+}  // namespace
+
 bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
   size_t len = size_t(schema_.record_len);
   uint64_t at = header_len_ + uint64_t(recno - 1) * len;
@@ -57,7 +69,7 @@ int Table::Flush() {
   for (size_t f = 0; f < schema_.fields.size(); ++f) {
     if (!memo_changed_[f]) continue;
     const FieldDef& fd = schema_.fields[f];
-    uint32_t old_block = uint32_t(NumberOfText(std::string_view(old.data() + fd.offset, size_t(fd.len))));
+    uint32_t old_block = MemoBlockOf(fd, old.data());
     if (old_block) {
       std::string prev;
       if (memo_.Read(old_block, prev, err)) released.emplace_back(old_block, uint32_t(prev.size()));
@@ -162,8 +174,7 @@ int Table::MemoGet(size_t field, const std::string*& out) {
     if (code < 0) return code;
   }
   const FieldDef& fd = schema_.fields[field];
-  uint32_t block = uint32_t(NumberOfText(std::string_view(record_.data() + fd.offset, size_t(fd.len))));
-  if (fd.len == 4) block = Le32(reinterpret_cast<const uint8_t*>(record_.data() + fd.offset));
+  uint32_t block = MemoBlockOf(fd, record_.data());
   std::string data;
   std::string err;
   if (block && !memo_.Read(block, data, err)) return Fail(kErrData, "memo of row " + std::to_string(recno_) + ": " + err);

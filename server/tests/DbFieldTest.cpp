@@ -1,6 +1,8 @@
 // The column layer: padding, right-aligned numbers, binary memos, the lock check and misuse.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "server/DbField.h"
 #include "server/FaxLogSchema.h"
 #include "server/tests/FaxDbTestSupport.h"
@@ -53,6 +55,86 @@ TEST_F(DbFieldTest, MemoKeepsItsFiveNuls) {
   ASSERT_EQ(d4flush(data_), 0);
   ASSERT_EQ(d4go(data_, 1), 0);
   EXPECT_EQ(extra.Bytes(), memo);
+}
+
+TEST_F(DbFieldTest, MemoResizeKeepsBytesFixedColumnsRefuse) {
+  DbField extra = Bound("F_EXTRA");
+  ASSERT_EQ(extra.AssignBytes(std::string("ab\0cd", 5)), 0);
+  ASSERT_EQ(extra.Resize(8), 0);
+  EXPECT_EQ(extra.Bytes(), std::string("ab\0cd\0\0\0", 8));
+  ASSERT_EQ(extra.Resize(2), 0);
+  ASSERT_EQ(d4flush(data_), 0);
+  ASSERT_EQ(d4go(data_, 1), 0);
+  EXPECT_EQ(extra.Bytes(), "ab");
+  EXPECT_EQ(Bound("DestName").Resize(10), -1);
+}
+
+TEST_F(DbFieldTest, BytesWrittenIntoTheBufferAreKeptOnceMarked) {
+  DbField dest = Bound("DestName");
+  std::memcpy(f4ptr(d4field(data_, "DestName")), "direct", 6);
+  ASSERT_EQ(dest.MarkChanged(), 0);
+  ASSERT_EQ(d4flush(data_), 0);
+  ASSERT_EQ(d4unlock(data_), 0);
+  ASSERT_EQ(d4go(data_, 1), 0);
+  EXPECT_EQ(dest.Text(), "direct");
+  EXPECT_EQ(dest.MarkChanged(), e4lock);  // the row is no longer locked
+}
+
+TEST_F(DbFieldTest, DatesThroughPicturesPartsAndDayNumbers) {
+  struct Case {
+    DbDate date;
+    const char* stored;
+    const char* formatted;  // "MM/DD/YYYY"
+    int year, month, day;
+  };
+  const Case cases[] = {
+      {DbDate::FromText(" 7/12/2005", "MM/DD/YYYY"), "20050712", "07/12/2005", 2005, 7, 12},
+      {DbDate::FromText("20000229", "CCYYMMDD"), "20000229", "02/29/2000", 2000, 2, 29},
+      {DbDate::FromText("02/30/2005", "MM/DD/YYYY"), "        ", "  /  /    ", 0, 0, 0},  // no such day
+      {DbDate::FromParts(2026, 3, 9), "20260309", "03/09/2026", 2026, 3, 9},
+      {DbDate::FromParts(0, 0, 0), "   00000", "  /  /    ", 0, 0, 0},  // what the log writes for no date
+      {DbDate::FromDayNumber(2451545), "20000101", "01/01/2000", 2000, 1, 1},
+      {DbDate::FromDayNumber(0), "        ", "  /  /    ", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.date.Stored(), c.stored);
+    EXPECT_EQ(c.date.Format("MM/DD/YYYY"), c.formatted) << c.stored;
+    EXPECT_EQ(c.date.Year(), c.year) << c.stored;
+    EXPECT_EQ(c.date.Month(), c.month) << c.stored;
+    EXPECT_EQ(c.date.Day(), c.day) << c.stored;
+    if (c.year) EXPECT_EQ(DbDate::FromDayNumber(c.date.DayNumber()).Stored(), c.stored);
+    else EXPECT_EQ(c.date.DayNumber(), 0) << c.stored;
+  }
+  DbField sent = Bound("SentDate");
+  ASSERT_EQ(sent.AssignDate(DbDate::FromParts(2005, 7, 12)), 0);
+  EXPECT_EQ(sent.Raw(), "20050712");
+  EXPECT_EQ(sent.AsDate().DayNumber(), DbDate::FromText("07/12/2005", "MM/DD/YYYY").DayNumber());
+}
+
+TEST_F(DbFieldTest, DecimalsAreWrittenRightAligned) {
+  const FIELD4INFO fields[] = {{"AMOUNT", 'N', 8, 2, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* t = d4create(&cb_, (kernel::RootDir(kernel::RootArea::User) + "/amounts.dbf").c_str(), fields, nullptr);
+  ASSERT_NE(t, nullptr) << error4text(&cb_);
+  ASSERT_EQ(d4appendBlank(t), 0);
+  DbField amount;
+  ASSERT_EQ(amount.Bind(&cb_, t, "amount"), 0);
+  EXPECT_EQ(amount.Decimals(), 2);
+  ASSERT_EQ(amount.AssignDouble(3.14159, 2), 0);
+  EXPECT_EQ(amount.Raw(), "    3.14");
+  EXPECT_DOUBLE_EQ(amount.AsDouble(), 3.14);
+  ASSERT_EQ(amount.AssignDouble(-12.5, 2), 0);
+  EXPECT_EQ(amount.Raw(), "  -12.50");
+  EXPECT_EQ(amount.AsLong(), -12);
+}
+
+TEST_F(DbFieldTest, TagLookUpByNameSelectionOrFirst) {
+  ASSERT_NE(d4tagNext(data_, nullptr), nullptr);
+  EXPECT_EQ(LookUpTag(data_, nullptr), d4tagNext(data_, nullptr));  // nothing selected: the first tag
+  d4tagSelect(data_, d4tag(data_, "Pending"));
+  EXPECT_EQ(LookUpTag(data_, nullptr), d4tag(data_, "Pending"));
+  EXPECT_EQ(LookUpTag(data_, "sendable"), d4tag(data_, "Sendable"));
+  EXPECT_EQ(LookUpTag(data_, "NoSuchTag"), nullptr);
+  EXPECT_EQ(LookUpTag(nullptr, "ID"), nullptr);
 }
 
 TEST_F(DbFieldTest, UnlockedRowsAndMisuseAreReported) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,20 +35,21 @@ void Report(int fd, const std::string& line) {
 }
 
 // Stores new jobs and moves every third one of them to Completed, reporting each after it returned.
-VX_CHILD(faxdb_writer) {
+// Runs in a forked child (cheaper than a new process, so the rounds stay quick).
+[[noreturn]] void WriteJobsUntilKilled() {
   int fd = ::open(ProgressPath().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
   FaxDatabase db;
-  if (fd < 0 || db.Open(testing::TablePath()) != kDbOk) return 2;
+  if (fd < 0 || db.Open(testing::TablePath()) != kDbOk) ::_exit(2);
   Report(fd, "open");
   for (;;) {
     int32_t id = 0;
-    if (db.NewID(&id) != kDbOk) return 3;
+    if (db.NewID(&id) != kDbOk) ::_exit(3);
     FaxSendRecord r = testing::MakeJob({.id = id, .queue = id % 7, .priority = id % 90, .dest_name = "job" + std::to_string(id)});
-    if (db.Store(r) != kDbOk) return 4;
+    if (db.Store(r) != kDbOk) ::_exit(4);
     Report(fd, "s " + std::to_string(id));
     if (id % 3 == 0) {
       r.Set(fsr::kLog, shared::kLogCompleted);
-      if (db.Update(r) != kDbOk) return 5;
+      if (db.Update(r) != kDbOk) ::_exit(5);
       Report(fd, "u " + std::to_string(id));
     }
   }
@@ -70,15 +72,18 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
   const auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < 100; ++round) {
     size_t before = LineCount();
-    pid_t child = vx::test::SpawnChild("faxdb_writer");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) WriteJobsUntilKilled();
     // Let it start writing, then kill it somewhere in the middle of its work.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (LineCount() < before + 2 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(rng)));
     ::kill(child, SIGKILL);
-    int code = vx::test::WaitChild(child);
-    ASSERT_EQ(code, 128 + SIGKILL) << "round " << round;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the writer stopped on its own: " << WEXITSTATUS(status);
 
     std::map<int32_t, int> expected_log;  // the state each reported job must have
     std::ifstream in(ProgressPath());

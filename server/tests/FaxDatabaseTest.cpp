@@ -2,8 +2,10 @@
 // query and the repair of interrupted jobs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "server/FaxDatabase.h"
@@ -47,10 +49,21 @@ TEST_F(FaxDatabaseTest, IdsCountUpAndADeletedRowIsReused) {
   EXPECT_EQ(r.Text(FaxText::kDestName), "Third");
   ASSERT_EQ(db_.Find(2, &r), kDbOk);
 
+  // A job deleted while its session ran is stored again when the session ends; it takes back
+  // its own row, so it can be deleted again.
+  EXPECT_EQ(StoreNew({}), 4);
+  ASSERT_EQ(db_.Delete(2), kDbOk);
+  ASSERT_EQ(db_.Delete(4), kDbOk);
+  ASSERT_EQ(db_.Store(MakeJob({.id = 4, .log = shared::kLogCompleted})), kDbOk);
+  EXPECT_EQ(db_.Find(4, nullptr), kDbOk);
+  ASSERT_EQ(db_.Delete(4), kDbOk);
+  EXPECT_EQ(db_.Find(4, nullptr), kDbNotFound);
+  EXPECT_EQ(d4recCount(db_.Table()), 4);
+
   // IDs carry on after a restart.
   ASSERT_EQ(db_.Close(), kDbOk);
   ASSERT_EQ(db_.Open(testing::TablePath()), kDbOk);
-  EXPECT_EQ(StoreNew({}), 4);
+  EXPECT_EQ(StoreNew({}), 5);
 }
 
 TEST_F(FaxDatabaseTest, RecordRoundTripsThroughTheRow) {
@@ -217,6 +230,67 @@ TEST_F(FaxDatabaseTest, DeleteRemovesOnlyTheJobsOwnPageFilesInsideTheSystem) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(db_.Delete(without_files), kDbOk);
   fs::remove_all(outside_dir);
+}
+
+// A session thread stores while the channel thread finds, counts and asks for the path: each
+// works on the one current row in turn, so no job is written into another's row and every find
+// reads a whole job.
+TEST_F(FaxDatabaseTest, FindCountAndPathWaitForAStoreInProgress) {
+  constexpr int kJobs = 300;
+  std::atomic<int32_t> stored{0};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kJobs; ++i) {
+      int32_t id = 0;
+      if (db_.NewID(&id) != kDbOk) break;
+      FaxSendRecord r = MakeJob({.id = id, .queue = id % 5, .dest_name = "job" + std::to_string(id)});
+      if (db_.Store(r) != kDbOk) break;
+      r.Set(fsr::kLog, shared::kLogCompleted);
+      if (db_.Update(r) != kDbOk) break;
+      stored = id;
+    }
+    done = true;
+  });
+  int finds = 0;
+  while ((!done || finds == 0) && !HasFailure()) {
+    int32_t last = stored;
+    if (last == 0) continue;
+    int32_t id = 1 + finds % last;
+    FaxSendRecord r;
+    EXPECT_EQ(db_.Find(id, &r), kDbOk) << id;
+    EXPECT_EQ(r.Get(fsr::kID), id);
+    EXPECT_EQ(r.Text(FaxText::kDestName), "job" + std::to_string(id));
+    // Each job is Pending only between its store and its update.
+    int32_t pending = -1, completed = -1;
+    EXPECT_EQ(db_.Count(shared::kLogPending, &pending), kDbOk);
+    EXPECT_EQ(db_.Count(shared::kLogCompleted, &completed), kDbOk);
+    EXPECT_TRUE(pending == 0 || pending == 1) << pending;
+    EXPECT_GE(completed, last);
+    std::string path;
+    EXPECT_EQ(db_.Path(&path), kDbOk);
+    EXPECT_EQ(path, testing::TablePath());
+    ++finds;
+  }
+  writer.join();
+  ASSERT_EQ(stored, kJobs);
+  for (int32_t id = 1; id <= kJobs; ++id) {
+    FaxSendRecord r;
+    ASSERT_EQ(db_.Find(id, &r), kDbOk);
+    EXPECT_EQ(r.Text(FaxText::kDestName), "job" + std::to_string(id));
+    EXPECT_EQ(r.Get(fsr::kLog), shared::kLogCompleted);
+  }
+}
+
+TEST(FaxDatabaseOpen, ADamagedTableIsNeverReplaced) {
+  const std::string damaged = "not a table, but someone's jobs may still be read from it";
+  std::ofstream(testing::TablePath(), std::ios::binary) << damaged;
+  FaxDatabase db;
+  EXPECT_EQ(db.Open(testing::TablePath()), kDbOpenFailed);
+  EXPECT_NE(db.IsOpen(), 0);
+  int32_t id = 0;
+  EXPECT_EQ(db.NewID(&id), kDbNotOpen);
+  std::ifstream in(testing::TablePath(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 // The scheduler's question over a table of jobs, with the clock driven around midnight.

@@ -101,8 +101,10 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(testing::TablePath()).parent_path();
   const std::string old_log = (dir / "faxlog32.").string();
+  std::string no_port = OldRecord(shared::kLogFailed, 3, {"", "Third"});
+  shared::StoreI16(reinterpret_cast<uint8_t*>(no_port.data()) + 180, -5);  // a port the table cannot hold
   ASSERT_TRUE(testing::WriteCompoundFile(
-      old_log, {{"0000000003", OldRecord(shared::kLogFailed, 3, {"", "Third"})},
+      old_log, {{"0000000003", no_port},
                 {"0000000001", OldRecord(shared::kLogCompleted, 1, {"", "First", "", "Subj"})},
                 {"0000000002", OldRecord(shared::kLogSending, 2, {"", "Was sending"})},
                 {"0000000004", "too short"},
@@ -124,9 +126,12 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
     EXPECT_EQ(r.Get(fsr::kPriority), 50);
   }
   EXPECT_EQ(db.Find(4, nullptr), kDbNotFound);
-  FaxSendRecord first;
+  FaxSendRecord first, third;
   ASSERT_EQ(db.Find(1, &first), kDbOk);
   EXPECT_EQ(first.Text(FaxText::kSubject), "Subj");
+  EXPECT_EQ(first.Get(fsr::kPort), 2);
+  ASSERT_EQ(db.Find(2, &third), kDbOk);
+  EXPECT_EQ(third.Get(fsr::kPort), 0);
   int32_t n = 0;
   db.Count(shared::kLogPending, &n);
   EXPECT_EQ(n, 1);
@@ -140,6 +145,27 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
   ASSERT_EQ(db.Open(testing::TablePath()), kDbOk);
   EXPECT_EQ(db.Find(5, nullptr), kDbNotFound);
   EXPECT_TRUE(fs::exists(old_log));
+}
+
+TEST(OldLogImport, TableLeftEmptyByAServerThatDiedIsFinishedAsNew) {
+  namespace fs = std::filesystem;
+  {
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    ASSERT_NE(d4create(&cb, testing::TablePath().c_str(), kFaxLogColumns, kFaxLogTags), nullptr);
+    code4initUndo(&cb);
+  }
+  const std::string old_log = (fs::path(testing::TablePath()).parent_path() / "faxlog32.").string();
+  ASSERT_TRUE(testing::WriteCompoundFile(old_log, {{"0000000001", OldRecord(shared::kLogCompleted, 9, {"", "Kept"})}}));
+  FaxDatabase db;
+  ASSERT_EQ(db.Open(testing::TablePath()), kDbOk);
+  FaxSendRecord r;
+  ASSERT_EQ(db.Find(1, &r), kDbOk);
+  EXPECT_EQ(r.Text(FaxText::kDestName), "Kept");
+  int32_t id = 0;
+  ASSERT_EQ(db.NewID(&id), kDbOk);
+  EXPECT_EQ(id, 2);
+  EXPECT_TRUE(fs::exists(old_log + "old"));
 }
 
 TEST(OldLogImport, FileThatIsNotStructuredStorageEndsTheImportQuietly) {

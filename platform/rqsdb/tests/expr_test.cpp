@@ -161,6 +161,7 @@ TEST(Expression, FunctionsAndOperators) {
       {"SUBSTR(\"abcdef\", 2, 3)", "bcd"}, {"SUBSTR(\"abc\", 9)", ""},
       {"IIF(Log = 1, \"yes\", \"no\")", "yes"}, {"\"ab  \" - \"cd\"", "abcd  "},
       {"DTOC(SendDate)", "07/12/2005"}, {"DTOS(CTOD(\"02/30/2005\"))", "        "},
+      {"DTOS(SendDate + 99999999999)", "        "}, {"DTOS(SendDate - 99999999999)", "        "},
   };
   for (const Case& c : texts) EXPECT_EQ(r.Eval(c.expr).str, c.text) << c.expr;
   struct Truth { const char* expr; bool expect; };
@@ -240,6 +241,8 @@ TEST(TextHelpers, NumbersAndPictures) {
   EXPECT_EQ(c4atol("     ", 5), 0);
   EXPECT_DOUBLE_EQ(c4atod(" -3.25", 6), -3.25);
   EXPECT_EQ(c4atol(" -17", 4), -17);
+  EXPECT_EQ(c4atol("9999999999", 10), INT32_MAX);  // held to the range, as a damaged column may
+  EXPECT_EQ(c4atol("-9999999999", 11), INT32_MIN);
   EXPECT_DOUBLE_EQ(c4atod("12345678901234567890", 20), 12345678901234567890.0);
   EXPECT_DOUBLE_EQ(c4atod("   7.", 5), 7.0);
   c4encode(buf, "20050712", "MM/DD/CCYY", "CCYYMMDD");

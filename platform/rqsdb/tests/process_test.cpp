@@ -192,6 +192,34 @@ TEST(TwoProcesses, ReadersRacingToRepairAStaleIndexBothFinish) {
   EXPECT_EQ(vx::test::WaitChild(b, 60000), 0);
 }
 
+// Forks a child running `body(ready_fd)` (its result is the exit code), waits until the child
+// writes a byte to ready_fd, lets it run `delay_us` longer and kills it. Fails when the child ended
+// on its own with an error, or before it was ready.
+template <class Body>
+::testing::AssertionResult KillWhileRunning(Body body, unsigned delay_us, bool* finished = nullptr) {
+  int ready[2];
+  if (::pipe(ready) != 0) return ::testing::AssertionFailure() << "no pipe";
+  pid_t pid = ::fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "no fork";
+  if (pid == 0) {
+    ::close(ready[0]);
+    _exit(body(ready[1]));
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (started) std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  bool clean_exit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (finished) *finished = clean_exit;
+  if (!started) return ::testing::AssertionFailure() << "the child ended before it was ready";
+  if (WIFSIGNALED(status) || clean_exit) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the child failed with " << WEXITSTATUS(status);
+}
+
 // Appends rows without end, noting each flushed ID in a side file after its flush returned.
 // Tells the parent through `ready` once the first row is in, so every kill lands while writing.
 [[noreturn]] void WriteUntilKilled(long first, const std::string& side, int ready) {
@@ -238,20 +266,9 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
   size_t checked = 0;
   long rewrites = 0;
   for (int round = 0; round < 200; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) WriteUntilKilled(long(round + 1) * 1000000, side, ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer could not open the table";
-    ::close(ready[0]);
-    ::close(ready[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << WEXITSTATUS(status);
+    long first = long(round + 1) * 1000000;
+    ASSERT_TRUE(KillWhileRunning([&](int ready) -> int { WriteUntilKilled(first, side, ready); }, unsigned(rng() % 4000)))
+        << "round " << round;
 
     CODE4 cb;
     ASSERT_EQ(code4init(&cb), 0);
@@ -296,6 +313,7 @@ TEST(Crash, KilledWhileRepairingTheIndexStillOpens) {
     code4initUndo(&cb);
   }
   std::mt19937 rng(77);
+  int repaired = 0;
   for (int round = 0; round < 30; ++round) {
     // A stale stamp makes the next opener rebuild the index; that opener dies at some point.
     int fd = ::open(TablePath().c_str(), O_WRONLY);
@@ -303,18 +321,15 @@ TEST(Crash, KilledWhileRepairingTheIndexStillOpens) {
     uint32_t stamp = 0x10000 + uint32_t(round);
     ASSERT_EQ(::pwrite(fd, &stamp, 4, 20), 4);
     ::close(fd);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    auto open = [](int ready) {
       CODE4 cb;
       code4init(&cb);
-      _exit(d4open(&cb, TablePath().c_str()) ? 0 : 2);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "round " << round;
+      if (::write(ready, "r", 1) != 1) return 3;
+      return d4open(&cb, TablePath().c_str()) ? 0 : 2;
+    };
+    bool finished = false;
+    ASSERT_TRUE(KillWhileRunning(open, unsigned(rng() % 60000), &finished)) << "round " << round;
+    repaired += finished;
   }
   CODE4 cb;
   ASSERT_EQ(code4init(&cb), 0);
@@ -328,6 +343,41 @@ TEST(Crash, KilledWhileRepairingTheIndexStillOpens) {
   }
   EXPECT_EQ(n, 1500);
   code4initUndo(&cb);
+  std::printf("%d of 30 repairs finished before the kill\n", repaired);
+}
+
+TEST(Crash, KilledWhileCreatingLeavesATableOrNone) {
+  std::mt19937 rng(99);
+  int opened = 0, absent = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::remove(TablePath().c_str());  // what an earlier round left beside it stays
+    auto create = [](int ready) {
+      CODE4 cb;
+      code4init(&cb);
+      if (::write(ready, "r", 1) != 1) return 3;
+      return d4create(&cb, TablePath().c_str(), kFaxLogFields, kFaxLogTags) ? 0 : 2;
+    };
+    ASSERT_TRUE(KillWhileRunning(create, unsigned(rng() % 60000))) << "round " << round;
+    CODE4 cb;
+    ASSERT_EQ(code4init(&cb), 0);
+    DATA4* d = d4open(&cb, TablePath().c_str());
+    if (d) {
+      ++opened;
+    } else {
+      // No table at all, so it can be created afresh.
+      ++absent;
+      ASSERT_NE(::access(TablePath().c_str(), F_OK), 0) << "round " << round << ": a table that does not open";
+      error4set(&cb, 0);
+      d = d4create(&cb, TablePath().c_str(), kFaxLogFields, kFaxLogTags);
+      ASSERT_NE(d, nullptr) << "round " << round << ": " << error4text(&cb);
+    }
+    ASSERT_EQ(AppendJob(d, JobFor(1)), 0) << "round " << round;
+    d4tagSelect(d, d4tag(d, "ID"));
+    ASSERT_EQ(d4seekDouble(d, 1), 0);
+    ASSERT_TRUE(RowIsWhole(d));
+    code4initUndo(&cb);
+  }
+  std::printf("%d creates finished before the kill, %d did not\n", opened, absent);
 }
 
 }  // namespace

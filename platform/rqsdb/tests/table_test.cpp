@@ -260,6 +260,7 @@ TEST_F(FaxLog, QueriesFollowTheSelectedOrder) {
   ASSERT_EQ(relate4skip(rel, 1), 0);
   EXPECT_EQ(d4recNo(d_), 1);
   EXPECT_NE(relate4skip(rel, 1), 0);
+  EXPECT_EQ(relate4skip(rel, -1), e4parm);  // a query is walked forward only
   ASSERT_EQ(relate4querySet(rel, "ReqPort = 9"), 0);
   EXPECT_NE(relate4top(rel), 0);
   EXPECT_EQ(relate4querySet(rel, "ReqPort = "), e4expr);
@@ -268,6 +269,17 @@ TEST_F(FaxLog, QueriesFollowTheSelectedOrder) {
   ASSERT_EQ(relate4querySet(rel, nullptr), 0);
   ASSERT_EQ(relate4top(rel), 0);
   EXPECT_EQ(d4recNo(d_), 4);
+  // A walk goes on from a row that has just left the tag (it moved to Completed).
+  ASSERT_EQ(relate4querySet(rel, "Log = 1"), 0);
+  ASSERT_EQ(relate4top(rel), 0);
+  ASSERT_EQ(d4recNo(d_), 4);
+  ASSERT_EQ(d4lock(d_, 4), 0);
+  f4assignLong(d4field(d_, "Log"), 4);
+  ASSERT_EQ(d4unlock(d_), 0);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 3);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 2);
   // Record order when no tag is selected.
   d4tagSelect(d_, nullptr);
   ASSERT_EQ(relate4querySet(rel, "Queue = 1"), 0);
@@ -352,6 +364,15 @@ TEST_F(FaxLog, BinaryMemosKeepTheirBytesAndReuseSpace) {
     ASSERT_EQ(d4flush(d_), 0);
   }
   EXPECT_LE(size_of(), settled + 128);
+  // A memo longer than one read of the memo file, NULs throughout.
+  std::string long_memo;
+  for (int i = 0; i < 700; ++i) long_memo += std::string("page") + char('0' + i % 10) + '\0';
+  ASSERT_EQ(f4memoAssignN(memo, long_memo.data(), unsigned(long_memo.size())), 0);
+  ASSERT_EQ(d4flush(d_), 0);
+  Reopen();
+  memo = d4field(d_, "F_EXTRA");
+  ASSERT_EQ(d4go(d_, 1), 0);
+  EXPECT_EQ(std::string(f4memoPtr(memo), f4memoLen(memo)), long_memo);
   // Writing through the pointer after a resize, as the server's memo object does.
   ASSERT_EQ(f4memoSetLen(memo, 3), 0);
   std::memcpy(f4memoPtr(memo), "x\0y", 3);
@@ -507,16 +528,25 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
     EXPECT_LT(error4code(&cb_), 0) << c.what;
     EXPECT_NE(std::string(error4text(&cb_)), "") << c.what;
   }
-  // A memo pointer past the end of the memo file: an error, not a read out of bounds.
-  { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
-  long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10 + 1;  // header, then row 1's last column
-  Patch(path_, memo_col - 1, "    999999");
-  d_ = d4open(&cb_, path_.c_str());
-  ASSERT_NE(d_, nullptr) << error4text(&cb_);
-  ASSERT_EQ(d4go(d_, 1), 0);
-  error4set(&cb_, 0);
-  EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u);
-  EXPECT_EQ(error4code(&cb_), e4data);
+  // Damaged memos are errors, never reads out of bounds: a pointer past the end of the memo file,
+  // and lengths that run past its end (row 1's memo sits at 512).
+  struct MemoDamage { std::string file; long offset; std::string bytes; };
+  const long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10;  // header, then row 1's last column
+  const MemoDamage damages[] = {{path_, memo_col, "    999999"},
+                                {path_, memo_col, "4444444444"},  // no block number at all
+                                {base_ + ".fpt", 512 + 4, std::string("\x00\x00\x03\xE8", 4)},
+                                {base_ + ".fpt", 512 + 4, "\x7F\xFF\xFF\xFF"}};
+  for (const MemoDamage& m : damages) {
+    { std::ofstream out(path_, std::ios::binary | std::ios::trunc); out << good; }
+    Patch(m.file, m.offset, m.bytes);
+    d_ = d4open(&cb_, path_.c_str());
+    ASSERT_NE(d_, nullptr) << error4text(&cb_);
+    ASSERT_EQ(d4go(d_, 1), 0);
+    error4set(&cb_, 0);
+    EXPECT_EQ(f4memoLen(d4field(d_, "F_EXTRA")), 0u) << m.file << " " << m.offset;
+    EXPECT_EQ(error4code(&cb_), e4data) << m.file << " " << m.offset;
+    ASSERT_EQ(code4close(&cb_), 0);
+  }
   // A table is never silently replaced by a create.
   ASSERT_EQ(code4close(&cb_), 0);
   error4set(&cb_, 0);
