@@ -32,6 +32,8 @@ class CWKSerialCommFile : public CFile {
   void Abort() override { Close(); }
 
  private:
+  // A port is opened from its settings, never from a path.
+  using CFile::Open;
   [[noreturn]] void ThrowFromLineErrors(int cause_without_errors);
 
   HANDLE m_hComm = nullptr;

@@ -16,6 +16,7 @@
 #include "classlib/controls/WKInstanceManager.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "classlib/controls/tests/EndedProcess.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -220,13 +221,6 @@ const DWORD* MapList(HANDLE* mapping) {
                   : nullptr;
 }
 
-DWORD EndedPid() {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  vx::test::WaitChild(child);
-  return DWORD(child);
-}
-
 TEST(InstanceManagerList, LayoutFullListAndEndedIds) {
   EXPECT_EQ(Manager::RoundToGranularity(4008) % 4096, 0u);
   EXPECT_GE(Manager::RoundToGranularity(4008), 4008u);
@@ -241,7 +235,7 @@ TEST(InstanceManagerList, LayoutFullListAndEndedIds) {
   EXPECT_EQ(words[2], self);
 
   // An id whose process has ended is dropped at the next use of the list.
-  ASSERT_TRUE(manager.AddInstance(EndedPid()));
+  ASSERT_TRUE(manager.AddInstance(EndedProcessId()));
   EXPECT_EQ(manager.GetInstanceCount(), 1);
   EXPECT_EQ(words[3], 0u);
 

@@ -10,6 +10,7 @@
 #include "classlib/controls/ProcessTable.h"
 #include "classlib/controls/WKProcess.h"
 #include "platform/kernel/kernel.h"
+#include "classlib/controls/tests/EndedProcess.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -40,14 +41,6 @@ std::string Text(UINT id) {
   return text;
 }
 
-// A pid that no process has: one of ours that has ended and been reaped.
-DWORD EndedPid() {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  vx::test::WaitChild(child);
-  return DWORD(child);
-}
-
 TEST(ProcessLookup, NamesItselfWithoutBinding) {
   CWKProcess self(GetCurrentProcessId());
   CString name;
@@ -66,7 +59,7 @@ TEST(ProcessLookup, NamesAnotherProgram) {
   }
   EXPECT_EQ(std::string(name), fs::canonical("/bin/sleep").string());
   EXPECT_FALSE(CWKProcess::IsBound());  // forgotten when the lookup object ends
-  EXPECT_FALSE(CWKProcess(EndedPid()).GetExecutableName(name));
+  EXPECT_FALSE(CWKProcess(EndedProcessId()).GetExecutableName(name));
 }
 
 TEST(ProcessLookup, ProcessesThatCannotBeOpenedAreNamedByText) {
@@ -82,11 +75,13 @@ TEST(ProcessLookup, ProcessesThatCannotBeOpenedAreNamedByText) {
     bool named;
     std::string text;
   } cases[] = {{0, true, Text(27250)}, {2, true, Text(27251)}, {8, true, Text(27251)},
-               {EndedPid(), false, ""}, {3, false, ""}};
+               {EndedProcessId(), false, ""}, {3, false, ""}};
   for (const Case& c : cases) {
     CString name = "unchanged";
     EXPECT_EQ(CWKProcess(c.pid).GetExecutableName(name) != FALSE, c.named) << c.pid;
-    if (c.named) EXPECT_EQ(std::string(name), c.text) << c.pid;
+    if (c.named) {
+      EXPECT_EQ(std::string(name), c.text) << c.pid;
+    }
   }
   vx::classlib::SetProcessTableRootForTesting("");
 }
@@ -113,7 +108,7 @@ TEST(ProcessLookup, On95FamilyWalksASnapshot) {
   EXPECT_EQ(std::string(name), fs::canonical("/bin/sleep").string());
   // No texts stand in on this family: a process missing from the snapshot is not named.
   EXPECT_FALSE(CWKProcess(0).GetExecutableName(name));
-  EXPECT_FALSE(CWKProcess(EndedPid()).GetExecutableName(name));
+  EXPECT_FALSE(CWKProcess(EndedProcessId()).GetExecutableName(name));
 }
 
 }  // namespace

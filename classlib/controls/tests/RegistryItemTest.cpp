@@ -168,7 +168,9 @@ TEST_P(RegistryItemRoots, OpensLocalRootsAndRefusesOthersCleanly) {
   EXPECT_EQ(item.IsOpen(), c.ok);
   CString text;
   EXPECT_EQ(item.ReadString(text) != FALSE, c.ok);
-  if (c.ok) EXPECT_EQ(std::string(text), "x");
+  if (c.ok) {
+    EXPECT_EQ(std::string(text), "x");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
