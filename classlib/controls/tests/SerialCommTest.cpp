@@ -273,7 +273,8 @@ struct OpenPort {
 };
 
 TEST(SerialReadWrite, WritesReachTheDeviceAndReadsEndAtTheTimeOuts) {
-  OpenPort p(300);
+  // Time-outs long enough that "no wait" and "waited for the time-out" stay apart on a busy machine.
+  OpenPort p(1500);
   p.port.Write("ATZ\r", 4);
   EXPECT_EQ(p.pty.Receive(4), "ATZ\r");
 
@@ -283,21 +284,21 @@ TEST(SerialReadWrite, WritesReachTheDeviceAndReadsEndAtTheTimeOuts) {
   auto start = Clock::now();
   EXPECT_EQ(p.port.Read(buf, 4), 4u);
   EXPECT_EQ(std::string(buf, 4), "OK\r\n");
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 
   // Fewer bytes than asked: they come back once the line stays quiet, without an exception.
   p.pty.Send("abc");
   start = Clock::now();
   EXPECT_EQ(p.port.Read(buf, sizeof buf), 3u);
   EXPECT_EQ(std::string(buf, 3), "abc");
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1400));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 
   // Nothing at all: 0 after the total time-out.
   start = Clock::now();
   EXPECT_EQ(p.port.Read(buf, sizeof buf), 0u);
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
 }
 
 TEST(SerialReadWrite, AClosedPortReadsNothingAndRefusesWrites) {
@@ -319,7 +320,7 @@ TEST(SerialReadWrite, AClosedPortReadsNothingAndRefusesWrites) {
 }
 
 TEST(SerialReadWrite, AVanishedDeviceEndsReadsWithEndOfFile) {
-  OpenPort p(2000);
+  OpenPort p(5000);
   p.pty.CloseSlave();
   p.pty.CloseMaster();
   char buf[4];
@@ -334,7 +335,7 @@ TEST(SerialReadWrite, AVanishedDeviceEndsReadsWithEndOfFile) {
     EXPECT_EQ(e->m_lOsError, -1);
     e->Delete();
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));  // at once, not after the time-out
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));  // at once, not after the time-out
 }
 
 TEST(SerialException, MessagesNameThePortAndCarryTheirHelpContext) {
