@@ -1,6 +1,7 @@
 #include "classlib/controls/WKProcess.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "classlib/controls/ClassLibResources.h"
@@ -45,9 +46,9 @@ BOOL CWKProcess::Bind() {
 BOOL CWKProcess::GetExecutableName(CString& name) const {
   if (m_dwProcessId == GetCurrentProcessId()) {
     char path[kMaxPath + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0) return FALSE;
-    name = PathText(std::string(path, n));
+    if (GetModuleFileNameA(nullptr, path, sizeof path) == 0) return FALSE;
+    // A longer path comes back cut (and terminated) at the buffer's size.
+    name = PathText(std::string(path, strnlen(path, sizeof path)));
     return TRUE;
   }
   if (!Bind()) return FALSE;
