@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/spooler/cups/raster_to_stream.h"
+#include "platform/spooler/tests/bitmap_compare.h"
 #include "portmonitor/PageImageSink.h"
 #include "portmonitor/RasterStreamParser.h"
 #include "tools/testmain/vx_test.h"
@@ -41,26 +42,6 @@ std::string GhostscriptRaster(const std::string& options, const std::string& nam
                 " 2>/dev/null"),
             0);
   return out;
-}
-
-struct Bitmap {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bits;  // top-down, 1 = black, MSB first
-  bool Ink(int x, int y) const { return (bits[size_t(y) * ((width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1; }
-};
-
-Bitmap Pbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic, line;
-  Bitmap b;
-  in >> magic;
-  while (in >> std::ws && in.peek() == '#') std::getline(in, line);
-  in >> b.width >> b.height;
-  in.get();
-  b.bits.resize(size_t((b.width + 7) / 8) * b.height);
-  in.read(reinterpret_cast<char*>(b.bits.data()), std::streamsize(b.bits.size()));
-  EXPECT_EQ(magic, "P4");
-  return b;
 }
 
 // The pages the monitor's parser makes of a stream.
@@ -105,32 +86,11 @@ std::vector<KeepPages::Page> Parse(const std::string& stream) {
   return sink.pages;
 }
 
-// The 16-pixel blocks where the fax page's share of ink differs from Ghostscript's bitmap by more
-// than a quarter (dithered colour differs pixel by pixel but not in density), and the blocks that
-// hold ink in either.
-std::pair<long, long> Compare(const KeepPages::Page& page, const Bitmap& oracle) {
-  constexpr int kBlock = 16;
-  long differ = 0, inked = 0;
-  for (int by = 0; by < oracle.height; by += kBlock)
-    for (int bx = 0; bx < oracle.width; bx += kBlock) {
-      int ours = 0, theirs = 0, count = 0;
-      for (int y = by; y < std::min(by + kBlock, oracle.height); ++y)
-        for (int x = bx; x < std::min(bx + kBlock, oracle.width); ++x, ++count) {
-          ours += page.Ink(x, y);
-          theirs += oracle.Ink(x, y);
-        }
-      if (ours == 0 && theirs == 0) continue;
-      ++inked;
-      if (std::abs(ours - theirs) * 4 > count) ++differ;
-    }
-  return {differ, inked};
-}
-
 TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
   const std::string ps = Temp("job.ps");
   GhostscriptRaster("-r200", "unused.ras");
   ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r200 -sOutputFile=" + Temp("page%d.pbm") + " " + ps), 0);
-  const Bitmap oracle[2] = {Pbm(Temp("page1.pbm")), Pbm(Temp("page2.pbm"))};
+  const testing::Bitmap oracle[2] = {testing::ReadPbm(Temp("page1.pbm")), testing::ReadPbm(Temp("page2.pbm"))};
   ASSERT_EQ(oracle[0].width, 1700);
   ASSERT_EQ(oracle[0].height, 2200);
 
@@ -155,7 +115,8 @@ TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
       EXPECT_EQ(pages[p].header.biBitCount, 1);
       ASSERT_EQ(pages[p].header.biWidth, 1700);
       ASSERT_EQ(pages[p].header.biHeight, 2200);
-      auto [differ, inked] = Compare(pages[p], oracle[p]);
+      auto [differ, inked] =
+          testing::CompareBlocks([&](int x, int y) { return pages[p].Ink(x, y); }, oracle[p]);
       EXPECT_GT(inked, 100) << "page " << p;
       EXPECT_LE(differ, long(inked * c.tolerance)) << "page " << p << ": " << differ << " of " << inked;
     }
