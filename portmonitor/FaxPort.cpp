@@ -64,6 +64,10 @@ FaxPort::FaxPort(const std::u16string& name, bool* keys_ok) : name_(IfFits(name,
   RegCloseKey(port_key);
 }
 
+FaxPort::~FaxPort() {
+  if (stream) stream->Disconnect();
+}
+
 bool FaxPort::StoreApplication(const std::u16string& path) {
   std::lock_guard<std::mutex> hold(lock);
   if (state == kInDocument) return false;

@@ -5,12 +5,14 @@
 // whose default value (REG_SZ) is the application path ("" when none is set).
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/kernel/types.h"
 #include "portmonitor/PageImageSink.h"
 #include "portmonitor/RasterStreamParser.h"
+#include "shared/ChannelEndpoint.h"
 
 namespace peltrane {
 
@@ -24,6 +26,8 @@ class FaxPort {
   // "Application" key gets the empty path) and reads its application. `keys_ok` (optional) says
   // whether the keys could be opened or made.
   explicit FaxPort(const std::u16string& name, bool* keys_ok = nullptr);
+  // Tells a client it still talks to that the stream ends.
+  ~FaxPort();
   FaxPort(const FaxPort&) = delete;
   FaxPort& operator=(const FaxPort&) = delete;
 
@@ -43,6 +47,8 @@ class FaxPort {
   DWORD job_id = 0;
   HANDLE printer = nullptr;
   std::string target_path;
+  // The stream to the fax client, only while an entry talks to it (FaxClientLink.h).
+  std::unique_ptr<vx::shared::ChannelEndpoint> stream;
   PageImageSink sink;
   RasterStreamParser parser{&sink};
 

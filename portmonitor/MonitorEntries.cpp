@@ -8,6 +8,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
 #include "portmonitor/FaxPort.h"
+#include "portmonitor/JobFlow.h"
 #include "portmonitor/PortEnumeration.h"
 #include "portmonitor/PortMonitor.h"
 #include "portmonitor/XcvCommands.h"
@@ -69,6 +70,20 @@ BOOL OpenPort(HANDLE monitor, LPWSTR name, PHANDLE port) {
   if (found->state == FaxPort::kInDocument) return Fail(ERROR_BUSY);
   found->state = FaxPort::kOpen;
   return TRUE;
+}
+
+BOOL StartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD, LPBYTE) {
+  auto port = OpenPortOf(handle);
+  if (!port) return FALSE;
+  std::lock_guard<std::mutex> hold(port->lock);
+  return StartDocument(*port, printer_name, job_id);
+}
+
+BOOL EndDocPort(HANDLE handle) {
+  auto port = OpenPortOf(handle);
+  if (!port) return FALSE;
+  std::lock_guard<std::mutex> hold(port->lock);
+  return EndDocument(*port);
 }
 
 BOOL WritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written) {
@@ -153,8 +168,10 @@ MONITOR2 MakeTable() {
   t.cbSize = sizeof(MONITOR2);
   t.pfnEnumPorts = EnumPorts;
   t.pfnOpenPort = OpenPort;
+  t.pfnStartDocPort = StartDocPort;
   t.pfnWritePort = WritePort;
   t.pfnReadPort = ReadPort;
+  t.pfnEndDocPort = EndDocPort;
   t.pfnClosePort = ClosePort;
   t.pfnXcvOpenPort = XcvOpenPort;
   t.pfnXcvDataPort = XcvDataPort;

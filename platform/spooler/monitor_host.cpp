@@ -5,6 +5,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/spooler/tokens.h"
 
 namespace vx::spooler {
 namespace {
@@ -151,6 +152,13 @@ JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16
     out.last_error = ERROR_CALL_NOT_IMPLEMENTED;
     return out;
   }
+  if (!ImpersonatePrintingUser(printing_user_.empty() ? ProcessUserName() : printing_user_)) {
+    out.last_error = GetLastError();
+    return out;
+  }
+  struct Revert {
+    ~Revert() { RevertToSelf(); }
+  } revert;
   HANDLE port = nullptr;
   std::u16string name = port_name;
   out.opened = table_->pfnOpenPort(monitor_, name.data(), &port);

@@ -68,9 +68,12 @@ class MonitorHost {
   XcvAnswer XcvSized(const std::u16string& object, ACCESS_MASK access, const char16_t* command,
                      const std::vector<BYTE>& input);
 
+  // The user whose jobs PrintJob runs (the process's own user until set).
+  void SetPrintingUser(std::string user) { printing_user_ = std::move(user); }
+
   // A job as the spooler runs it: OpenPort, StartDocPort, WritePort in pieces of `piece` bytes,
   // EndDocPort, ClosePort. Each step runs only when the one before it succeeded, except that an
-  // open port is always closed.
+  // open port is always closed. The calling thread impersonates the printing user meanwhile.
   JobOutcome PrintJob(const std::u16string& port, const std::u16string& printer, DWORD job_id,
                       const std::vector<BYTE>& data, DWORD piece = 4096);
 
@@ -81,6 +84,7 @@ class MonitorHost {
   MONITOR2* table_ = nullptr;
   HANDLE monitor_ = nullptr;
   std::string error_;
+  std::string printing_user_;
 };
 
 // A wide text as Xcv input: its bytes with the terminator.

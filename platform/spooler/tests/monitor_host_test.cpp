@@ -40,10 +40,18 @@ TEST(MonitorHost, LoadsPeltraneAndManagesItsPorts) {
   EXPECT_FALSE(host.table()->pfnEnumPorts(host.monitor(), nullptr, 1, nullptr, 0, &needed, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
-  // PELTRANE has no document entries yet: the host says so instead of calling an empty slot.
+  // A port with no fax client to start refuses the job, and the module's job control lands in
+  // the program's ledger.
+  ClearJobControls();
   JobOutcome job = host.PrintJob(u"Fax 1", u"Fax printer", 7, {'S', 'T', 'D', 'O', 'C'});
-  EXPECT_FALSE(job.opened);
-  EXPECT_EQ(job.last_error, static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+  EXPECT_TRUE(job.opened);
+  EXPECT_FALSE(job.started);
+  EXPECT_EQ(job.last_error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(job.closed);
+  auto controls = JobControls();
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0].job_id, 7u);
+  EXPECT_EQ(controls[0].command, static_cast<DWORD>(JOB_CONTROL_DELETE));
 }
 
 TEST(MonitorHost, AMissingLibraryIsReported) {

@@ -1,0 +1,107 @@
+// peltrane: the CUPS backend of the fax queue. It hosts the PELTRANE monitor for one job: the
+// port comes from the device URI ("peltrane:/<port>"), the printing user from the backend's
+// arguments, the job's bytes (the raster stream of the fax printer's filter) from the file
+// argument or standard input. The monitor's job control becomes the exit status.
+//
+//   peltrane                                   lists the monitor's ports for lpinfo
+//   peltrane job user title copies options [file]
+//
+// Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
+// it; 1 (failed) for anything else, such as a bad argument or an unknown user.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/text.h"
+#include "platform/spooler/job_control.h"
+#include "platform/spooler/monitor_host.h"
+
+namespace {
+
+constexpr int kBackendOk = 0;
+constexpr int kBackendFailed = 1;
+constexpr int kBackendCancel = 5;
+constexpr char kScheme[] = "peltrane:";
+
+// The port of a device URI: what follows the scheme and its slashes, with %XX decoded.
+bool PortOfUri(const std::string& uri, std::string& port) {
+  if (uri.compare(0, sizeof(kScheme) - 1, kScheme) != 0) return false;
+  size_t at = sizeof(kScheme) - 1;
+  while (at < uri.size() && uri[at] == '/') ++at;
+  port.clear();
+  for (; at < uri.size(); ++at) {
+    if (uri[at] == '%' && at + 2 < uri.size()) {
+      port.push_back(static_cast<char>(std::strtol(uri.substr(at + 1, 2).c_str(), nullptr, 16)));
+      at += 2;
+    } else {
+      port.push_back(uri[at]);
+    }
+  }
+  return !port.empty();
+}
+
+int ListPorts() {
+  vx::spooler::MonitorHost host;
+  std::vector<vx::spooler::PortRecord> ports;
+  if (!host.Load("PELTRANE") || !host.EnumPorts(2, ports)) {
+    std::fprintf(stderr, "ERROR: %s\n", host.error().c_str());
+    return kBackendFailed;
+  }
+  for (const auto& p : ports)
+    std::printf("direct peltrane:/%s \"Unknown\" \"%s\"\n", vx::kernel::Utf16ToUtf8(p.name).c_str(),
+                vx::kernel::Utf16ToUtf8(p.description).c_str());
+  return kBackendOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return ListPorts();
+  if (argc < 6 || argc > 7) {
+    std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
+    return kBackendFailed;
+  }
+  const char* uri = std::getenv("DEVICE_URI");
+  std::string port;
+  if (!PortOfUri(uri ? uri : argv[0], port)) {
+    std::fprintf(stderr, "ERROR: not a fax port URI: %s\n", uri ? uri : argv[0]);
+    return kBackendFailed;
+  }
+  const DWORD job = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+  std::vector<BYTE> data;
+  if (argc == 7) {
+    std::ifstream in(argv[6], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
+      return kBackendFailed;
+    }
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    data.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
+  }
+  const char* printer = std::getenv("PRINTER");
+
+  vx::spooler::MonitorHost host;
+  if (!host.Load("PELTRANE")) {
+    std::fprintf(stderr, "ERROR: %s\n", host.error().c_str());
+    return kBackendFailed;
+  }
+  host.SetPrintingUser(argv[2]);
+  const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
+                                 job, data, 4096);
+  bool deleted = false;
+  for (const auto& control : vx::spooler::JobControls())
+    if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
+  if (out.ended && !deleted) {
+    std::fprintf(stderr, "INFO: the fax client took the job\n");
+    return kBackendOk;
+  }
+  std::fprintf(stderr, "ERROR: the fax job on port %s failed (error %u)%s\n", port.c_str(),
+               static_cast<unsigned>(out.last_error), deleted ? "; the job is cancelled" : "");
+  return deleted ? kBackendCancel : kBackendFailed;
+}

@@ -1,0 +1,186 @@
+#include "platform/spooler/cups/raster_to_stream.h"
+
+#include <cups/raster.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace vx::spooler {
+namespace {
+
+constexpr unsigned kFaxDpi = 200;
+// The longest source row we take: wider rasters are not pages a fax prints.
+constexpr size_t kMaxSourceRow = 64u << 20;
+
+struct PageSize {
+  const char* token;
+  double width_pt, height_pt;
+  unsigned width, height;  // pixels at 200 dpi
+};
+constexpr PageSize kSizes[] = {
+    {"LTP", 612, 792, 1700, 2200},
+    {"A4P", 595, 842, 1654, 2338},
+    {"LGP", 612, 1008, 1700, 2800},
+};
+
+struct Source {
+  const ReadBytes* read;
+};
+
+ssize_t ReadCallback(void* context, unsigned char* buffer, size_t size) {
+  return static_cast<ssize_t>((*static_cast<Source*>(context)->read)(buffer, size));
+}
+
+const PageSize* SizeOf(const cups_page_header2_t& h) {
+  for (const PageSize& s : kSizes)
+    if (std::fabs(h.PageSize[0] - s.width_pt) <= 6 && std::fabs(h.PageSize[1] - s.height_pt) <= 6) return &s;
+  return nullptr;
+}
+
+class Writer {
+ public:
+  explicit Writer(const WriteBytes& write) : write_(write) {}
+  bool Token(const char* token) { return Put(reinterpret_cast<const uint8_t*>(token), std::char_traits<char>::length(token)); }
+  bool Block(const uint8_t* row, size_t length) {
+    const uint8_t head[7] = {'B', 'L', 'O', 'C', 'K', uint8_t(length & 0xFF), uint8_t(length >> 8)};
+    return Put(head, sizeof(head)) && Put(row, length);
+  }
+
+ private:
+  bool Put(const uint8_t* data, size_t size) { return ok_ = ok_ && write_(data, size); }
+  const WriteBytes& write_;
+  bool ok_ = true;
+};
+
+enum class Kind { kBlackOnes, kWhiteOnes, kGrey, kWhiteGrey, kRgb };
+
+// How the page's pixels read, or false for a raster this filter does not take.
+bool KindOf(const cups_page_header2_t& h, Kind& kind) {
+  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
+  const unsigned bits = h.cupsBitsPerPixel;
+  switch (h.cupsColorSpace) {
+    case CUPS_CSPACE_K:
+      if (bits == 1) return kind = Kind::kBlackOnes, true;
+      if (bits == 8) return kind = Kind::kGrey, true;
+      return false;
+    case CUPS_CSPACE_W:
+    case CUPS_CSPACE_SW:
+      if (bits == 1) return kind = Kind::kWhiteOnes, true;
+      if (bits == 8) return kind = Kind::kWhiteGrey, true;
+      return false;
+    case CUPS_CSPACE_RGB:
+    case CUPS_CSPACE_SRGB:
+      return bits == 24 ? (kind = Kind::kRgb, true) : false;
+    default:
+      return false;
+  }
+}
+
+// An 8x8 ordered-dither threshold (1..255 in Bayer order), so grey keeps its density on the
+// fax's black and white.
+uint8_t Threshold(unsigned x, unsigned y) {
+  static const uint8_t kBayer[8][8] = {
+      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+      {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  return uint8_t(kBayer[y & 7][x & 7] * 4 + 2);
+}
+
+// Is source pixel sx of `row` ink, at fax pixel (x, y) (mono kinds)?
+bool Ink(Kind kind, const uint8_t* row, unsigned sx, unsigned x, unsigned y) {
+  switch (kind) {
+    case Kind::kBlackOnes: return (row[sx >> 3] >> (7 - (sx & 7))) & 1;
+    case Kind::kWhiteOnes: return !((row[sx >> 3] >> (7 - (sx & 7))) & 1);
+    case Kind::kGrey: return row[sx] >= Threshold(x, y);       // 8-bit black: 255 is full ink
+    case Kind::kWhiteGrey: return row[sx] < Threshold(x, y);   // 8-bit white: 0 is black
+    default: return false;
+  }
+}
+
+}  // namespace
+
+FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
+  FilterOutcome out;
+  Source source{&read};
+  cups_raster_t* raster = cupsRasterOpenIO(ReadCallback, &source, CUPS_RASTER_READ);
+  if (!raster) {
+    out.error = "the input is not a CUPS raster";
+    return out;
+  }
+  Writer stream(write);
+  bool ok = stream.Token("STDOC");
+  cups_page_header2_t h;
+  std::vector<uint8_t> src, row;
+  while (ok && cupsRasterReadHeader2(raster, &h)) {
+    const PageSize* size = SizeOf(h);
+    Kind kind;
+    if (!size) {
+      out.error = "page " + std::to_string(out.pages + 1) + " is not Letter, A4 or Legal";
+      ok = false;
+      break;
+    }
+    if (!KindOf(h, kind) || h.cupsWidth == 0 || h.cupsHeight == 0 || h.HWResolution[0] == 0 ||
+        h.HWResolution[1] == 0 || h.cupsBytesPerLine == 0 || h.cupsBytesPerLine > kMaxSourceRow ||
+        uint64_t(h.cupsBytesPerLine) * 8 < uint64_t(h.cupsWidth) * h.cupsBitsPerPixel) {
+      out.error = "page " + std::to_string(out.pages + 1) + " has a raster layout the fax does not take";
+      ok = false;
+      break;
+    }
+    const bool colour = kind == Kind::kRgb;
+    ok = (!colour || stream.Token("CCLR")) && stream.Token(size->token) && stream.Token("PORT");
+    src.assign(h.cupsBytesPerLine, 0);
+    row.assign(colour ? size->width * 3 : (size->width + 7) / 8, 0);
+    unsigned next_source = 0;  // rows of the raster read so far
+    for (unsigned y = 0; ok && y < size->height; ++y) {
+      // The raster row that covers this fax row; below the raster's end the paper is white.
+      const uint64_t sy = uint64_t(y) * h.HWResolution[1] / kFaxDpi;
+      std::fill(row.begin(), row.end(), colour ? 0xFF : 0);
+      if (sy < h.cupsHeight) {
+        while (next_source <= sy) {
+          if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+            out.error = "the raster ends inside page " + std::to_string(out.pages + 1);
+            ok = false;
+            break;
+          }
+          ++next_source;
+        }
+        if (!ok) break;
+        for (unsigned x = 0; x < size->width; ++x) {
+          const uint64_t sx = uint64_t(x) * h.HWResolution[0] / kFaxDpi;
+          if (sx >= h.cupsWidth) break;
+          if (colour) {
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = src[sx * 3 + c];
+          } else if (Ink(kind, src.data(), unsigned(sx), x, y)) {
+            row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+          }
+        }
+      }
+      size_t length = row.size();
+      if (!colour)
+        while (length > 0 && row[length - 1] == 0) --length;  // a short row ends in white
+      ok = stream.Block(row.data(), length);
+    }
+    // The rest of the raster's page, below what the fax page holds.
+    while (ok && next_source < h.cupsHeight) {
+      if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+        out.error = "the raster ends inside page " + std::to_string(out.pages + 1);
+        ok = false;
+      }
+      ++next_source;
+    }
+    ok = ok && stream.Token("ENDPG");
+    if (ok) ++out.pages;
+  }
+  cupsRasterClose(raster);
+  if (ok && out.pages == 0) {
+    out.error = "the raster holds no page";
+    ok = false;
+  }
+  ok = ok && stream.Token("ENDJB");
+  if (!ok && out.error.empty()) out.error = "the stream could not be written";
+  out.ok = ok;
+  return out;
+}
+
+}  // namespace vx::spooler

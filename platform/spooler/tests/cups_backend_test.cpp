@@ -1,0 +1,150 @@
+// The CUPS backend run as cupsd runs it (URI in argv[0] and DEVICE_URI, job, user, title, copies,
+// options, the job's bytes on standard input or in a file), against ports set up through the
+// monitor, with the fax client played by tools/faxpeer: the exit status follows the job's fate.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/text.h"
+#include "platform/spooler/monitor_host.h"
+#include "platform/spooler/tokens.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::spooler {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+// A raster stream of `pages` letter pages, each with one row of ink.
+std::string Stream(int pages) {
+  std::string s = "STDOC";
+  for (int n = 0; n < pages; ++n) {
+    s += "LTPPORTBLOCK";
+    s += '\x02';
+    s += '\x00';
+    s += "\xFF\x0F";
+    s += "ENDPG";
+  }
+  return s + "ENDJB";
+}
+
+struct BackendRun {
+  int status = -1;
+  std::string out;
+};
+
+class CupsBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = vx::test::Root() + "/tmp/faxpeer.log";
+    MonitorHost host;
+    ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
+    for (const char16_t* name : {u"FAX1", u"NOCLIENT"})
+      ASSERT_EQ(host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", WideInput(name), 0).code, 0u);
+    ASSERT_EQ(host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication",
+                       WideInput(vx::kernel::Utf8ToUtf16(FAXPEER)), 4).code, 0u);
+  }
+
+  void TearDown() override {
+    if (peer_ > 0) {
+      kill(peer_, SIGTERM);
+      waitpid(peer_, nullptr, 0);
+    }
+  }
+
+  void StartPeer() {
+    peer_ = fork();
+    if (peer_ == 0) {
+      execl(FAXPEER, FAXPEER, "--log", log_.c_str(), "--lifetime", "30000", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 1000 && Log().find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
+    ASSERT_NE(Log().find("ready"), std::string::npos);
+  }
+
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs the backend with `args` after its URI, `input` on standard input; its status and output.
+  BackendRun Backend(const std::string& uri, std::vector<std::string> args, const std::string& input = "") {
+    const std::string in_path = vx::test::Root() + "/tmp/in", out_path = vx::test::Root() + "/tmp/out";
+    std::ofstream(in_path, std::ios::binary) << input;
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!uri.empty()) setenv("DEVICE_URI", uri.c_str(), 1);
+      setenv("PRINTER", "VendrixFax", 1);
+      freopen(in_path.c_str(), "rb", stdin);
+      freopen(out_path.c_str(), "wb", stdout);
+      args.insert(args.begin(), uri.empty() ? std::string(BACKEND) : uri);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(BACKEND, argv.data());
+      _exit(127);
+    }
+    BackendRun run;
+    run.status = vx::test::WaitChild(pid, 60000);
+    std::ifstream out(out_path);
+    run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    return run;
+  }
+
+  std::string log_;
+  pid_t peer_ = -1;
+};
+
+TEST_F(CupsBackendTest, WithoutArgumentsItListsThePortsForLpinfo) {
+  BackendRun run = Backend("", {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("direct peltrane:/FAX1 \"Unknown\" \""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("direct peltrane:/NOCLIENT "), std::string::npos) << run.out;
+}
+
+TEST_F(CupsBackendTest, AJobTheClientTookEndsWell) {
+  StartPeer();
+  const std::string user = ProcessUserName();
+  BackendRun from_stdin = Backend("peltrane:/FAX1", {"12", user, "letter", "1", ""}, Stream(2));
+  EXPECT_EQ(from_stdin.status, 0);
+  const std::string file = vx::test::Root() + "/tmp/job.stream";
+  std::ofstream(file, std::ios::binary) << Stream(1);
+  BackendRun from_file = Backend("peltrane:/FAX1", {"13", user, "letter", "1", "", file});
+  EXPECT_EQ(from_file.status, 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("notice pages=2 flags=0 path="), std::string::npos) << log;
+  EXPECT_NE(log.find("notice pages=1 flags=0 path="), std::string::npos) << log;
+}
+
+TEST_F(CupsBackendTest, TheExitStatusFollowsTheJobsFate) {
+  const std::string user = ProcessUserName();
+  struct Case {
+    const char* what;
+    std::string uri;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  } cases[] = {
+      {"a job that stops short: cancelled", "peltrane:/FAX1", {"21", user, "t", "1", ""}, "STDOCLTPPORT", 5},
+      {"an unknown user: failed", "peltrane:/FAX1", {"22", "no-such-user-vx", "t", "1", ""}, Stream(1), 1},
+      {"no such port: failed", "peltrane:/NOPORT", {"23", user, "t", "1", ""}, Stream(1), 1},
+      {"another scheme: failed", "ipp://host/printers/x", {"24", user, "t", "1", ""}, Stream(1), 1},
+      {"too few arguments: failed", "peltrane:/FAX1", {"25", user}, Stream(1), 1},
+  };
+  // No client runs, and the port names none to start.
+  EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"20", user, "t", "1", ""}, Stream(1)).status, 5);
+  StartPeer();
+  for (const Case& c : cases) EXPECT_EQ(Backend(c.uri, c.args, c.input).status, c.status) << c.what;
+  EXPECT_EQ(Log().find("notice"), std::string::npos) << "no failed job reached the client";
+}
+
+}  // namespace
+}  // namespace vx::spooler

@@ -1,0 +1,183 @@
+// The fax filter fed by Ghostscript's CUPS raster device, read back by the monitor's own stream
+// parser, and compared with Ghostscript's plain 200-dpi bitmap of the same PostScript job.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/spooler/cups/raster_to_stream.h"
+#include "platform/spooler/tests/bitmap_compare.h"
+#include "portmonitor/PageImageSink.h"
+#include "portmonitor/RasterStreamParser.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::spooler {
+namespace {
+
+// Letter pages: a black bar; then a red box beside a small black square.
+constexpr char kJob[] = R"(%!PS
+<< /PageSize [612 792] >> setpagedevice
+0 setgray 72 72 144 72 rectfill showpage
+1 0 0 setrgbcolor 300 500 100 50 rectfill 0 setgray 100 600 20 20 rectfill showpage
+)";
+
+std::string Temp(const std::string& name) { return vx::test::Root() + "/tmp/" + name; }
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ghostscript renders the job: to CUPS raster with `options`, or to 1-bit PBM pages.
+std::string GhostscriptRaster(const std::string& options, const std::string& name) {
+  const std::string ps = Temp("job.ps"), out = Temp(name);
+  std::ofstream(ps) << kJob;
+  EXPECT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=cups " + options + " -sOutputFile=" + out + " " + ps +
+                " 2>/dev/null"),
+            0);
+  return out;
+}
+
+// The pages the monitor's parser makes of a stream.
+class KeepPages : public peltrane::PageImageSink {
+ public:
+  BOOL WritePage(const BITMAPINFOHEADER& header, BYTE* pixels) override {
+    const size_t stride = ((size_t(header.biWidth) * header.biBitCount + 7) / 8 + 3) & ~size_t(3);
+    pages.push_back({header, std::vector<BYTE>(pixels, pixels + stride * size_t(header.biHeight)), stride});
+    return TRUE;
+  }
+  struct Page {
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> pixels;  // bottom-up
+    size_t stride;
+    const BYTE* Row(int y) const { return pixels.data() + (size_t(header.biHeight) - 1 - size_t(y)) * stride; }
+    bool Ink(int x, int y) const { return (Row(y)[x / 8] >> (7 - x % 8)) & 1; }
+  };
+  std::vector<Page> pages;
+};
+
+FilterOutcome Filter(const std::string& raster, std::string& stream) {
+  std::ifstream in(raster, std::ios::binary);
+  auto read = [&](uint8_t* buffer, size_t size) -> long {
+    in.read(reinterpret_cast<char*>(buffer), std::streamsize(size));
+    return long(in.gcount());
+  };
+  stream.clear();
+  auto write = [&](const uint8_t* data, size_t size) {
+    stream.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  };
+  return RasterToStream(read, write);
+}
+
+std::vector<KeepPages::Page> Parse(const std::string& stream) {
+  KeepPages sink;
+  peltrane::RasterStreamParser parser(&sink);
+  DWORD consumed = 0;
+  EXPECT_TRUE(parser.Feed(reinterpret_cast<const BYTE*>(stream.data()), DWORD(stream.size()), &consumed))
+      << parser.error();
+  EXPECT_TRUE(parser.EndOfInput()) << parser.error();
+  return sink.pages;
+}
+
+TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
+  const std::string ps = Temp("job.ps");
+  GhostscriptRaster("-r200", "unused.ras");
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r200 -sOutputFile=" + Temp("page%d.pbm") + " " + ps), 0);
+  const testing::Bitmap oracle[2] = {testing::ReadPbm(Temp("page1.pbm")), testing::ReadPbm(Temp("page2.pbm"))};
+  ASSERT_EQ(oracle[0].width, 1700);
+  ASSERT_EQ(oracle[0].height, 2200);
+
+  struct Case {
+    const char* options;
+    double tolerance;  // share of the inked blocks that may differ (a resampled edge)
+  } cases[] = {
+      {"-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.0},
+      {"-r300 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.03},
+      {"-r200 -dcupsColorSpace=0 -dcupsBitsPerColor=8", 0.03},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string stream;
+    FilterOutcome out = Filter(GhostscriptRaster(c.options, "mono.ras"), stream);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.pages, 2);
+    EXPECT_EQ(stream.compare(0, 13, "STDOCLTPPORTB"), 0);
+    auto pages = Parse(stream);
+    ASSERT_EQ(pages.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(pages[p].header.biBitCount, 1);
+      ASSERT_EQ(pages[p].header.biWidth, 1700);
+      ASSERT_EQ(pages[p].header.biHeight, 2200);
+      auto [differ, inked] =
+          testing::CompareBlocks([&](int x, int y) { return pages[p].Ink(x, y); }, oracle[p]);
+      EXPECT_GT(inked, 100) << "page " << p;
+      EXPECT_LE(differ, long(inked * c.tolerance)) << "page " << p << ": " << differ << " of " << inked;
+    }
+    // The bar's corner: 72 pt from the left and 72 + 72 pt above the bottom.
+    EXPECT_TRUE(pages[0].Ink(201, 2200 - 399));
+    EXPECT_FALSE(pages[0].Ink(195, 2200 - 399));
+  }
+}
+
+TEST(RasterFilter, RgbRasterBecomesColourPages) {
+  std::string stream;
+  FilterOutcome out = Filter(GhostscriptRaster("-r200 -dcupsColorSpace=1 -dcupsBitsPerColor=8", "rgb.ras"), stream);
+  ASSERT_TRUE(out.ok) << out.error;
+  auto pages = Parse(stream);
+  ASSERT_EQ(pages.size(), 2u);
+  const auto& page = pages[1];
+  ASSERT_EQ(page.header.biBitCount, 24);
+  // The red box's middle (350 pt, 525 pt up) is red; the paper is white. The page keeps blue,
+  // green, red, as a bitmap does.
+  const BYTE* red = page.Row(int((792 - 525) * 200 / 72)) + size_t(350 * 200 / 72) * 3;
+  EXPECT_EQ(red[0], 0);
+  EXPECT_EQ(red[1], 0);
+  EXPECT_EQ(red[2], 255);
+  const BYTE* paper = page.Row(10) + 10 * 3;
+  EXPECT_EQ(paper[0] & paper[1] & paper[2], 255);
+}
+
+TEST(RasterFilter, RastersItCannotServeAreRefused) {
+  const std::string good = GhostscriptRaster("-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", "good.ras");
+  const std::string cut = Temp("cut.ras"), garbage = Temp("garbage.ras");
+  {
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(garbage, std::ios::binary) << "%PDF-1.4 not a raster";
+  }
+  std::ofstream(Temp("job.ps")) << kJob;
+  const std::string a5 = Temp("a5.ras");
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=cups -r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1 "
+                "-dDEVICEWIDTHPOINTS=420 -dDEVICEHEIGHTPOINTS=595 -dFIXEDMEDIA -sOutputFile=" + a5 + " " +
+                Temp("job.ps") + " 2>/dev/null"),
+            0);
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {cut, "the raster ends inside page"},
+      {garbage, "not a CUPS raster"},
+      {a5, "is not Letter, A4 or Legal"},
+  };
+  for (const Case& c : cases) {
+    std::string stream;
+    FilterOutcome out = Filter(c.path, stream);
+    EXPECT_FALSE(out.ok) << c.path;
+    EXPECT_NE(out.error.find(c.error), std::string::npos) << out.error;
+  }
+  // The program says so in its exit status, for CUPS to stop the job.
+  EXPECT_NE(Shell(std::string(FILTER) + " 1 u t 1 '' " + garbage + " > /dev/null 2>&1"), 0);
+  EXPECT_EQ(Shell(std::string(FILTER) + " 1 u t 1 '' < " + good + " > " + Temp("out.stream") + " 2>/dev/null"), 0);
+  EXPECT_GT(std::filesystem::file_size(Temp("out.stream")), 100u);
+}
+
+}  // namespace
+}  // namespace vx::spooler

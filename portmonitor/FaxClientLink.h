@@ -1,0 +1,54 @@
+// The monitor's side of the talk with the fax client: finding the client's endpoint window,
+// starting the client as the printing user when it does not run, asking it for a document's
+// target file and telling it when the document is done.
+//
+// Every wait has a limit (ClientWaits): a client that never starts, never sets its event or never
+// answers ends that step with an error, and the spooler's thread is free again. The stream lives
+// only inside one entry: Connect makes it, the entry deletes it before it returns.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel/types.h"
+
+#ifndef ERROR_NOT_CONNECTED
+#define ERROR_NOT_CONNECTED 2250L  // the fax client is not reachable
+#endif
+
+namespace peltrane {
+
+class FaxPort;
+struct JobDoneRecord;
+
+struct ClientWaits {
+  DWORD start_ms = 60000;       // a started client sets "Corvane3in1IdleEvent"
+  DWORD foreground_ms = 10000;  // a running client sets "Corvane3in1ForeGround"
+  DWORD answer_ms = 60000;      // the client answers a file-name request
+  DWORD poll_ms = 25;           // the answer loop sleeps this long when nothing arrives
+};
+const ClientWaits& CurrentClientWaits();
+// Shorter waits for a test (nullptr restores the defaults).
+void SetClientWaitsForTesting(const ClientWaits* waits);
+
+// TRUE when the port holds a stream connected to the client. A client that runs is asked to come
+// to the front when `bring_to_front` is set; one that does not run is started and waited for.
+// FALSE with the last error and `why` set otherwise (the port then holds no stream).
+bool ConnectToFaxClient(FaxPort& port, bool bring_to_front, std::string& why);
+
+// Starts `application` with the command word as its whole command line, as the user the calling
+// thread impersonates. The process handle (the caller closes it), or null with the last error.
+HANDLE LaunchClientProgram(const std::u16string& application, const char16_t* command_word);
+
+// Asks the client for the document's target file and waits for the answer. TRUE with `path`
+// (not yet checked as a target); FALSE with `why` and the last error when the client did not
+// answer in time, went away, or answered with something that is not one path.
+bool RequestTargetFileName(FaxPort& port, std::string& path, std::string& why);
+
+// The job-done notice. FALSE when the port holds no stream, the record cannot hold the path, or
+// the client did not take both writes.
+bool SendJobDoneNotice(FaxPort& port, const JobDoneRecord& record);
+
+// Disconnects and deletes the port's stream, if any.
+void DropClientStream(FaxPort& port);
+
+}  // namespace peltrane

@@ -1,0 +1,129 @@
+#include "portmonitor/JobFlow.h"
+
+#include <string>
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/kernel.h"
+#include "platform/spooler/job_control.h"
+#include "platform/spooler/spooler.h"
+#include "portmonitor/ClientAnswer.h"
+#include "portmonitor/FaxClientLink.h"
+#include "portmonitor/FaxPort.h"
+#include "portmonitor/MonitorMessages.h"
+#include "portmonitor/PageWriters.h"
+#include "portmonitor/WideText.h"
+
+namespace peltrane {
+namespace {
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Hands the job to the spooler's job control by printer name (the job is not kept open).
+void ControlJob(LPCWSTR printer_name, DWORD job_id, DWORD command) {
+  std::u16string name = printer_name;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return;
+  SetJobW(printer, job_id, 0, nullptr, command);
+  ClosePrinter(printer);
+}
+
+void DeletePageFiles(const FaxPort& port) {
+  for (DWORD page = 0; page < port.sink.PageCount(); ++page)
+    DeleteFileA(MakePageFileName(port.target_path, page).c_str());
+}
+
+// The document is over: the port is open again with no document, stream or printer.
+void CloseDocument(FaxPort& port) {
+  DropClientStream(port);
+  if (port.printer) ClosePrinter(port.printer);
+  port.printer = nullptr;
+  port.parser.Reset();
+  port.sink.EndDocument();
+  port.target_path.clear();
+  port.job_id = 0;
+  port.state = FaxPort::kOpen;
+}
+
+// A document that cannot reach the client: its files go and the spooler deletes the job.
+BOOL AbandonDocument(FaxPort& port, DWORD error) {
+  DeletePageFiles(port);
+  DeleteFileA(port.target_path.c_str());
+  if (port.printer) SetJobW(port.printer, port.job_id, 0, nullptr, JOB_CONTROL_DELETE);
+  CloseDocument(port);
+  return Fail(error);
+}
+
+// A job the client did not take: the spooler deletes it and StartDocPort fails.
+BOOL RefuseJob(FaxPort& port, LPCWSTR printer_name, DWORD job_id, DWORD error) {
+  DropClientStream(port);
+  ControlJob(printer_name, job_id, JOB_CONTROL_DELETE);
+  return Fail(error);
+}
+
+}  // namespace
+
+BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
+  if (!printer_name || std::char_traits<char16_t>::length(printer_name) > kMaxPortText)
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (port.state != FaxPort::kOpen) return Fail(port.state == FaxPort::kInDocument ? ERROR_BUSY : ERROR_INVALID_HANDLE);
+  std::string why;
+  if (!ConnectToFaxClient(port, true, why)) {
+    const DWORD error = GetLastError();
+    return RefuseJob(port, printer_name, job_id, error);
+  }
+  std::string path;
+  if (!RequestTargetFileName(port, path, why)) {
+    const DWORD error = GetLastError();
+    return RefuseJob(port, printer_name, job_id, error);
+  }
+  why = CheckTargetPath(path, ClientDataFolder());
+  if (!why.empty()) {
+    OutputDebugStringA(("PELTRANE: target refused: " + why + "\n").c_str());
+    return RefuseJob(port, printer_name, job_id,
+                     path.size() >= kJobDonePathSize ? ERROR_FILENAME_EXCED_RANGE : ERROR_BAD_PATHNAME);
+  }
+  DropClientStream(port);
+  std::u16string name = printer_name;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return Fail(GetLastError());
+  port.parser.Reset();
+  port.sink.EndDocument();
+  port.sink.BeginDocument(path.c_str());
+  port.target_path = path;
+  port.printer = printer;
+  port.job_id = job_id;
+  port.state = FaxPort::kInDocument;
+  return TRUE;
+}
+
+BOOL EndDocument(FaxPort& port) {
+  if (port.state != FaxPort::kInDocument) return Fail(ERROR_INVALID_HANDLE);
+  // A job that stopped short would reach the client as a normal fax with pages missing.
+  if (!port.parser.EndOfInput()) return AbandonDocument(port, ERROR_INVALID_DATA);
+  // The notice counts pages in 16 bits.
+  if (port.sink.PageCount() > 0xFFFF) return AbandonDocument(port, ERROR_INVALID_DATA);
+  std::string why;
+  if (!ConnectToFaxClient(port, false, why)) {
+    const DWORD error = GetLastError();
+    return AbandonDocument(port, error);
+  }
+  const bool colour = port.sink.ColourSeen();
+  if (colour)
+    DeleteFileA(port.target_path.c_str());
+  else
+    DeletePageFiles(port);
+  JobDoneRecord record;
+  record.pages = static_cast<uint16_t>(port.sink.PageCount());
+  record.path = port.target_path;
+  record.flags = colour ? kJobDoneColour : 0;
+  OutputDebugStringA((port.target_path + "\n").c_str());
+  if (!SendJobDoneNotice(port, record)) return AbandonDocument(port, ERROR_NOT_CONNECTED);
+  SetJobW(port.printer, port.job_id, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+  CloseDocument(port);
+  return TRUE;
+}
+
+}  // namespace peltrane
