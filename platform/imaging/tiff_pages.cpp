@@ -191,7 +191,8 @@ bool ReadGroup3Tolerantly(TIFF* t, const TiffPageInfo& info, uint64_t file_size,
     MhDecodeResult r = DecodeMh(coded, page.width, options);
     if (static_cast<size_t>(r.rows) > r.damaged.size()) any_good = true;
     // Rows the strip does not give stay white.
-    std::memcpy(page.rows.data() + page.stride() * first, r.pixels.data(), page.stride() * std::min(r.rows, rows));
+    const size_t bytes = page.stride() * static_cast<size_t>(std::max(0, std::min(r.rows, rows)));
+    if (bytes > 0) std::memcpy(page.rows.data() + page.stride() * first, r.pixels.data(), bytes);
   }
   return any_good;
 }
