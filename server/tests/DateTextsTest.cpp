@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "platform/kernel/clock.h"
 
@@ -24,6 +25,8 @@ struct LocaleCase {
   const char* date_picture;
   const char* time_picture;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.date_with_weekday << c.time_no_seconds; }
 
 class DateTextsPerLocale : public ::testing::TestWithParam<LocaleCase> {};
 

@@ -1,0 +1,23 @@
+// libtiff as the independent judge of the pages and banner lines the server codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::server::test {
+
+struct TiffPage {
+  int width = 0, height = 0;
+  int compression = 0, fill_order = 0, pages = 0;
+  std::vector<uint8_t> rows;  // top first, 1 bit a pixel, ink = 1
+};
+
+// Reads the first page of a TIFF and counts its pages; false when libtiff cannot.
+bool ReadTiff(const std::string& path, TiffPage* page);
+
+// Wraps Modified Huffman lines (EOL before each, fill bits before the EOL, most significant bit
+// first) in a one-strip Group 3 TIFF so libtiff can decode them.
+bool WrapMhLines(const std::string& path, const std::vector<uint8_t>& coded, int width, int rows);
+
+}  // namespace vx::server::test
