@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "platform/kernel/resources.h"
+#include "server/RecordFields.h"
 
 namespace vx::server {
 namespace {
 
 using shared::FaxText;
-namespace fsr = shared::fsr;
-
 constexpr int kTextTop = 25;
 constexpr int kLeftX = 60, kCentreX = 864, kRightX = 1668;
 
@@ -63,27 +62,20 @@ std::string ExpandBannerText(const char* format, const shared::FaxSendRecord& re
       continue;
     }
     if (!*++p) break;
+    if (auto common = CommonRecordField(*p, record)) {
+      out += *common;
+      continue;
+    }
     switch (*p) {
-      case 'c': out += std::to_string(record.Get(fsr::kCurrentPage)); break;
       case 'd': {
         std::string date = FormatDateWithWeekday(now, locale);
         out += date.substr(0, date.find_last_not_of(' ') + 1);
         break;
       }
-      case 'e': out += record.Text(FaxText::kOptionText); break;
-      case 'f': out += record.Text(FaxText::kDestFax); break;
-      case 'h': out += record.Text(FaxText::kFromPhon); break;
-      case 'i': out += record.GetChars(fsr::kLocalID); break;  // bounded by its 20 bytes
-      case 'm': out += record.Text(FaxText::kFromComp); break;
-      case 'o': out += record.Text(FaxText::kCoverText); break;
-      case 'p': out += std::to_string(record.Get(fsr::kTotalPages)); break;
       case 'r': out += FormatWithResource(kBannerToFormatId, record.Text(FaxText::kDestName)); break;
       case 's': out += FormatWithResource(kBannerFromFormatId, record.Text(FaxText::kFromLine)); break;
       case 't': out += FormatTimeNoSeconds(now, locale); break;
-      case 'u': out += record.Text(FaxText::kSubject); break;
-      case 'x': out += record.Text(FaxText::kFromFax); break;
-      case 'y': out += record.Text(FaxText::kToCompany); break;
-      default: break;
+      default: break;  // unknown codes vanish with their '%'
     }
   }
   return out;
