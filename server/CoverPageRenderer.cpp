@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/user/user.h"
+#include "server/DrawingCoverPage.h"
 #include "server/TemplateCoverPage.h"
 #include "shared/CoverFile.h"
 
@@ -137,8 +138,9 @@ bool DrawCoverPageFile(const std::string& cover_file, const std::string& output_
   std::string tail = cover_file.size() >= 3 ? cover_file.substr(cover_file.size() - 3) : std::string();
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   std::unique_ptr<CoverPageRenderer> renderer;
+  if (tail == "cpe") renderer = std::make_unique<DrawingCoverPage>(record, log, output_path);
   if (tail == ".pg" || tail == "qvc") renderer = std::make_unique<TemplateCoverPage>(record, log, output_path, import);
-  if (!renderer) {  // drawing files ("cpe") are not drawn by this server yet
+  if (!renderer) {
     engine::Log(log, engine::kLogFaxModem, "Unsupported cover page file type!\r");
     return false;
   }
