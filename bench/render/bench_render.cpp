@@ -166,6 +166,8 @@ int main() {
   std::vector<double> ours, peer, banner;
   bool ok = true;
   for (int i = 0; i < kRounds; ++i) {
+    // Each send renders into a fresh temporary file, so the previous round's page goes first.
+    std::remove((dir + "ours.tif").c_str());
     ours.push_back(TimeMs([&] { ok = vx::server::DrawCoverPageFile(cover, dir + "ours.tif", record, &import, nullptr) && ok; }));
     peer.push_back(TimeMs([&] { PeerRender(graphic, dir + "peer.tif"); }));
     std::vector<uint8_t> out(vx::server::kBannerBufferSize);
