@@ -13,10 +13,7 @@ namespace {
 using shared::FaxText;
 namespace fsr = shared::fsr;
 
-struct LinesLog : engine::LogSink {
-  std::string text;
-  void Write(int, const std::string& line) override { text += line; }
-};
+using LinesLog = test::CollectedLog;
 
 SYSTEMTIME Noon12July2005() {
   SYSTEMTIME t{};

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/imaging/lbitmap.h"
+#include "server/tests/TiffTestSupport.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
 
-struct LinesLog : engine::LogSink {
-  std::string text;
-  void Write(int, const std::string& line) override { text += line; }
-};
+using LinesLog = test::CollectedLog;
 
 bool Dark(COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; }
 

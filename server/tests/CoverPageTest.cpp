@@ -19,10 +19,7 @@ using shared::CoverRect;
 using shared::CoverText;
 using shared::FaxText;
 
-struct LinesLog : engine::LogSink {
-  std::string text;
-  void Write(int, const std::string& line) override { text += line; }
-};
+using LinesLog = test::CollectedLog;
 
 std::string Path(const std::string& name) { return vx::test::Root() + "/" + name; }
 
@@ -34,13 +31,7 @@ bool Ink(const test::TiffPage& p, int x, int y) {
 void WriteGraphic(const std::string& path, int width, int rows) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
+  test::SetFaxPageTags(tif, width, rows);
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0);
   std::vector<uint8_t> row(size_t(width + 7) / 8);

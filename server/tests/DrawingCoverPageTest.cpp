@@ -13,10 +13,7 @@ namespace {
 
 using shared::FaxText;
 
-struct LinesLog : engine::LogSink {
-  std::string text;
-  void Write(int, const std::string& line) override { text += line; }
-};
+using LinesLog = test::CollectedLog;
 
 // Writes drawing documents the way the drawing editor stores them, for the tests.
 class DrawingWriter {

@@ -27,18 +27,22 @@ bool ReadTiff(const std::string& path, TiffPage* page) {
   return ok;
 }
 
-bool WrapMhLines(const std::string& path, const std::vector<uint8_t>& coded, int width, int rows) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) return false;
+void SetFaxPageTags(TIFF* tif, int width, int rows) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows));
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
+}
+
+bool WrapMhLines(const std::string& path, const std::vector<uint8_t>& coded, int width, int rows) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  SetFaxPageTags(tif, width, rows);
   TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
   TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
   bool ok = TIFFWriteRawStrip(tif, 0, const_cast<uint8_t*>(coded.data()), tmsize_t(coded.size())) >= 0;
   TIFFClose(tif);
   return ok;

@@ -5,7 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/LogSink.h"
+
+struct tiff;
+
 namespace vx::server::test {
+
+// Collects the log lines a renderer writes.
+struct CollectedLog : engine::LogSink {
+  std::string text;
+  void Write(int, const std::string& line) override { text += line; }
+};
+
+// The tags of a one-strip, one-bit Group 3 page (ink = 1) of `rows` rows.
+void SetFaxPageTags(tiff* tif, int width, int rows);
 
 struct TiffPage {
   int width = 0, height = 0;
