@@ -1,5 +1,6 @@
 #include "server/DrawingCoverPage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,17 @@ constexpr size_t kHeaderSize = 32;
 constexpr int kUnknownKind = 8, kOleKind = 7, kTextKind = 4, kPolyKind = 5, kPropertyKind = 6;
 constexpr const char* kClassNames[8] = {"CDrawRect", "CDrawRoundRect", "CDrawEllipse", "CDrawLine",
                                         "CDrawText", "CDrawPoly", "CFaxProp", "CDrawOleObj"};
+// The page is about 800 x 1060 units; positions and pen widths far outside it are clamped so a
+// damaged document cannot make the drawing layer paint for minutes.
+constexpr int kMaxCoordinate = 32767, kMaxPenWidth = 1000;
+int Bound(int v, int limit) { return std::clamp(v, -limit, limit); }
+
 // No class name of a drawing comes near this; a longer one means the stream is damaged.
 constexpr WORD kMaxClassName = 64;
 
 // A point of the document in the page's units (truncating, as the stored values are).
-int PageX(int x) { return std::abs(x + 399); }
-int PageY(int y) { return std::abs(y - 527); }
+int PageX(int x) { return std::min(std::abs(int64_t(x) + 399), int64_t(kMaxCoordinate)); }
+int PageY(int y) { return std::min(std::abs(int64_t(y) - 527), int64_t(kMaxCoordinate)); }
 
 struct DamagedDrawing {
   std::string what;
@@ -184,6 +190,8 @@ bool DrawingCoverPage::DrawObjects(HDC dc) {
       DWORD brush_style = 0, brush_colour = 0, hatch = 0, unused = 0;
       ar >> pen_flag >> lp.lopnStyle >> lp.lopnWidth.x >> lp.lopnWidth.y >> lp.lopnColor;
       ar >> brush_flag >> brush_style >> brush_colour >> hatch >> unused;
+      lp.lopnWidth.x = std::clamp(lp.lopnWidth.x, 0, kMaxPenWidth);
+      lp.lopnWidth.y = std::clamp(lp.lopnWidth.y, 0, kMaxPenWidth);
       saved = SaveDC(dc);
       pen = CreatePen(int(lp.lopnStyle), lp.lopnWidth.x, lp.lopnColor);
       LOGBRUSH lb{UINT(std::abs(int(brush_flag) - 1)), brush_colour, 0};
@@ -195,7 +203,7 @@ bool DrawingCoverPage::DrawObjects(HDC dc) {
         case 1: {
           int w = 0, h = 0;
           ar >> w >> h;
-          RoundRect(dc, box.left, box.top, box.right, box.bottom, w, h);
+          RoundRect(dc, box.left, box.top, box.right, box.bottom, Bound(w, kMaxCoordinate), Bound(h, kMaxCoordinate));
           break;
         }
         case 2: Ellipse(dc, box.left, box.top, box.right, box.bottom); break;

@@ -111,6 +111,17 @@ TEST(DrawingCoverPage, ShapesAndARememberedClassTag) {
   EXPECT_NE(calls.find("Polygon 3"), std::string::npos) << calls;
 }
 
+TEST(DrawingCoverPage, OutlandishSizesAreBroughtToThePage) {
+  DrawingWriter w;
+  w.NewClass("CDrawRect");
+  w.Common(-2147483647, 2147483647, 2000000000, -2000000000, 1, 100000000, 0, 0);
+  bool drawn = false;
+  std::string calls = Recording(w.Document(1), shared::FaxSendRecord(), &drawn);
+  EXPECT_TRUE(drawn);
+  EXPECT_NE(calls.find("SelectObject pen 0 1000 0x000000"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("Rectangle 32767 32767 32767 32767"), std::string::npos) << calls;
+}
+
 TEST(DrawingCoverPage, TextsFramesAndPropertyFields) {
   kernel::ManualClock clock(1'121'177'109'000);  // 12 July 2005 14:05:09 UTC
   kernel::SetClockForTesting(&clock);
