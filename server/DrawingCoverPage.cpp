@@ -22,7 +22,7 @@ constexpr const char* kClassNames[8] = {"CDrawRect", "CDrawRoundRect", "CDrawEll
                                         "CDrawText", "CDrawPoly", "CFaxProp", "CDrawOleObj"};
 // The page is about 800 x 1060 units; positions and pen widths far outside it are clamped so a
 // damaged document cannot make the drawing layer paint for minutes.
-constexpr int kMaxCoordinate = 32767, kMaxPenWidth = 1000;
+constexpr int kMaxCoordinate = 32767, kMaxPenWidth = 1000, kMaxFontSize = 1100;
 int Bound(int v, int limit) { return std::clamp(v, -limit, limit); }
 
 // No class name of a drawing comes near this; a longer one means the stream is damaged.
@@ -229,6 +229,8 @@ bool DrawingCoverPage::DrawObjects(HDC dc) {
           LOGFONTA lf{};
           if (ar.Read(&lf, sizeof lf) != sizeof lf) throw DamagedDrawing{"font cut short"};
           lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+          lf.lfHeight = Bound(lf.lfHeight, kMaxFontSize);  // no letter taller or wider than the page
+          lf.lfWidth = Bound(lf.lfWidth, kMaxFontSize);
           font = CreateFontIndirectA(&lf);
           if (font) SelectObject(dc, font);
           DWORD format = 0;

@@ -39,10 +39,10 @@ class DrawingWriter {
     bytes_.push_back(uint8_t(s.size()));
     bytes_.insert(bytes_.end(), s.begin(), s.end());
   }
-  void Text(int l, int t, int r, int b, int pen_flag, uint32_t brush, const std::string& text) {
+  void Text(int l, int t, int r, int b, int pen_flag, uint32_t brush, const std::string& text, int height = -12) {
     Common(l, t, r, b, pen_flag, 2, 1, brush);
     LOGFONTA lf{};
-    lf.lfHeight = -12;
+    lf.lfHeight = height;
     std::strcpy(lf.lfFaceName, "Arial");
     Put(&lf, sizeof lf);
     I32(0);  // format
@@ -115,8 +115,11 @@ TEST(DrawingCoverPage, OutlandishSizesAreBroughtToThePage) {
   DrawingWriter w;
   w.NewClass("CDrawRect");
   w.Common(-2147483647, 2147483647, 2000000000, -2000000000, 1, 100000000, 0, 0);
+  w.NewClass("CDrawText");
+  w.Text(0, 0, 100, 100, 0, 0xFFFFFF, "Huge", 0x49000000);
   bool drawn = false;
-  std::string calls = Recording(w.Document(1), shared::FaxSendRecord(), &drawn);
+  std::string calls = Recording(w.Document(2), shared::FaxSendRecord(), &drawn);
+  EXPECT_NE(calls.find("SelectObject font \"Arial\" 1100 0"), std::string::npos) << calls;
   EXPECT_TRUE(drawn);
   EXPECT_NE(calls.find("SelectObject pen 0 1000 0x000000"), std::string::npos) << calls;
   EXPECT_NE(calls.find("Rectangle 32767 32767 32767 32767"), std::string::npos) << calls;
