@@ -21,25 +21,9 @@ SYSTEMTIME Noon12July2005() {
   return t;
 }
 
-shared::FaxSendRecord SampleRecord() {
-  shared::FaxSendRecord r;
-  r.SetText(FaxText::kDestName, "Alice");
-  r.SetText(FaxText::kDestFax, "555-0100");
-  r.SetText(FaxText::kSubject, "Quote");
-  r.SetText(FaxText::kFromLine, "Bob");
-  r.SetText(FaxText::kCoverText, "Second");
-  r.SetText(FaxText::kFromComp, "Bob Ltd");
-  r.SetText(FaxText::kToCompany, "Alice Inc");
-  r.SetText(FaxText::kFromFax, "555-0199");
-  r.SetText(FaxText::kFromPhon, "555-0198");
-  r.SetText(FaxText::kOptionText, "opt");
-  r.Set(fsr::kCurrentPage, 2);
-  r.Set(fsr::kTotalPages, 5);
-  return r;
-}
 
 TEST(BannerText, EveryCodeTakesItsValue) {
-  shared::FaxSendRecord r = SampleRecord();
+  shared::FaxSendRecord r = test::SampleJobRecord();
   const DateLocale& en = DateLocaleFor(0x0409);
   struct Case {
     const char* format;
@@ -130,7 +114,7 @@ TEST(BannerStrip, InkLiesLeftCentredAndRight) {
 }
 
 TEST(BannerCode, LibtiffDecodesTheDrawnStrip) {
-  shared::FaxSendRecord r = SampleRecord();
+  shared::FaxSendRecord r = test::SampleJobRecord();
   r.SetText(FaxText::kBannerText, "%r|%u|Page %c of %p");
   for (bool fine : {false, true}) {
     BannerStrip drawn;

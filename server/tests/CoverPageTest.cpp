@@ -168,27 +168,14 @@ TEST_F(CoverPages, ShapesLandOnTheMappedPixels) {
 TEST(CoverFields, EveryFieldIsFilledFromTheRecord) {
   kernel::ManualClock clock(1'121'177'109'000);  // 12 July 2005 14:05:09 UTC
   kernel::SetClockForTesting(&clock);
-  shared::FaxSendRecord r;
-  r.SetText(FaxText::kDestName, "Alice");
-  r.SetText(FaxText::kDestFax, "555-0100");
-  r.SetText(FaxText::kSubject, "Quote");
-  r.SetText(FaxText::kFromLine, "Bob");
-  r.SetText(FaxText::kCoverText, "Note");
-  r.SetText(FaxText::kFromComp, "Bob Ltd");
-  r.SetText(FaxText::kToCompany, "Alice Inc");
-  r.SetText(FaxText::kFromFax, "555-0199");
-  r.SetText(FaxText::kFromPhon, "555-0198");
-  r.SetText(FaxText::kOptionText, "opt");
-  r.SetChars(shared::fsr::kLocalID, "+1 555 0100");
-  r.Set(shared::fsr::kCurrentPage, 1);
-  r.Set(shared::fsr::kTotalPages, 3);
+  shared::FaxSendRecord r = test::SampleJobRecord();
 
   struct Case {
     const char* text;
     const char* drawn;
-  } cases[] = {{"%a", "Quote"}, {"%u", "Quote"}, {"%c", "1"}, {"%d", "7/12/2005"}, {"%e", "opt"},
+  } cases[] = {{"%a", "Quote"}, {"%u", "Quote"}, {"%c", "2"}, {"%d", "7/12/2005"}, {"%e", "opt"},
                {"%f", "555-0100"}, {"%h", "555-0198"}, {"%i", "+1 555 0100"}, {"%m", "Bob Ltd"},
-               {"%o", "Note"}, {"%p", "3"}, {"%r", "Alice"}, {"%rx and more", "Alice"}, {"%s", "Bob"},
+               {"%o", "Second"}, {"%p", "5"}, {"%r", "Alice"}, {"%rx and more", "Alice"}, {"%s", "Bob"},
                {"%t", "2:05:09 PM"}, {"%x", "555-0199"}, {"%y", "Alice Inc"}, {"%z", "%z"}, {"%", "%"},
                {"Plain", "Plain"}};
   CoverPage cover;

@@ -27,6 +27,25 @@ bool ReadTiff(const std::string& path, TiffPage* page) {
   return ok;
 }
 
+shared::FaxSendRecord SampleJobRecord() {
+  using shared::FaxText;
+  shared::FaxSendRecord r;
+  r.SetText(FaxText::kDestName, "Alice");
+  r.SetText(FaxText::kDestFax, "555-0100");
+  r.SetText(FaxText::kSubject, "Quote");
+  r.SetText(FaxText::kFromLine, "Bob");
+  r.SetText(FaxText::kCoverText, "Second");
+  r.SetText(FaxText::kFromComp, "Bob Ltd");
+  r.SetText(FaxText::kToCompany, "Alice Inc");
+  r.SetText(FaxText::kFromFax, "555-0199");
+  r.SetText(FaxText::kFromPhon, "555-0198");
+  r.SetText(FaxText::kOptionText, "opt");
+  r.SetChars(shared::fsr::kLocalID, "+1 555 0100");
+  r.Set(shared::fsr::kCurrentPage, 2);
+  r.Set(shared::fsr::kTotalPages, 5);
+  return r;
+}
+
 void SetFaxPageTags(TIFF* tif, int width, int rows) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows));

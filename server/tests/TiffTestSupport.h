@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/LogSink.h"
+#include "shared/FaxSendRecord.h"
 
 struct tiff;
 
@@ -16,6 +17,10 @@ struct CollectedLog : engine::LogSink {
   std::string text;
   void Write(int, const std::string& line) override { text += line; }
 };
+
+// A job with every text the banner and the cover fields print set to a value of its own, on its
+// second page of five.
+shared::FaxSendRecord SampleJobRecord();
 
 // The tags of a one-strip, one-bit Group 3 page (ink = 1) of `rows` rows.
 void SetFaxPageTags(tiff* tif, int width, int rows);
