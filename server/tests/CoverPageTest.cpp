@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/kernel/clock.h"
+#include "server/EngineCoverRenderer.h"
 #include "server/TemplateCoverPage.h"
 #include "server/tests/TiffTestSupport.h"
 #include "tools/testmain/vx_test.h"
@@ -297,6 +298,28 @@ TEST_F(CoverPages, APageThatCannotBeWrittenIsAFailure) {
   EXPECT_NE(log_.text.find("FinishCoverPage: "), std::string::npos) << log_.text;
   EXPECT_NE(log_.text.find("no/such/folder/cover.tif"), std::string::npos) << log_.text;
   EXPECT_NE(log_.text.find("Unable to draw cover page !"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx::server
+
+namespace vx::server {
+namespace {
+
+TEST(EngineCoverRenderer, DrawsTheRecordsCoverFile) {
+  std::string cover = vx::test::Root() + "/job.pg", out = vx::test::Root() + "/job.tif";
+  std::ofstream(cover, std::ios::binary).write("\0\0\0\0", 4);
+  shared::FaxSendRecord record;
+  record.SetText(shared::FaxText::kCoverFile, cover);
+  test::CollectedLog log;
+  EngineCoverRenderer renderer(nullptr, &log);
+  engine::CoverRenderer& seam = renderer;
+  ASSERT_TRUE(seam.Render(record, out)) << log.text;
+  test::TiffPage page;
+  ASSERT_TRUE(test::ReadTiff(out, &page));
+  EXPECT_EQ(page.height, 2156);
+  record.SetText(shared::FaxText::kCoverFile, "");
+  EXPECT_FALSE(seam.Render(record, out));
 }
 
 }  // namespace
