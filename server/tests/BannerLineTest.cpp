@@ -53,6 +53,20 @@ TEST(BannerText, LocalIdStaysWithinItsTwentyBytes) {
   EXPECT_EQ(ExpandBannerText("[%i]", r, Noon12July2005(), DateLocaleFor(0x0409)), "[" + std::string(20, 'L') + "]");
 }
 
+TEST(BannerSettings, ReadFromTheProfileWithDefaults) {
+  std::string ini = vx::test::Root() + "/server.ini";
+  BannerSettings missing = ReadBannerSettings(ini.c_str());
+  EXPECT_EQ(missing.size, 18);
+  EXPECT_EQ(missing.font, "Arial");
+  FILE* f = fopen(ini.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("[FaxGeneral]\nBannerSize=33\nBannerFont=Courier New\n", f);
+  fclose(f);
+  BannerSettings set = ReadBannerSettings(ini.c_str());
+  EXPECT_EQ(set.size, 33);
+  EXPECT_EQ(set.font, "Courier New");
+}
+
 TEST(BannerStrip, HeightsFollowSizeAndResolution) {
   struct Case {
     int size;
