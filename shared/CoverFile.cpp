@@ -1,0 +1,205 @@
+#include "shared/CoverFile.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "shared/ByteOrder.h"
+
+namespace vx::shared {
+namespace {
+
+constexpr size_t kHeader = 4;
+constexpr size_t kFontBody = 32, kRectBody = 22, kLineBody = 16;
+constexpr size_t kLogoFixed = 8, kTextFixed = 14;  // before the path or the text
+constexpr size_t kFaceSize = 20;
+
+bool Fail(std::string* error, size_t offset, const std::string& what) {
+  if (error) *error = "cover page record at offset " + std::to_string(offset) + ": " + what;
+  return false;
+}
+
+// The NUL-terminated string at the start of `bytes` (all of them when there is no NUL).
+std::string CString(const uint8_t* p, size_t size) {
+  const void* nul = std::memchr(p, 0, size);
+  return std::string(reinterpret_cast<const char*>(p), nul ? static_cast<const uint8_t*>(nul) - p : size);
+}
+
+void PutHeader(std::vector<uint8_t>& out, int16_t type, size_t length) {
+  size_t at = out.size();
+  out.resize(at + kHeader);
+  StoreI16(&out[at], type);
+  StoreU16(&out[at + 2], uint16_t(length));
+}
+void PutI16(std::vector<uint8_t>& out, int16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(uint16_t(v) >> 8));
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void PutString(std::vector<uint8_t>& out, const std::string& s) {
+  out.insert(out.end(), s.begin(), s.end());
+  out.push_back(0);
+}
+
+}  // namespace
+
+bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string* error) {
+  page->records.clear();
+  if (bytes.size() > kCoverFileMaxSize)
+    return Fail(error, 0, "the file is " + std::to_string(bytes.size()) + " bytes, more than a cover page can be");
+  size_t at = 0;
+  while (bytes.size() - at >= kHeader) {
+    const uint8_t* h = bytes.data() + at;
+    const int16_t type = LoadI16(h);
+    const size_t length = LoadU16(h + 2);
+    if (type == kCoverEnd) break;
+    const size_t left = bytes.size() - at;
+    auto need = [&](size_t body) -> bool {
+      if (length < kHeader + body)
+        return Fail(error, at, "type " + std::to_string(type) + " length " + std::to_string(length) +
+                                   " is shorter than its " + std::to_string(kHeader + body) + " bytes");
+      if (length > left)
+        return Fail(error, at, "length " + std::to_string(length) + " runs past the end of the file (" +
+                                   std::to_string(left) + " bytes left)");
+      return true;
+    };
+    const uint8_t* b = h + kHeader;
+    switch (type) {
+      case kCoverLogo: {
+        if (!need(kLogoFixed + 1)) return false;
+        size_t path_size = length - kHeader - kLogoFixed;
+        if (path_size > kCoverLogoPathMax)
+          return Fail(error, at, "logo path of " + std::to_string(path_size) + " bytes exceeds " +
+                                     std::to_string(kCoverLogoPathMax));
+        page->records.push_back(CoverLogo{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
+                                          CString(b + kLogoFixed, path_size)});
+        break;
+      }
+      case kCoverFont: {
+        if (!need(kFontBody)) return false;
+        page->records.push_back(CoverFont{CString(b, kFaceSize), LoadI16(b + 20), LoadI16(b + 22), b[24], b[26]});
+        break;
+      }
+      case kCoverRect: {
+        if (!need(kRectBody)) return false;
+        page->records.push_back(CoverRect{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
+                                          LoadU32(b + 8), LoadI16(b + 12), LoadU32(b + 14), LoadI16(b + 18),
+                                          LoadI16(b + 20)});
+        break;
+      }
+      case kCoverLine: {
+        if (!need(kLineBody)) return false;
+        page->records.push_back(CoverLine{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
+                                          LoadI16(b + 8), LoadI16(b + 10), LoadU32(b + 12)});
+        break;
+      }
+      case kCoverText: {
+        if (!need(kTextFixed + 1)) return false;
+        size_t text_size = length - kHeader - kTextFixed;
+        if (text_size > kCoverTextMax)
+          return Fail(error, at, "text of " + std::to_string(text_size) + " bytes exceeds " +
+                                     std::to_string(kCoverTextMax));
+        page->records.push_back(CoverText{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
+                                          LoadU32(b + 8), LoadI16(b + 12), CString(b + kTextFixed, text_size)});
+        break;
+      }
+      default:
+        // Skipped whole by its length, so its body is never taken for headers.
+        if (!need(0)) return false;
+        break;
+    }
+    // Fixed records are read at their fixed sizes whatever their length says, as every reader
+    // of the format does; the others by their length.
+    switch (type) {
+      case kCoverFont: at += kHeader + kFontBody; break;
+      case kCoverRect: at += kHeader + kRectBody; break;
+      case kCoverLine: at += kHeader + kLineBody; break;
+      default: at += length;
+    }
+  }
+  return true;
+}
+
+bool ReadCoverPageFile(const std::string& path, CoverPage* page, std::string* error) {
+  page->records.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open cover page file \"" + path + "\"";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > kCoverFileMaxSize) break;
+  }
+  return ParseCoverPage(bytes, page, error);
+}
+
+bool SerializeCoverPage(const CoverPage& page, std::vector<uint8_t>* bytes, std::string* error) {
+  std::vector<uint8_t>& out = *bytes;
+  out.clear();
+  for (size_t i = 0; i < page.records.size(); ++i) {
+    auto fail = [&](const std::string& what) {
+      if (error) *error = "cover page record " + std::to_string(i) + ": " + what;
+      return false;
+    };
+    const CoverRecord& record = page.records[i];
+    if (auto* logo = std::get_if<CoverLogo>(&record)) {
+      if (logo->path.size() >= kCoverLogoPathMax || logo->path.find('\0') != std::string::npos)
+        return fail("logo path too long or holding a NUL");
+      PutHeader(out, kCoverLogo, kHeader + kLogoFixed + logo->path.size() + 1);
+      for (int16_t v : {logo->left, logo->top, logo->right, logo->bottom}) PutI16(out, v);
+      PutString(out, logo->path);
+    } else if (auto* font = std::get_if<CoverFont>(&record)) {
+      if (font->face.size() >= kFaceSize || font->face.find('\0') != std::string::npos)
+        return fail("face name too long or holding a NUL");
+      PutHeader(out, kCoverFont, kHeader + kFontBody);
+      size_t body = out.size();
+      out.resize(body + kFontBody, 0);
+      std::memcpy(&out[body], font->face.data(), font->face.size());
+      StoreI16(&out[body + 20], font->height);
+      StoreI16(&out[body + 22], font->bold);
+      out[body + 24] = font->italic;
+      out[body + 26] = font->underline;
+    } else if (auto* rect = std::get_if<CoverRect>(&record)) {
+      PutHeader(out, kCoverRect, kHeader + kRectBody);
+      for (int16_t v : {rect->left, rect->top, rect->right, rect->bottom}) PutI16(out, v);
+      PutU32(out, rect->pen_colour);
+      PutI16(out, rect->fill);
+      PutU32(out, rect->fill_colour);
+      PutI16(out, rect->pen_width);
+      PutI16(out, rect->pen_style);
+    } else if (auto* line = std::get_if<CoverLine>(&record)) {
+      PutHeader(out, kCoverLine, kHeader + kLineBody);
+      for (int16_t v : {line->x1, line->y1, line->x2, line->y2, line->pen_width, line->pen_style}) PutI16(out, v);
+      PutU32(out, line->colour);
+    } else if (auto* text = std::get_if<CoverText>(&record)) {
+      if (text->text.size() >= kCoverTextMax || text->text.find('\0') != std::string::npos)
+        return fail("text too long or holding a NUL");
+      PutHeader(out, kCoverText, kHeader + kTextFixed + text->text.size() + 1);
+      for (int16_t v : {text->left, text->top, text->right, text->bottom}) PutI16(out, v);
+      PutU32(out, text->colour);
+      PutI16(out, text->format);
+      PutString(out, text->text);
+    }
+  }
+  return true;
+}
+
+bool WriteCoverPageFile(const std::string& path, const CoverPage& page, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!SerializeCoverPage(page, &bytes, error)) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) {
+    if (error) *error = "cannot write cover page file \"" + path + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx::shared
