@@ -41,6 +41,11 @@ class PageImageSource {
   virtual int Open(const std::string& path, int* handle) = 0;
   virtual int GetInfo(int handle, Info* info) = 0;
   virtual void Close(int handle) = 0;
+  // Page `page` (0 the first) as transmission-ready Modified Huffman lines (each EOL ending on a
+  // byte boundary, first bit in the least significant bit, no RTC) and its lines per inch.
+  virtual bool PageData(int handle, int page, std::vector<uint8_t>* coded, int* lines_per_inch) {
+    return false;
+  }
 };
 
 // Events of the record to the subscribed clients (a "changed" event with the whole record).
