@@ -106,6 +106,7 @@ class ModemSim {
   ModemSim(int port, const std::vector<std::string>& args) : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
     std::vector<std::string> argv = {MODEMSIM_PATH, "--port", std::to_string(port), "--root", vx::test::Root()};
     argv.insert(argv.end(), args.begin(), args.end());
+    if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
     pid_ = fork();
     if (pid_ == 0) {
       std::vector<char*> a;
@@ -234,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, SendCallTest,
     ::testing::Values(SendCase{"v29_standard_class1", 1, false, {"--modems", "v27,v29"}, 1, 9600},
                       SendCase{"v17_fine_class10", 4, true, {}, 1, 14400},
+                      SendCase{"v29_fine_class1", 1, true, {"--modems", "v27,v29"}, 1, 9600},
                       SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
     [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
 
