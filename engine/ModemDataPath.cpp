@@ -320,19 +320,23 @@ int ModemDataPath::RxPage() {
   if (receiver_.OddDleSequences()) LogLine("Weird DLE char\r");
   LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 1728;
-  info.bmiHeader.biHeight = 0;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 1;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biXPelsPerMeter = 7873;
-  info.bmiHeader.biYPelsPerMeter = session_.fine ? 7559 : 3779;
-  info.bmiColors[1] = {255, 255, 255, 0};
+  // A 1-bit description with its two palette entries: black ink on white.
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = 1728;
+  info.header.biHeight = 0;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 1;
+  info.header.biCompression = BI_RGB;
+  info.header.biXPelsPerMeter = 7873;
+  info.header.biYPelsPerMeter = session_.fine ? 7559 : 3779;
+  info.colors[1] = {255, 255, 255, 0};
   auto options = imaging::MakeOptionBlock("COMPRESS = ON\rSAVE = TIFF\r");
   std::string error;
-  auto page = imaging::FaxExportPage::Begin(rx_file_, &info, options.data(), &error);
+  auto page = imaging::FaxExportPage::Begin(rx_file_, reinterpret_cast<const BITMAPINFO*>(&info), options.data(), &error);
   const auto& coded = receiver_.Coded();
   if (!page || !page->WriteLines(coded.data(), coded.size(), 0) || !page->Commit(&error)) {
     LogLine(Format("Could not write the received page: %s\r", error.c_str()));

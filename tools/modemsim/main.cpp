@@ -62,6 +62,7 @@ struct Sim {
   std::chrono::steady_clock::time_point next_ring;
   int calls_done = 0;
   int last_status = -1;
+  bool phase_e = false;
   int last_pages = 0;
   std::string last_ident;
   bool call_ended = false;
@@ -104,6 +105,7 @@ void PhaseE(t30_state_t* t30, void* user, int status) {
   t30_stats_t stats;
   t30_get_transfer_statistics(t30, &stats);
   s->last_status = status;
+  s->phase_e = true;
   s->last_pages = s->opt.send_file.empty() ? stats.pages_rx : stats.pages_tx;
   const char* ident = t30_get_rx_ident(t30);
   s->last_ident = ident ? ident : "";
@@ -135,10 +137,19 @@ void StartTerminal(Sim* s, bool calling) {
   }
   s->in_call = true;
   s->call_ended = false;
+  s->phase_e = false;
+  s->last_status = -1;
 }
 
 void EndCall(Sim* s) {
   if (s->fax) {
+    // The terminal may still be finishing its last frame (the DCN it sent): let it run on a
+    // silent line for up to two seconds of samples so it reaches phase E.
+    int16_t silence[160] = {}, out[160];
+    for (int i = 0; i < 100 && !s->phase_e; ++i) {
+      fax_tx(s->fax, out, 160);
+      fax_rx(s->fax, silence, 160);
+    }
     fax_free(s->fax);
     s->fax = nullptr;
     ++s->calls_done;

@@ -157,6 +157,8 @@ struct SendCase {
   int expect_bps;
 };
 
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
 class SendCallTest : public ::testing::TestWithParam<SendCase> {
  protected:
   void SetUp() override { SetScriptResourceLookup(BuiltScript); }
@@ -238,6 +240,64 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"v29_fine_class1", 1, true, {"--modems", "v27,v29"}, 1, 9600},
                       SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
     [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
+
+TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 8;
+  const std::string dir = vx::test::Root();
+  const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
+  mkdir(inbox.c_str(), 0755);
+  std::vector<imaging::BilevelPage> pages = {MakePage(150, 3), MakePage(150, 4)};
+  WriteFaxTiff(source, pages, false);
+
+  ModemSim sim(port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  ASSERT_TRUE(sim.WaitReady());
+  testing::CollectingLog log;
+  SimpleDialingLocation location{"1", "212", "1", "011"};
+  FaxModemSeams seams;
+  seams.log = &log;
+  seams.location = &location;
+  seams.receive_path = inbox;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  FaxModem::SetRingCount(1);
+  FaxModem::SetAnswerMode(1);
+  SessionSetup setup;
+  setup.record.SetChars(fsr::kLocalID, "7654321");
+  setup.record.Set(fsr::kPort, int16_t(port));
+  setup.record.Set(fsr::kFaxClass, int16_t(4));
+  int run;
+  int pages_received;
+  std::string files, remote;
+  {
+    FaxModem session(seams);
+    ASSERT_EQ(session.InitFaxReceive(std::move(setup)), 0);
+    run = session.RunFaxScript();
+    auto& rec = session.GetFaxRecord();
+    pages_received = rec.Get(fsr::kPagesSent);
+    files = std::string(rec.Text(shared::FaxText::kFileList));
+    remote = rec.GetChars(fsr::kRemoteID);
+  }
+  SetScriptResourceLookup(nullptr);
+  std::string transcript;
+  for (auto& l : log.Lines()) transcript += l + "\n";
+  EXPECT_EQ(run, 0) << transcript;
+  EXPECT_EQ(pages_received, 2);
+  EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadFile(result);
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"remote_ident\":\"7654321\""), std::string::npos) << json;
+  // One file, named in the record's list without an empty first name, holding both pages.
+  ASSERT_EQ(files.find('+'), std::string::npos) << files;
+  ASSERT_EQ(files.rfind(inbox, 0), 0u) << files;
+  auto got = ReadWithLibtiff(files);
+  ASSERT_EQ(got.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_EQ(got[i].height, pages[i].height) << "page " << i;
+    EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i << " differs";
+  }
+}
 
 }  // namespace
 }  // namespace vx::engine
