@@ -155,6 +155,7 @@ void EndCall(Sim* s) {
     ++s->calls_done;
   }
   s->in_call = false;
+  s->call_ended = false;
 }
 
 int ModemControl(t31_state_t* t31, void* user, int op, const char* num) {
@@ -188,6 +189,7 @@ int ModemControl(t31_state_t* t31, void* user, int op, const char* num) {
 }
 
 void ResetModem(Sim* s) {
+  if (s->opt.log) fprintf(stderr, "modemsim: modem reset\n");
   if (s->t31) t31_free(s->t31);
   s->t31 = t31_init(nullptr, AtTx, s, ModemControl, s, nullptr, nullptr);
   t31_set_transmit_on_idle(s->t31, 1);
@@ -195,6 +197,11 @@ void ResetModem(Sim* s) {
     logging_state_t* log = t31_get_logging_state(s->t31);
     span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
     span_log_set_tag(log, "T.31");
+  }
+  // Whatever the last DTE wrote and the old call never took is dropped, as a modem drops its
+  // buffers on a hang-up.
+  uint8_t junk[512];
+  while (read(s->master, junk, sizeof junk) > 0) {
   }
   s->cts = true;
   s->rings_sent = 0;
@@ -310,13 +317,15 @@ int main(int argc, char** argv) {
 
   while (sim.calls_done < o.calls && std::chrono::steady_clock::now() < deadline) {
     // Bytes from the DTE, as far as the modem's buffer takes them.
+    bool dte_closed = false;
     for (int round = 0; round < 8 && sim.cts; ++round) {
       ssize_t n = read(sim.master, in, sizeof in);
+      if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
     }
 
-    int dte = DteState(&sim);
+    int dte = dte_closed ? 0 : DteState(&sim);
     if (dte != 1 && dte_was == 1) {
       // The DTE dropped DTR or closed the port: hang up and start afresh.
       if (sim.in_call) sim.call_ended = true;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -240,6 +242,93 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"v29_fine_class1", 1, true, {"--modems", "v27,v29"}, 1, 9600},
                       SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
     [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
+
+// Progress as the session posts it.
+class ProgressWatch : public SessionEvents {
+ public:
+  void PostChanged(const shared::FaxSendRecord& r) override {
+    if (r.Get(fsr::kFs) != 0) progress = r.Get(fsr::kProgress);
+  }
+  std::atomic<int> progress{0};
+};
+
+struct SendResult {
+  int run = -1;
+  int pages_sent = -1;
+  std::string log;
+};
+
+SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
+                   std::function<void(FaxModem&)> during = nullptr) {
+  testing::CollectingLog log;
+  ImportPageSource pages;
+  SimpleDialingLocation location{"1", "212", "1", "011"};
+  FaxModemSeams seams;
+  seams.log = &log;
+  seams.events = events;
+  seams.pages = &pages;
+  seams.location = &location;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  SessionSetup setup;
+  setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
+  setup.record.SetText(shared::FaxText::kFileList, file);
+  setup.record.SetChars(fsr::kLocalID, "12345");
+  setup.record.Set(fsr::kPort, int16_t(port));
+  setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
+  setup.record.Set(fsr::kRetries, 1);
+  SendResult out;
+  {
+    FaxModem session(seams);
+    if (session.InitFaxSend(std::move(setup)) != 0) return out;
+    std::thread helper;
+    if (during) helper = std::thread([&] { during(session); });
+    out.run = session.RunFaxScript();
+    if (helper.joinable()) helper.join();
+    out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
+  }
+  for (auto& l : log.Lines()) out.log += l + "\n";
+  return out;
+}
+
+TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 9;
+  const std::string dir = vx::test::Root();
+  const std::string tall = dir + "/tall.tif", small = dir + "/small.tif";
+  const std::string received = dir + "/received.tif", result = dir + "/result.json";
+  WriteFaxTiff(tall, {MakePage(1100, 5)}, false);
+  auto page = MakePage(120, 6);
+  WriteFaxTiff(small, {page}, false);
+  ModemSim sim(port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
+  ASSERT_TRUE(sim.WaitReady());
+
+  ProgressWatch watch;
+  std::chrono::steady_clock::time_point cancelled_at;
+  SendResult first = RunSend(port, tall, 1, &watch, [&](FaxModem& session) {
+    for (int i = 0; i < 1200 && watch.progress < 20; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancelled_at = std::chrono::steady_clock::now();
+    session.CancelFax();
+  });
+  EXPECT_EQ(first.run, 14) << first.log;
+  EXPECT_EQ(first.pages_sent, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(5));
+
+  // The modem hung up when the port let go of DTR; after the pause any modem needs between
+  // calls, the next call goes through.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SendResult second = RunSend(port, small, 1, nullptr);
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(second.run, 0) << second.log;
+  EXPECT_EQ(second.pages_sent, 1);
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadFile(result);
+  EXPECT_NE(json.find("\"calls\":2,\"status\":0,"), std::string::npos) << json;
+  auto got = ReadWithLibtiff(received);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].rows == page.rows);
+}
 
 TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
   SetScriptResourceLookup(BuiltScript);
