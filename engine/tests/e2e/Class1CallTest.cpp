@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -328,6 +329,33 @@ TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].rows == page.rows);
+}
+
+TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 10;
+  const std::string dir = vx::test::Root();
+  const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
+  WriteFaxTiff(file, pages, false);
+  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-27"});
+  ASSERT_TRUE(sim.WaitReady());
+  SendResult sent = RunSend(port, file, 4, nullptr);
+  SetScriptResourceLookup(nullptr);
+  ASSERT_EQ(sim.Wait(60), 0);
+  auto got = ReadWithLibtiff(received);
+  std::string json = ReadFile(result);
+  // Whatever the line did, the session never claims more than arrived intact, and a success
+  // means every page arrived.
+  if (sent.run == 0) {
+    EXPECT_EQ(sent.pages_sent, 2) << sent.log;
+    EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  } else {
+    EXPECT_LT(sent.pages_sent, 2) << sent.log;
+  }
+  ASSERT_GE(got.size(), size_t(sent.pages_sent)) << json;
+  for (size_t i = 0; i < size_t(sent.pages_sent); ++i) EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i;
+  std::cerr << "noisy line: run " << sent.run << ", pages " << sent.pages_sent << ", far end " << json;
 }
 
 TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
