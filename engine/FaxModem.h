@@ -78,6 +78,9 @@ struct FaxModemSeams {
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;
   std::string receive_path;
+  // The header line drawn above each sent page: rows of 1728 pixels, 216 bytes each, ink set,
+  // top row first. Empty: no header line.
+  std::function<std::vector<uint8_t>(const shared::FaxSendRecord&)> banner;
 };
 
 // Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat; any

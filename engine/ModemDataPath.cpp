@@ -8,6 +8,7 @@
 #include "engine/T30Codec.h"
 #include "platform/imaging/fax_export.h"
 #include "platform/imaging/filter_options.h"
+#include "platform/imaging/mh_codec.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
 
@@ -192,6 +193,7 @@ int ModemDataPath::TxPage() {
   int posted = 0;
   std::vector<uint8_t> buffer;
   buffer.reserve(kPageBuffer);
+  if (int r = SendHeaderLine(); r != kPortOk) return r;
   while (!scanner_.Done()) {
     buffer.clear();
     scanner_.Fill(buffer, kPageBuffer);
@@ -210,6 +212,32 @@ int ModemDataPath::TxPage() {
   LogLine(Format("Phase C sent: lines: %d\r", scanner_.LinesSent()));
   SetProgress(100);
   return 1;
+}
+
+// The header line goes first, coded like the page (each EOL ending on a byte boundary, so the
+// scanner finds every row and pads it to the receiver's scan time), without RTC.
+int ModemDataPath::SendHeaderLine() {
+  const auto& banner = modem_.Seams().banner;
+  if (!banner) return kPortOk;
+  std::vector<uint8_t> rows = banner(modem_.GetFaxRecord());
+  constexpr size_t kStride = 1728 / 8;
+  if (rows.size() < kStride) return kPortOk;
+  const int count = int(rows.size() / kStride);
+  std::vector<uint8_t> coded = imaging::EncodeMhPage(rows.data(), 1728, count, kStride);
+  PageScanner::Setup setup;
+  setup.min_bytes = speeds_.MinBytesPerLine();
+  setup.repeat = scan_setup_.repeat;
+  setup.rtc = false;
+  setup.padded_start = 0;
+  PageScanner header;
+  header.Start(coded.data(), coded.size(), setup);
+  std::vector<uint8_t> buffer;
+  while (!header.Done()) {
+    buffer.clear();
+    header.Fill(buffer, kPageBuffer);
+    if (int r = SendBytes(buffer); r != kPortOk) return r;
+  }
+  return kPortOk;
 }
 
 int ModemDataPath::NextPage() {

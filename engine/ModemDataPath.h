@@ -52,6 +52,7 @@ class ModemDataPath : public T30DataPath {
   void LogLine(const std::string& text) { Log(log_, kLogFaxModem, text); }
   int ReadLine(std::string* line);
   int SendBytes(const std::vector<uint8_t>& bytes);
+  int SendHeaderLine();
   bool OpenRxPage();
   void SetProgress(int percent);
 

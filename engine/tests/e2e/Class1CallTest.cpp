@@ -158,7 +158,17 @@ struct SendCase {
   std::vector<std::string> modems;  // modemsim's far-end options
   int pages;
   int expect_bps;
+  int banner_rows = 0;  // a synthetic header line above each page
 };
+
+// A header line: a black bar with white gaps, different from any page row.
+std::vector<uint8_t> Banner(int rows) {
+  std::vector<uint8_t> out(size_t(rows) * (kWidth / 8), 0);
+  for (int y = 2; y < rows - 2; ++y)
+    for (int x = 40; x < 900; ++x)
+      if ((x / 9 + y / 4) % 3 != 0) out[size_t(y) * (kWidth / 8) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  return out;
+}
 
 void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
@@ -191,6 +201,17 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   seams.location = &location;
   seams.export_filter_available = [] { return true; };
   seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  if (c.banner_rows > 0) {
+    int rows = c.banner_rows;
+    seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
+    // What arrives is the header line above each page.
+    for (auto& p : pages) {
+      std::vector<uint8_t> with = Banner(rows);
+      with.insert(with.end(), p.rows.begin(), p.rows.end());
+      p.rows = std::move(with);
+      p.height += rows;
+    }
+  }
 
   SessionSetup setup;
   auto& r = setup.record;
@@ -238,7 +259,7 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, SendCallTest,
-    ::testing::Values(SendCase{"v29_standard_class1", 1, false, {"--modems", "v27,v29"}, 1, 9600},
+    ::testing::Values(SendCase{"v29_standard_header_class1", 1, false, {"--modems", "v27,v29", "--min-scan", "20"}, 1, 9600, 24},
                       SendCase{"v17_fine_class10", 4, true, {}, 1, 14400},
                       SendCase{"v29_fine_class1", 1, true, {"--modems", "v27,v29"}, 1, 9600},
                       SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
