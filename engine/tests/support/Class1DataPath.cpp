@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/Dle.h"
+#include "engine/T30Codec.h"
+
 namespace vx::engine::testing {
 namespace {
 
@@ -14,22 +17,9 @@ constexpr Speed kSpeeds[] = {{24, 2400}, {48, 4800}, {72, 7200}, {96, 9600}};
 
 }  // namespace
 
-uint8_t Class1DataPath::Reverse(uint8_t b) {
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i)) r |= uint8_t(0x80 >> i);
-  return r;
-}
+uint8_t Class1DataPath::Reverse(uint8_t b) { return t30::Reverse(b); }
 
-std::string Class1DataPath::Stuff(const std::string& raw) {
-  std::string out;
-  for (char c : raw) {
-    out += c;
-    if (c == 0x10) out += char(0x10);
-  }
-  out += "\x10\x03";
-  return out;
-}
+std::string Class1DataPath::Stuff(const std::string& raw) { return DleEncode(raw) + "\x10\x03"; }
 
 int Class1DataPath::SendFrame(int code, int final_frame) {
   std::string raw;
