@@ -26,6 +26,20 @@ std::string DleEncode(const std::string& in, bool xonxoff) {
   return out;
 }
 
+int ReadModemLine(ModemIo& io, std::string* line, size_t max) {
+  line->clear();
+  for (;;) {
+    uint8_t c = io.GetBufferedChar();
+    if (io.Status() != kPortOk) return io.Status();
+    if (c == '\r' || c == '\n') {
+      if (!line->empty()) return kPortOk;
+      continue;
+    }
+    if (line->size() >= max) return 6;
+    *line += char(c);
+  }
+}
+
 int DleReader::Read(uint8_t* byte, int* code, bool raw) {
   *code = kData;
   if (pending_) {

@@ -19,6 +19,10 @@ size_t DleEncode(uint8_t* out, size_t out_size, const uint8_t* in, size_t length
 // The same into a string, for frames.
 std::string DleEncode(const std::string& in, bool xonxoff = false);
 
+// One answer line of the modem (CR and LF end it; empty lines are skipped). Returns the port
+// status, 1 with a line, 6 when the line is longer than `max`.
+int ReadModemLine(ModemIo& io, std::string* line, size_t max = 200);
+
 // Reads data bytes off the modem, undoing the escaping.
 class DleReader {
  public:
@@ -33,6 +37,20 @@ class DleReader {
   // The line rate the modem reported with DLE 'p' to '}', 0 when it has not.
   int LineRate() const { return line_rate_; }
   void Reset() { pending_ = false; }
+  // Data up to DLE ETX (or DLE EOT), each byte handed to `take`; `take` returning false stops
+  // the read with 6 (too much). Returns the port status, 1 at the end of the data.
+  template <typename Take>
+  int ReadToEnd(Take take) {
+    Reset();
+    for (;;) {
+      uint8_t b;
+      int code;
+      int r = Read(&b, &code);
+      if (r != kPortOk) return r;
+      if (code == kEnd || code == kEndOfTransmission) return kPortOk;
+      if (!take(b)) return 6;
+    }
+  }
 
  private:
   ModemIo& io_;

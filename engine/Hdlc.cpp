@@ -51,14 +51,9 @@ std::vector<uint8_t> HdlcEncoder::Take(bool flush_partial) {
 }
 
 void HdlcDecoder::Reset() {
-  frame_.clear();
-  byte_ = 0;
-  byte_bits_ = 0;
-  held_ = 0;
-  held_count_ = 0;
+  DropFrame();
   ones_ = 0;
   synced_ = false;
-  overflow_ = false;
 }
 
 void HdlcDecoder::Put(const uint8_t* data, size_t length) {
@@ -85,6 +80,10 @@ void HdlcDecoder::EndFrame() {
     uint16_t fcs = uint16_t(frame_[n] << 8 | frame_[n + 1]);
     handler_(frame_.data(), n, t30::FrameCheck(frame_.data(), n) == fcs);
   }
+  DropFrame();
+}
+
+void HdlcDecoder::DropFrame() {
   frame_.clear();
   byte_ = 0;
   byte_bits_ = 0;
@@ -99,12 +98,7 @@ void HdlcDecoder::PutBit(int bit) {
       // Abort or idle line: whatever frame was open is lost.
       if (synced_ && (!frame_.empty() || byte_bits_ > 0)) ++aborts_;
       synced_ = false;
-      frame_.clear();
-      byte_ = 0;
-      byte_bits_ = 0;
-      held_ = 0;
-      held_count_ = 0;
-      overflow_ = false;
+      DropFrame();
     }
     if (ones_ >= 7) return;
   } else {

@@ -54,6 +54,7 @@ class HdlcDecoder {
   void PutBit(int bit);
   void Commit(int bit);
   void EndFrame();
+  void DropFrame();
 
   Handler handler_;
   size_t max_frame_;

@@ -77,19 +77,7 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   return 1;
 }
 
-int ModemDataPath::ReadLine(std::string* line) {
-  line->clear();
-  for (;;) {
-    BYTE c = modem_.GetBufferedChar();
-    if (modem_.Status() != kPortOk) return modem_.Status();
-    if (c == '\r' || c == '\n') {
-      if (!line->empty()) return 1;
-      continue;
-    }
-    if (line->size() >= 200) return 6;
-    *line += char(c);
-  }
-}
+int ModemDataPath::ReadLine(std::string* line) { return ReadModemLine(modem_, line); }
 
 int ModemDataPath::ReceiveFrame(int* code) {
   *code = 0;
@@ -103,26 +91,28 @@ int ModemDataPath::ReceiveFrame(int* code) {
 
   if (c != 0xFF) {
     if (c < 0x20 || c >= 0x7F) return 7;
-    std::string rest;
-    int r = ReadLine(&rest);
-    last_ = std::string(1, char(c)) + rest;
-    return r == 1 || r == kPortTimeout ? 1 : r;
+    // A modem answer: up to its CR or LF (a one-character answer such as "0" ends there too).
+    last_.assign(1, char(c));
+    for (;;) {
+      BYTE d = modem_.GetBufferedChar();
+      if (modem_.Status() == kPortTimeout) return 1;
+      if (modem_.Status() != kPortOk) return modem_.Status();
+      if (d == '\r' || d == '\n') return 1;
+      if (last_.size() >= 200) return 6;
+      last_ += char(d);
+    }
   }
 
   std::vector<uint8_t> frame = {0xFF};
-  dle_.Reset();
-  for (;;) {
-    uint8_t b;
-    int kind;
-    int r = dle_.Read(&b, &kind);
-    if (r != kPortOk) return r;
-    if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission) break;
-    if (frame.size() >= kMaxFrame) return 6;
+  int r = dle_.ReadToEnd([&frame](uint8_t b) {
+    if (frame.size() >= kMaxFrame) return false;
     frame.push_back(b);
-  }
+    return true;
+  });
+  if (r != kPortOk) return r;
   // The modem's verdict on the FCS follows the frame.
   std::string verdict;
-  int r = ReadLine(&verdict);
+  r = ReadLine(&verdict);
   if (r != 1) return r;
   if (verdict != "OK") {
     LogLine("Frame with a bad check sequence dropped\r");
@@ -277,16 +267,12 @@ int ModemDataPath::CheckTcf(int* verdict) {
   LogLine("Waiting for TCF Data\r");
   const long needed = long(speeds_.Bps() / 8) * 127 / 100;
   long run = 0, longest = 0;
-  dle_.Reset();
-  for (;;) {
-    uint8_t b;
-    int kind;
-    int r = dle_.Read(&b, &kind);
-    if (r != kPortOk) return r;
-    if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission) break;
+  int status = dle_.ReadToEnd([&](uint8_t b) {
     run = b == 0 ? run + 1 : 0;
     longest = std::max(longest, run);
-  }
+    return true;
+  });
+  if (status != kPortOk) return status;
   LogLine(Format("Max Consecutive Zeros Recvd: %ld, Needed %ld\r", longest, needed));
   *verdict = longest >= needed ? 1 : 0;
   std::string line;

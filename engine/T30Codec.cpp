@@ -2,20 +2,10 @@
 
 #include <array>
 
+#include "platform/imaging/mh_codec.h"
+
 namespace vx::engine::t30 {
 namespace {
-
-constexpr std::array<uint8_t, 256> MakeReverseTable() {
-  std::array<uint8_t, 256> t{};
-  for (int v = 0; v < 256; ++v) {
-    uint8_t r = 0;
-    for (int i = 0; i < 8; ++i)
-      if (v & (1 << i)) r = uint8_t(r | (0x80 >> i));
-    t[size_t(v)] = r;
-  }
-  return t;
-}
-constexpr auto kReverse = MakeReverseTable();
 
 // CRC-16 of HDLC (reflected generator 0x1021) one byte at a time.
 constexpr std::array<uint16_t, 256> MakeCrcTable() {
@@ -43,7 +33,7 @@ bool TableHasXSet(int code) {
 
 }  // namespace
 
-uint8_t Reverse(uint8_t b) { return kReverse[b]; }
+uint8_t Reverse(uint8_t b) { return imaging::ReverseByte(b); }
 
 uint16_t FrameCheck(const uint8_t* data, size_t length) {
   uint16_t crc = 0xFFFF;

@@ -46,19 +46,7 @@ int Class1DataPath::SendFrame(int code, int final_frame) {
   return st == kPortOk ? 1 : 7;
 }
 
-int Class1DataPath::ReadLine(std::string* line) {
-  line->clear();
-  for (;;) {
-    BYTE c = modem_.GetBufferedChar();
-    if (modem_.Status() != kPortOk) return modem_.Status();
-    if (c == '\r' || c == '\n') {
-      if (!line->empty()) return 1;
-      continue;
-    }
-    if (line->size() > 200) return 6;
-    *line += char(c);
-  }
-}
+int Class1DataPath::ReadLine(std::string* line) { return ReadModemLine(modem_, line); }
 
 int Class1DataPath::ReadData(std::string* data) {
   data->clear();
