@@ -7,11 +7,12 @@
 //
 // Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
 // --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
-// --timeout S, --log (spandsp's protocol log to stderr).
+// --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
+// CONNECT twice, as some modems do).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
-//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"..."}
+//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R}
 // with the fax terminal's completion code of the last call (0 is success).
 #include <spandsp.h>
 
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -46,6 +48,7 @@ struct Options {
   int calls = 1;
   int timeout_s = 120;
   bool log = false;
+  bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
 };
 
 struct Sim {
@@ -66,6 +69,10 @@ struct Sim {
   int last_pages = 0;
   std::string last_ident;
   bool call_ended = false;
+  std::string command;       // the DTE's command line being typed
+  bool after_frh = false;    // the last command was AT+FRH=3
+  int repeated_connects = 0;
+  std::string out_tail;
 };
 
 Sim* g_sim = nullptr;
@@ -83,8 +90,28 @@ void Usage() {
   exit(2);
 }
 
+void WriteAll(Sim* s, const uint8_t* buf, size_t len);
+
 int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
   Sim* s = static_cast<Sim*>(user);
+  WriteAll(s, buf, len);
+  if (!s->opt.repeat_connect) return int(len);
+  // The answer may come in pieces ("\r\n", "CONNECT", "\r\n"): watch the tail of the output.
+  s->out_tail.append(reinterpret_cast<const char*>(buf), len);
+  if (s->out_tail.size() > 16) s->out_tail.erase(0, s->out_tail.size() - 16);
+  static const std::string kConnect = "CONNECT\r\n";
+  if (s->after_frh && s->out_tail.size() >= kConnect.size() &&
+      s->out_tail.compare(s->out_tail.size() - kConnect.size(), kConnect.size(), kConnect) == 0) {
+    s->after_frh = false;
+    s->out_tail.clear();
+    ++s->repeated_connects;
+    const char again[] = "\r\nCONNECT\r\n";
+    WriteAll(s, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
+  }
+  return int(len);
+}
+
+void WriteAll(Sim* s, const uint8_t* buf, size_t len) {
   size_t done = 0;
   while (done < len) {
     ssize_t n = write(s->master, buf + done, len - done);
@@ -97,7 +124,19 @@ int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
       break;  // the DTE is gone; the call ends on the next check
     }
   }
-  return int(len);
+}
+
+// Follows the DTE's command lines (for the repeated-CONNECT quirk).
+void NoteDteBytes(Sim* s, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = char(data[i]);
+    if (c == '\r') {
+      s->after_frh = s->command == "AT+FRH=3";
+      s->command.clear();
+    } else if (s->command.size() < 64) {
+      s->command += char(toupper(static_cast<unsigned char>(c)));
+    }
+  }
 }
 
 void PhaseE(t30_state_t* t30, void* user, int status) {
@@ -216,9 +255,10 @@ void WriteResult(const Sim& s) {
   std::string ident;
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
-  fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\"}\n",
+  fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
+          "\"repeated_connects\":%d}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str());
+          s.last_pages, ident.c_str(), s.repeated_connects);
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -292,6 +332,7 @@ int main(int argc, char** argv) {
     else if (a == "--calls") o.calls = atoi(next().c_str());
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
     else if (a == "--log") o.log = true;
+    else if (a == "--repeat-connect") o.repeat_connect = true;
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
@@ -322,6 +363,7 @@ int main(int argc, char** argv) {
       ssize_t n = read(sim.master, in, sizeof in);
       if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
+      if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
     }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -247,6 +248,8 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
   EXPECT_NE(json.find("\"remote_ident\":\"12345\""), std::string::npos) << json;
+  if (std::find(c.modems.begin(), c.modems.end(), "--repeat-connect") != c.modems.end())
+    EXPECT_EQ(json.find("\"repeated_connects\":0"), std::string::npos) << "the quirk never came up: " << json;
 
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), pages.size());
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, SendCallTest,
     ::testing::Values(SendCase{"v29_standard_header_class1", 1, false, {"--modems", "v27,v29", "--min-scan", "20"}, 1, 9600, 24},
                       SendCase{"v17_fine_class10", 4, true, {}, 1, 14400},
-                      SendCase{"v29_fine_class1", 1, true, {"--modems", "v27,v29"}, 1, 9600},
+                      SendCase{"v29_fine_class1_repeated_connect", 1, true, {"--modems", "v27,v29", "--repeat-connect"}, 1, 9600},
                       SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
     [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
 
