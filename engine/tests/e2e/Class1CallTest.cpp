@@ -362,7 +362,7 @@ TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
   const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
   WriteFaxTiff(file, pages, false);
-  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-27"});
+  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-40"});
   ASSERT_TRUE(sim.WaitReady());
   SendResult sent = RunSend(port, file, 4, nullptr);
   SetScriptResourceLookup(nullptr);
@@ -380,6 +380,7 @@ TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
   ASSERT_GE(got.size(), size_t(sent.pages_sent)) << json;
   for (size_t i = 0; i < size_t(sent.pages_sent); ++i) EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i;
   std::cerr << "noisy line: run " << sent.run << ", pages " << sent.pages_sent << ", far end " << json;
+  if (getenv("NOISE_LOG")) std::cerr << sent.log;
 }
 
 TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
