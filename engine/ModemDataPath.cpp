@@ -190,7 +190,7 @@ int ModemDataPath::TxPage() {
     int r = SendBytes(buffer);
     if (r != kPortOk) {
       LogLine(Format("Error in Send TX: status %d\r", r));
-      return r == 1 ? 5 : r;
+      return r;
     }
     if (scanner_.Progress() > posted + 4) {
       posted = scanner_.Progress();
