@@ -41,6 +41,11 @@ class PageImageSource {
   virtual int Open(const std::string& path, int* handle) = 0;
   virtual int GetInfo(int handle, Info* info) = 0;
   virtual void Close(int handle) = 0;
+  // Page `page` (0 the first) as transmission-ready Modified Huffman lines (each EOL ending on a
+  // byte boundary, first bit in the least significant bit, no RTC) and its lines per inch.
+  virtual bool PageData(int handle, int page, std::vector<uint8_t>* coded, int* lines_per_inch) {
+    return false;
+  }
 };
 
 // Events of the record to the subscribed clients (a "changed" event with the whole record).
@@ -73,6 +78,9 @@ struct FaxModemSeams {
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;
   std::string receive_path;
+  // The header line drawn above each sent page: rows of 1728 pixels, 216 bytes each, ink set,
+  // top row first. Empty: no header line.
+  std::function<std::vector<uint8_t>(const shared::FaxSendRecord&)> banner;
 };
 
 // Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat; any

@@ -3,10 +3,13 @@
 //
 //   faxdrv --port N [--class C] [--number NUM] [--local-id ID] [--files a.tif+b.tif]
 //          [--receive] [--ring-count N] [--answer-mode N] [--cancel-after MS] [--log FILE]
+//          [--real [--inbox DIR]]
 //
 // The port is "COMn" through the serial-port map under the system root (a modem emulator's
-// pseudo-terminal, or a real modem). Page files count one page each; the data path is the small
-// class 1 one of the engine's test support.
+// pseudo-terminal such as tools/modemsim, or a real modem). By default page files count one page
+// each and the data path is the small class 1 one of the engine's test support; with --real the
+// session reads the page files as fax TIFFs and runs the engine's own T.30 data path, writing
+// received pages below --inbox.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <thread>
 
 #include "engine/FaxModem.h"
+#include "engine/ImportPageSource.h"
+#include "engine/ModemDataPath.h"
 #include "engine/tests/support/Class1DataPath.h"
 
 using namespace vx::engine;
@@ -88,7 +93,7 @@ int Usage() {
   fprintf(stderr,
           "usage: faxdrv --port N [--class C] [--number NUM] [--local-id ID] [--files LIST]\n"
           "              [--receive] [--ring-count N] [--answer-mode N] [--cancel-after MS]\n"
-          "              [--log FILE]\n");
+          "              [--log FILE] [--real [--inbox DIR]]\n");
   return 2;
 }
 
@@ -96,14 +101,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int port = 0, fax_class = 1, cancel_after = -1;
-  bool receive = false;
+  bool receive = false, real = false;
+  std::string inbox;
   std::string number = "5551234", local_id, files, log_path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--receive") {
-      receive = true;
+    if (a == "--receive" || a == "--real") {
+      (a == "--real" ? real : receive) = true;
       continue;
     }
     if (!(v = value())) return Usage();
@@ -116,21 +122,27 @@ int main(int argc, char** argv) {
     else if (a == "--answer-mode") FaxModem::SetAnswerMode(atoi(v));
     else if (a == "--cancel-after") cancel_after = atoi(v);
     else if (a == "--log") log_path = v;
+    else if (a == "--inbox") inbox = v;
     else return Usage();
   }
   if (port < 1) return Usage();
 
   FileLog log(log_path);
-  ExistingFiles pages;
+  ExistingFiles counted_pages;
+  ImportPageSource tiff_pages;
   CountedEvents events;
   SimpleDialingLocation location("1", "212", "1", "011");
   FaxModemSeams seams;
   seams.log = &log;
   seams.events = &events;
-  seams.pages = &pages;
+  seams.pages = real ? static_cast<PageImageSource*>(&tiff_pages) : &counted_pages;
+  seams.receive_path = inbox;
   seams.location = &location;
   seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<testing::Class1DataPath>(m); };
+  if (real)
+    seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  else
+    seams.data_path = [](FaxModem& m) { return std::make_unique<testing::Class1DataPath>(m); };
 
   SessionSetup setup;
   auto& r = setup.record;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/Dle.h"
+#include "engine/T30Codec.h"
+
 namespace vx::engine::testing {
 namespace {
 
@@ -14,22 +17,9 @@ constexpr Speed kSpeeds[] = {{24, 2400}, {48, 4800}, {72, 7200}, {96, 9600}};
 
 }  // namespace
 
-uint8_t Class1DataPath::Reverse(uint8_t b) {
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i)) r |= uint8_t(0x80 >> i);
-  return r;
-}
+uint8_t Class1DataPath::Reverse(uint8_t b) { return t30::Reverse(b); }
 
-std::string Class1DataPath::Stuff(const std::string& raw) {
-  std::string out;
-  for (char c : raw) {
-    out += c;
-    if (c == 0x10) out += char(0x10);
-  }
-  out += "\x10\x03";
-  return out;
-}
+std::string Class1DataPath::Stuff(const std::string& raw) { return DleEncode(raw) + "\x10\x03"; }
 
 int Class1DataPath::SendFrame(int code, int final_frame) {
   std::string raw;
@@ -56,19 +46,7 @@ int Class1DataPath::SendFrame(int code, int final_frame) {
   return st == kPortOk ? 1 : 7;
 }
 
-int Class1DataPath::ReadLine(std::string* line) {
-  line->clear();
-  for (;;) {
-    BYTE c = modem_.GetBufferedChar();
-    if (modem_.Status() != kPortOk) return modem_.Status();
-    if (c == '\r' || c == '\n') {
-      if (!line->empty()) return 1;
-      continue;
-    }
-    if (line->size() > 200) return 6;
-    *line += char(c);
-  }
-}
+int Class1DataPath::ReadLine(std::string* line) { return ReadModemLine(modem_, line); }
 
 int Class1DataPath::ReadData(std::string* data) {
   data->clear();

@@ -1,0 +1,249 @@
+// DIS, DCS and the other control frames: what we send is read back by spandsp's T.30 decoder,
+// what we receive is built from T.30 bit numbers.
+#include <spandsp.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/LineSpeeds.h"
+#include "engine/T30Codec.h"
+#include "engine/T30Frames.h"
+#include "engine/tests/support/EngineFakes.h"
+
+namespace vx::engine {
+namespace {
+
+// spandsp's reading of a DIS/DTC/DCS frame, as text.
+class SpandspDecoder {
+ public:
+  SpandspDecoder() {
+    fax_ = fax_init(nullptr, 1);
+    logging_state_t* log = t30_get_logging_state(fax_get_t30_state(fax_));
+    span_log_set_level(log, SPAN_LOG_DEBUG_3);
+    span_log_set_message_handler(log, &SpandspDecoder::Collect);
+  }
+  ~SpandspDecoder() { fax_free(fax_); }
+  std::string Decode(const std::vector<uint8_t>& frame) {
+    text_.clear();
+    t30_decode_dis_dtc_dcs(fax_get_t30_state(fax_), frame.data(), int(frame.size()));
+    return text_;
+  }
+
+ private:
+  static void Collect(int, const char* text) { text_ += text; }
+  static inline std::string text_;
+  fax_state_t* fax_;
+};
+
+// A frame with the given T.30 FIF bits set (bit 1 is the first bit of the FIF).
+std::vector<uint8_t> FrameWithBits(int code, size_t fif_bytes, std::initializer_list<int> bits) {
+  std::vector<uint8_t> f = {0xFF, 0x13, t30::Reverse(uint8_t(code))};
+  f.resize(3 + fif_bytes);
+  for (int b : bits) f[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
+  return f;
+}
+
+struct Fixture {
+  FrameSession session;
+  LineSpeeds speeds;
+  testing::CollectingLog log;
+  T30Frames frames{session, speeds, &log};
+};
+
+TEST(DisTest, OffersTheModemsOfTheModemAndReceivesFine) {
+  struct Case { const char* modem_list; const char* rates; } cases[] = {
+      {"24,48", "V.27 ter\n"},
+      {"24,48,72,96", "V.27 ter and V.29\n"},
+      {"24,48,72,96,73,97,121,145", "V.27 ter, V.29, and V.17\n"}};
+  SpandspDecoder spandsp;
+  for (auto& c : cases) {
+    Fixture fx;
+    ASSERT_TRUE(fx.speeds.ParseModemSpeeds(c.modem_list));
+    std::string text = spandsp.Decode(fx.frames.Build(t30::kDIS, true));
+    EXPECT_NE(text.find(std::string("Supported data signalling rates: ") + c.rates), std::string::npos) << text;
+    EXPECT_NE(text.find("Can receive fax: Set"), std::string::npos);
+    EXPECT_NE(text.find("R8x7.7lines/mm and/or 200x200pels/25.4mm: Set"), std::string::npos);
+    EXPECT_NE(text.find("minimum scan line time: 0ms"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Frame is short"), std::string::npos);
+  }
+}
+
+// T.30's scan-time rows for bits 21, 22, 23 of a DIS: the time at normal and at fine resolution.
+struct ScanRow { const char* bits; int normal_ms; int fine_ms; };
+constexpr ScanRow kScanRows[] = {
+    {"000", 20, 20}, {"001", 40, 40}, {"010", 10, 10}, {"100", 5, 5},
+    {"011", 10, 5},  {"110", 20, 10}, {"101", 40, 20}, {"111", 0, 0}};
+
+TEST(DcsTest, ScanTimeAndPaddingFollowTheRemotesDisForEveryCodeAndResolution) {
+  SpandspDecoder spandsp;
+  for (const ScanRow& row : kScanRows) {
+    for (bool fine : {false, true}) {
+      Fixture fx;
+      fx.session.want_fine = fine;
+      fx.speeds.ParseModemSpeeds("24,48,72,96");
+      std::vector<int> bits = {10, 11, 12, 15, 20};  // V.27 ter + V.29, fine capable
+      for (int i = 0; i < 3; ++i)
+        if (row.bits[i] == '1') bits.push_back(21 + i);
+      auto dis = FrameWithBits(t30::kDIS, 3, {});
+      for (int b : bits) dis[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
+      EXPECT_EQ(fx.frames.Handle(dis.data(), dis.size()), t30::kDIS);
+      int ms = fine ? row.fine_ms : row.normal_ms;
+      SCOPED_TRACE(std::string(row.bits) + (fine ? " fine" : " normal"));
+      EXPECT_EQ(fx.speeds.Bps(), 9600);
+      EXPECT_EQ(fx.session.fine, fine);
+      EXPECT_EQ(fx.speeds.MinBytesPerLine(), ms * 1200 / 1000);
+      std::string text = spandsp.Decode(fx.frames.Build(t30::kDCS, true));
+      EXPECT_NE(text.find("Minimum scan line time: " + std::to_string(ms) + "ms"), std::string::npos) << text;
+      EXPECT_NE(text.find("Selected data signalling rate: V.29, 9600bps"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("R8x7.7lines/mm and/or 200x200pels/25.4mm: ") + (fine ? "Set" : "Not set")),
+                std::string::npos);
+      EXPECT_NE(text.find("Recording length: Unlimited"), std::string::npos) << text;
+      EXPECT_NE(text.find("Error correction mode (ECM): Non-ECM"), std::string::npos);
+    }
+  }
+}
+
+TEST(SpeedTest, ChoiceAndFallBackUseOnlyModulationsBothEndsHave) {
+  struct Case {
+    std::vector<int> rate_bits;  // DIS bits 11-14 that are set
+    const char* modem_list;
+    std::vector<int> steps;      // bit rate chosen, then after each fall-back
+  } cases[] = {
+      {{11, 12}, "24,48,72,96,73,97,121,145", {9600, 7200, 4800, 2400}},
+      {{11}, "24,48,72,96,73,97,121,145", {9600, 7200}},           // V.29 only
+      {{12}, "24,48,72,96,73,97,121,145", {4800, 2400}},           // V.27 ter
+      {{}, "24,48,72,96", {2400}},                                 // fall-back mode
+      {{11, 12, 14}, "24,48,72,96,73,97,121,145", {14400, 12000, 9600, 7200, 4800, 2400}},
+      {{11, 12, 14}, "24,48,72,96", {9600, 7200, 4800, 2400}},
+      {{11, 12, 14}, "24,48,96,145", {14400, 9600, 4800, 2400}},
+  };
+  SpandspDecoder spandsp;
+  for (auto& c : cases) {
+    Fixture fx;
+    fx.speeds.ParseModemSpeeds(c.modem_list);
+    auto dis = FrameWithBits(t30::kDIS, 3, {10, 21, 22, 23});
+    for (int b : c.rate_bits) dis[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
+    fx.frames.Handle(dis.data(), dis.size());
+    std::vector<int> got = {fx.speeds.Bps()};
+    while (fx.speeds.FallBack()) {
+      got.push_back(fx.speeds.Bps());
+      // What the DCS now selects is one of the DIS's modems at that rate.
+      std::string text = spandsp.Decode(fx.frames.Build(t30::kDCS, true));
+      EXPECT_NE(text.find(std::to_string(fx.speeds.Bps()) + "bps"), std::string::npos) << text;
+    }
+    EXPECT_EQ(got, c.steps) << c.modem_list;
+  }
+}
+
+TEST(SpeedTest, ModemListsAndReceivedRateCodes) {
+  LineSpeeds s;
+  EXPECT_TRUE(s.ParseModemSpeeds("24,48,72,73,74,96,97,98,121,122,145,146\r"));
+  EXPECT_FALSE(s.ParseModemSpeeds("24,,96"));
+  EXPECT_FALSE(s.ParseModemSpeeds("24,x"));
+  EXPECT_FALSE(s.ParseModemSpeeds("-24"));
+  // DCS rate codes to bit rate, and an unknown code to 2400 with a log line.
+  testing::CollectingLog log;
+  struct Case { int code; int bps; } cases[] = {{0, 2400}, {4, 4800}, {12, 7200}, {8, 9600}, {2, 14400},
+                                                {1, 14400}, {5, 12000}, {9, 9600}, {13, 7200}, {15, 2400}};
+  for (auto c : cases) {
+    s.SetByCode(c.code, &log);
+    EXPECT_EQ(s.Bps(), c.bps) << c.code;
+  }
+  EXPECT_TRUE(log.Contains("Error determining speed"));
+}
+
+TEST(FramesTest, IdentitiesBothWays) {
+  Fixture fx;
+  fx.session.local_id = "12345";
+  auto tsi = fx.frames.Build(t30::kTSI, false);
+  ASSERT_EQ(tsi.size(), 23u);
+  EXPECT_EQ(std::string(tsi.begin() + 3, tsi.end()), "54321" + std::string(15, ' '));
+  EXPECT_EQ(tsi[2], T30_TSI | 1);
+  fx.session.local_id = "123456789012345678901234";
+  EXPECT_EQ(T30Frames::IdentityField(fx.session.local_id).size(), 20u);
+
+  struct Case { std::string fif; std::string id; } cases[] = {
+      {"      4321", "1234      "},                          // blanks first: kept after the digits
+      {std::string("21\0\x07\r", 5), "   12"},  // controls to blanks
+      {std::string(30, '9'), std::string(20, '9')},           // bounded to 20
+      {"", ""}};
+  for (auto& c : cases) {
+    std::vector<uint8_t> f = {0xFF, 0x03, t30::Reverse(t30::kCSI)};
+    f.insert(f.end(), c.fif.begin(), c.fif.end());
+    EXPECT_EQ(fx.frames.Handle(f.data(), f.size()), t30::kCSI);
+    EXPECT_EQ(fx.session.remote_id, c.id);
+  }
+}
+
+TEST(FramesTest, ReceivedDisOptionsNeedTheirBytes) {
+  // An 8-byte DIS with the ECM bit's byte missing never enables ECM; a longer one does.
+  Fixture fx;
+  auto dis = FrameWithBits(t30::kDIS, 6, {10, 11, 12, 21, 22, 23, 24, 27});
+  EXPECT_EQ(fx.frames.Handle(dis.data(), 8), t30::kDIS);
+  EXPECT_FALSE(fx.session.remote_ecm);
+  EXPECT_EQ(fx.frames.Handle(dis.data(), dis.size()), t30::kDIS);
+  EXPECT_TRUE(fx.session.remote_ecm);
+  EXPECT_TRUE(fx.session.remote_dis);
+  // A DIS cut short after its FCF is taken without options and without reading past its end.
+  Fixture bare;
+  EXPECT_EQ(bare.frames.Handle(dis.data(), 3), t30::kDIS);
+  EXPECT_EQ(bare.speeds.Bps(), 2400);
+  EXPECT_EQ(bare.frames.Handle(dis.data(), 2), 0);
+}
+
+TEST(FramesTest, CommandsAndResponsesCarryTheCallersXBitAndAreReadEitherWay) {
+  struct Case { int code; bool calling; uint8_t spandsp_fcf; } cases[] = {
+      {t30::kDCN, true, T30_DCN | 1},   {t30::kDCN, false, T30_DCN},
+      {t30::kMCF, false, T30_MCF},      {t30::kRTN, false, T30_RTN},
+      {t30::kRTP, false, T30_RTP},      {t30::kPIN, false, T30_PIN},
+      {t30::kPIP, false, T30_PIP},      {t30::kCFR, false, T30_CFR},
+      {t30::kFTT, false, T30_FTT},      {t30::kCTR, false, T30_CTR},
+      {t30::kMPS, true, T30_MPS | 1},   {t30::kEOP, true, T30_EOP | 1},
+      {t30::kEOM, true, T30_EOM | 1},   {t30::kRR, true, T30_RR | 1},
+      {t30::kDIS, false, T30_DIS},      {t30::kCSI, false, T30_CSI}};
+  for (auto c : cases) {
+    Fixture fx;
+    fx.session.calling = c.calling;
+    auto f = fx.frames.Build(c.code, true);
+    ASSERT_GE(f.size(), 3u) << c.code;
+    EXPECT_EQ(f[0], 0xFF);
+    EXPECT_EQ(f[1], 0x13);
+    EXPECT_EQ(f[2], c.spandsp_fcf) << c.code;
+    // The other side reads it back as the same code, whichever side sent it.
+    Fixture other;
+    EXPECT_EQ(other.frames.Handle(f.data(), f.size()), c.code);
+  }
+  Fixture fx;
+  EXPECT_TRUE(fx.frames.Build(77, true).empty());
+  EXPECT_TRUE(fx.log.Contains("Unable to Transmit Unknown Frame Type: 77"));
+  EXPECT_EQ(fx.frames.Build(t30::kMCF, false)[1], 0x03);
+}
+
+TEST(FramesTest, ReceivedDcsAndCtcSetSpeedAndResolution) {
+  Fixture fx;
+  // DCS: V.17 14400 (bits 11-14 = 0001), fine.
+  auto dcs = FrameWithBits(t30::kDCS, 4, {10, 14, 15});
+  EXPECT_EQ(fx.frames.Handle(dcs.data(), dcs.size()), t30::kDCS);
+  EXPECT_EQ(fx.speeds.Bps(), 14400);
+  EXPECT_TRUE(fx.session.fine);
+  EXPECT_EQ(fx.speeds.Modulation(1), 145);
+  EXPECT_EQ(fx.speeds.Modulation(2), 146);
+  // CTC: V.29 7200 (1100), normal.
+  auto ctc = FrameWithBits(t30::kCTC, 2, {11, 12});
+  EXPECT_EQ(fx.frames.Handle(ctc.data(), ctc.size()), t30::kCTC);
+  EXPECT_EQ(fx.speeds.Bps(), 7200);
+  EXPECT_FALSE(fx.session.fine);
+  // Our CTC carries the rate where a DCS does.
+  fx.speeds.SetByCode(8, nullptr);
+  auto sent = fx.frames.Build(t30::kCTC, true);
+  ASSERT_EQ(sent.size(), 5u);
+  Fixture back;
+  back.frames.Handle(sent.data(), sent.size());
+  EXPECT_EQ(back.speeds.Bps(), 9600);
+}
+
+}  // namespace
+}  // namespace vx::engine

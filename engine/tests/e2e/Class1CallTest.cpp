@@ -1,0 +1,445 @@
+// Real calls: our engine on one side of modemsim's class 1 modem, spandsp's fax terminal on the
+// other, pages compared pixel for pixel after libtiff decodes what arrived.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/DialString.h"
+#include "engine/FaxEngine.h"
+#include "engine/FaxModem.h"
+#include "engine/ImportPageSource.h"
+#include "engine/ModemDataPath.h"
+#include "engine/tests/support/EngineFakes.h"
+#include "engine/tests/support/Paths.h"
+#include "platform/imaging/tiff_pages.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::engine {
+namespace {
+
+namespace fsr = shared::fsr;
+using testing::BuildDir;
+
+constexpr int kWidth = 1728;
+
+// A page with text-like marks and a frame, different on every page.
+imaging::BilevelPage MakePage(int height, int seed) {
+  imaging::BilevelPage p;
+  p.width = kWidth;
+  p.height = height;
+  p.rows.assign(p.stride() * size_t(height), 0);
+  auto ink = [&](int x, int y) { p.rows[size_t(y) * p.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
+  for (int y = 0; y < height; ++y) {
+    ink(0, y);
+    ink(kWidth - 1, y);
+    if (y % 40 < 12)
+      for (int x = 100; x < 1600; ++x)
+        if (((x / 7) * 31 + (y / 3) * 17 + seed * 13) % 5 < 2) ink(x, y);
+  }
+  for (int x = 0; x < kWidth; ++x) {
+    ink(x, 0);
+    ink(x, height - 1);
+  }
+  return p;
+}
+
+void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine) {
+  for (const auto& p : pages) {
+    imaging::TiffPageSpec spec;
+    spec.ydpi = fine ? 196 : 98;
+    std::string error;
+    ASSERT_TRUE(imaging::WriteTiffPage(path, p, spec, imaging::TiffWriteMode::Append, &error)) << error;
+  }
+}
+
+// Every page of a TIFF as ink rows, through libtiff.
+std::vector<imaging::BilevelPage> ReadWithLibtiff(const std::string& path) {
+  std::vector<imaging::BilevelPage> pages;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return pages;
+  do {
+    uint32_t w = 0, h = 0;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    imaging::BilevelPage p;
+    p.width = int(w);
+    p.height = int(h);
+    p.rows.assign(p.stride() * h, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(t, p.rows.data() + p.stride() * y, y) < 0) break;
+    }
+    if (photometric == PHOTOMETRIC_MINISBLACK)
+      for (auto& b : p.rows) b = uint8_t(~b);
+    pages.push_back(std::move(p));
+  } while (TIFFReadDirectory(t));
+  TIFFClose(t);
+  return pages;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> BuiltScript(int id) {
+  std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
+  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ModemSim {
+ public:
+  ModemSim(int port, const std::vector<std::string>& args) : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
+    std::vector<std::string> argv = {MODEMSIM_PATH, "--port", std::to_string(port), "--root", vx::test::Root()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> a;
+      for (auto& s : argv) a.push_back(s.data());
+      a.push_back(nullptr);
+      execv(a[0], a.data());
+      _exit(127);
+    }
+  }
+  ~ModemSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool WaitReady() {
+    for (int i = 0; i < 200; ++i) {
+      struct stat st;
+      if (lstat(link_.c_str(), &st) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The exit code, -1 on time-out.
+  int Wait(int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  std::string link_;
+  pid_t pid_ = -1;
+};
+
+struct SendCase {
+  const char* name;
+  int fax_class;  // 1 runs class1.dat, 4 class10.dat
+  bool fine;
+  std::vector<std::string> modems;  // modemsim's far-end options
+  int pages;
+  int expect_bps;
+  int banner_rows = 0;  // a synthetic header line above each page
+};
+
+// A header line: a black bar with white gaps, different from any page row.
+std::vector<uint8_t> Banner(int rows) {
+  std::vector<uint8_t> out(size_t(rows) * (kWidth / 8), 0);
+  for (int y = 2; y < rows - 2; ++y)
+    for (int x = 40; x < 900; ++x)
+      if ((x / 9 + y / 4) % 3 != 0) out[size_t(y) * (kWidth / 8) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  return out;
+}
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
+class SendCallTest : public ::testing::TestWithParam<SendCase> {
+ protected:
+  void SetUp() override { SetScriptResourceLookup(BuiltScript); }
+  void TearDown() override { SetScriptResourceLookup(nullptr); }
+};
+
+TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
+  const SendCase& c = GetParam();
+  const int port = 7;
+  const std::string dir = vx::test::Root();
+  const std::string source = dir + "/send.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::vector<imaging::BilevelPage> pages;
+  for (int i = 0; i < c.pages; ++i) pages.push_back(MakePage(c.fine ? 260 : 130, i));
+  WriteFaxTiff(source, pages, c.fine);
+
+  std::vector<std::string> args = {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"};
+  args.insert(args.end(), c.modems.begin(), c.modems.end());
+  ModemSim sim(port, args);
+  ASSERT_TRUE(sim.WaitReady());
+
+  testing::CollectingLog log;
+  ImportPageSource source_pages;
+  SimpleDialingLocation location{"1", "212", "1", "011"};
+  FaxModemSeams seams;
+  seams.log = &log;
+  seams.pages = &source_pages;
+  seams.location = &location;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  if (c.banner_rows > 0) {
+    int rows = c.banner_rows;
+    seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
+    // What arrives is the header line above each page.
+    for (auto& p : pages) {
+      std::vector<uint8_t> with = Banner(rows);
+      with.insert(with.end(), p.rows.begin(), p.rows.end());
+      p.rows = std::move(with);
+      p.height += rows;
+    }
+  }
+
+  SessionSetup setup;
+  auto& r = setup.record;
+  r.SetText(shared::FaxText::kDestFax, "555-1234");
+  r.SetText(shared::FaxText::kFileList, source);
+  r.SetChars(fsr::kLocalID, "12345");
+  r.Set(fsr::kPort, int16_t(port));
+  r.Set(fsr::kFaxClass, int16_t(c.fax_class));
+  r.Set(fsr::kSendRes, int16_t(c.fine ? 1 : 0));
+  r.Set(fsr::kRetries, 1);
+  int run;
+  int pages_sent, speed, fax_res;
+  std::string remote;
+  {
+    FaxModem session(seams);
+    ASSERT_EQ(session.InitFaxSend(std::move(setup)), 0);
+    run = session.RunFaxScript();
+    auto& rec = session.GetFaxRecord();
+    pages_sent = rec.Get(fsr::kPagesSent);
+    speed = rec.Get(fsr::kSpeed);
+    fax_res = rec.Get(fsr::kFaxRes);
+    remote = rec.GetChars(fsr::kRemoteID);
+  }
+  std::string transcript;
+  for (auto& l : log.Lines()) transcript += l + "\n";
+  EXPECT_EQ(run, 0) << transcript;
+  EXPECT_EQ(pages_sent, c.pages);
+  EXPECT_EQ(speed, c.expect_bps);
+  EXPECT_EQ(fax_res, c.fine ? 1 : 0);
+  EXPECT_NE(remote.find("SPANDSP PEER"), std::string::npos) << remote;
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadFile(result);
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
+  EXPECT_NE(json.find("\"remote_ident\":\"12345\""), std::string::npos) << json;
+  if (std::find(c.modems.begin(), c.modems.end(), "--repeat-connect") != c.modems.end())
+    EXPECT_EQ(json.find("\"repeated_connects\":0"), std::string::npos) << "the quirk never came up: " << json;
+
+  auto got = ReadWithLibtiff(received);
+  ASSERT_EQ(got.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(got[i].width, kWidth);
+    ASSERT_EQ(got[i].height, pages[i].height) << "page " << i;
+    EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i << " differs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SendCallTest,
+    ::testing::Values(SendCase{"v29_standard_header_class1", 1, false, {"--modems", "v27,v29", "--min-scan", "20"}, 1, 9600, 24},
+                      SendCase{"v17_fine_class10", 4, true, {}, 1, 14400},
+                      SendCase{"v29_fine_class1_repeated_connect", 1, true, {"--modems", "v27,v29", "--repeat-connect"}, 1, 9600},
+                      SendCase{"three_pages_class10", 4, false, {}, 3, 14400}),
+    [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
+
+// Progress as the session posts it.
+class ProgressWatch : public SessionEvents {
+ public:
+  void PostChanged(const shared::FaxSendRecord& r) override {
+    if (r.Get(fsr::kFs) != 0) progress = r.Get(fsr::kProgress);
+  }
+  std::atomic<int> progress{0};
+};
+
+struct SendResult {
+  int run = -1;
+  int pages_sent = -1;
+  std::string log;
+};
+
+SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
+                   std::function<void(FaxModem&)> during = nullptr) {
+  testing::CollectingLog log;
+  ImportPageSource pages;
+  SimpleDialingLocation location{"1", "212", "1", "011"};
+  FaxModemSeams seams;
+  seams.log = &log;
+  seams.events = events;
+  seams.pages = &pages;
+  seams.location = &location;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  SessionSetup setup;
+  setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
+  setup.record.SetText(shared::FaxText::kFileList, file);
+  setup.record.SetChars(fsr::kLocalID, "12345");
+  setup.record.Set(fsr::kPort, int16_t(port));
+  setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
+  setup.record.Set(fsr::kRetries, 1);
+  SendResult out;
+  {
+    FaxModem session(seams);
+    if (session.InitFaxSend(std::move(setup)) != 0) return out;
+    std::thread helper;
+    if (during) helper = std::thread([&] { during(session); });
+    out.run = session.RunFaxScript();
+    if (helper.joinable()) helper.join();
+    out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
+  }
+  for (auto& l : log.Lines()) out.log += l + "\n";
+  return out;
+}
+
+TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 9;
+  const std::string dir = vx::test::Root();
+  const std::string tall = dir + "/tall.tif", small = dir + "/small.tif";
+  const std::string received = dir + "/received.tif", result = dir + "/result.json";
+  WriteFaxTiff(tall, {MakePage(1100, 5)}, false);
+  auto page = MakePage(120, 6);
+  WriteFaxTiff(small, {page}, false);
+  ModemSim sim(port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
+  ASSERT_TRUE(sim.WaitReady());
+
+  ProgressWatch watch;
+  std::chrono::steady_clock::time_point cancelled_at;
+  SendResult first = RunSend(port, tall, 1, &watch, [&](FaxModem& session) {
+    for (int i = 0; i < 1200 && watch.progress < 20; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancelled_at = std::chrono::steady_clock::now();
+    session.CancelFax();
+  });
+  EXPECT_EQ(first.run, 14) << first.log;
+  EXPECT_EQ(first.pages_sent, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(5));
+
+  // The modem hung up when the port let go of DTR; after the pause any modem needs between
+  // calls, the next call goes through.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SendResult second = RunSend(port, small, 1, nullptr);
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(second.run, 0) << second.log;
+  EXPECT_EQ(second.pages_sent, 1);
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadFile(result);
+  EXPECT_NE(json.find("\"calls\":2,\"status\":0,"), std::string::npos) << json;
+  auto got = ReadWithLibtiff(received);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].rows == page.rows);
+}
+
+TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 10;
+  const std::string dir = vx::test::Root();
+  const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
+  WriteFaxTiff(file, pages, false);
+  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-40"});
+  ASSERT_TRUE(sim.WaitReady());
+  SendResult sent = RunSend(port, file, 4, nullptr);
+  SetScriptResourceLookup(nullptr);
+  ASSERT_EQ(sim.Wait(60), 0);
+  auto got = ReadWithLibtiff(received);
+  std::string json = ReadFile(result);
+  // Whatever the line did, the session never claims more than arrived intact, and a success
+  // means every page arrived.
+  if (sent.run == 0) {
+    EXPECT_EQ(sent.pages_sent, 2) << sent.log;
+    EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  } else {
+    EXPECT_LT(sent.pages_sent, 2) << sent.log;
+  }
+  ASSERT_GE(got.size(), size_t(sent.pages_sent)) << json;
+  for (size_t i = 0; i < size_t(sent.pages_sent); ++i) EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i;
+  std::cerr << "noisy line: run " << sent.run << ", pages " << sent.pages_sent << ", far end " << json;
+  if (getenv("NOISE_LOG")) std::cerr << sent.log;
+}
+
+TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 8;
+  const std::string dir = vx::test::Root();
+  const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
+  mkdir(inbox.c_str(), 0755);
+  std::vector<imaging::BilevelPage> pages = {MakePage(150, 3), MakePage(150, 4)};
+  WriteFaxTiff(source, pages, false);
+
+  ModemSim sim(port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  ASSERT_TRUE(sim.WaitReady());
+  testing::CollectingLog log;
+  SimpleDialingLocation location{"1", "212", "1", "011"};
+  FaxModemSeams seams;
+  seams.log = &log;
+  seams.location = &location;
+  seams.receive_path = inbox;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  FaxModem::SetRingCount(1);
+  FaxModem::SetAnswerMode(1);
+  SessionSetup setup;
+  setup.record.SetChars(fsr::kLocalID, "7654321");
+  setup.record.Set(fsr::kPort, int16_t(port));
+  setup.record.Set(fsr::kFaxClass, int16_t(4));
+  int run;
+  int pages_received;
+  std::string files, remote;
+  {
+    FaxModem session(seams);
+    ASSERT_EQ(session.InitFaxReceive(std::move(setup)), 0);
+    run = session.RunFaxScript();
+    auto& rec = session.GetFaxRecord();
+    pages_received = rec.Get(fsr::kPagesSent);
+    files = std::string(rec.Text(shared::FaxText::kFileList));
+    remote = rec.GetChars(fsr::kRemoteID);
+  }
+  SetScriptResourceLookup(nullptr);
+  std::string transcript;
+  for (auto& l : log.Lines()) transcript += l + "\n";
+  EXPECT_EQ(run, 0) << transcript;
+  EXPECT_EQ(pages_received, 2);
+  EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadFile(result);
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"remote_ident\":\"7654321\""), std::string::npos) << json;
+  // One file, named in the record's list without an empty first name, holding both pages.
+  ASSERT_EQ(files.find('+'), std::string::npos) << files;
+  ASSERT_EQ(files.rfind(inbox, 0), 0u) << files;
+  auto got = ReadWithLibtiff(files);
+  ASSERT_EQ(got.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_EQ(got[i].height, pages[i].height) << "page " << i;
+    EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i << " differs";
+  }
+}
+
+}  // namespace
+}  // namespace vx::engine

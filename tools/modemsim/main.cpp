@@ -1,0 +1,423 @@
+// modemsim: a class 1 fax modem for tests. The DTE side is a pseudo-terminal linked into the
+// serial-port map as COM<n>; the line side is audio, joined sample for sample to a fax terminal
+// that sends a TIFF (the DTE receives: the modem rings) or receives into one (the DTE dials).
+//
+//   modemsim --port 3 --receive out.tif [--result r.json] [options]
+//   modemsim --port 3 --send in.tif [...]
+//
+// Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
+// --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
+// --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
+// CONNECT twice, as some modems do).
+//
+// When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
+// so one modemsim serves several calls. After the last call it writes the result file:
+//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R}
+// with the fax terminal's completion code of the last call (0 is success).
+#include <spandsp.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Options {
+  int port = 0;
+  std::string root;
+  std::string send_file, receive_file, result_file;
+  int modems = T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
+  bool ecm = false;
+  bool fine = true;
+  int min_scan_ms = -1;
+  std::string ident = "MODEMSIM";
+  double noise_dbm0 = 0;
+  bool noise = false;
+  double speed = 1.0;
+  int calls = 1;
+  int timeout_s = 120;
+  bool log = false;
+  bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
+};
+
+struct Sim {
+  Options opt;
+  int master = -1;
+  std::string link;
+  t31_state_t* t31 = nullptr;
+  fax_state_t* fax = nullptr;
+  awgn_state_t* noise = nullptr;
+  bool cts = true;
+  bool in_call = false;
+  bool off_hook = false;
+  int rings_sent = 0;
+  std::chrono::steady_clock::time_point next_ring;
+  int calls_done = 0;
+  int last_status = -1;
+  bool phase_e = false;
+  int last_pages = 0;
+  std::string last_ident;
+  bool call_ended = false;
+  std::string command;       // the DTE's command line being typed
+  bool after_frh = false;    // the last command was AT+FRH=3
+  int repeated_connects = 0;
+  std::string out_tail;
+};
+
+Sim* g_sim = nullptr;
+
+}  // namespace
+
+// spandsp 0.0.6 keeps a queue of its T.31 modem when the modem is freed; that is its leak, not
+// one of ours, and a sanitizer build must not fail the call for it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libspandsp.so\n"; }
+
+namespace {
+
+void Usage() {
+  fprintf(stderr, "usage: modemsim --port N (--send FILE | --receive FILE) [--result FILE] [options]\n");
+  exit(2);
+}
+
+void WriteAll(Sim* s, const uint8_t* buf, size_t len);
+
+int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
+  Sim* s = static_cast<Sim*>(user);
+  WriteAll(s, buf, len);
+  if (!s->opt.repeat_connect) return int(len);
+  // The answer may come in pieces ("\r\n", "CONNECT", "\r\n"): watch the tail of the output.
+  s->out_tail.append(reinterpret_cast<const char*>(buf), len);
+  if (s->out_tail.size() > 16) s->out_tail.erase(0, s->out_tail.size() - 16);
+  static const std::string kConnect = "CONNECT\r\n";
+  if (s->after_frh && s->out_tail.size() >= kConnect.size() &&
+      s->out_tail.compare(s->out_tail.size() - kConnect.size(), kConnect.size(), kConnect) == 0) {
+    s->after_frh = false;
+    s->out_tail.clear();
+    ++s->repeated_connects;
+    const char again[] = "\r\nCONNECT\r\n";
+    WriteAll(s, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
+  }
+  return int(len);
+}
+
+void WriteAll(Sim* s, const uint8_t* buf, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = write(s->master, buf + done, len - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{s->master, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      break;  // the DTE is gone; the call ends on the next check
+    }
+  }
+}
+
+// Follows the DTE's command lines (for the repeated-CONNECT quirk).
+void NoteDteBytes(Sim* s, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = char(data[i]);
+    if (c == '\r') {
+      s->after_frh = s->command == "AT+FRH=3";
+      s->command.clear();
+    } else if (s->command.size() < 64) {
+      s->command += char(toupper(static_cast<unsigned char>(c)));
+    }
+  }
+}
+
+void PhaseE(t30_state_t* t30, void* user, int status) {
+  Sim* s = static_cast<Sim*>(user);
+  t30_stats_t stats;
+  t30_get_transfer_statistics(t30, &stats);
+  s->last_status = status;
+  s->phase_e = true;
+  s->last_pages = s->opt.send_file.empty() ? stats.pages_rx : stats.pages_tx;
+  const char* ident = t30_get_rx_ident(t30);
+  s->last_ident = ident ? ident : "";
+  if (s->opt.log) fprintf(stderr, "modemsim: phase E: %d %s, pages %d\n", status, t30_completion_code_to_str(status), s->last_pages);
+}
+
+void StartTerminal(Sim* s, bool calling) {
+  s->fax = fax_init(nullptr, calling);
+  fax_set_transmit_on_idle(s->fax, 1);
+  t30_state_t* t30 = fax_get_t30_state(s->fax);
+  t30_set_tx_ident(t30, s->opt.ident.c_str());
+  t30_set_supported_modems(t30, s->opt.modems);
+  t30_set_ecm_capability(t30, s->opt.ecm);
+  t30_set_supported_compressions(t30, T30_SUPPORT_T4_1D_COMPRESSION);
+  int res = T30_SUPPORT_STANDARD_RESOLUTION | T30_SUPPORT_R8_RESOLUTION;
+  if (s->opt.fine) res |= T30_SUPPORT_FINE_RESOLUTION;
+  t30_set_supported_resolutions(t30, res);
+  if (s->opt.min_scan_ms >= 0) t30_set_minimum_scan_line_time(t30, s->opt.min_scan_ms);
+  if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
+  if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
+  t30_set_phase_e_handler(t30, PhaseE, s);
+  if (s->opt.log) {
+    logging_state_t* log = fax_get_logging_state(s->fax);
+    span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
+    span_log_set_tag(log, "FAX");
+    log = t30_get_logging_state(t30);
+    span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
+    span_log_set_tag(log, "T.30");
+  }
+  s->in_call = true;
+  s->call_ended = false;
+  s->phase_e = false;
+  s->last_status = -1;
+}
+
+void EndCall(Sim* s) {
+  if (s->fax) {
+    // The terminal may still be finishing its last frame (the DCN it sent): let it run on a
+    // silent line for up to two seconds of samples so it reaches phase E.
+    int16_t silence[160] = {}, out[160];
+    for (int i = 0; i < 100 && !s->phase_e; ++i) {
+      fax_tx(s->fax, out, 160);
+      fax_rx(s->fax, silence, 160);
+    }
+    fax_free(s->fax);
+    s->fax = nullptr;
+    ++s->calls_done;
+  }
+  s->in_call = false;
+  s->call_ended = false;
+}
+
+int ModemControl(t31_state_t* t31, void* user, int op, const char* num) {
+  Sim* s = static_cast<Sim*>(user);
+  if (s->opt.log && op != AT_MODEM_CONTROL_CTS) fprintf(stderr, "modemsim: control %d\n", op);
+  switch (op) {
+    case AT_MODEM_CONTROL_CALL:
+      // The far end answers at once; its terminal is the answering one.
+      StartTerminal(s, false);
+      t31_call_event(t31, AT_CALL_EVENT_CONNECTED);
+      break;
+    case AT_MODEM_CONTROL_ANSWER:
+      if (!s->in_call) StartTerminal(s, true);
+      t31_call_event(t31, AT_CALL_EVENT_ANSWERED);
+      break;
+    case AT_MODEM_CONTROL_HANGUP:
+    case AT_MODEM_CONTROL_ONHOOK:
+      if (s->in_call) s->call_ended = true;
+      s->off_hook = false;
+      break;
+    case AT_MODEM_CONTROL_OFFHOOK:
+      s->off_hook = true;
+      break;
+    case AT_MODEM_CONTROL_CTS:
+      s->cts = num != nullptr;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void ResetModem(Sim* s) {
+  if (s->opt.log) fprintf(stderr, "modemsim: modem reset\n");
+  if (s->t31) t31_free(s->t31);
+  s->t31 = t31_init(nullptr, AtTx, s, ModemControl, s, nullptr, nullptr);
+  t31_set_transmit_on_idle(s->t31, 1);
+  if (s->opt.log) {
+    logging_state_t* log = t31_get_logging_state(s->t31);
+    span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
+    span_log_set_tag(log, "T.31");
+  }
+  // Whatever the last DTE wrote and the old call never took is dropped, as a modem drops its
+  // buffers on a hang-up.
+  uint8_t junk[512];
+  while (read(s->master, junk, sizeof junk) > 0) {
+  }
+  s->cts = true;
+  s->rings_sent = 0;
+  s->next_ring = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+}
+
+void WriteResult(const Sim& s) {
+  if (s.opt.result_file.empty()) return;
+  std::string tmp = s.opt.result_file + ".tmp";
+  FILE* f = fopen(tmp.c_str(), "w");
+  if (!f) return;
+  std::string ident;
+  for (char c : s.last_ident)
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
+  fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
+          "\"repeated_connects\":%d}\n",
+          s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
+          s.last_pages, ident.c_str(), s.repeated_connects);
+  fclose(f);
+  rename(tmp.c_str(), s.opt.result_file.c_str());
+}
+
+bool SetUpPty(Sim* s) {
+  s->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (s->master < 0 || grantpt(s->master) != 0 || unlockpt(s->master) != 0) return false;
+  termios t;
+  tcgetattr(s->master, &t);
+  cfmakeraw(&t);
+  tcsetattr(s->master, TCSANOW, &t);
+  const char* slave = ptsname(s->master);
+  std::string dir = s->opt.root + "/machine";
+  mkdir(dir.c_str(), 0755);
+  dir += "/serial";
+  mkdir(dir.c_str(), 0755);
+  s->link = dir + "/COM" + std::to_string(s->opt.port);
+  std::string tmp = s->link + ".new";
+  unlink(tmp.c_str());
+  if (symlink(slave, tmp.c_str()) != 0 || rename(tmp.c_str(), s->link.c_str()) != 0) return false;
+  // Opened once so the master reads EIO (no DTE) rather than blocking until the first open.
+  int keep = open(slave, O_RDWR | O_NOCTTY);
+  if (keep >= 0) close(keep);
+  return true;
+}
+
+// The DTE side's state: 0 nobody has the port open, 1 open, 2 open with the line speed 0
+// (DTR dropped).
+int DteState(Sim* s) {
+  termios t;
+  if (tcgetattr(s->master, &t) != 0) return 0;
+  pollfd p{s->master, 0, 0};
+  poll(&p, 1, 0);
+  if (p.revents & POLLHUP) return 0;
+  return cfgetospeed(&t) == B0 ? 2 : 1;
+}
+
+void OnSignal(int) {
+  if (g_sim && !g_sim->link.empty()) unlink(g_sim->link.c_str());
+  _exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Sim sim;
+  Options& o = sim.opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) Usage();
+      return argv[++i];
+    };
+    if (a == "--port") o.port = atoi(next().c_str());
+    else if (a == "--root") o.root = next();
+    else if (a == "--send") o.send_file = next();
+    else if (a == "--receive") o.receive_file = next();
+    else if (a == "--result") o.result_file = next();
+    else if (a == "--modems") {
+      std::string m = next();
+      o.modems = 0;
+      if (m.find("v27") != std::string::npos) o.modems |= T30_SUPPORT_V27TER;
+      if (m.find("v29") != std::string::npos) o.modems |= T30_SUPPORT_V29;
+      if (m.find("v17") != std::string::npos) o.modems |= T30_SUPPORT_V17;
+    } else if (a == "--ecm") o.ecm = true;
+    else if (a == "--no-fine") o.fine = false;
+    else if (a == "--min-scan") o.min_scan_ms = atoi(next().c_str());
+    else if (a == "--ident") o.ident = next();
+    else if (a == "--noise") { o.noise = true; o.noise_dbm0 = atof(next().c_str()); }
+    else if (a == "--speed") o.speed = atof(next().c_str());
+    else if (a == "--calls") o.calls = atoi(next().c_str());
+    else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
+    else if (a == "--log") o.log = true;
+    else if (a == "--repeat-connect") o.repeat_connect = true;
+    else Usage();
+  }
+  if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
+  if (o.port <= 0 || o.root.empty() || o.send_file.empty() == o.receive_file.empty() || o.speed <= 0) Usage();
+
+  g_sim = &sim;
+  signal(SIGTERM, OnSignal);
+  signal(SIGINT, OnSignal);
+  if (!SetUpPty(&sim)) {
+    perror("modemsim: pty");
+    return 1;
+  }
+  ResetModem(&sim);
+  if (o.noise) sim.noise = awgn_init_dbm0(nullptr, 1234567, float(o.noise_dbm0));
+
+  constexpr int kChunk = 160;  // 20 ms at 8000 samples a second
+  const auto tick = std::chrono::microseconds(int64_t(20000 / o.speed));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
+  auto next_tick = std::chrono::steady_clock::now();
+  int dte_was = DteState(&sim);
+  int16_t to_far[kChunk], to_near[kChunk];
+  uint8_t in[kChunk];
+
+  while (sim.calls_done < o.calls && std::chrono::steady_clock::now() < deadline) {
+    // Bytes from the DTE, as far as the modem's buffer takes them.
+    bool dte_closed = false;
+    for (int round = 0; round < 8 && sim.cts; ++round) {
+      ssize_t n = read(sim.master, in, sizeof in);
+      if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
+      if (n <= 0) break;
+      if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
+      t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
+    }
+
+    int dte = dte_closed ? 0 : DteState(&sim);
+    if (dte != 1 && dte_was == 1) {
+      // The DTE dropped DTR or closed the port: hang up and start afresh.
+      if (sim.in_call) sim.call_ended = true;
+      if (o.log) fprintf(stderr, "modemsim: DTE left (%d)\n", dte);
+    }
+    if (sim.call_ended) {
+      EndCall(&sim);
+      ResetModem(&sim);
+    } else if (dte != 1 && dte_was == 1) {
+      ResetModem(&sim);
+    }
+    dte_was = dte;
+
+    // An incoming call for a DTE that receives: ring every 3 s until it answers.
+    if (!o.send_file.empty() && !sim.in_call && dte == 1 && sim.calls_done < o.calls &&
+        std::chrono::steady_clock::now() >= sim.next_ring) {
+      t31_call_event(sim.t31, AT_CALL_EVENT_ALERTING);
+      sim.next_ring = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    }
+
+    // One tick of line audio each way.
+    int n = t31_tx(sim.t31, to_far, kChunk);
+    if (n < kChunk) memset(to_far + n, 0, sizeof(int16_t) * size_t(kChunk - n));
+    if (sim.fax) {
+      int m = fax_tx(sim.fax, to_near, kChunk);
+      if (m < kChunk) memset(to_near + m, 0, sizeof(int16_t) * size_t(kChunk - m));
+    } else {
+      memset(to_near, 0, sizeof to_near);
+    }
+    if (sim.noise) {
+      for (int i = 0; i < kChunk; ++i) {
+        to_far[i] = saturate16(to_far[i] + awgn(sim.noise));
+        to_near[i] = saturate16(to_near[i] + awgn(sim.noise));
+      }
+    }
+    if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
+    t31_rx(sim.t31, to_near, kChunk);
+
+    next_tick += tick;
+    auto now = std::chrono::steady_clock::now();
+    if (next_tick > now)
+      std::this_thread::sleep_until(next_tick);
+    else if (now - next_tick > std::chrono::milliseconds(200))
+      next_tick = now;  // fell behind (a loaded machine): do not race to catch up
+  }
+  if (sim.fax) EndCall(&sim);
+  WriteResult(sim);
+  unlink(sim.link.c_str());
+  t31_free(sim.t31);
+  if (sim.noise) awgn_free(sim.noise);
+  close(sim.master);
+  return sim.calls_done >= o.calls ? 0 : 1;
+}
