@@ -1,5 +1,6 @@
 // Serial ports on termios. See serial.h.
 #include "platform/kernel/serial.h"
+#include "platform/kernel/system_root.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,9 +111,9 @@ bool IsComPortName(const std::string& name, int* number) {
 std::string ResolveComPort(const std::string& name) {
   int number = 0;
   if (!IsComPortName(name, &number)) return {};
-  const char* root = getenv("VENDRIX_ROOT");
-  if (root && *root) {
-    std::string entry = std::string(root) + "/machine/serial/COM" + std::to_string(number);
+  // The serial-port map lives in the machine area of the system root, with or without VENDRIX_ROOT.
+  {
+    std::string entry = RootPath(RootArea::Machine, "serial/COM" + std::to_string(number));
     struct stat st;
     if (lstat(entry.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) {
