@@ -67,9 +67,9 @@ Raster Rasterise(const std::string& pdf, int page, int dpi, const std::string& a
   RunCommand("pdftoppm -r " + std::to_string(dpi) + range + " -singlefile '" + pdf + "' '" + base + "' 2>&1");
   Raster r;
   EXPECT_TRUE(ReadPpm(base + ".ppm", &r)) << "pdftoppm gave no page " << page << " of " << pdf;
-  if (!artefact.empty()) {
-    const char* build = getenv("VX_BUILD_DIR");
-    std::string dir = std::string(build ? build : ".") + "/test-artefacts";
+  const char* build = getenv("VX_BUILD_DIR");
+  if (!artefact.empty() && build) {
+    std::string dir = std::string(build) + "/test-artefacts";
     fs::create_directories(dir);
     RunCommand("pdftoppm -png -r 75" + range + " -singlefile '" + pdf + "' '" + dir + "/" + artefact + "'");
   }
