@@ -3,8 +3,6 @@
 // xdotool arrive as the window's messages. Screenshots go to the build's test-artefacts folder.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,8 @@
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/pump_until.h"
+#include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,39 +89,13 @@ std::string ArtefactDir() {
   return dir;
 }
 
-// Pumps this thread's messages until `done` holds or `seconds` pass.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    vx::user::PumpPendingMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using vx::xtest::PumpUntil;
 
 class X11Display : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-            "tcp", (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number when it is ready.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::string why;
+    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
     setenv("VX_DISPLAY", "x11", 1);
     XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
     dpy_ = XOpenDisplay(nullptr);
@@ -143,10 +117,6 @@ class X11Display : public ::testing::Test {
   void TearDown() override {
     if (hwnd_) DestroyWindow(hwnd_);
     if (dpy_) XCloseDisplay(dpy_);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
   }
 
   // The headless surface as 0x00RRGGBB pixels, read through GetDIBits.
@@ -188,7 +158,7 @@ class X11Display : public ::testing::Test {
     DeleteObject(bm);
   }
 
-  pid_t xvfb_ = -1;
+  vx::xtest::Xvfb xvfb_;
   Display* dpy_ = nullptr;
   HWND hwnd_ = nullptr;
   uint32_t top_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -32,12 +33,25 @@ struct Shown {
   std::string title;
 };
 
+// A tray icon: its X window (made by the driver's thread) and what to tell of the mouse.
+struct TrayEntry {
+  ::Window xid = 0;
+  std::string tip;
+  bool tip_changed = true;
+  std::function<void(UINT)> on_mouse;
+  unsigned last_button = 0;
+  Time last_press = 0;
+};
+
 struct X11State {
   Display* dpy = nullptr;
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
-  std::mutex mu;  // guards `shown`
+  Atom tray_opcode = 0, xembed_info = 0;
+  std::mutex mu;  // guards `shown`, `tray` and `tray_gone`
   std::map<uint32_t, Shown> shown;
+  std::map<uint64_t, TrayEntry> tray;
+  std::vector<::Window> tray_gone;
 };
 
 X11State& X() {
@@ -202,7 +216,102 @@ void OnKey(XKeyEvent& ev, bool down) {
   if (n > 0) InjectText(std::string(text, static_cast<size_t>(n)));
 }
 
+constexpr int kTrayIconSize = 24;
+
+// A generic fax glyph: icons have no pixels of their own in this layer yet.
+void PaintTrayIcon(::Window xid) {
+  X11State& x = X();
+  int screen = DefaultScreen(x.dpy);
+  GC gc = XCreateGC(x.dpy, xid, 0, nullptr);
+  XSetForeground(x.dpy, gc, 0xD4D0C8);
+  XFillRectangle(x.dpy, xid, gc, 0, 0, kTrayIconSize, kTrayIconSize);
+  XSetForeground(x.dpy, gc, WhitePixel(x.dpy, screen));
+  XFillRectangle(x.dpy, xid, gc, 5, 3, 14, 18);
+  XSetForeground(x.dpy, gc, 0x1F3F7F);
+  XDrawRectangle(x.dpy, xid, gc, 5, 3, 14, 18);
+  for (int y = 7; y <= 17; y += 3) XDrawLine(x.dpy, xid, gc, 8, y, 16, y);
+  XFreeGC(x.dpy, gc);
+}
+
+// Makes the X windows of new tray icons and docks them (or shows them on their own).
+void SyncTray() {
+  X11State& x = X();
+  std::lock_guard<std::mutex> lock(x.mu);
+  for (::Window xid : x.tray_gone) XDestroyWindow(x.dpy, xid);
+  x.tray_gone.clear();
+  int screen = DefaultScreen(x.dpy);
+  for (auto& [key, icon] : x.tray) {
+    if (icon.xid) {
+      if (icon.tip_changed) SetTitle(icon.xid, icon.tip);
+      icon.tip_changed = false;
+      continue;
+    }
+    int width = DisplayWidth(x.dpy, screen), height = DisplayHeight(x.dpy, screen);
+    int slot = static_cast<int>(std::distance(x.tray.begin(), x.tray.find(key)));
+    icon.xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), width - (slot + 1) * kTrayIconSize,
+                                   height - kTrayIconSize, kTrayIconSize, kTrayIconSize, 0,
+                                   BlackPixel(x.dpy, screen), WhitePixel(x.dpy, screen));
+    XSelectInput(x.dpy, icon.xid, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+    SetTitle(icon.xid, icon.tip);
+    icon.tip_changed = false;
+    long info[2] = {0, 1};  // XEmbed version 0, mapped
+    XChangeProperty(x.dpy, icon.xid, x.xembed_info, x.xembed_info, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(info), 2);
+    std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    ::Window manager = XGetSelectionOwner(x.dpy, XInternAtom(x.dpy, name.c_str(), False));
+    if (!manager) {
+      XMapRaised(x.dpy, icon.xid);  // no tray runs: a small window of its own
+      continue;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = manager;
+    ev.xclient.message_type = x.tray_opcode;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+    ev.xclient.data.l[2] = static_cast<long>(icon.xid);
+    XSendEvent(x.dpy, manager, False, NoEventMask, &ev);
+  }
+  XFlush(x.dpy);
+}
+
+// Mouse and exposure on a tray icon; false when `ev` is not for one.
+bool OnTrayEvent(XEvent& ev) {
+  X11State& x = X();
+  std::function<void(UINT)> on_mouse;
+  UINT msg = 0;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    auto it = std::find_if(x.tray.begin(), x.tray.end(), [&](auto& e) { return e.second.xid == ev.xany.window; });
+    if (it == x.tray.end()) return false;
+    TrayEntry& icon = it->second;
+    on_mouse = icon.on_mouse;
+    static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};  // X buttons 1..3
+    if (ev.type == Expose) {
+      PaintTrayIcon(icon.xid);
+    } else if (ev.type == MotionNotify) {
+      msg = WM_MOUSEMOVE;
+    } else if ((ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= Button1 &&
+               ev.xbutton.button <= Button3) {
+      UINT down = downs[ev.xbutton.button - Button1];
+      if (ev.type == ButtonRelease) {
+        msg = down + 1;
+      } else {
+        // A second press of the button soon after the first is a double click.
+        bool dbl = icon.last_button == ev.xbutton.button && ev.xbutton.time - icon.last_press <= GetDoubleClickTime();
+        msg = dbl ? down + 2 : down;
+        icon.last_button = dbl ? 0 : ev.xbutton.button;
+        icon.last_press = ev.xbutton.time;
+      }
+    }
+  }
+  if (msg && on_mouse) on_mouse(msg);
+  return true;
+}
+
 void OnEvent(XEvent& ev) {
+  if (OnTrayEvent(ev)) return;
   RECT rect;
   uint32_t handle = HandleOf(ev.xany.window, &rect);
   if (!handle) return;
@@ -259,6 +368,7 @@ void Run() {
   pollfd p{ConnectionNumber(x.dpy), POLLIN, 0};
   while (!x.lost) {
     SyncWindows();
+    SyncTray();
     while (!x.lost && XPending(x.dpy)) {
       XEvent ev;
       XNextEvent(x.dpy, &ev);
@@ -293,6 +403,8 @@ void StartDisplayDriverIfAsked() {
     x.wm_delete = XInternAtom(x.dpy, "WM_DELETE_WINDOW", False);
     x.net_wm_name = XInternAtom(x.dpy, "_NET_WM_NAME", False);
     x.utf8 = XInternAtom(x.dpy, "UTF8_STRING", False);
+    x.tray_opcode = XInternAtom(x.dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    x.xembed_info = XInternAtom(x.dpy, "_XEMBED_INFO", False);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
     std::thread(Run).detach();
   });
@@ -304,6 +416,39 @@ unsigned long X11WindowOf(uint32_t top_window) {
   std::lock_guard<std::mutex> lock(x.mu);
   auto it = x.shown.find(top_window);
   return it == x.shown.end() ? 0 : it->second.xid;
+}
+
+bool X11DisplayActive() {
+  StartDisplayDriverIfAsked();
+  return X().dpy && !X().lost;
+}
+
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse) {
+  if (!X11DisplayActive()) return;
+  X11State& x = X();
+  std::lock_guard<std::mutex> lock(x.mu);
+  TrayEntry& icon = x.tray[key];
+  icon.tip_changed = icon.tip_changed || icon.tip != tip;
+  icon.tip = tip;
+  icon.on_mouse = std::move(on_mouse);
+}
+
+void X11RemoveTrayIcon(uint64_t key) {
+  X11State& x = X();
+  if (!x.dpy) return;
+  std::lock_guard<std::mutex> lock(x.mu);
+  auto it = x.tray.find(key);
+  if (it == x.tray.end()) return;
+  if (it->second.xid) x.tray_gone.push_back(it->second.xid);
+  x.tray.erase(it);
+}
+
+unsigned long X11TrayIconWindow(uint64_t key) {
+  X11State& x = X();
+  if (!x.dpy) return 0;
+  std::lock_guard<std::mutex> lock(x.mu);
+  auto it = x.tray.find(key);
+  return it == x.tray.end() ? 0 : it->second.xid;
 }
 
 }  // namespace vx::user

@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/kernel/types.h"
 
 namespace vx::user {
 
@@ -17,5 +21,18 @@ namespace vx::user {
 void StartDisplayDriverIfAsked();
 // The X window showing a top-level window (0: none, or no X display).
 unsigned long X11WindowOf(uint32_t top_window);
+
+// Whether top-level windows go to an X display (starts the driver when it is asked for).
+bool X11DisplayActive();
+
+// Tray icons on the X display: docked into an XEmbed system tray when one runs (an owner of the
+// selection _NET_SYSTEM_TRAY_S<screen>), else shown as a small window of their own at the bottom
+// right of the screen. `key` names the icon; showing it again updates its tip. `on_mouse` gets the
+// mouse messages on the icon (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP,
+// WM_MOUSEMOVE...) on the driver's thread.
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse);
+void X11RemoveTrayIcon(uint64_t key);
+// The X window of a tray icon (0: none yet), for tests.
+unsigned long X11TrayIconWindow(uint64_t key);
 
 }  // namespace vx::user
