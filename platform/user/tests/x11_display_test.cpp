@@ -75,6 +75,12 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       Note("up " + std::to_string((short)LOWORD(lp)) + " " + std::to_string((short)HIWORD(lp)));
       return 0;
+    case WM_LBUTTONDBLCLK:
+      Note("dbl " + std::to_string((short)LOWORD(lp)) + " " + std::to_string((short)HIWORD(lp)));
+      return 0;
+    case WM_MOUSEWHEEL:
+      Note("wheel " + std::to_string((short)HIWORD(wp)));
+      return 0;
     case WM_CHAR:
       Note("char " + std::string(1, (char)wp));
       return 0;
@@ -102,6 +108,7 @@ class X11Display : public ::testing::Test {
     ASSERT_NE(dpy_, nullptr);
 
     WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "X11Test";
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
@@ -212,7 +219,7 @@ TEST_F(X11Display, WindowShowsTheHeadlessPixelsWithTitleAndPlace) {
   }));
 }
 
-TEST_F(X11Display, ClickAndTypedTextArriveAsMessages) {
+TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
   if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
   SetFocus(hwnd_);
   POINT client{25, 35};
@@ -222,22 +229,28 @@ TEST_F(X11Display, ClickAndTypedTextArriveAsMessages) {
   std::string click = "xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
                       " click 1 >/dev/null 2>&1";
   std::string type = "xdotool windowfocus --sync " + id + " type --delay 30 'Hi!' >/dev/null 2>&1";
+  // Two quick clicks in one place make a double click (the pause keeps the single click above out
+  // of it); button 4 turns the wheel away from the user.
+  std::string more = "sleep 1; xdotool click --repeat 2 --delay 80 1 click 4 >/dev/null 2>&1";
   std::thread driver([&] {
     EXPECT_EQ(system(click.c_str()), 0);
     EXPECT_EQ(system(type.c_str()), 0);
+    EXPECT_EQ(system(more.c_str()), 0);
   });
   auto has = [](const std::string& e) {
     for (auto& x : Events())
       if (x == e) return true;
     return false;
   };
-  bool all = PumpUntil([&] { return has("up 25 35") && has("char !"); });
+  bool all = PumpUntil([&] { return has("char !") && has("wheel 120"); });
   driver.join();
   EXPECT_TRUE(all);
-  std::vector<std::string> chars, clicks;
-  for (auto& e : Events()) (e.rfind("char", 0) == 0 ? chars : clicks).push_back(e);
+  std::vector<std::string> chars, mouse;
+  for (auto& e : Events()) (e.rfind("char", 0) == 0 ? chars : mouse).push_back(e);
   EXPECT_EQ(chars, (std::vector<std::string>{"char H", "char i", "char !"}));
-  EXPECT_EQ(clicks, (std::vector<std::string>{"down 25 35", "up 25 35"}));
+  // The first click of the pair comes long after the single one: only the second is a double.
+  EXPECT_EQ(mouse, (std::vector<std::string>{"down 25 35", "up 25 35", "down 25 35", "up 25 35",
+                                             "dbl 25 35", "up 25 35", "wheel 120"}));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Shown {
   ::Window xid = 0;
   RECT rect{0, 0, 0, 0};
   std::string title;
+  bool bare = false;  // override-redirect: no window manager frame or placement
 };
 
 // A tray icon: its X window (made by the driver's thread) and what to tell of the mouse.
@@ -81,14 +82,17 @@ void OnSurfaceFlushed(uint32_t top, const RECT& area) {
   if (xid) PutSurface(top, xid, area);
 }
 
-// The top-level windows to show: visible ones, with their screen rectangle and title.
+// The top-level windows to show: visible ones, with their screen rectangle, title and kind.
 std::map<uint32_t, Shown> WantedWindows() {
   std::map<uint32_t, Shown> want;
   for (auto& w : AllWindows()) {
     Guard g(Lock());
     if (w->parent || w->state.load() != WindowState::Alive || !ReallyVisible(*w)) continue;
     if (w->rect.right <= w->rect.left || w->rect.bottom <= w->rect.top) continue;
-    want[w->handle] = Shown{0, w->rect, w->text};
+    // Pop-ups without a caption (menus, drop-down lists, tips) sit exactly where they are put,
+    // without a window manager's frame.
+    bool bare = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+    want[w->handle] = Shown{0, w->rect, w->text, bare};
   }
   return want;
 }
@@ -106,6 +110,11 @@ void SetTitle(::Window xid, const std::string& title) {
   int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
   ::Window xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), s.rect.left, s.rect.top, w, h, 0,
                                      BlackPixel(x.dpy, screen), WhitePixel(x.dpy, screen));
+  if (s.bare) {
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    XChangeWindowAttributes(x.dpy, xid, CWOverrideRedirect, &attrs);
+  }
   XSelectInput(x.dpy, xid,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                    KeyReleaseMask | StructureNotifyMask);
@@ -323,9 +332,14 @@ void OnEvent(XEvent& ev) {
       PutSurface(handle, ev.xany.window, area);
       break;
     }
-    case MotionNotify:
+    case MotionNotify: {
+      // Only the latest place of a burst of motion matters; each move is a round trip to the
+      // window's thread.
+      XEvent next;
+      while (XCheckTypedWindowEvent(X().dpy, ev.xany.window, MotionNotify, &next)) ev = next;
       InjectMouseMove(rect.left + ev.xmotion.x, rect.top + ev.xmotion.y);
       break;
+    }
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
