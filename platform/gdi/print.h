@@ -8,8 +8,9 @@
 // levels, regions), which matters for fax pages that are raster anyway. EndDoc sends the PDF to
 // the CUPS queue (or moves it to the file); AbortDoc and a DC deleted inside a document discard it.
 //
-// Page size, margins and resolution come from the queue's CUPS defaults; a "file:" printer, or a
-// queue that does not say, has A4 at 300 dots per inch with no margins. DOCINFO's lpszOutput, when
+// Page size, margins and resolution come from the queue's CUPS defaults (the resolution at most
+// 600 dpi, which the page engine draws at); a "file:" printer, or a queue that does not say, has
+// A4 at 300 dots per inch with no margins. DOCINFO's lpszOutput, when
 // given, sends a document to that file instead of the printer.
 #pragma once
 

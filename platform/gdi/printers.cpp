@@ -1,6 +1,7 @@
 // The printers the system knows: CUPS queues, their defaults, and "file:" printers.
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace vx::gdi {
 namespace {
 
-constexpr int kDefaultDpi = 300;
+constexpr int kDefaultDpi = 300, kMaxDpi = 600;
 // A4 in hundredths of a millimetre: what a printer that does not say gets.
 constexpr int kA4Width = 21000, kA4Length = 29700;
 
@@ -94,8 +95,11 @@ bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out) {
         dpi_y = (int)std::lround(dpi_y * 2.54);
       }
       dpi_x = x;
-      // A resolution the page engine cannot sensibly hold falls back to the default.
-      if (dpi_x < 72 || dpi_x > 1200 || dpi_y < 72 || dpi_y > 1200) dpi_x = dpi_y = kDefaultDpi;
+      // Pages are drawn at most at 600 dpi: a 1200-dpi Letter page would take half a gigabyte, and
+      // the PDF prints at any resolution. Nonsense falls back to the default.
+      if (dpi_x < 72 || dpi_y < 72) dpi_x = dpi_y = kDefaultDpi;
+      dpi_x = std::min(dpi_x, kMaxDpi);
+      dpi_y = std::min(dpi_y, kMaxDpi);
     }
     cupsFreeDestInfo(info);
   }

@@ -211,6 +211,10 @@ void ExpectSampleDocument(const std::string& pdf, const std::string& artefact) {
   EXPECT_LT(GetRValue(page2.At(149, 149)), 128);
 }
 
+void ExpectCaps(HDC dc, std::initializer_list<std::pair<int, int>> caps) {
+  for (auto [index, value] : caps) EXPECT_EQ(GetDeviceCaps(dc, index), value) << "GetDeviceCaps " << index;
+}
+
 // Tests that must not reach the machine's own CUPS point libcups at a socket nobody serves.
 void NoCupsServer() { setenv("CUPS_SERVER", (vx::test::Root() + "/run/no-cups.sock").c_str(), 1); }
 
@@ -219,14 +223,10 @@ TEST(PrintToFile, PagesRasteriseAsDrawn) {
   std::string pdf = vx::test::Root() + "/user/out.pdf";
   HDC dc = CreateDC(nullptr, ("file:" + pdf).c_str(), nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 300);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 2480);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 3508);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2480);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 0);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 210);
+  // A4 at 300 dpi without margins.
+  ExpectCaps(dc, {{TECHNOLOGY, DT_RASPRINTER}, {LOGPIXELSX, 300}, {LOGPIXELSY, 300}, {PHYSICALWIDTH, 2480},
+                  {PHYSICALHEIGHT, 3508}, {HORZRES, 2480}, {VERTRES, 3508}, {PHYSICALOFFSETX, 0},
+                  {PHYSICALOFFSETY, 0}, {HORZSIZE, 210}, {VERTSIZE, 297}});
   PrintSampleDocument(dc);
   DeleteDC(dc);
   ExpectSampleDocument(pdf, "print_file_page1");
@@ -405,14 +405,8 @@ TEST_F(CupsServer, QueueGeometryAndJobs) {
   ASSERT_NE(dc, nullptr);
   // The queue's Letter paper, its margins (18 points left and right, 36 top and bottom) and its
   // resolution, as the server tells them.
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5100);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 6600);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 150);
-  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), 300);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4800);
-  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 6000);
+  ExpectCaps(dc, {{LOGPIXELSX, 600}, {LOGPIXELSY, 600}, {PHYSICALWIDTH, 5100}, {PHYSICALHEIGHT, 6600},
+                  {PHYSICALOFFSETX, 150}, {PHYSICALOFFSETY, 300}, {HORZRES, 4800}, {VERTRES, 6000}});
 
   DOCINFOA doc{sizeof(DOCINFOA), "Queued", nullptr, nullptr, 0};
   int job = StartDoc(dc, &doc);
