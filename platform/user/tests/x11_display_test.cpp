@@ -82,7 +82,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Note("wheel " + std::to_string((short)HIWORD(wp)));
       return 0;
     case WM_CHAR:
-      Note("char " + std::string(1, (char)wp));
+      Note(wp < 0x80 ? "char " + std::string(1, (char)wp) : "char U+" + std::to_string(wp));
       return 0;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
@@ -228,7 +228,7 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
   std::string id = std::to_string(xid_);
   std::string click = "xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
                       " click 1 >/dev/null 2>&1";
-  std::string type = "xdotool windowfocus --sync " + id + " type --delay 30 'Hi!' >/dev/null 2>&1";
+  std::string type = "xdotool windowfocus --sync " + id + " type --delay 30 'Hi!é€' >/dev/null 2>&1";
   // Two quick clicks in one place make a double click (the pause keeps the single click above out
   // of it); button 4 turns the wheel away from the user.
   std::string more = "sleep 1; xdotool click --repeat 2 --delay 80 1 click 4 >/dev/null 2>&1";
@@ -242,12 +242,13 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
       if (x == e) return true;
     return false;
   };
-  bool all = PumpUntil([&] { return has("char !") && has("wheel 120"); });
+  bool all = PumpUntil([&] { return has("char U+8364") && has("wheel 120"); });
   driver.join();
   EXPECT_TRUE(all);
   std::vector<std::string> chars, mouse;
   for (auto& e : Events()) (e.rfind("char", 0) == 0 ? chars : mouse).push_back(e);
-  EXPECT_EQ(chars, (std::vector<std::string>{"char H", "char i", "char !"}));
+  // Letters without a key of their own on the keyboard come as their UTF-16 units.
+  EXPECT_EQ(chars, (std::vector<std::string>{"char H", "char i", "char !", "char U+233", "char U+8364"}));
   // The first click of the pair comes long after the single one: only the second is a double.
   EXPECT_EQ(mouse, (std::vector<std::string>{"down 25 35", "up 25 35", "down 25 35", "up 25 35",
                                              "dbl 25 35", "up 25 35", "wheel 120"}));

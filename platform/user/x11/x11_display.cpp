@@ -219,10 +219,23 @@ void OnKey(XKeyEvent& ev, bool down) {
     return;
   }
   if (!down) return;
+  // A character without a key of its own (an accented letter, a symbol): WM_CHAR with its UTF-16
+  // units to the focus window.
   char text[32];
-  KeySym sym;
-  int n = XLookupString(&ev, text, sizeof text - 1, &sym, nullptr);
-  if (n > 0) InjectText(std::string(text, static_cast<size_t>(n)));
+  KeySym sym = NoSymbol;
+  XLookupString(&ev, text, sizeof text - 1, &sym, nullptr);
+  uint32_t cp = 0;
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<uint32_t>(sym);
+  if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<uint32_t>(sym & 0xFFFFFF);  // Unicode keysyms
+  HWND focus = GetFocus();
+  if (!cp || cp > 0x10FFFF || !focus) return;
+  if (cp < 0x10000) {
+    PostMessageW(focus, WM_CHAR, cp, 1);
+  } else {
+    cp -= 0x10000;
+    PostMessageW(focus, WM_CHAR, 0xD800 + (cp >> 10), 1);
+    PostMessageW(focus, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
+  }
 }
 
 constexpr int kTrayIconSize = 24;
