@@ -137,7 +137,6 @@ void SyncWindows() {
   X11State& x = X();
   std::map<uint32_t, Shown> want = WantedWindows();
   std::vector<::Window> gone;
-  std::vector<std::pair<uint32_t, ::Window>> fresh;
   {
     std::lock_guard<std::mutex> lock(x.mu);
     for (auto it = x.shown.begin(); it != x.shown.end();) {
@@ -153,8 +152,7 @@ void SyncWindows() {
       if (it == x.shown.end()) {
         Shown made = s;
         made.xid = CreateXWindow(s);
-        x.shown[handle] = made;
-        fresh.emplace_back(handle, made.xid);
+        x.shown[handle] = made;  // its pixels go out on its first exposure
         continue;
       }
       Shown& old = it->second;
@@ -422,6 +420,15 @@ void StartDisplayDriverIfAsked() {
     x.dpy = XOpenDisplay(nullptr);
     if (!x.dpy) {
       fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", getenv("DISPLAY"));
+      return;
+    }
+    // Surfaces go out as 0x00RRGGBB pixels: the screen must take those as they are.
+    Visual* v = DefaultVisual(x.dpy, DefaultScreen(x.dpy));
+    if (DefaultDepth(x.dpy, DefaultScreen(x.dpy)) != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+        v->blue_mask != 0xFF) {
+      fprintf(stderr, "the X screen is not 24-bit true colour: the desktop stays headless\n");
+      XCloseDisplay(x.dpy);
+      x.dpy = nullptr;
       return;
     }
     XSetErrorHandler(OnXError);
