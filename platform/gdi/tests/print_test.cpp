@@ -288,6 +288,25 @@ TEST(PrintToFile, AbandonedDocumentsLeaveTheOldFile) {
   }
 }
 
+// Wide names keep their non-ASCII characters: the printer's path and DOCINFO's output file.
+TEST(PrintToFile, WideNamesReachTheFiles) {
+  NoCupsServer();
+  std::string dir = vx::test::Root() + "/user";
+  std::u16string printer = u"file:" + std::u16string(dir.begin(), dir.end()) + u"/f\u00e4x.pdf";
+  HDC dc = CreateDCW(nullptr, (LPCWSTR)printer.c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::u16string output = std::u16string(dir.begin(), dir.end()) + u"/\u00fcber.pdf";
+  for (LPCWSTR out : {(LPCWSTR) nullptr, (LPCWSTR)output.c_str()}) {
+    DOCINFOW doc{sizeof(DOCINFOW), (LPCWSTR)u"Wide", out, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+  }
+  DeleteDC(dc);
+  EXPECT_TRUE(fs::exists(dir + "/f\xc3\xa4x.pdf"));
+  EXPECT_TRUE(fs::exists(dir + "/\xc3\xbc" "ber.pdf"));
+}
+
 TEST(PrintToFile, UnknownPrintersAndBadNames) {
   NoCupsServer();
   for (const char* name : {"no such queue", "file:", "file://"}) {
