@@ -115,12 +115,15 @@ void DrawSample(HDC dc) {
 struct ExpectedPage {
   HDC dc;
   HBITMAP bm;
-  ExpectedPage(int w, int h) {
+  const uint32_t* pixels;  // top-down 0x00RRGGBB
+  int width, height;
+  ExpectedPage(int w, int h) : width(w), height(h) {
     dc = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
     bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits;
     bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels = static_cast<const uint32_t*>(bits);
     SelectObject(dc, bm);
     PatBlt(dc, 0, 0, w, h, WHITENESS);
     DrawSample(dc);
@@ -135,17 +138,22 @@ struct ExpectedPage {
 // page a little (an edge pixel may take up to two thirds of its neighbour's colour), so a pixel
 // matches when each channel lies within the range of the expected 3x3 neighbourhood around it:
 // a shape moved by two pixels, or drawn in another colour, still fails.
-int Differences(const Raster& r, HDC expected) {
+int Differences(const Raster& r, const ExpectedPage& expected) {
+  auto at = [&](int x, int y) -> COLORREF {
+    if (x < 0 || y < 0 || x >= expected.width || y >= expected.height) return CLR_INVALID;
+    uint32_t p = expected.pixels[(size_t)y * expected.width + x];
+    return RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+  };
   int bad = 0;
   RECT box{r.width, r.height, -1, -1};
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
       COLORREF a = r.At(x, y);
-      if (a == GetPixel(expected, x, y)) continue;
+      if (a == at(x, y)) continue;
       int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-          COLORREF e = GetPixel(expected, x + dx, y + dy);
+          COLORREF e = at(x + dx, y + dy);
           if (e == CLR_INVALID) continue;
           int ch[3] = {GetRValue(e), GetGValue(e), GetBValue(e)};
           for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], ch[i]), hi[i] = std::max(hi[i], ch[i]);
@@ -187,7 +195,7 @@ void ExpectSampleDocument(const std::string& pdf, const std::string& artefact) {
   ASSERT_EQ(page1.width, 2480);  // A4 at 300 dpi
   ASSERT_EQ(page1.height, 3508);
   ExpectedPage expected(page1.width, page1.height);
-  EXPECT_EQ(Differences(page1, expected.dc), 0);
+  EXPECT_EQ(Differences(page1, expected), 0);
   // Where things were drawn, independently of the expected page.
   EXPECT_EQ(page1.At(750, 500), RGB(255, 0, 0));
   EXPECT_EQ(page1.At(1800, 600), RGB(0, 0, 255));
