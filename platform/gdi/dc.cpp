@@ -1,6 +1,8 @@
 // Device contexts: creation, state, saving and restoring, object selection, mapping modes.
 #include "platform/gdi/dc.h"
+#include "platform/gdi/print_job.h"
 #include "platform/gdi/record.h"
+#include "platform/kernel/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,22 +194,29 @@ using namespace vx::gdi;
 static HDC NewDc(std::shared_ptr<Dc> dc) { return (HDC)AddObject(dc); }
 
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-  // Only the display exists here; printers are reached through the spooler layer.
   bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) ||
                  (device && strcasecmp(device, "DISPLAY") == 0) || (!driver && !device);
-  if (!display) return nullptr;
   auto dc = std::make_shared<Dc>();
   dc->type = OBJ_DC;
-  dc->display = true;
   InitDefaults(*dc);
-  dc->s.bitmap = DefaultBitmap();
+  if (display) {
+    dc->display = true;
+    dc->s.bitmap = DefaultBitmap();
+    return NewDc(dc);
+  }
+  // Any other device is a printer, named by the device (or, without one, by the driver).
+  dc->printer = OpenPrintJob(device ? device : driver);
+  if (!dc->printer) return nullptr;
+  dc->surface = dc->printer->page;
+  Surface& page = *dc->surface->surface;
+  dc->vis = RECT{0, 0, page.width, page.height};
   return NewDc(dc);
 }
 
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* init) {
   auto narrow = [](LPCWSTR w, std::string& out) -> const char* {
     if (!w) return nullptr;
-    for (; *w; ++w) out += (char)(*w < 128 ? *w : '?');
+    out = vx::kernel::Utf16ToUtf8(std::u16string_view(w));
     return out.c_str();
   };
   std::string a, b;
@@ -228,6 +237,7 @@ BOOL DeleteDC(HDC h) {
   if (dc->s.bitmap && dc->s.bitmap->selected_in == dc.get()) dc->s.bitmap->selected_in = nullptr;
   dc->s.bitmap.reset();
   dc->saved.clear();
+  dc->printer.reset();  // a document still open is dropped, never half sent
   return RemoveObject(h) ? TRUE : FALSE;
 }
 
@@ -314,6 +324,10 @@ HGDIOBJ GetCurrentObject(HDC h, UINT type) {
 int GetDeviceCaps(HDC h, int index) {
   auto dc = GetDc(h);
   if (!dc) return 0;
+  if (dc->printer) {
+    int v;
+    if (PrinterDeviceCaps(*dc->printer, index, &v)) return v;
+  }
   int bpp = g_display_bpp;
   if (dc->surface) bpp = dc->surface->surface->bpp;
   switch (index) {

@@ -10,6 +10,8 @@
 
 namespace vx::gdi {
 
+struct PrintJob;
+
 struct DcState {
   std::shared_ptr<PenObj> pen;
   std::shared_ptr<BrushObj> brush;
@@ -46,6 +48,7 @@ struct Dc : Object {
   std::shared_ptr<BitmapObj> surface;  // window-surface DCs: the window's surface
   POINT origin{0, 0};            // where the DC's (0,0) lies on its surface
   RECT vis{0, 0, 0, 0};          // window-surface DCs: the visible part, surface coordinates
+  std::shared_ptr<PrintJob> printer;  // printer DCs: the page (as `surface`) and the document
   bool recording = false;
   std::string log;
 

@@ -1,6 +1,7 @@
 #include "platform/gdi/window_surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -12,6 +13,11 @@ namespace vx::gdi {
 namespace {
 
 std::mutex g_mu;
+std::atomic<WindowSurfaceFlushHook> g_flush_hook{nullptr};
+
+void Flushed(uint32_t top_window, const RECT& area) {
+  if (WindowSurfaceFlushHook hook = g_flush_hook.load()) hook(top_window, area);
+}
 std::map<uint32_t, std::shared_ptr<BitmapObj>>& Surfaces() {
   static auto* m = new std::map<uint32_t, std::shared_ptr<BitmapObj>>;
   return *m;
@@ -87,7 +93,14 @@ HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip) {
   return (HDC)AddObject(dc);
 }
 
-void ReleaseWindowSurfaceDC(HDC dc) { DeleteDC(dc); }
+void ReleaseWindowSurfaceDC(HDC h) {
+  auto dc = GetDc(h);
+  uint32_t top = dc ? dc->window : 0;
+  RECT area = dc ? dc->vis : RECT{0, 0, 0, 0};
+  dc.reset();
+  DeleteDC(h);
+  if (top) Flushed(top, area);
+}
 
 void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy) {
   auto bm = Lookup(top_window);
@@ -108,6 +121,7 @@ void ScrollWindowSurface(uint32_t top_window, const RECT& area, int dx, int dy) 
     for (int y = d.bottom - 1; y >= d.top; --y) move_row(y);
   else
     for (int y = d.top; y < d.bottom; ++y) move_row(y);
+  Flushed(top_window, a);
 }
 
 bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* part) {
@@ -118,6 +132,34 @@ bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* par
 HBITMAP GetWindowSurfaceBitmap(uint32_t top_window) {
   auto bm = Lookup(top_window);
   return bm ? (HBITMAP)bm->handle : nullptr;
+}
+
+void SetWindowSurfaceFlushHook(WindowSurfaceFlushHook hook) { g_flush_hook = hook; }
+
+bool CopyWindowSurfaceRgb32(uint32_t top_window, RECT* area, std::vector<uint32_t>* pixels) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = Surfaces().find(top_window);
+  if (it == Surfaces().end()) return false;
+  const Surface& s = *it->second->surface;
+  RECT a{std::max(area->left, (LONG)0), std::max(area->top, (LONG)0), std::min(area->right, (LONG)s.width),
+         std::min(area->bottom, (LONG)s.height)};
+  if (a.left >= a.right || a.top >= a.bottom) return false;
+  *area = a;
+  int w = a.right - a.left;
+  pixels->resize((size_t)w * (a.bottom - a.top));
+  uint32_t* out = pixels->data();
+  for (int y = a.top; y < a.bottom; ++y, out += w) {
+    if (s.bpp == 32) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(s.Row(y)) + a.left;
+      for (int x = 0; x < w; ++x) out[x] = row[x] & 0xFFFFFF;
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = s.PixelToColor(s.Get(a.left + x, y));
+      out[x] = (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c);
+    }
+  }
+  return true;
 }
 
 }  // namespace vx::gdi

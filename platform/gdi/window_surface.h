@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -32,5 +33,16 @@ bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* par
 
 // The surface's bitmap (owned by the surface; do not delete), or null. Tests read pixels from it.
 HBITMAP GetWindowSurfaceBitmap(uint32_t top_window);
+
+// For a display that shows the surfaces. The hook runs on the drawing thread whenever a DC of a
+// window surface is released or the surface is scrolled, with the part (surface coordinates)
+// that may have changed. Null removes it.
+using WindowSurfaceFlushHook = void (*)(uint32_t top_window, const RECT& area);
+void SetWindowSurfaceFlushHook(WindowSurfaceFlushHook hook);
+
+// A copy of `area` (clipped to the surface) as 32-bit 0x00RRGGBB pixels, row after row, whatever
+// the surface's depth; `area` is updated to what was copied. False when the window has no
+// surface or nothing of `area` lies on it.
+bool CopyWindowSurfaceRgb32(uint32_t top_window, RECT* area, std::vector<uint32_t>* pixels);
 
 }  // namespace vx::gdi

@@ -90,4 +90,9 @@ std::vector<TrayIcon> TrayIcons();
 // callback message, or its owner is gone.
 bool ClickTrayIcon(HWND owner, UINT id, UINT mouse_message);
 
+// With an X11 display, the icon's X window follows the record (see platform/user/x11); called
+// after every change of an icon. `TrayIconKey` names the icon to the display.
+uint64_t TrayIconKey(HWND owner, UINT id);
+void ShowTrayIconOnDisplay(HWND owner, UINT id);
+
 }  // namespace vx::shell

@@ -74,6 +74,13 @@ BOOL Apply(DWORD message, const Request& r) {
   }
 }
 
+// Applies a request and shows its outcome on the display.
+BOOL Applied(DWORD message, const Request& r) {
+  BOOL ok = Apply(message, r);
+  if (ok && message != NIM_SETFOCUS && message != NIM_SETVERSION) ShowTrayIconOnDisplay(r.hwnd, r.id);
+  return ok;
+}
+
 }  // namespace
 
 std::vector<TrayIcon> TrayIcons() {
@@ -107,7 +114,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA d) {
             (d->uFlags & NIF_TIP) ? TipA(d->szTip, v1 ? 64 : 128) : std::string(),
             v1 ? 0 : d->dwState, v1 ? 0 : d->dwStateMask};
   if (v1) r.flags &= ~(NIF_STATE | NIF_INFO);
-  return Apply(message, r);
+  return Applied(message, r);
 }
 
 BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW d) {
@@ -120,5 +127,5 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW d) {
             (d->uFlags & NIF_TIP) ? TipW(d->szTip, v1 ? 64 : 128) : std::string(),
             v1 ? 0 : d->dwState, v1 ? 0 : d->dwStateMask};
   if (v1) r.flags &= ~(NIF_STATE | NIF_INFO);
-  return Apply(message, r);
+  return Applied(message, r);
 }

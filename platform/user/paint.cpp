@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/user/x11/x11_display.h"
 #include "platform/user/internal.h"
 
 namespace vx::user {
@@ -119,6 +120,7 @@ std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
 
 void SizeSurfaceOf(const Window& w) {
   if (w.parent) return;
+  StartDisplayDriverIfAsked();  // the first top-level window brings up a display asked for
   vx::gdi::ResizeWindowSurface(w.handle, std::max(0, static_cast<int>(w.rect.right - w.rect.left)),
                                std::max(0, static_cast<int>(w.rect.bottom - w.rect.top)));
 }

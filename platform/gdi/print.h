@@ -1,0 +1,138 @@
+// Printing: printer DCs, documents and pages, and the list of printers.
+//
+// A printer DC comes from CreateDC with a printer's name as the device: the name of a CUPS queue,
+// or "file:<path>" for a printer that writes its document to a file. Each document becomes one PDF:
+// every page is drawn by the same DIB engine as the screen into a 32-bit page surface at the
+// printer's resolution, and EndPage places that image on the PDF page at its physical offset.
+// Drawing therefore follows exactly the pixel rules of the screen (ROP codes, text without grey
+// levels, regions), which matters for fax pages that are raster anyway. EndDoc sends the PDF to
+// the CUPS queue (or moves it to the file); AbortDoc and a DC deleted inside a document discard it.
+//
+// Page size, margins and resolution come from the queue's CUPS defaults (the resolution at most
+// 600 dpi, which the page engine draws at); a "file:" printer, or a queue that does not say, has
+// A4 at 300 dots per inch with no margins. DOCINFO's lpszOutput, when
+// given, sends a document to that file instead of the printer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+#define SP_ERROR (-1)
+#ifndef ERROR_INVALID_LEVEL
+#define ERROR_INVALID_LEVEL 124L
+#endif
+
+struct DOCINFOA {
+  int cbSize;
+  LPCSTR lpszDocName;
+  LPCSTR lpszOutput;
+  LPCSTR lpszDatatype;
+  DWORD fwType;
+};
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+
+// A job id (above 0), or SP_ERROR.
+int StartDocA(HDC dc, const DOCINFOA* info);
+int StartDocW(HDC dc, const DOCINFOW* info);
+// Above 0 on success; SP_ERROR outside a document (or a page, for EndPage) and when the page
+// cannot be written.
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+
+inline int StartDoc(HDC dc, const DOCINFOA* info) { return StartDocA(dc, info); }
+inline int StartDoc(HDC dc, const DOCINFOW* info) { return StartDocW(dc, info); }
+
+// EnumPrinters: local queues and connections are the same CUPS queues here.
+#define PRINTER_ENUM_DEFAULT 0x00000001
+#define PRINTER_ENUM_LOCAL 0x00000002
+#define PRINTER_ENUM_CONNECTIONS 0x00000004
+#define PRINTER_ENUM_NAME 0x00000008
+#define PRINTER_ATTRIBUTE_DEFAULT 0x00000004
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040
+#define PRINTER_STATUS_PAUSED 0x00000001
+
+struct PRINTER_INFO_1A {
+  DWORD Flags;
+  LPSTR pDescription;
+  LPSTR pName;
+  LPSTR pComment;
+};
+// pDevMode and pSecurityDescriptor are always null here.
+struct PRINTER_INFO_2A {
+  LPSTR pServerName;
+  LPSTR pPrinterName;
+  LPSTR pShareName;
+  LPSTR pPortName;
+  LPSTR pDriverName;
+  LPSTR pComment;
+  LPSTR pLocation;
+  void* pDevMode;
+  LPSTR pSepFile;
+  LPSTR pPrintProcessor;
+  LPSTR pDatatype;
+  LPSTR pParameters;
+  void* pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+struct PRINTER_INFO_4A {
+  LPSTR pPrinterName;
+  LPSTR pServerName;
+  DWORD Attributes;
+};
+
+// Levels 1, 2 and 4. The records come first in `buffer`, their strings after them. A buffer that
+// is too small gives FALSE with ERROR_INSUFFICIENT_BUFFER and the size needed in `needed`.
+// With no CUPS server to ask the list is empty (TRUE, none returned).
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
+inline BOOL EnumPrinters(DWORD f, LPSTR n, DWORD l, LPBYTE b, DWORD s, LPDWORD nd, LPDWORD r) {
+  return EnumPrintersA(f, n, l, b, s, nd, r);
+}
+// The default queue's name; a short buffer gives FALSE, ERROR_INSUFFICIENT_BUFFER and the size
+// needed (with the terminating zero) in `size`; no default gives FALSE, ERROR_FILE_NOT_FOUND.
+BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD size);
+
+namespace vx::gdi {
+
+// What the system knows of one printer.
+struct PrinterInfo {
+  std::string name;
+  std::string description;  // make and model
+  std::string location;
+  std::string device_uri;
+  bool is_default = false;
+  bool paused = false;
+  int jobs = 0;
+};
+
+// The page geometry of a printer, in device pixels.
+struct PrinterGeometry {
+  int dpi_x = 300, dpi_y = 300;
+  int page_width = 0, page_height = 0;          // the whole sheet
+  int offset_x = 0, offset_y = 0;               // the printable area's top-left on the sheet
+  int printable_width = 0, printable_height = 0;
+};
+
+// The CUPS queues (empty when no server answers).
+std::vector<PrinterInfo> ListPrinters();
+// A queue's or a "file:" printer's geometry; false for an unknown queue.
+bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out);
+
+}  // namespace vx::gdi

@@ -1,0 +1,268 @@
+// Printer DCs: documents and pages drawn by the DIB engine and written as PDF (see print.h).
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/print_job.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/system_root.h"
+#include "platform/kernel/text.h"
+
+namespace vx::gdi {
+namespace {
+
+// Job numbers of documents written to files; CUPS numbers its own.
+std::atomic<int> g_file_jobs{0};
+
+// "file:/a/b.pdf" and "file:///a/b.pdf" both name /a/b.pdf.
+std::string FilePath(const std::string& printer) {
+  std::string p = printer.substr(5);
+  if (p.rfind("//", 0) == 0) p = p.substr(2);
+  return p;
+}
+
+// A fresh file for the PDF: beside the target (so the finished document replaces it in one
+// rename and an aborted one leaves any older file alone), or in the system's temporary folder.
+std::string MakeTempFile(const std::string& target) {
+  std::string pattern = target.empty() ? vx::kernel::RootPath(vx::kernel::RootArea::Tmp, "print-XXXXXX")
+                                       : target + ".part-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return "";
+  close(fd);
+  return pattern;
+}
+
+void ClearPage(PrintJob& job) {
+  Surface& s = *job.page->surface;
+  std::memset(s.bits, 0xFF, s.Bytes());
+}
+
+// Places the page image on the PDF page at its physical offset, one image pixel a device pixel.
+bool WritePage(PrintJob& job) {
+  const Surface& s = *job.page->surface;
+  // A copy that cairo owns: the PDF may emit the image after the page surface is drawn again.
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return false;
+  }
+  cairo_surface_flush(img);
+  unsigned char* dst = cairo_image_surface_get_data(img);
+  int dst_stride = cairo_image_surface_get_stride(img);
+  // Our 32-bit pixels are 0x00RRGGBB, as cairo's RGB24 in native order.
+  for (int y = 0; y < s.height; ++y) std::memcpy(dst + (size_t)y * dst_stride, s.Row(y), (size_t)s.width * 4);
+  cairo_surface_mark_dirty(img);
+
+  const PrinterGeometry& g = job.geometry;
+  cairo_t* cr = cairo_create(job.pdf);
+  cairo_scale(cr, 72.0 / g.dpi_x, 72.0 / g.dpi_y);
+  cairo_set_source_surface(cr, img, g.offset_x, g.offset_y);
+  // No smoothing: the PDF shows the engine's pixels as they are (text without grey levels).
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_show_page(cr);
+  bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(img);
+  return ok && cairo_surface_status(job.pdf) == CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<PrintJob> JobOf(HDC h) {
+  auto dc = GetDc(h);
+  if (!dc || !dc->printer) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return dc->printer;
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return SP_ERROR;
+}
+
+int BeginDocument(HDC h, const std::string& title, const char* output) {
+  auto job = JobOf(h);
+  if (!job) return SP_ERROR;
+  if (job->in_doc) return Fail(ERROR_INVALID_PARAMETER);
+  if (output && *output)
+    job->target = output;
+  else if (IsFilePrinter(job->printer))
+    job->target = FilePath(job->printer);
+  else
+    job->target.clear();
+  job->title = title;
+  job->temp_path = MakeTempFile(job->target);
+  if (job->temp_path.empty()) return Fail(ERROR_OPEN_FAILED);
+  const PrinterGeometry& g = job->geometry;
+  job->pdf = cairo_pdf_surface_create(job->temp_path.c_str(), g.page_width * 72.0 / g.dpi_x,
+                                      g.page_height * 72.0 / g.dpi_y);
+  if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
+    job->Discard();
+    return Fail(ERROR_OPEN_FAILED);
+  }
+  if (!title.empty()) cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_CREATOR, "Vendrix");
+  job->in_doc = true;
+  job->pages = 0;
+  if (job->target.empty()) {
+    job->job_id = CupsCreateJob(job->printer, title.empty() ? "Document" : title);
+    if (!job->job_id) {
+      job->Discard();
+      return Fail(ERROR_NOT_READY);
+    }
+  } else {
+    job->job_id = ++g_file_jobs;
+  }
+  return job->job_id;
+}
+
+}  // namespace
+
+PrintJob::~PrintJob() {
+  Discard();
+  if (page) RemoveObject(page->handle);
+}
+
+void PrintJob::Discard() {
+  if (pdf) {
+    cairo_surface_finish(pdf);
+    cairo_surface_destroy(pdf);
+    pdf = nullptr;
+  }
+  if (!temp_path.empty()) unlink(temp_path.c_str());
+  temp_path.clear();
+  if (in_doc && target.empty() && job_id > 0) CupsCancelJob(printer, job_id);
+  in_doc = in_page = false;
+}
+
+std::shared_ptr<PrintJob> OpenPrintJob(const std::string& printer) {
+  auto job = std::make_shared<PrintJob>();
+  job->printer = printer;
+  if (printer.empty() || (IsFilePrinter(printer) && FilePath(printer).empty()) ||
+      !QueryPrinterGeometry(printer, &job->geometry)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
+  auto surface = MakeSurface(job->geometry.printable_width, job->geometry.printable_height, 32);
+  if (!surface) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  SetDefaultMasks(*surface);
+  job->page = NewBitmap(std::move(surface), false);
+  ClearPage(*job);
+  return job;
+}
+
+bool PrinterDeviceCaps(const PrintJob& job, int index, int* value) {
+  const PrinterGeometry& g = job.geometry;
+  int v;
+  switch (index) {
+    case TECHNOLOGY: v = DT_RASPRINTER; break;
+    case HORZSIZE: v = (int)std::lround(g.printable_width * 25.4 / g.dpi_x); break;
+    case VERTSIZE: v = (int)std::lround(g.printable_height * 25.4 / g.dpi_y); break;
+    case HORZRES: case DESKTOPHORZRES: v = g.printable_width; break;
+    case VERTRES: case DESKTOPVERTRES: v = g.printable_height; break;
+    case LOGPIXELSX: v = g.dpi_x; break;
+    case LOGPIXELSY: v = g.dpi_y; break;
+    case ASPECTX: v = g.dpi_y; break;
+    case ASPECTY: v = g.dpi_x; break;
+    case ASPECTXY: v = (int)std::lround(std::hypot(g.dpi_x, g.dpi_y)); break;
+    case PHYSICALWIDTH: v = g.page_width; break;
+    case PHYSICALHEIGHT: v = g.page_height; break;
+    case PHYSICALOFFSETX: v = g.offset_x; break;
+    case PHYSICALOFFSETY: v = g.offset_y; break;
+    case BITSPIXEL: v = 32; break;
+    case NUMCOLORS: case NUMBRUSHES: case NUMPENS: v = -1; break;
+    case SIZEPALETTE: case NUMRESERVED: case VREFRESH: v = 0; break;
+    case RASTERCAPS:
+      v = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+      break;
+    default: return false;
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace vx::gdi
+
+using namespace vx::gdi;
+
+int StartDocA(HDC dc, const DOCINFOA* info) {
+  return BeginDocument(dc, info && info->lpszDocName ? info->lpszDocName : "",
+                       info ? info->lpszOutput : nullptr);
+}
+
+int StartDocW(HDC dc, const DOCINFOW* info) {
+  auto utf8 = [](LPCWSTR w) { return w ? vx::kernel::Utf16ToUtf8(std::u16string_view(w)) : std::string(); };
+  std::string output = info ? utf8(info->lpszOutput) : "";
+  return BeginDocument(dc, info ? utf8(info->lpszDocName) : "", output.c_str());
+}
+
+int StartPage(HDC h) {
+  auto job = JobOf(h);
+  if (!job) return SP_ERROR;
+  if (!job->in_doc || job->in_page) return Fail(ERROR_INVALID_PARAMETER);
+  ClearPage(*job);
+  job->in_page = true;
+  return 1;
+}
+
+int EndPage(HDC h) {
+  auto job = JobOf(h);
+  if (!job) return SP_ERROR;
+  if (!job->in_page) return Fail(ERROR_INVALID_PARAMETER);
+  job->in_page = false;
+  if (!WritePage(*job)) return Fail(ERROR_WRITE_FAULT);
+  ++job->pages;
+  return 1;
+}
+
+int EndDoc(HDC h) {
+  auto job = JobOf(h);
+  if (!job) return SP_ERROR;
+  if (!job->in_doc) return Fail(ERROR_INVALID_PARAMETER);
+  // A page still open is printed: ending the document must not lose what was drawn.
+  if (job->in_page && EndPage(h) <= 0) {
+    job->Discard();
+    return Fail(ERROR_WRITE_FAULT);
+  }
+  cairo_surface_finish(job->pdf);
+  bool ok = cairo_surface_status(job->pdf) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(job->pdf);
+  job->pdf = nullptr;
+  if (!ok) {
+    job->Discard();
+    return Fail(ERROR_WRITE_FAULT);
+  }
+  if (!job->target.empty()) {
+    ok = rename(job->temp_path.c_str(), job->target.c_str()) == 0;
+    if (ok) job->temp_path.clear();
+  } else if (job->pages == 0) {
+    ok = true;  // nothing to print: Discard cancels the empty job
+  } else {
+    std::string error;
+    ok = CupsSendDocument(job->printer, job->job_id, job->title, job->temp_path, &error);
+    if (ok) job->in_doc = false;  // sent: the job is no longer ours to cancel
+  }
+  job->Discard();
+  return ok ? 1 : Fail(ERROR_WRITE_FAULT);
+}
+
+int AbortDoc(HDC h) {
+  auto job = JobOf(h);
+  if (!job) return SP_ERROR;
+  if (!job->in_doc) return Fail(ERROR_INVALID_PARAMETER);
+  job->Discard();
+  return 1;
+}

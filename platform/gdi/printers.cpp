@@ -1,0 +1,259 @@
+// The printers the system knows: CUPS queues, their defaults, and "file:" printers.
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gdi/print.h"
+#include "platform/gdi/print_job.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/kernel.h"
+
+namespace vx::gdi {
+namespace {
+
+constexpr int kDefaultDpi = 300, kMaxDpi = 600;
+// A4 in hundredths of a millimetre: what a printer that does not say gets.
+constexpr int kA4Width = 21000, kA4Length = 29700;
+
+int HmmToPixels(int hmm, int dpi) { return (int)std::lround((double)hmm * dpi / 2540.0); }
+
+std::string Option(const cups_dest_t& d, const char* name) {
+  const char* v = cupsGetOption(name, d.num_options, d.options);
+  return v ? v : "";
+}
+
+// The queues as CUPS lists them, without instances. Freed by the caller with cupsFreeDests.
+struct Dests {
+  cups_dest_t* list = nullptr;
+  int count = 0;
+  Dests() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
+  ~Dests() { cupsFreeDests(count, list); }
+  Dests(const Dests&) = delete;
+  Dests& operator=(const Dests&) = delete;
+  cups_dest_t* Find(const std::string& name) {
+    return cupsGetDest(name.c_str(), nullptr, count, list);
+  }
+};
+
+void FillGeometry(int width_hmm, int length_hmm, int left, int top, int right, int bottom, int dpi_x,
+                  int dpi_y, PrinterGeometry* g) {
+  g->dpi_x = dpi_x;
+  g->dpi_y = dpi_y;
+  g->page_width = HmmToPixels(width_hmm, dpi_x);
+  g->page_height = HmmToPixels(length_hmm, dpi_y);
+  g->offset_x = HmmToPixels(left, dpi_x);
+  g->offset_y = HmmToPixels(top, dpi_y);
+  g->printable_width = std::max(1, g->page_width - g->offset_x - HmmToPixels(right, dpi_x));
+  g->printable_height = std::max(1, g->page_height - g->offset_y - HmmToPixels(bottom, dpi_y));
+}
+
+}  // namespace
+
+bool IsFilePrinter(const std::string& name) { return name.rfind("file:", 0) == 0; }
+
+std::vector<PrinterInfo> ListPrinters() {
+  std::vector<PrinterInfo> out;
+  Dests dests;
+  for (int i = 0; i < dests.count; ++i) {
+    const cups_dest_t& d = dests.list[i];
+    if (d.instance) continue;
+    PrinterInfo p;
+    p.name = d.name;
+    p.description = Option(d, "printer-make-and-model");
+    if (p.description.empty()) p.description = Option(d, "printer-info");
+    p.location = Option(d, "printer-location");
+    p.device_uri = Option(d, "device-uri");
+    p.is_default = d.is_default != 0;
+    p.paused = Option(d, "printer-state") == "5";  // IPP "stopped"
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out) {
+  if (IsFilePrinter(printer)) {
+    FillGeometry(kA4Width, kA4Length, 0, 0, 0, 0, kDefaultDpi, kDefaultDpi, out);
+    return true;
+  }
+  Dests dests;
+  cups_dest_t* d = dests.Find(printer);
+  if (!d) return false;
+  cups_size_t size{};
+  int dpi_x = kDefaultDpi, dpi_y = kDefaultDpi;
+  bool have_size = false;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
+    have_size = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 &&
+                size.length > 0;
+    if (ipp_attribute_t* r = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "printer-resolution")) {
+      ipp_res_t units;
+      int x = ippGetResolution(r, 0, &dpi_y, &units);
+      if (units == IPP_RES_PER_CM) {
+        x = (int)std::lround(x * 2.54);
+        dpi_y = (int)std::lround(dpi_y * 2.54);
+      }
+      dpi_x = x;
+      // Pages are drawn at most at 600 dpi: a 1200-dpi Letter page would take half a gigabyte, and
+      // the PDF prints at any resolution. Nonsense falls back to the default.
+      if (dpi_x < 72 || dpi_y < 72) dpi_x = dpi_y = kDefaultDpi;
+      dpi_x = std::min(dpi_x, kMaxDpi);
+      dpi_y = std::min(dpi_y, kMaxDpi);
+    }
+    cupsFreeDestInfo(info);
+  }
+  if (!have_size) size = cups_size_t{"", kA4Width, kA4Length, 0, 0, 0, 0};
+  FillGeometry(size.width, size.length, size.left, size.top, size.right, size.bottom, dpi_x, dpi_y,
+               out);
+  return true;
+}
+
+int CupsCreateJob(const std::string& printer, const std::string& title) {
+  int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), 0, nullptr);
+  return id > 0 ? id : 0;
+}
+
+bool CupsSendDocument(const std::string& printer, int job, const std::string& title,
+                      const std::string& pdf_path, std::string* error) {
+  FILE* f = std::fopen(pdf_path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = "cannot read " + pdf_path;
+    return false;
+  }
+  http_status_t st = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(),
+                                       CUPS_FORMAT_PDF, 1);
+  bool ok = st == HTTP_STATUS_CONTINUE;
+  char chunk[65536];
+  for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+    ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk, n) == HTTP_STATUS_CONTINUE;
+  ok = ok && !std::ferror(f);
+  std::fclose(f);
+  ipp_status_t done = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+  ok = ok && done <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  if (!ok && error) *error = cupsLastErrorString();
+  return ok;
+}
+
+void CupsCancelJob(const std::string& printer, int job) {
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
+}
+
+}  // namespace vx::gdi
+
+using namespace vx::gdi;
+
+namespace {
+
+// Lays records and then their strings into the caller's buffer.
+class RecordWriter {
+ public:
+  RecordWriter(LPBYTE buffer, size_t records_size) : buffer_(buffer), strings_(records_size) {}
+  size_t needed() const { return strings_; }
+  // Counts the string; stores it when the buffer is real (the caller checked the size first).
+  LPSTR Put(const std::string& s) {
+    size_t at = strings_;
+    strings_ += s.size() + 1;
+    if (!buffer_) return nullptr;
+    std::memcpy(buffer_ + at, s.c_str(), s.size() + 1);
+    return (LPSTR)(buffer_ + at);
+  }
+
+ private:
+  LPBYTE buffer_;
+  size_t strings_;
+};
+
+size_t RecordSize(DWORD level) {
+  switch (level) {
+    case 1: return sizeof(PRINTER_INFO_1A);
+    case 2: return sizeof(PRINTER_INFO_2A);
+    case 4: return sizeof(PRINTER_INFO_4A);
+  }
+  return 0;
+}
+
+// Fills record `i` of `level` (when `buffer` is set) and counts its strings.
+void WriteRecord(DWORD level, const PrinterInfo& p, LPBYTE buffer, size_t i, RecordWriter& w) {
+  DWORD attributes = PRINTER_ATTRIBUTE_LOCAL | (p.is_default ? PRINTER_ATTRIBUTE_DEFAULT : 0);
+  if (level == 1) {
+    PRINTER_INFO_1A r{};
+    r.Flags = 0x00800000;  // PRINTER_ENUM_ICON8: a printer, not a container
+    r.pDescription = w.Put(p.name + "," + p.description + "," + p.location);
+    r.pName = w.Put(p.name);
+    r.pComment = w.Put(p.description);
+    if (buffer) std::memcpy(buffer + i * sizeof r, &r, sizeof r);
+  } else if (level == 2) {
+    PRINTER_INFO_2A r{};
+    r.pPrinterName = w.Put(p.name);
+    r.pShareName = w.Put("");
+    r.pPortName = w.Put(p.device_uri);
+    r.pDriverName = w.Put(p.description);
+    r.pComment = w.Put("");
+    r.pLocation = w.Put(p.location);
+    r.pDatatype = w.Put("RAW");
+    r.pPrintProcessor = w.Put("");
+    r.pSepFile = w.Put("");
+    r.pParameters = w.Put("");
+    r.Attributes = attributes;
+    r.Status = p.paused ? PRINTER_STATUS_PAUSED : 0;
+    r.cJobs = (DWORD)p.jobs;
+    if (buffer) std::memcpy(buffer + i * sizeof r, &r, sizeof r);
+  } else {
+    PRINTER_INFO_4A r{};
+    r.pPrinterName = w.Put(p.name);
+    r.Attributes = attributes;
+    if (buffer) std::memcpy(buffer + i * sizeof r, &r, sizeof r);
+  }
+}
+
+}  // namespace
+
+BOOL EnumPrintersA(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+  size_t record = RecordSize(level);
+  if (!record || !needed || !returned) {
+    SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::vector<PrinterInfo> all = ListPrinters(), list;
+  for (auto& p : all)
+    if (!(flags & PRINTER_ENUM_DEFAULT) || p.is_default) list.push_back(p);
+  // Only the default one: a caller asking for it wants at most one entry.
+  if ((flags & PRINTER_ENUM_DEFAULT) && list.size() > 1) list.resize(1);
+
+  RecordWriter counter(nullptr, record * list.size());
+  for (size_t i = 0; i < list.size(); ++i) WriteRecord(level, list[i], nullptr, i, counter);
+  *needed = (DWORD)counter.needed();
+  *returned = 0;
+  if (!buffer || size < counter.needed()) {
+    if (list.empty()) return TRUE;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  RecordWriter writer(buffer, record * list.size());
+  for (size_t i = 0; i < list.size(); ++i) WriteRecord(level, list[i], buffer, i, writer);
+  *returned = (DWORD)list.size();
+  return TRUE;
+}
+
+BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (const PrinterInfo& p : ListPrinters()) {
+    if (!p.is_default) continue;
+    DWORD want = (DWORD)p.name.size() + 1;
+    if (!buffer || *size < want) {
+      *size = want;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(buffer, p.name.c_str(), want);
+    *size = want;
+    return TRUE;
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return FALSE;
+}

@@ -1,0 +1,180 @@
+// Tray icons on X11 under an X server of the test's own: docked into a tiny XEmbed tray
+// (tools/xtest/xtray) when one runs, a small window of their own when none does; a click sent with
+// xdotool reaches the icon's callback message either way.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/shell/shell.h"
+#include "platform/user/user.h"
+#include "platform/user/x11/x11_display.h"
+#include "tools/xtest/pump_until.h"
+#include "tools/xtest/xvfb.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr UINT kCallback = WM_APP + 7;
+constexpr UINT kIconId = 3;
+
+std::mutex g_mu;
+std::vector<std::pair<WPARAM, LPARAM>> g_callbacks;
+
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kCallback) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_callbacks.emplace_back(wp, lp);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+bool Called(LPARAM mouse_message) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  for (auto& [wp, lp] : g_callbacks)
+    if (wp == kIconId && lp == mouse_message) return true;
+  return false;
+}
+
+// A line from a child's output, waiting at most `seconds`.
+std::string ReadLine(FILE* f, int seconds) {
+  pollfd p{fileno(f), POLLIN, 0};
+  char line[256];
+  if (poll(&p, 1, seconds * 1000) <= 0 || !fgets(line, sizeof line, f)) return "";
+  return line;
+}
+
+class X11Tray : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    setenv("VX_DISPLAY", "x11", 1);
+    XInitThreads();
+    dpy_ = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy_, nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "TrayOwner";
+    RegisterClassA(&wc);
+    owner_ = CreateWindowExA(0, "TrayOwner", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+    ASSERT_TRUE(vx::user::X11DisplayActive());
+  }
+  void TearDown() override {
+    if (tray_pid_ > 0) {
+      kill(tray_pid_, SIGTERM);
+      waitpid(tray_pid_, nullptr, 0);
+    }
+    if (tray_) fclose(tray_);
+    if (owner_) DestroyWindow(owner_);
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+
+  void AddIcon() {
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner_;
+    nid.uID = kIconId;
+    nid.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
+    nid.uCallbackMessage = kCallback;
+    nid.hIcon = LoadIconA(nullptr, "FAX");
+    strcpy(nid.szTip, "Fax server: ready");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+  }
+
+  unsigned long IconWindow() {
+    unsigned long xid = 0;
+    vx::xtest::PumpUntil([&] { return (xid = vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId))) != 0; });
+    return xid;
+  }
+
+  // Clicks the screen point with xdotool and waits for the callback of the press and the release.
+  void ClickAndExpectCallbacks(int x, int y) {
+    std::string cmd = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                      " click 1 >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(vx::xtest::PumpUntil([] { return Called(WM_LBUTTONDOWN) && Called(WM_LBUTTONUP); }));
+  }
+
+  vx::xtest::Xvfb xvfb_;
+  FILE* tray_ = nullptr;  // the test tray's output
+  pid_t tray_pid_ = -1;
+  Display* dpy_ = nullptr;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(X11Tray, IconDocksIntoTheTrayAndClicksReachTheCallback) {
+  const char* build = getenv("VX_BUILD_DIR");
+  std::string tool = std::string(build ? build : ".") + "/bin/vx_xtray";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "the test tray is not built: " << tool;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  tray_pid_ = fork();
+  if (tray_pid_ == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(tool.c_str(), "vx_xtray", (char*)nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  tray_ = fdopen(out[0], "r");
+  ASSERT_NE(tray_, nullptr);
+  ASSERT_EQ(ReadLine(tray_, 20), "ready\n");
+
+  AddIcon();
+  unsigned long xid = IconWindow();
+  ASSERT_NE(xid, 0u);
+  std::istringstream docked(ReadLine(tray_, 20));
+  std::string word;
+  unsigned long docked_xid = 0;
+  int x = -1, y = -1;
+  docked >> word >> docked_xid >> x >> y;
+  ASSERT_EQ(word, "docked");
+  EXPECT_EQ(docked_xid, xid);
+  char* tip = nullptr;
+  ASSERT_TRUE(XFetchName(dpy_, xid, &tip));
+  EXPECT_STREQ(tip, "Fax server: ready");
+  XFree(tip);
+
+  ClickAndExpectCallbacks(x + 12, y + 12);
+}
+
+TEST_F(X11Tray, WithoutATrayTheIconIsAWindowOfItsOwn) {
+  AddIcon();
+  unsigned long xid = IconWindow();
+  ASSERT_NE(xid, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(vx::xtest::PumpUntil([&] {
+    return XGetWindowAttributes(dpy_, xid, &a) && a.map_state == IsViewable;
+  }));
+  int x, y;
+  ::Window child;
+  XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x + a.width, 1024);  // at the bottom right of the screen
+  EXPECT_EQ(y + a.height, 768);
+  ClickAndExpectCallbacks(x + a.width / 2, y + a.height / 2);
+
+  // Deleting the icon takes its window away.
+  NOTIFYICONDATAA nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = owner_;
+  nid.uID = kIconId;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
+  EXPECT_EQ(vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId)), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The X11 display under an X server of the test's own (Xvfb): a window appears with its title,
+// place and pixels exactly as the headless surface holds them; a click and typed text sent with
+// xdotool arrive as the window's messages. Screenshots go to the build's test-artefacts folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
+#include "platform/user/user.h"
+#include "platform/user/x11/x11_display.h"
+#include "tools/testmain/vx_test.h"
+#include "tools/xtest/pump_until.h"
+#include "tools/xtest/xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_mu;
+std::vector<std::string> g_events;  // "down x y", "up x y", "char c"
+
+void Note(const std::string& e) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_events.push_back(e);
+}
+
+std::vector<std::string> Events() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_events;
+}
+
+// Text, rectangles and a bitmap in the client area.
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HBRUSH red = CreateSolidBrush(RGB(200, 30, 30));
+      HGDIOBJ old = SelectObject(dc, red);
+      Rectangle(dc, 10, 10, 110, 60);
+      SelectObject(dc, old);
+      DeleteObject(red);
+      RECT frame{130, 10, 200, 60};
+      FrameRect(dc, &frame, (HBRUSH)GetStockObject(BLACK_BRUSH));
+      SetBkMode(dc, TRANSPARENT);
+      TextOutA(dc, 10, 80, "Hello from X11", 14);
+      static const BYTE checker[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+      HBITMAP bm = CreateBitmap(8, 8, 1, 1, checker);
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ old_bm = SelectObject(mem, bm);
+      StretchBlt(dc, 220, 10, 32, 32, mem, 0, 0, 8, 8, SRCCOPY);
+      SelectObject(mem, old_bm);
+      DeleteDC(mem);
+      DeleteObject(bm);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      Note("down " + std::to_string((short)LOWORD(lp)) + " " + std::to_string((short)HIWORD(lp)));
+      return 0;
+    case WM_LBUTTONUP:
+      Note("up " + std::to_string((short)LOWORD(lp)) + " " + std::to_string((short)HIWORD(lp)));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      Note("dbl " + std::to_string((short)LOWORD(lp)) + " " + std::to_string((short)HIWORD(lp)));
+      return 0;
+    case WM_MOUSEWHEEL:
+      Note("wheel " + std::to_string((short)HIWORD(wp)));
+      return 0;
+    case WM_CHAR:
+      Note(wp < 0x80 ? "char " + std::string(1, (char)wp) : "char U+" + std::to_string(wp));
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+std::string ArtefactDir() {
+  const char* build = getenv("VX_BUILD_DIR");
+  std::string dir = std::string(build ? build : vx::test::Root().c_str()) + "/test-artefacts";
+  fs::create_directories(dir);
+  return dir;
+}
+
+using vx::xtest::PumpUntil;
+
+class X11Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
+    setenv("VX_DISPLAY", "x11", 1);
+    XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
+    dpy_ = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy_, nullptr);
+
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "X11Test";
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    RegisterClassA(&wc);
+    hwnd_ = CreateWindowExA(0, "X11Test", "Fax on X11", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                            40, 50, 320, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    UpdateWindow(hwnd_);
+    top_ = (uint32_t)(uintptr_t)hwnd_;
+    ASSERT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf(top_) != 0; })) << "no X window appeared";
+    xid_ = vx::user::X11WindowOf(top_);
+  }
+  void TearDown() override {
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+
+  // The headless surface as 0x00RRGGBB pixels, read through GetDIBits.
+  std::vector<uint32_t> SurfacePixels(int* w, int* h) {
+    HBITMAP bm = vx::gdi::GetWindowSurfaceBitmap(top_);
+    BITMAP info{};
+    GetObject(bm, sizeof info, &info);
+    *w = info.bmWidth;
+    *h = info.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), *w, -*h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> px((size_t)*w * *h);
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, bm, 0, (UINT)*h, px.data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    for (auto& p : px) p &= 0xFFFFFF;
+    return px;
+  }
+
+  // The X window's pixels, as the X server holds them.
+  std::vector<uint32_t> XPixels(int w, int h) {
+    std::vector<uint32_t> px;
+    XImage* img = XGetImage(dpy_, xid_, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!img) return px;
+    px.resize((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[(size_t)y * w + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
+    XDestroyImage(img);
+    return px;
+  }
+
+  static void SavePng(const std::vector<uint32_t>& px, int w, int h, const std::string& name) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits;
+    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::memcpy(bits, px.data(), px.size() * 4);
+    vx::gdi::SaveBitmapPng(bm, (ArtefactDir() + "/" + name).c_str());
+    DeleteObject(bm);
+  }
+
+  vx::xtest::Xvfb xvfb_;
+  Display* dpy_ = nullptr;
+  HWND hwnd_ = nullptr;
+  uint32_t top_ = 0;
+  unsigned long xid_ = 0;
+};
+
+TEST_F(X11Display, WindowShowsTheHeadlessPixelsWithTitleAndPlace) {
+  int w, h;
+  std::vector<uint32_t> want = SurfacePixels(&w, &h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  std::vector<uint32_t> got;
+  bool same = PumpUntil([&] {
+    got = XPixels(w, h);
+    return got == want;
+  });
+  SavePng(want, w, h, "x11_window_headless.png");
+  SavePng(got, w, h, "x11_window_screen.png");
+  if (!same && got.size() == want.size()) {
+    size_t first = 0;
+    while (got[first] == want[first]) ++first;
+    FAIL() << "the X window differs from the surface first at " << first % w << "," << first / w << ": 0x"
+           << std::hex << got[first] << " against 0x" << want[first];
+  }
+  ASSERT_TRUE(same) << "no image of the X window";
+  // Red rectangle, text and the black frame are there (not a blank window that happens to match).
+  size_t red = 0, black = 0;
+  for (uint32_t p : got) red += p == 0xC81E1E, black += p == 0;
+  EXPECT_GT(red, 3000u);
+  EXPECT_GT(black, 200u);
+
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(dpy_, xid_, &name));
+  EXPECT_STREQ(name, "Fax on X11");
+  XFree(name);
+  int x, y;
+  ::Window child;
+  XTranslateCoordinates(dpy_, xid_, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+
+  // A new title and place follow.
+  SetWindowTextA(hwnd_, "Renamed");
+  SetWindowPos(hwnd_, nullptr, 70, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(PumpUntil([&] {
+    XTranslateCoordinates(dpy_, xid_, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    char* n = nullptr;
+    bool renamed = XFetchName(dpy_, xid_, &n) && std::string(n) == "Renamed";
+    if (n) XFree(n);
+    return renamed && x == 70 && y == 90;
+  }));
+}
+
+TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  SetFocus(hwnd_);
+  POINT client{25, 35};
+  POINT screen = client;
+  ClientToScreen(hwnd_, &screen);
+  std::string id = std::to_string(xid_);
+  std::string click = "xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                      " click 1 >/dev/null 2>&1";
+  std::string type = "xdotool windowfocus --sync " + id + " type --delay 30 'Hi!é€' >/dev/null 2>&1";
+  // Two quick clicks in one place make a double click (the pause keeps the single click above out
+  // of it); button 4 turns the wheel away from the user.
+  std::string more = "sleep 1; xdotool click --repeat 2 --delay 80 1 click 4 >/dev/null 2>&1";
+  std::thread driver([&] {
+    EXPECT_EQ(system(click.c_str()), 0);
+    EXPECT_EQ(system(type.c_str()), 0);
+    EXPECT_EQ(system(more.c_str()), 0);
+  });
+  auto has = [](const std::string& e) {
+    for (auto& x : Events())
+      if (x == e) return true;
+    return false;
+  };
+  bool all = PumpUntil([&] { return has("char U+8364") && has("wheel 120"); });
+  driver.join();
+  EXPECT_TRUE(all);
+  std::vector<std::string> chars, mouse;
+  for (auto& e : Events()) (e.rfind("char", 0) == 0 ? chars : mouse).push_back(e);
+  // Letters without a key of their own on the keyboard come as their UTF-16 units.
+  EXPECT_EQ(chars, (std::vector<std::string>{"char H", "char i", "char !", "char U+233", "char U+8364"}));
+  // The first click of the pair comes long after the single one: only the second is a double.
+  EXPECT_EQ(mouse, (std::vector<std::string>{"down 25 35", "up 25 35", "down 25 35", "up 25 35",
+                                             "dbl 25 35", "up 25 35", "wheel 120"}));
+}
+
+}  // namespace

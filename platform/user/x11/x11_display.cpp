@@ -1,0 +1,488 @@
+// The X11 display driver (see x11_display.h), on Xlib.
+#include "platform/user/x11/x11_display.h"
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/window_surface.h"
+#include "platform/user/internal.h"
+
+// Last: Xlib's macros (None, Bool, Status...) must not meet our own headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace vx::user {
+namespace {
+
+// What an X window last showed of its top-level window.
+struct Shown {
+  ::Window xid = 0;
+  RECT rect{0, 0, 0, 0};
+  std::string title;
+  bool bare = false;  // override-redirect: no window manager frame or placement
+};
+
+// A tray icon: its X window (made by the driver's thread) and what to tell of the mouse.
+struct TrayEntry {
+  ::Window xid = 0;
+  std::string tip;
+  bool tip_changed = true;
+  std::function<void(UINT)> on_mouse;
+  unsigned last_button = 0;
+  Time last_press = 0;
+};
+
+struct X11State {
+  Display* dpy = nullptr;
+  std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
+  Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
+  Atom tray_opcode = 0, xembed_info = 0;
+  std::mutex mu;  // guards `shown`, `tray` and `tray_gone`
+  std::map<uint32_t, Shown> shown;
+  std::map<uint64_t, TrayEntry> tray;
+  std::vector<::Window> tray_gone;
+};
+
+X11State& X() {
+  static X11State* s = new X11State;
+  return *s;
+}
+
+// Copies `area` of a window's surface to its X window. Xlib is thread-safe (XInitThreads).
+void PutSurface(uint32_t top, ::Window xid, RECT area) {
+  std::vector<uint32_t> pixels;
+  if (!xid || X().lost || !vx::gdi::CopyWindowSurfaceRgb32(top, &area, &pixels)) return;
+  X11State& x = X();
+  int w = area.right - area.left, h = area.bottom - area.top;
+  Visual* visual = DefaultVisual(x.dpy, DefaultScreen(x.dpy));
+  XImage* img = XCreateImage(x.dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), w, h,
+                             32, w * 4);
+  if (!img) return;
+  GC gc = DefaultGC(x.dpy, DefaultScreen(x.dpy));
+  XPutImage(x.dpy, xid, gc, img, 0, 0, area.left, area.top, w, h);
+  img->data = nullptr;  // the vector owns the pixels
+  XDestroyImage(img);
+  XFlush(x.dpy);
+}
+
+void OnSurfaceFlushed(uint32_t top, const RECT& area) {
+  ::Window xid = X11WindowOf(top);
+  if (xid) PutSurface(top, xid, area);
+}
+
+// The top-level windows to show: visible ones, with their screen rectangle, title and kind.
+std::map<uint32_t, Shown> WantedWindows() {
+  std::map<uint32_t, Shown> want;
+  for (auto& w : AllWindows()) {
+    Guard g(Lock());
+    if (w->parent || w->state.load() != WindowState::Alive || !ReallyVisible(*w)) continue;
+    if (w->rect.right <= w->rect.left || w->rect.bottom <= w->rect.top) continue;
+    // Pop-ups without a caption (menus, drop-down lists, tips) sit exactly where they are put,
+    // without a window manager's frame.
+    bool bare = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+    want[w->handle] = Shown{0, w->rect, w->text, bare};
+  }
+  return want;
+}
+
+void SetTitle(::Window xid, const std::string& title) {
+  X11State& x = X();
+  XStoreName(x.dpy, xid, title.c_str());
+  XChangeProperty(x.dpy, xid, x.net_wm_name, x.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+}
+
+::Window CreateXWindow(const Shown& s) {
+  X11State& x = X();
+  int screen = DefaultScreen(x.dpy);
+  int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
+  ::Window xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), s.rect.left, s.rect.top, w, h, 0,
+                                     BlackPixel(x.dpy, screen), WhitePixel(x.dpy, screen));
+  if (s.bare) {
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    XChangeWindowAttributes(x.dpy, xid, CWOverrideRedirect, &attrs);
+  }
+  XSelectInput(x.dpy, xid,
+               ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   KeyReleaseMask | StructureNotifyMask);
+  XSetWMProtocols(x.dpy, xid, &x.wm_delete, 1);
+  // The window's own position, not one the window manager picks.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = s.rect.left;
+  hints.y = s.rect.top;
+  hints.width = w;
+  hints.height = h;
+  XSetWMNormalHints(x.dpy, xid, &hints);
+  SetTitle(xid, s.title);
+  XMapWindow(x.dpy, xid);
+  return xid;
+}
+
+// Brings the X windows in line with the window table.
+void SyncWindows() {
+  X11State& x = X();
+  std::map<uint32_t, Shown> want = WantedWindows();
+  std::vector<::Window> gone;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    for (auto it = x.shown.begin(); it != x.shown.end();) {
+      if (want.count(it->first)) {
+        ++it;
+        continue;
+      }
+      gone.push_back(it->second.xid);
+      it = x.shown.erase(it);
+    }
+    for (auto& [handle, s] : want) {
+      auto it = x.shown.find(handle);
+      if (it == x.shown.end()) {
+        Shown made = s;
+        made.xid = CreateXWindow(s);
+        x.shown[handle] = made;  // its pixels go out on its first exposure
+        continue;
+      }
+      Shown& old = it->second;
+      if (std::memcmp(&old.rect, &s.rect, sizeof(RECT)) != 0) {
+        XMoveResizeWindow(x.dpy, old.xid, s.rect.left, s.rect.top, s.rect.right - s.rect.left,
+                          s.rect.bottom - s.rect.top);
+        old.rect = s.rect;
+      }
+      if (old.title != s.title) {
+        SetTitle(old.xid, s.title);
+        old.title = s.title;
+      }
+    }
+  }
+  for (::Window xid : gone) XDestroyWindow(x.dpy, xid);
+  XFlush(x.dpy);
+}
+
+uint32_t HandleOf(::Window xid, RECT* rect) {
+  X11State& x = X();
+  std::lock_guard<std::mutex> lock(x.mu);
+  for (auto& [handle, s] : x.shown)
+    if (s.xid == xid) {
+      *rect = s.rect;
+      return handle;
+    }
+  return 0;
+}
+
+// Virtual keys of the keys that have one; characters without one arrive as text.
+UINT VirtualKey(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<UINT>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<UINT>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + (sym - XK_KP_0));
+  static const std::pair<KeySym, UINT> table[] = {
+      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
+      {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
+      {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+      {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
+      {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Caps_Lock, VK_CAPITAL},
+      {XK_Pause, VK_PAUSE}, {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL},
+      {XK_semicolon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA},
+      {XK_minus, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2}, {XK_grave, VK_OEM_3},
+      {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bracketright, VK_OEM_6},
+      {XK_apostrophe, VK_OEM_7}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
+      {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Decimal, VK_DECIMAL},
+  };
+  for (auto& [k, vk] : table)
+    if (k == sym) return vk;
+  return 0;
+}
+
+void OnKey(XKeyEvent& ev, bool down) {
+  // The key's own (unshifted) symbol names the virtual key; Shift's state makes the character.
+  KeySym base = XLookupKeysym(&ev, 0);
+  UINT vk = VirtualKey(base);
+  if (vk) {
+    InjectKey(vk, down, ev.keycode >= 8 ? ev.keycode - 8 : 0);
+    return;
+  }
+  if (!down) return;
+  // A character without a key of its own (an accented letter, a symbol): WM_CHAR with its UTF-16
+  // units to the focus window.
+  char text[32];
+  KeySym sym = NoSymbol;
+  XLookupString(&ev, text, sizeof text - 1, &sym, nullptr);
+  uint32_t cp = 0;
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<uint32_t>(sym);
+  if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<uint32_t>(sym & 0xFFFFFF);  // Unicode keysyms
+  HWND focus = GetFocus();
+  if (!cp || cp > 0x10FFFF || !focus) return;
+  if (cp < 0x10000) {
+    PostMessageW(focus, WM_CHAR, cp, 1);
+  } else {
+    cp -= 0x10000;
+    PostMessageW(focus, WM_CHAR, 0xD800 + (cp >> 10), 1);
+    PostMessageW(focus, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
+  }
+}
+
+constexpr int kTrayIconSize = 24;
+
+// A generic fax glyph: icons have no pixels of their own in this layer yet.
+void PaintTrayIcon(::Window xid) {
+  X11State& x = X();
+  int screen = DefaultScreen(x.dpy);
+  GC gc = XCreateGC(x.dpy, xid, 0, nullptr);
+  XSetForeground(x.dpy, gc, 0xD4D0C8);
+  XFillRectangle(x.dpy, xid, gc, 0, 0, kTrayIconSize, kTrayIconSize);
+  XSetForeground(x.dpy, gc, WhitePixel(x.dpy, screen));
+  XFillRectangle(x.dpy, xid, gc, 5, 3, 14, 18);
+  XSetForeground(x.dpy, gc, 0x1F3F7F);
+  XDrawRectangle(x.dpy, xid, gc, 5, 3, 14, 18);
+  for (int y = 7; y <= 17; y += 3) XDrawLine(x.dpy, xid, gc, 8, y, 16, y);
+  XFreeGC(x.dpy, gc);
+}
+
+// Makes the X windows of new tray icons and docks them (or shows them on their own).
+void SyncTray() {
+  X11State& x = X();
+  std::lock_guard<std::mutex> lock(x.mu);
+  for (::Window xid : x.tray_gone) XDestroyWindow(x.dpy, xid);
+  x.tray_gone.clear();
+  int screen = DefaultScreen(x.dpy);
+  for (auto& [key, icon] : x.tray) {
+    if (icon.xid) {
+      if (icon.tip_changed) SetTitle(icon.xid, icon.tip);
+      icon.tip_changed = false;
+      continue;
+    }
+    int width = DisplayWidth(x.dpy, screen), height = DisplayHeight(x.dpy, screen);
+    int slot = static_cast<int>(std::distance(x.tray.begin(), x.tray.find(key)));
+    icon.xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), width - (slot + 1) * kTrayIconSize,
+                                   height - kTrayIconSize, kTrayIconSize, kTrayIconSize, 0,
+                                   BlackPixel(x.dpy, screen), WhitePixel(x.dpy, screen));
+    XSelectInput(x.dpy, icon.xid, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+    SetTitle(icon.xid, icon.tip);
+    icon.tip_changed = false;
+    long info[2] = {0, 1};  // XEmbed version 0, mapped
+    XChangeProperty(x.dpy, icon.xid, x.xembed_info, x.xembed_info, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(info), 2);
+    std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    ::Window manager = XGetSelectionOwner(x.dpy, XInternAtom(x.dpy, name.c_str(), False));
+    if (!manager) {
+      XMapRaised(x.dpy, icon.xid);  // no tray runs: a small window of its own
+      continue;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = manager;
+    ev.xclient.message_type = x.tray_opcode;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+    ev.xclient.data.l[2] = static_cast<long>(icon.xid);
+    XSendEvent(x.dpy, manager, False, NoEventMask, &ev);
+  }
+  XFlush(x.dpy);
+}
+
+// Mouse and exposure on a tray icon; false when `ev` is not for one.
+bool OnTrayEvent(XEvent& ev) {
+  X11State& x = X();
+  std::function<void(UINT)> on_mouse;
+  UINT msg = 0;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    auto it = std::find_if(x.tray.begin(), x.tray.end(), [&](auto& e) { return e.second.xid == ev.xany.window; });
+    if (it == x.tray.end()) return false;
+    TrayEntry& icon = it->second;
+    on_mouse = icon.on_mouse;
+    static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};  // X buttons 1..3
+    if (ev.type == Expose) {
+      PaintTrayIcon(icon.xid);
+    } else if (ev.type == MotionNotify) {
+      msg = WM_MOUSEMOVE;
+    } else if ((ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= Button1 &&
+               ev.xbutton.button <= Button3) {
+      UINT down = downs[ev.xbutton.button - Button1];
+      if (ev.type == ButtonRelease) {
+        msg = down + 1;
+      } else {
+        // A second press of the button soon after the first is a double click.
+        bool dbl = icon.last_button == ev.xbutton.button && ev.xbutton.time - icon.last_press <= GetDoubleClickTime();
+        msg = dbl ? down + 2 : down;
+        icon.last_button = dbl ? 0 : ev.xbutton.button;
+        icon.last_press = ev.xbutton.time;
+      }
+    }
+  }
+  if (msg && on_mouse) on_mouse(msg);
+  return true;
+}
+
+void OnEvent(XEvent& ev) {
+  if (OnTrayEvent(ev)) return;
+  RECT rect;
+  uint32_t handle = HandleOf(ev.xany.window, &rect);
+  if (!handle) return;
+  HWND hwnd = VxUlongToHandle<HWND>(handle);
+  switch (ev.type) {
+    case Expose: {
+      RECT area{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                ev.xexpose.y + ev.xexpose.height};
+      PutSurface(handle, ev.xany.window, area);
+      break;
+    }
+    case MotionNotify: {
+      // Only the latest place of a burst of motion matters; each move is a round trip to the
+      // window's thread.
+      XEvent next;
+      while (XCheckTypedWindowEvent(X().dpy, ev.xany.window, MotionNotify, &next)) ev = next;
+      InjectMouseMove(rect.left + ev.xmotion.x, rect.top + ev.xmotion.y);
+      break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+      bool down = ev.type == ButtonPress;
+      InjectMouseMove(rect.left + ev.xbutton.x, rect.top + ev.xbutton.y);
+      unsigned b = ev.xbutton.button;
+      if (b == Button4 || b == Button5) {
+        if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+      } else if (b >= Button1 && b <= Button3) {
+        static const int ours[] = {0, 2, 1};  // X: left, middle, right
+        InjectMouseButton(ours[b - Button1], down);
+      }
+      break;
+    }
+    case KeyPress:
+    case KeyRelease:
+      OnKey(ev.xkey, ev.type == KeyPress);
+      break;
+    case ClientMessage:
+      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      break;
+  }
+}
+
+// A request on a window that has just gone is no reason to end the program.
+int OnXError(Display*, XErrorEvent* e) {
+  fprintf(stderr, "X error %d (request %d) ignored\n", e->error_code, e->request_code);
+  return 0;
+}
+
+// Losing the X server ends the display, not the program.
+int OnXIOError(Display*) {
+  fprintf(stderr, "the X server went away: the desktop goes on headless\n");
+  X().lost = true;
+  return 0;
+}
+void OnXIOErrorExit(Display*, void*) { X().lost = true; }
+
+void Run() {
+  X11State& x = X();
+  pollfd p{ConnectionNumber(x.dpy), POLLIN, 0};
+  while (!x.lost) {
+    SyncWindows();
+    SyncTray();
+    while (!x.lost && XPending(x.dpy)) {
+      XEvent ev;
+      XNextEvent(x.dpy, &ev);
+      OnEvent(ev);
+    }
+    // The window table changes without telling us: look again often enough for a person.
+    poll(&p, 1, 20);
+  }
+}
+
+}  // namespace
+
+void StartDisplayDriverIfAsked() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* asked = getenv("VX_DISPLAY");
+    if (!asked || strcmp(asked, "x11") != 0) return;
+    if (!getenv("DISPLAY")) {
+      fprintf(stderr, "VX_DISPLAY=x11 without DISPLAY: the desktop stays headless\n");
+      return;
+    }
+    XInitThreads();
+    X11State& x = X();
+    x.dpy = XOpenDisplay(nullptr);
+    if (!x.dpy) {
+      fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", getenv("DISPLAY"));
+      return;
+    }
+    // Surfaces go out as 0x00RRGGBB pixels: the screen must take those as they are.
+    Visual* v = DefaultVisual(x.dpy, DefaultScreen(x.dpy));
+    if (DefaultDepth(x.dpy, DefaultScreen(x.dpy)) != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+        v->blue_mask != 0xFF) {
+      fprintf(stderr, "the X screen is not 24-bit true colour: the desktop stays headless\n");
+      XCloseDisplay(x.dpy);
+      x.dpy = nullptr;
+      return;
+    }
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(x.dpy, OnXIOErrorExit, nullptr);
+    x.wm_delete = XInternAtom(x.dpy, "WM_DELETE_WINDOW", False);
+    x.net_wm_name = XInternAtom(x.dpy, "_NET_WM_NAME", False);
+    x.utf8 = XInternAtom(x.dpy, "UTF8_STRING", False);
+    x.tray_opcode = XInternAtom(x.dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    x.xembed_info = XInternAtom(x.dpy, "_XEMBED_INFO", False);
+    vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
+    std::thread(Run).detach();
+  });
+}
+
+unsigned long X11WindowOf(uint32_t top_window) {
+  X11State& x = X();
+  if (!x.dpy || x.lost) return 0;
+  std::lock_guard<std::mutex> lock(x.mu);
+  auto it = x.shown.find(top_window);
+  return it == x.shown.end() ? 0 : it->second.xid;
+}
+
+bool X11DisplayActive() {
+  StartDisplayDriverIfAsked();
+  return X().dpy && !X().lost;
+}
+
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse) {
+  if (!X11DisplayActive()) return;
+  X11State& x = X();
+  std::lock_guard<std::mutex> lock(x.mu);
+  TrayEntry& icon = x.tray[key];
+  icon.tip_changed = icon.tip_changed || icon.tip != tip;
+  icon.tip = tip;
+  icon.on_mouse = std::move(on_mouse);
+}
+
+void X11RemoveTrayIcon(uint64_t key) {
+  X11State& x = X();
+  if (!x.dpy) return;
+  std::lock_guard<std::mutex> lock(x.mu);
+  auto it = x.tray.find(key);
+  if (it == x.tray.end()) return;
+  if (it->second.xid) x.tray_gone.push_back(it->second.xid);
+  x.tray.erase(it);
+}
+
+unsigned long X11TrayIconWindow(uint64_t key) {
+  X11State& x = X();
+  if (!x.dpy) return 0;
+  std::lock_guard<std::mutex> lock(x.mu);
+  auto it = x.tray.find(key);
+  return it == x.tray.end() ? 0 : it->second.xid;
+}
+
+}  // namespace vx::user

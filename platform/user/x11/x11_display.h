@@ -1,0 +1,38 @@
+// The X11 display: top-level windows shown as X windows.
+//
+// Asked for with VX_DISPLAY=x11 and DISPLAY set; otherwise the desktop stays headless. Each
+// visible top-level window becomes an X window of its size, position and title; its memory surface
+// is copied to the X window whenever a DC of it is released (after every paint) and when X asks
+// for exposure. Mouse buttons, motion, the wheel and keys on an X window become the messages of
+// the window system, exactly as synthetic input does. One thread of the driver follows the window
+// table and reads the X events; pixels go out on the thread that drew them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/kernel/types.h"
+
+namespace vx::user {
+
+// Starts the driver once when it is asked for; later calls do nothing. Called when a top-level
+// window is created.
+void StartDisplayDriverIfAsked();
+// The X window showing a top-level window (0: none, or no X display).
+unsigned long X11WindowOf(uint32_t top_window);
+
+// Whether top-level windows go to an X display (starts the driver when it is asked for).
+bool X11DisplayActive();
+
+// Tray icons on the X display: docked into an XEmbed system tray when one runs (an owner of the
+// selection _NET_SYSTEM_TRAY_S<screen>), else shown as a small window of their own at the bottom
+// right of the screen. `key` names the icon; showing it again updates its tip. `on_mouse` gets the
+// mouse messages on the icon (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP,
+// WM_MOUSEMOVE...) on the driver's thread.
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse);
+void X11RemoveTrayIcon(uint64_t key);
+// The X window of a tray icon (0: none yet), for tests.
+unsigned long X11TrayIconWindow(uint64_t key);
+
+}  // namespace vx::user
