@@ -172,7 +172,9 @@ TEST(BannerCode, OutputNeverPassesItsBuffer) {
     LinesLog log;
     int bytes = CodeBannerStrip(strip, imaging::BitOrder::MsbFirst, out, &log);
     ASSERT_LE(size_t(bytes), size);
-    if (size_t(whole_bytes) > size) EXPECT_NE(log.text.find("Banner cut"), std::string::npos) << size;
+    if (size_t(whole_bytes) > size) {
+      EXPECT_NE(log.text.find("Banner cut"), std::string::npos) << size;
+    }
     // What was written is the first whole lines of the full code.
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + bytes, whole.begin()));
     imaging::MhDecodeResult lines =

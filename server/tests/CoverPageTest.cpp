@@ -287,7 +287,9 @@ TEST_F(CoverPages, HostileAndUnsupportedFilesFailClearly) {
     log_.text.clear();
     test::TiffPage page;
     EXPECT_EQ(RenderFile(n.name, &page), n.drawn) << n.name;
-    if (!n.drawn) EXPECT_NE(log_.text.find("Unsupported cover page file type!\r"), std::string::npos) << n.name;
+    if (!n.drawn) {
+      EXPECT_NE(log_.text.find("Unsupported cover page file type!\r"), std::string::npos) << n.name;
+    }
   }
 }
 
