@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cctype>
 
+#include "tools/c2sim/FaxTiff.h"
 #include "tools/c2sim/PhaseC.h"
 
 namespace c2sim {
@@ -55,6 +56,11 @@ std::vector<SentPage> Class2Modem::SentPages() const {
 std::vector<std::string> Class2Modem::Commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
+}
+
+RelayResult Class2Modem::Relayed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return relayed_;
 }
 
 std::vector<std::string> Class2Modem::Errors() const {
@@ -167,6 +173,10 @@ void Class2Modem::Command(const std::string& line) {
   if (name == "FDR") return DeliverPage();
   if (name == "FET" && StartsWith(body, "+FET=")) return PageStatus(body.substr(5));
   if (name == "FBO" && StartsWith(body, "+FBO=")) fbo_ = atoi(body.c_str() + 5);
+  if (name == "FLID" || name == "FLI") {
+    size_t open = line.find('"'), close = line.rfind('"');
+    if (open != std::string::npos && close > open) local_id_ = line.substr(open + 1, close - open - 1);
+  }
   if (name == "FK" || name == "FKS") {
     if (in_call_) return EndCall(0);  // the session is ended on the host's request
     return Result("OK");
@@ -194,6 +204,7 @@ void Class2Modem::Answer() {
     return Result("NO CARRIER");
   }
   ringing_ = false;
+  if (!far_.far_tx_tiff.empty()) RelayFarPages();
   in_call_ = true;
   answered_ = true;
   ended_ = false;
@@ -287,6 +298,7 @@ void Class2Modem::PageStatus(const std::string& fet) {
   size_t i = size_t(page - 1);
   int result = i < far_.page_results.size() ? far_.page_results[i] : kMcf;
   std::string text = "\r\n" + Tag("+FPTS:", "+FPS:") + std::to_string(result) + "\r\n";
+  if (fet == "2") RelaySentPages();
   if (fet == "2" && (result == kMcf || result == kRtp)) {
     text += Tag("+FHNG:", "+FHS:") + std::to_string(far_.hangup_code) + "\r\n";
     in_call_ = false;
@@ -299,6 +311,32 @@ void Class2Modem::EndCall(int code) {
   in_call_ = false;
   ended_ = true;
   Reply("\r\n" + Tag("+FHNG:", "+FHS:") + std::to_string(code) + "\r\nOK\r\n");
+}
+
+void Class2Modem::RelaySentPages() {
+  if (far_.relay_dir.empty()) return;
+  std::vector<std::string> pages;
+  for (const SentPage& p : SentPages()) pages.push_back(p.data);
+  const std::string sent = far_.relay_dir + "/host-sent.tif";
+  RelayResult r;
+  if (!WriteFaxTiff(sent, pages, far_.dcs.size() > 0 && far_.dcs[0] == '1'))
+    Error("cannot write " + sent);
+  else
+    r = RelayFax(sent, far_.relay_dir + "/far-received.tif", local_id_);
+  if (!r.Ok()) Error("the far terminal did not take the pages (T.30 result " + std::to_string(r.completion) + ")");
+  std::lock_guard<std::mutex> lock(mutex_);
+  relayed_ = r;
+}
+
+void Class2Modem::RelayFarPages() {
+  const std::string dir = far_.relay_dir.empty() ? "." : far_.relay_dir;
+  const std::string received = dir + "/modem-received.tif";
+  RelayResult r = RelayFax(far_.far_tx_tiff, received, far_.tsi);
+  far_.rx_pages = r.Ok() ? ReadFaxTiffPages(received) : std::vector<std::string>{};
+  if (!r.Ok() || far_.rx_pages.empty())
+    Error("the far terminal's pages did not arrive (T.30 result " + std::to_string(r.completion) + ")");
+  std::lock_guard<std::mutex> lock(mutex_);
+  relayed_ = r;
 }
 
 void Class2Modem::DeliverPage() {

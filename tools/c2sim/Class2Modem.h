@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/c2sim/FarMachine.h"
+#include "tools/c2sim/FaxTerminalRelay.h"
 #include "tools/c2sim/ModemPty.h"
 
 namespace c2sim {
@@ -40,6 +41,8 @@ class Class2Modem {
   std::vector<std::string> Commands() const;
   std::vector<std::string> Errors() const;
   int ReceivedPagesDelivered() const { return delivered_; }
+  // The last store-and-forward relay (completion -1 when none ran or it failed).
+  RelayResult Relayed() const;
   // True once the call ended (hang-up reported or ATH) after having connected.
   bool CallEnded() const { return ended_; }
 
@@ -59,6 +62,8 @@ class Class2Modem {
   void PageStatus(const std::string& fet);
   void DeliverPage();
   void EndCall(int code);
+  void RelaySentPages();
+  void RelayFarPages();
   std::string Tag(const char* class2, const char* class20) const {
     return class_ == Class::k20 ? class20 : class2;
   }
@@ -81,11 +86,13 @@ class Class2Modem {
   bool answered_ = false;
   size_t script_pos_ = 0;
   int pages_sent_ = 0;
+  std::string local_id_ = "C2SIM HOST";
 
   mutable std::mutex mutex_;
   std::vector<SentPage> sent_;
   std::vector<std::string> commands_;
   std::vector<std::string> errors_;
+  RelayResult relayed_;
 };
 
 }  // namespace c2sim

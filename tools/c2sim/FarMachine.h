@@ -52,6 +52,14 @@ struct FarMachine {
   std::vector<std::string> rx_pages;
   int ring_ms = 1000;
 
+  // Store and forward through a spandsp fax terminal (empty: off). The pages the host sends are
+  // kept in relay_dir/host-sent.tif and, when the host ends its last page, sent by a terminal
+  // identifying as our local id to the far terminal, which stores them in relay_dir/far-received.tif.
+  // When far_tx_tiff is set, answering a call first relays that file from the far terminal into
+  // relay_dir/modem-received.tif, and its pages are what the host receives (in place of rx_pages).
+  std::string relay_dir;
+  std::string far_tx_tiff;
+
   // Scripted mode: when not empty, each command the host sends must match the next exchange.
   std::vector<Exchange> script;
 };

@@ -2,9 +2,10 @@
 // server or tools/faxdrv can place and take calls through it.
 //   c2sim_modem --port N [--root DIR] [--classes "0,2,2.0"] [--csi TEXT] [--results 1,2,...]
 //               [--hangup CODE] [--xoff-after BYTES] [--receive PAGEFILE]... [--ring]
-//               [--save DIR]
+//               [--save DIR] [--relay DIR] [--far-tiff FILE]
 // The system root defaults to $VENDRIX_ROOT. Pages the host sends are written to DIR/page-N.t4
-// (line order, least significant bit first) when --save is given.
+// (line order, least significant bit first) when --save is given. --relay DIR stores and forwards
+// through a spandsp fax terminal (DIR/far-received.tif); --far-tiff is what that terminal sends.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,8 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: c2sim_modem --port N [--root DIR] [--classes LIST] [--csi TEXT] [--results 1,2,..]\n"
-               "                   [--hangup CODE] [--xoff-after BYTES] [--receive FILE]... [--ring] [--save DIR]\n");
+               "                   [--hangup CODE] [--xoff-after BYTES] [--receive FILE]... [--ring] [--save DIR]\n"
+               "                   [--relay DIR] [--far-tiff FILE]\n");
   return 2;
 }
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
     else if (a == "--hangup") far.hangup_code = atoi(v.c_str());
     else if (a == "--xoff-after") far.xoff_after_bytes = atoi(v.c_str());
     else if (a == "--save") save = v;
+    else if (a == "--relay") far.relay_dir = v;
+    else if (a == "--far-tiff") far.far_tx_tiff = v;
     else if (a == "--results") {
       std::stringstream in(v);
       for (std::string n; std::getline(in, n, ',');) far.page_results.push_back(atoi(n.c_str()));

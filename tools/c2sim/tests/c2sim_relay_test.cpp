@@ -1,0 +1,194 @@
+// Store and forward: page contents cross a real T.30 call between spandsp fax terminals, and
+// libtiff decodes what arrived, independently of the code that coded it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "tools/c2sim/Class2Modem.h"
+#include "tools/c2sim/FaxTiff.h"
+#include "tools/c2sim/PhaseC.h"
+#include "tools/testmain/vx_test.h"
+
+namespace c2sim {
+namespace {
+
+constexpr int kWidth = 1728, kRowBytes = kWidth / 8;
+using Image = std::vector<std::string>;  // rows of packed pixels, 1 = black
+
+// Stripes and runs that change from row to row, different on each page.
+Image MakePage(int seed, int rows) {
+  Image img;
+  for (int y = 0; y < rows; ++y) {
+    std::string row(kRowBytes, '\0');
+    int start = (y * 37 + seed * 101) % (kWidth - 200), len = 1 + (y * 13 + seed) % 190;
+    for (int x = start; x < start + len; ++x) row[x / 8] |= char(0x80 >> (x % 8));
+    if ((y / 8 + seed) % 3 == 0) row[(seed * 17) % kRowBytes] = char(0xFF);
+    img.push_back(row);
+  }
+  return img;
+}
+
+// libtiff codes the pages (MH, one EOL per row).
+void WriteImages(const std::string& path, const std::vector<Image>& pages) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(pages[p].size()));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(pages[p].size()));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, uint16_t(p), uint16_t(pages.size()));
+    for (size_t y = 0; y < pages[p].size(); ++y) {
+      std::string row = pages[p][y];
+      ASSERT_GE(TIFFWriteScanline(t, row.data(), uint32_t(y), 0), 0);
+    }
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+}
+
+std::vector<Image> ReadImages(const std::string& path) {
+  std::vector<Image> pages;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return pages;
+  do {
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    Image img;
+    std::string row(size_t(TIFFScanlineSize(t)), '\0');
+    for (uint32_t y = 0; y < h && TIFFReadScanline(t, row.data(), y, 0) >= 0; ++y) img.push_back(row);
+    pages.push_back(img);
+  } while (TIFFReadDirectory(t));
+  TIFFClose(t);
+  return pages;
+}
+
+// Compares pages ignoring white rows the far terminal may add at the end of a page.
+void ExpectSamePages(const std::vector<Image>& got, const std::vector<Image>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t p = 0; p < want.size(); ++p) {
+    ASSERT_GE(got[p].size(), want[p].size()) << "page " << p + 1;
+    for (size_t y = 0; y < want[p].size(); ++y) ASSERT_EQ(got[p][y], want[p][y]) << "page " << p + 1 << " row " << y;
+    for (size_t y = want[p].size(); y < got[p].size(); ++y)
+      ASSERT_EQ(got[p][y], std::string(kRowBytes, '\0')) << "page " << p + 1 << " extra row " << y;
+  }
+}
+
+class Host {
+ public:
+  explicit Host(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
+    termios t;
+    tcgetattr(fd_, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+  ~Host() { close(fd_); }
+  void Send(const std::string& s) {
+    for (size_t done = 0; done < s.size();) {
+      ssize_t n = write(fd_, s.data() + done, s.size() - done);
+      if (n > 0) done += size_t(n);
+    }
+  }
+  std::string ReadUntil(const std::string& end, int timeout_ms = 60000) {
+    std::string got;
+    for (int waited = 0; got.find(end) == std::string::npos && waited < timeout_ms;) {
+      pollfd p{fd_, POLLIN, 0};
+      char c;
+      if (poll(&p, 1, 50) > 0 && read(fd_, &c, 1) == 1) got += c;
+      else waited += 50;
+    }
+    return got;
+  }
+  std::string At(const std::string& cmd, const std::string& end = "OK\r\n") {
+    Send(cmd + "\r");
+    return ReadUntil(end);
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(C2simRelay, PagesTheHostSendsReachTheFarTerminalUnchanged) {
+  const std::string dir = vx::test::Root() + "/tmp";
+  const std::vector<Image> source = {MakePage(1, 120), MakePage(2, 90)};
+  WriteImages(dir + "/source.tif", source);
+  std::vector<std::string> coded = ReadFaxTiffPages(dir + "/source.tif");
+  ASSERT_EQ(coded.size(), 2u);
+  EXPECT_EQ(CountMhRows(coded[0]), 120);
+
+  FarMachine far;
+  far.relay_dir = dir;
+  Class2Modem modem(vx::test::Root(), 3, far);
+  modem.Start();
+  Host h(vx::test::Root() + "/machine/serial/COM3");
+  h.At("ATE0");
+  h.At("AT+FCLASS=2.0");
+  h.At("AT+FLI=\"+1 555 0100\"");
+  h.At("AT+FBO=0");
+  h.At("ATD1");
+  for (size_t p = 0; p < coded.size(); ++p) {
+    h.At("AT+FDT", "CONNECT\r\n");
+    h.Send(DleStuff(coded[p]) + kDle + (p + 1 < coded.size() ? "," : "."));
+    EXPECT_NE(h.ReadUntil("OK\r\n").find("+FPS:1"), std::string::npos);
+  }
+  RelayResult r = modem.Relayed();
+  EXPECT_TRUE(r.Ok()) << r.completion;
+  EXPECT_EQ(r.pages, 2);
+  EXPECT_EQ(r.remote_id, "+1 555 0100");
+  ExpectSamePages(ReadImages(dir + "/far-received.tif"), source);
+  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+}
+
+TEST(C2simRelay, PagesTheFarTerminalSendsReachTheHostInClass2BitOrder) {
+  const std::string dir = vx::test::Root() + "/tmp";
+  const std::vector<Image> source = {MakePage(3, 80), MakePage(4, 100)};
+  WriteImages(dir + "/far.tif", source);
+  FarMachine far;
+  far.relay_dir = dir;
+  far.far_tx_tiff = dir + "/far.tif";
+  far.ring_ms = 300;
+  Class2Modem modem(vx::test::Root(), 4, far);
+  modem.Start();
+  Host h(vx::test::Root() + "/machine/serial/COM4");
+  h.At("ATE0");
+  h.At("AT+FCLASS=2");
+  modem.Ring();
+  h.ReadUntil("RING\r\n");
+  EXPECT_NE(h.At("ATA").find("+FTSI:"), std::string::npos);
+  std::vector<std::string> pages;
+  for (;;) {
+    std::string r = h.At("AT+FDR", "\r\n");
+    r += h.ReadUntil("\r\n");
+    if (r.find("CONNECT") == std::string::npos) break;
+    h.Send(std::string(1, kDc2));
+    std::string raw = h.ReadUntil("OK\r\n"), data;
+    for (size_t i = 0; i + 1 < raw.size(); ++i) {
+      if (raw[i] == kDle && raw[++i] == kEtx) break;
+      data += raw[i];
+    }
+    pages.push_back(ReverseBits(data));  // class 2 delivers the most significant bit first
+    h.At("AT+FPTS=1");
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  WriteFaxTiff(dir + "/host.tif", pages, true);
+  ExpectSamePages(ReadImages(dir + "/host.tif"), source);
+  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+}
+
+}  // namespace
+}  // namespace c2sim
