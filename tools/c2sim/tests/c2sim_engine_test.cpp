@@ -1,0 +1,130 @@
+// Our engine's class 2 script driving the emulated modem: the AT dialogue, the page the modem
+// takes, and how the far machine's verdicts and hang-ups end the call. The engine's own page data
+// path for class 2 does not exist yet, so the page is the token page of the engine's test data path.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/FaxEngine.h"
+#include "engine/FaxModem.h"
+#include "engine/tests/support/Class1DataPath.h"
+#include "engine/tests/support/EngineFakes.h"
+#include "tools/c2sim/Class2Modem.h"
+#include "tools/testmain/vx_test.h"
+
+namespace c2sim {
+namespace {
+
+using namespace vx::engine;
+namespace fsr = vx::shared::fsr;
+
+constexpr int kPort = 6;
+
+class OnePage : public PageImageSource {
+ public:
+  int Open(const std::string&, int* handle) override {
+    *handle = 1;
+    return 0;
+  }
+  int GetInfo(int, Info* info) override {
+    info->fax_type = true;
+    info->pages = 1;
+    return 0;
+  }
+  void Close(int) override {}
+};
+
+class NoEvents : public SessionEvents {
+ public:
+  void PostChanged(const vx::shared::FaxSendRecord&) override {}
+};
+
+std::vector<uint8_t> BuiltScript(int id) {
+  const char* name = id == 20 ? "class20" : id == 2 ? "class2" : id == 10 ? "class10" : "class1";
+  std::ifstream in(std::string(getenv("VX_BUILD_DIR")) + "/faxscripts/" + name + ".dat", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Class2EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScriptResourceLookup(BuiltScript);
+    seams_.log = &log_;
+    seams_.events = &events_;
+    seams_.pages = &pages_;
+    seams_.location = &location_;
+    seams_.export_filter_available = [] { return true; };
+    seams_.data_path = [](FaxModem& m) { return std::make_unique<vx::engine::testing::Class1DataPath>(m); };
+  }
+  void TearDown() override { SetScriptResourceLookup(nullptr); }
+
+  // Sends one page through the class 2 script; the call's result and hang-up code.
+  std::pair<int, int> Send(Class2Modem& modem) {
+    modem.Start();
+    SessionSetup s;
+    auto& r = s.record;
+    r.SetText(vx::shared::FaxText::kDestFax, "555-1234");
+    r.SetText(vx::shared::FaxText::kFileList, "page.tif");
+    r.SetChars(fsr::kLocalID, "12345");
+    r.Set(fsr::kPort, kPort);
+    r.Set(fsr::kFaxClass, int16_t(2));
+    r.Set(fsr::kRetries, 1);
+    FaxModem session(seams_);
+    EXPECT_EQ(session.InitFaxSend(s), 0);
+    int result = session.RunFaxScript();
+    return {result, session.GetFaxRecord().Get(fsr::kHangCode)};
+  }
+
+  vx::engine::testing::CollectingLog log_;
+  NoEvents events_;
+  OnePage pages_;
+  SimpleDialingLocation location_{"1", "212", "1", "011"};
+  FaxModemSeams seams_;
+};
+
+TEST_F(Class2EngineTest, SendsAPageThatTheFarTerminalReceives) {
+  FarMachine far;
+  far.relay_dir = vx::test::Root() + "/tmp";
+  Class2Modem modem(vx::test::Root(), kPort, far);
+  auto [result, hang] = Send(modem);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(hang, 0);
+  std::vector<SentPage> pages = modem.SentPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].end, PageEnd::kEtx);
+  RelayResult relayed = modem.Relayed();
+  EXPECT_TRUE(relayed.Ok()) << relayed.completion;
+  EXPECT_EQ(relayed.pages, 1);
+  EXPECT_EQ(relayed.remote_id, "12345");
+  std::vector<std::string> commands = modem.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FLID=\"12345\""), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FET=2"), commands.end());
+  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+}
+
+TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
+  struct Case {
+    const char* name;
+    FarMachine far;
+    int result, hang;
+  };
+  FarMachine rtn, aborted, busy;
+  rtn.page_results = {kRtn};
+  aborted.hangup_after_page = 1;
+  aborted.abort_code = 50;
+  busy.dial_result = "BUSY";
+  for (const Case& c : {Case{"RTN", rtn, 18, -1}, Case{"+FHNG:50", aborted, 27, 50}, Case{"BUSY", busy, 21, 21}}) {
+    SCOPED_TRACE(c.name);
+    Class2Modem modem(vx::test::Root(), kPort, c.far);
+    auto [result, hang] = Send(modem);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(hang, c.hang);
+    std::vector<std::string> commands = modem.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "ATH0");
+  }
+}
+
+}  // namespace
+}  // namespace c2sim
