@@ -48,6 +48,11 @@ void Class2Modem::Stop() {
 
 void Class2Modem::Ring() { ringing_ = true; }
 
+void Class2Modem::RingAfter(const std::string& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ring_after_ = Upper(command);
+}
+
 std::vector<SentPage> Class2Modem::SentPages() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return sent_;
@@ -79,11 +84,10 @@ void Class2Modem::Reply(const std::string& text) {
 
 void Class2Modem::Loop() {
   std::string line;
-  Clock::time_point next_ring = Clock::now();
   while (!stop_) {
-    if (ringing_ && Clock::now() >= next_ring) {
+    if (ringing_ && Clock::now() >= next_ring_) {
       Result("RING");
-      next_ring = Clock::now() + std::chrono::milliseconds(far_.ring_ms);
+      next_ring_ = Clock::now() + std::chrono::milliseconds(far_.ring_ms);
     }
     char c;
     int r = pty_.ReadByte(&c, 50);
@@ -122,12 +126,18 @@ bool Class2Modem::ClassOnly(const std::string& name) const {
 }
 
 void Class2Modem::Command(const std::string& line) {
+  const std::string up = Upper(line);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back(line);
+    if (!ring_after_.empty() && StartsWith(up, ring_after_)) {
+      ring_after_.clear();
+      // The first RING comes a ring interval later, leaving the host time to finish its set-up.
+      next_ring_ = Clock::now() + std::chrono::milliseconds(far_.ring_ms);
+      ringing_ = true;
+    }
   }
   if (echo_) Reply(line + "\r");
-  const std::string up = Upper(line);
   if (!StartsWith(up, "AT")) return;
   if (CheckScript(line)) return;
   const std::string body = up.substr(2);

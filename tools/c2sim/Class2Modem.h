@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ class Class2Modem {
   void Stop();
   // Offers an incoming call: RING every far.ring_ms until the host answers.
   void Ring();
+  // Offers the call once the host has sent a command starting with `command` (case ignored), so
+  // the rings do not cut into the host's set-up.
+  void RingAfter(const std::string& command);
 
   const std::string& SlavePath() const { return pty_.SlavePath(); }
   std::vector<SentPage> SentPages() const;
@@ -86,6 +90,7 @@ class Class2Modem {
   bool answered_ = false;
   size_t script_pos_ = 0;
   int pages_sent_ = 0;
+  std::chrono::steady_clock::time_point next_ring_{};
   std::string local_id_ = "C2SIM HOST";
 
   mutable std::mutex mutex_;
@@ -93,6 +98,7 @@ class Class2Modem {
   std::vector<std::string> commands_;
   std::vector<std::string> errors_;
   RelayResult relayed_;
+  std::string ring_after_;
 };
 
 }  // namespace c2sim

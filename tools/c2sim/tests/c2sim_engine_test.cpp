@@ -11,6 +11,7 @@
 #include "engine/tests/support/Class1DataPath.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "tools/c2sim/Class2Modem.h"
+#include "tools/c2sim/tests/FaxImages.h"
 #include "tools/testmain/vx_test.h"
 
 namespace c2sim {
@@ -57,7 +58,11 @@ class Class2EngineTest : public ::testing::Test {
     seams_.export_filter_available = [] { return true; };
     seams_.data_path = [](FaxModem& m) { return std::make_unique<vx::engine::testing::Class1DataPath>(m); };
   }
-  void TearDown() override { SetScriptResourceLookup(nullptr); }
+  void TearDown() override {
+    FaxModem::SetRingCount(0);
+    FaxModem::SetAnswerMode(0);
+    SetScriptResourceLookup(nullptr);
+  }
 
   // Sends one page through the class 2 script; the call's result and hang-up code.
   std::pair<int, int> Send(Class2Modem& modem) {
@@ -124,6 +129,37 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), "ATH0");
   }
+}
+
+// The far terminal's two pages arrive through the modem; the test data path keeps no page image,
+// so what is checked is the dialogue and the count, not the contents.
+TEST_F(Class2EngineTest, ReceivesTwoPagesFromTheFarTerminal) {
+  const std::string dir = vx::test::Root() + "/tmp";
+  WriteImages(dir + "/far.tif", {MakePage(5, 60), MakePage(6, 70)});
+  FarMachine far;
+  far.relay_dir = dir;
+  far.far_tx_tiff = dir + "/far.tif";
+  far.ring_ms = 300;
+  Class2Modem modem(vx::test::Root(), kPort, far);
+  modem.Start();
+  FaxModem::SetRingCount(1);
+  FaxModem::SetAnswerMode(1);
+  SessionSetup s;
+  s.record.SetChars(fsr::kLocalID, "12345");
+  s.record.Set(fsr::kPort, kPort);
+  s.record.Set(fsr::kFaxClass, int16_t(2));
+  FaxModem session(seams_);
+  ASSERT_EQ(session.InitFaxReceive(s), 0);
+  modem.RingAfter("AT+FCR");
+  EXPECT_EQ(session.RunFaxScript(), 0);
+  auto& rec = session.GetFaxRecord();
+  EXPECT_EQ(rec.Get(fsr::kPagesSent), 2);
+  EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
+  EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
+  EXPECT_TRUE(modem.Relayed().Ok());
+  std::vector<std::string> commands = modem.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+FPTS=1"), 2);
+  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
 }
 
 }  // namespace
