@@ -64,8 +64,9 @@ class Class2EngineTest : public ::testing::Test {
     SetScriptResourceLookup(nullptr);
   }
 
-  // Sends one page through the class 2 script; the call's result and hang-up code.
-  std::pair<int, int> Send(Class2Modem& modem) {
+  // Sends one page through the class 2 (or, with 3, class 2.0) script; the call's result and
+  // hang-up code.
+  std::pair<int, int> Send(Class2Modem& modem, int fax_class = 2) {
     modem.Start();
     SessionSetup s;
     auto& r = s.record;
@@ -73,7 +74,7 @@ class Class2EngineTest : public ::testing::Test {
     r.SetText(vx::shared::FaxText::kFileList, "page.tif");
     r.SetChars(fsr::kLocalID, "12345");
     r.Set(fsr::kPort, kPort);
-    r.Set(fsr::kFaxClass, int16_t(2));
+    r.Set(fsr::kFaxClass, int16_t(fax_class));
     r.Set(fsr::kRetries, 1);
     FaxModem session(seams_);
     EXPECT_EQ(session.InitFaxSend(s), 0);
@@ -113,16 +114,18 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
     const char* name;
     FarMachine far;
     int result, hang;
+    int fax_class = 2;
   };
   FarMachine rtn, aborted, busy;
   rtn.page_results = {kRtn};
   aborted.hangup_after_page = 1;
   aborted.abort_code = 50;
   busy.dial_result = "BUSY";
-  for (const Case& c : {Case{"RTN", rtn, 18, -1}, Case{"+FHNG:50", aborted, 27, 50}, Case{"BUSY", busy, 21, 21}}) {
+  for (const Case& c : {Case{"RTN", rtn, 18, -1}, Case{"+FHNG:50", aborted, 27, 50}, Case{"BUSY", busy, 21, 21},
+                        Case{"BUSY 2.0", busy, 21, 21, 3}}) {
     SCOPED_TRACE(c.name);
     Class2Modem modem(vx::test::Root(), kPort, c.far);
-    auto [result, hang] = Send(modem);
+    auto [result, hang] = Send(modem, c.fax_class);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(hang, c.hang);
     std::vector<std::string> commands = modem.Commands();
@@ -134,32 +137,35 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
 // The far terminal's two pages arrive through the modem; the test data path keeps no page image,
 // so what is checked is the dialogue and the count, not the contents.
 TEST_F(Class2EngineTest, ReceivesTwoPagesFromTheFarTerminal) {
-  const std::string dir = vx::test::Root() + "/tmp";
-  WriteImages(dir + "/far.tif", {MakePage(5, 60), MakePage(6, 70)});
-  FarMachine far;
-  far.relay_dir = dir;
-  far.far_tx_tiff = dir + "/far.tif";
-  far.ring_ms = 300;
-  Class2Modem modem(vx::test::Root(), kPort, far);
-  modem.Start();
-  FaxModem::SetRingCount(1);
-  FaxModem::SetAnswerMode(1);
-  SessionSetup s;
-  s.record.SetChars(fsr::kLocalID, "12345");
-  s.record.Set(fsr::kPort, kPort);
-  s.record.Set(fsr::kFaxClass, int16_t(2));
-  FaxModem session(seams_);
-  ASSERT_EQ(session.InitFaxReceive(s), 0);
-  modem.RingAfter("AT+FCR");
-  EXPECT_EQ(session.RunFaxScript(), 0);
-  auto& rec = session.GetFaxRecord();
-  EXPECT_EQ(rec.Get(fsr::kPagesSent), 2);
-  EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
-  EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
-  EXPECT_TRUE(modem.Relayed().Ok());
-  std::vector<std::string> commands = modem.Commands();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+FPTS=1"), 2);
-  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+  for (int fax_class : {2, 3}) {  // class 2 and class 2.0
+    SCOPED_TRACE(fax_class);
+    const std::string dir = vx::test::Root() + "/tmp";
+    WriteImages(dir + "/far.tif", {MakePage(5, 60), MakePage(6, 70)});
+    FarMachine far;
+    far.relay_dir = dir;
+    far.far_tx_tiff = dir + "/far.tif";
+    far.ring_ms = 300;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    modem.Start();
+    FaxModem::SetRingCount(1);
+    FaxModem::SetAnswerMode(1);
+    SessionSetup s;
+    s.record.SetChars(fsr::kLocalID, "12345");
+    s.record.Set(fsr::kPort, kPort);
+    s.record.Set(fsr::kFaxClass, int16_t(fax_class));
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(s), 0);
+    modem.RingAfter("AT+FCR");
+    EXPECT_EQ(session.RunFaxScript(), 0);
+    auto& rec = session.GetFaxRecord();
+    EXPECT_EQ(rec.Get(fsr::kPagesSent), 2);
+    EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
+    EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
+    EXPECT_TRUE(modem.Relayed().Ok());
+    std::vector<std::string> commands = modem.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), fax_class == 2 ? "AT+FPTS=1" : "AT+FPS=1"), 2);
+    for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+  }
 }
 
 }  // namespace
