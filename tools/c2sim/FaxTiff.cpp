@@ -27,26 +27,30 @@ int CountMhRows(const std::string& page) {
   return run >= 6 ? eols - 6 : eols;
 }
 
+void SetFaxPageFields(tiff* t, uint32_t rows, int page, int pages, bool fine) {
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, rows);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, fine ? 196.0f : 98.0f);
+  TIFFSetField(t, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
+}
+
 bool WriteFaxTiff(const std::string& path, const std::vector<std::string>& pages, bool fine) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return false;
   bool ok = true;
   for (size_t i = 0; ok && i < pages.size(); ++i) {
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1728);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, CountMhRows(pages[i]));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, CountMhRows(pages[i]));
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, fine ? 196.0f : 98.0f);
-    TIFFSetField(t, TIFFTAG_PAGENUMBER, uint16_t(i), uint16_t(pages.size()));
+    SetFaxPageFields(t, uint32_t(CountMhRows(pages[i])), int(i), int(pages.size()), fine);
     std::string data = pages[i];
     ok = TIFFWriteRawStrip(t, 0, data.data(), tmsize_t(data.size())) >= 0 && TIFFWriteDirectory(t);
   }

@@ -2,10 +2,17 @@
 // one-dimensional (MH) in line order, least significant bit first, each row starting with EOL.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+struct tiff;  // libtiff's TIFF
+
 namespace c2sim {
+
+// Sets the fields of a 1728-pixel-wide MH fax page of `rows` rows in one strip, page `page` of
+// `pages`.
+void SetFaxPageFields(tiff* t, uint32_t rows, int page, int pages, bool fine);
 
 // Counts the coded rows of an MH page: one per EOL, less the six EOLs of a closing RTC.
 int CountMhRows(const std::string& page);

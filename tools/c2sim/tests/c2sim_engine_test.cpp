@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/FaxEngine.h"
 #include "engine/FaxModem.h"
@@ -45,6 +46,15 @@ std::vector<uint8_t> BuiltScript(int id) {
   const char* name = id == 20 ? "class20" : id == 2 ? "class2" : id == 10 ? "class10" : "class1";
   std::ifstream in(std::string(getenv("VX_BUILD_DIR")) + "/faxscripts/" + name + ".dat", std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SeesLast(const Class2Modem& modem, const std::string& command) {
+  for (int i = 0; i < 200; ++i) {
+    std::vector<std::string> commands = modem.Commands();
+    if (!commands.empty() && commands.back() == command) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 class Class2EngineTest : public ::testing::Test {
@@ -128,9 +138,8 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
     auto [result, hang] = Send(modem, c.fax_class);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(hang, c.hang);
-    std::vector<std::string> commands = modem.Commands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "ATH0");
+    // The script does not wait for the hang-up's reply, so the modem may still be reading it.
+    EXPECT_TRUE(SeesLast(modem, "ATH0"));
   }
 }
 

@@ -2,54 +2,16 @@
 // libtiff decodes what arrived, independently of the code that coded it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "tools/c2sim/Class2Modem.h"
 #include "tools/c2sim/tests/FaxImages.h"
+#include "tools/c2sim/tests/Host.h"
 #include "tools/c2sim/FaxTiff.h"
 #include "tools/c2sim/PhaseC.h"
 #include "tools/testmain/vx_test.h"
 
 namespace c2sim {
 namespace {
-
-class Host {
- public:
-  explicit Host(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    termios t;
-    tcgetattr(fd_, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd_, TCSANOW, &t);
-  }
-  ~Host() { close(fd_); }
-  void Send(const std::string& s) {
-    for (size_t done = 0; done < s.size();) {
-      ssize_t n = write(fd_, s.data() + done, s.size() - done);
-      if (n > 0) done += size_t(n);
-    }
-  }
-  std::string ReadUntil(const std::string& end, int timeout_ms = 60000) {
-    std::string got;
-    for (int waited = 0; got.find(end) == std::string::npos && waited < timeout_ms;) {
-      pollfd p{fd_, POLLIN, 0};
-      char c;
-      if (poll(&p, 1, 50) > 0 && read(fd_, &c, 1) == 1) got += c;
-      else waited += 50;
-    }
-    return got;
-  }
-  std::string At(const std::string& cmd, const std::string& end = "OK\r\n") {
-    Send(cmd + "\r");
-    return ReadUntil(end);
-  }
-
- private:
-  int fd_;
-};
 
 TEST(C2simRelay, PagesTheHostSendsReachTheFarTerminalUnchanged) {
   const std::string dir = vx::test::Root() + "/tmp";
@@ -63,7 +25,7 @@ TEST(C2simRelay, PagesTheHostSendsReachTheFarTerminalUnchanged) {
   far.relay_dir = dir;
   Class2Modem modem(vx::test::Root(), 3, far);
   modem.Start();
-  Host h(vx::test::Root() + "/machine/serial/COM3");
+  Host h(3);
   h.At("ATE0");
   h.At("AT+FCLASS=2.0");
   h.At("AT+FLI=\"+1 555 0100\"");
@@ -92,7 +54,7 @@ TEST(C2simRelay, PagesTheFarTerminalSendsReachTheHostInClass2BitOrder) {
   far.ring_ms = 300;
   Class2Modem modem(vx::test::Root(), 4, far);
   modem.Start();
-  Host h(vx::test::Root() + "/machine/serial/COM4");
+  Host h(4);
   h.At("ATE0");
   h.At("AT+FCLASS=2");
   modem.Ring();

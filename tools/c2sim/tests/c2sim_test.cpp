@@ -2,14 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 #include "tools/c2sim/Class2Modem.h"
 #include "tools/c2sim/PhaseC.h"
+#include "tools/c2sim/tests/Host.h"
 #include "tools/testmain/vx_test.h"
 
 namespace c2sim {
@@ -17,50 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPort = 5;
-
-// The host's side: opens COM<port> through the serial-port map, as the engine does.
-class Host {
- public:
-  Host() {
-    fd_ = open((vx::test::Root() + "/machine/serial/COM" + std::to_string(kPort)).c_str(), O_RDWR | O_NOCTTY);
-    EXPECT_GE(fd_, 0);
-    termios t;
-    tcgetattr(fd_, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd_, TCSANOW, &t);
-  }
-  ~Host() { close(fd_); }
-
-  void Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += size_t(n);
-    }
-  }
-  // Reads until `end` has arrived (or 5 s passed); returns everything read.
-  std::string ReadUntil(const std::string& end, int timeout_ms = 5000) {
-    std::string got;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (got.find(end) == std::string::npos && Clock::now() < deadline) {
-      char c;
-      if (ReadByte(&c, 50)) got += c;
-    }
-    return got;
-  }
-  bool ReadByte(char* c, int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, timeout_ms) > 0 && read(fd_, c, 1) == 1;
-  }
-  // A command and the modem's answer up to its final result.
-  std::string At(const std::string& command, const std::string& end = "OK\r\n") {
-    Send(command + "\r");
-    return ReadUntil(end);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Every byte value twice, so DLE, ETX and the 2.0 page-end letters all occur inside the data.
 std::string AllBytes() {
@@ -75,7 +28,7 @@ std::string Stuffed(const std::string& page, const std::string& end) { return Dl
 struct Call {
   explicit Call(FarMachine far = {}) : modem(vx::test::Root(), kPort, std::move(far)) { modem.Start(); }
   Class2Modem modem;
-  Host host;
+  Host host{kPort};
 };
 
 TEST(C2simAtLayer, AnswersFclassQueryAsConfiguredAndRefusesClassesNotListed) {
