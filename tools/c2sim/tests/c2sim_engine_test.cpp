@@ -23,7 +23,7 @@ namespace fsr = vx::shared::fsr;
 
 constexpr int kPort = 6;
 
-class OnePage : public PageImageSource {
+class TwoPages : public PageImageSource {
  public:
   int Open(const std::string&, int* handle) override {
     *handle = 1;
@@ -31,7 +31,7 @@ class OnePage : public PageImageSource {
   }
   int GetInfo(int, Info* info) override {
     info->fax_type = true;
-    info->pages = 1;
+    info->pages = 2;
     return 0;
   }
   void Close(int) override {}
@@ -74,7 +74,7 @@ class Class2EngineTest : public ::testing::Test {
     SetScriptResourceLookup(nullptr);
   }
 
-  // Sends one page through the class 2 (or, with 3, class 2.0) script; the call's result and
+  // Sends two pages through the class 2 (or, with 3, class 2.0) script; the call's result and
   // hang-up code.
   std::pair<int, int> Send(Class2Modem& modem, int fax_class = 2) {
     modem.Start();
@@ -94,12 +94,12 @@ class Class2EngineTest : public ::testing::Test {
 
   vx::engine::testing::CollectingLog log_;
   NoEvents events_;
-  OnePage pages_;
+  TwoPages pages_;
   SimpleDialingLocation location_{"1", "212", "1", "011"};
   FaxModemSeams seams_;
 };
 
-TEST_F(Class2EngineTest, SendsAPageThatTheFarTerminalReceives) {
+TEST_F(Class2EngineTest, SendsTwoPagesThatTheFarTerminalReceives) {
   FarMachine far;
   far.relay_dir = vx::test::Root() + "/tmp";
   Class2Modem modem(vx::test::Root(), kPort, far);
@@ -107,15 +107,21 @@ TEST_F(Class2EngineTest, SendsAPageThatTheFarTerminalReceives) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(hang, 0);
   std::vector<SentPage> pages = modem.SentPages();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].end, PageEnd::kEtx);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].end, PageEnd::kEtx);
   RelayResult relayed = modem.Relayed();
   EXPECT_TRUE(relayed.Ok()) << relayed.completion;
-  EXPECT_EQ(relayed.pages, 1);
+  EXPECT_EQ(relayed.pages, 2);
+  // The token page of the test data path: four white rows, as the far terminal decoded them.
+  const Image white(4, std::string(kRowBytes, '\0'));
+  ExpectSamePages(ReadImages(far.relay_dir + "/far-received.tif"), {white, white});
   EXPECT_EQ(relayed.remote_id, "12345");
   std::vector<std::string> commands = modem.Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FLID=\"12345\""), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FET=2"), commands.end());
+  std::vector<std::string> ends;
+  std::copy_if(commands.begin(), commands.end(), std::back_inserter(ends),
+               [](const std::string& c) { return c.rfind("AT+FET", 0) == 0; });
+  EXPECT_EQ(ends, (std::vector<std::string>{"AT+FET=0", "AT+FET=2"}));
   for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
 }
 
@@ -139,6 +145,30 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(hang, c.hang);
     // The script does not wait for the hang-up's reply, so the modem may still be reading it.
+    EXPECT_TRUE(SeesLast(modem, "ATH0"));
+  }
+}
+
+// A hang-up cause the modem reports at the end of a received call lands in HangCode.
+TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class);
+    FarMachine far;
+    far.rx_pages = {std::string("\x00\x80\xb2\x59\x01", 5)};
+    far.hangup_code = 41;
+    far.ring_ms = 300;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    modem.Start();
+    FaxModem::SetRingCount(1);
+    FaxModem::SetAnswerMode(1);
+    SessionSetup s;
+    s.record.Set(fsr::kPort, kPort);
+    s.record.Set(fsr::kFaxClass, int16_t(fax_class));
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(s), 0);
+    modem.RingAfter("AT+FCR");
+    EXPECT_EQ(session.RunFaxScript(), 27);
+    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kHangCode), 41);
     EXPECT_TRUE(SeesLast(modem, "ATH0"));
   }
 }
