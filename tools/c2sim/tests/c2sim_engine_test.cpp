@@ -92,6 +92,23 @@ class Class2EngineTest : public ::testing::Test {
     return {result, session.GetFaxRecord().Get(fsr::kHangCode)};
   }
 
+  // Answers the call the modem offers after the host's set-up; the call's result and record.
+  int Receive(Class2Modem& modem, int fax_class, vx::shared::FaxSendRecord* rec) {
+    modem.Start();
+    FaxModem::SetRingCount(1);
+    FaxModem::SetAnswerMode(1);
+    SessionSetup s;
+    s.record.SetChars(fsr::kLocalID, "12345");
+    s.record.Set(fsr::kPort, kPort);
+    s.record.Set(fsr::kFaxClass, int16_t(fax_class));
+    FaxModem session(seams_);
+    EXPECT_EQ(session.InitFaxReceive(s), 0);
+    modem.RingAfter("AT+FCR");
+    int result = session.RunFaxScript();
+    *rec = session.GetFaxRecord();
+    return result;
+  }
+
   vx::engine::testing::CollectingLog log_;
   NoEvents events_;
   TwoPages pages_;
@@ -158,17 +175,9 @@ TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
     far.hangup_code = 41;
     far.ring_ms = 300;
     Class2Modem modem(vx::test::Root(), kPort, far);
-    modem.Start();
-    FaxModem::SetRingCount(1);
-    FaxModem::SetAnswerMode(1);
-    SessionSetup s;
-    s.record.Set(fsr::kPort, kPort);
-    s.record.Set(fsr::kFaxClass, int16_t(fax_class));
-    FaxModem session(seams_);
-    ASSERT_EQ(session.InitFaxReceive(s), 0);
-    modem.RingAfter("AT+FCR");
-    EXPECT_EQ(session.RunFaxScript(), 27);
-    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kHangCode), 41);
+    vx::shared::FaxSendRecord rec;
+    EXPECT_EQ(Receive(modem, fax_class, &rec), 27);
+    EXPECT_EQ(rec.Get(fsr::kHangCode), 41);
     EXPECT_TRUE(SeesLast(modem, "ATH0"));
   }
 }
@@ -185,18 +194,8 @@ TEST_F(Class2EngineTest, ReceivesTwoPagesFromTheFarTerminal) {
     far.far_tx_tiff = dir + "/far.tif";
     far.ring_ms = 300;
     Class2Modem modem(vx::test::Root(), kPort, far);
-    modem.Start();
-    FaxModem::SetRingCount(1);
-    FaxModem::SetAnswerMode(1);
-    SessionSetup s;
-    s.record.SetChars(fsr::kLocalID, "12345");
-    s.record.Set(fsr::kPort, kPort);
-    s.record.Set(fsr::kFaxClass, int16_t(fax_class));
-    FaxModem session(seams_);
-    ASSERT_EQ(session.InitFaxReceive(s), 0);
-    modem.RingAfter("AT+FCR");
-    EXPECT_EQ(session.RunFaxScript(), 0);
-    auto& rec = session.GetFaxRecord();
+    vx::shared::FaxSendRecord rec;
+    EXPECT_EQ(Receive(modem, fax_class, &rec), 0);
     EXPECT_EQ(rec.Get(fsr::kPagesSent), 2);
     EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
     EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
