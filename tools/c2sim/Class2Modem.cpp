@@ -194,6 +194,10 @@ void Class2Modem::Command(const std::string& line) {
   Result("OK");
 }
 
+void Class2Modem::Connected(const std::string& identity, const std::string& parameters) {
+  Reply("\r\n" + Tag("+FCON", "+FCO") + "\r\n" + identity + "\r\n" + parameters + "\r\nOK\r\n");
+}
+
 void Class2Modem::Dial() {
   if (class_ == Class::kData) {
     Error("dialling outside a fax class");
@@ -204,8 +208,7 @@ void Class2Modem::Dial() {
   answered_ = false;
   ended_ = false;
   pages_sent_ = 0;
-  Reply("\r\n" + Tag("+FCON", "+FCO") + "\r\n" + Tag("+FCSI: ", "+FCI: ") + "\"" + far_.csi + "\"\r\n" +
-        Tag("+FDIS:", "+FIS:") + far_.dis + "\r\nOK\r\n");
+  Connected(Tag("+FCSI: ", "+FCI: ") + "\"" + far_.csi + "\"", Tag("+FDIS:", "+FIS:") + far_.dis);
 }
 
 void Class2Modem::Answer() {
@@ -219,8 +222,7 @@ void Class2Modem::Answer() {
   answered_ = true;
   ended_ = false;
   delivered_ = 0;
-  Reply("\r\n" + Tag("+FCON", "+FCO") + "\r\n" + Tag("+FTSI: ", "+FTI: ") + "\"" + far_.tsi + "\"\r\n" +
-        Tag("+FDCS:", "+FCS:") + far_.dcs + "\r\nOK\r\n");
+  Connected(Tag("+FTSI: ", "+FTI: ") + "\"" + far_.tsi + "\"", Tag("+FDCS:", "+FCS:") + far_.dcs);
 }
 
 bool Class2Modem::PhaseCReversedIn() const {

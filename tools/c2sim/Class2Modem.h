@@ -60,6 +60,8 @@ class Class2Modem {
   void Error(const std::string& what);
   bool CheckScript(const std::string& line);
   bool ClassOnly(const std::string& name) const;
+  // The report of a connected call: the remote's identity, then its capabilities or the session's.
+  void Connected(const std::string& identity, const std::string& parameters);
   void Dial();
   void Answer();
   void SendPageToModem();
