@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,6 +21,7 @@
 #include "shared/ByteOrder.h"
 #include "shared/ChannelEndpoint.h"
 #include "shared/MessageFramer.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
@@ -351,6 +358,36 @@ TEST_F(ServerCommTest, TheHundredAndFirstConnectionIsRefused) {
   Client again;
   EXPECT_TRUE(again.endpoint.IsConnected());
   ExpectReply(AskOne(again, EncodeRequest(kCmdCount, 1)), 16, 0, 8, "new client served");
+}
+
+VX_CHILD(comm_client_killed) {
+  Client c;
+  if (!c.endpoint.IsConnected()) return 10;
+  c.Send(EncodeRequest(kCmdSubscribe, 0xFFFF));
+  raise(SIGKILL);
+  return 11;
+}
+
+TEST_F(ServerCommTest, AKilledClientGivesItsPlaceBack) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 99; ++i) clients.push_back(std::make_unique<Client>());
+  pid_t child = vx::test::SpawnChild("comm_client_killed");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    vx::user::PumpPendingMessages();  // serves the child's connect and request
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  comm_->Poll();  // takes its subscription, or finds it gone
+  comm_->PostEvent(kEventListDevices, kEventDetectionFinished, nullptr, 0);
+  clock_.Advance(2000);
+  comm_->Poll();  // the event to the dead subscriber fails, and the walk drops it
+  EXPECT_EQ(comm_->ConnectionCount(), 99u);
+  Client newcomer;
+  EXPECT_TRUE(newcomer.endpoint.IsConnected());
+  ExpectReply(AskOne(newcomer, EncodeRequest(kCmdCount, 1)), 16, 0, 8, "newcomer served");
 }
 
 }  // namespace
