@@ -135,8 +135,15 @@ void ServerComm::Broadcast() {
   }
 }
 
+void ServerComm::SetServices(FaxListServices* fax_list, FaxLogServices* fax_log) {
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  fax_list_ = fax_list;
+  fax_log_ = fax_log;
+}
+
 void ServerComm::ServeRequests() {
   std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  if (!fax_list_ || !fax_log_) return;
   listener_->Lock();
   for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) ServeConnection(e);
   listener_->Unlock();

@@ -34,13 +34,16 @@ inline constexpr int kRequestsPerConnectionPerPoll = 32;
 
 class ServerComm : private shared::ConnectionList {
  public:
-  // `close_main_window` runs for command 14 (it posts WM_CLOSE to the main window). `log` may be
-  // null.
+  // `close_main_window` runs for command 14 (it posts WM_CLOSE to the main window). `log` and the
+  // services may be null (see SetServices).
   ServerComm(HINSTANCE instance, FaxListServices* fax_list, FaxLogServices* fax_log, LogSink* log,
              std::function<void()> close_main_window);
   ~ServerComm() override;
   ServerComm(const ServerComm&) = delete;
   ServerComm& operator=(const ServerComm&) = delete;
+
+  // The services requests are served with; requests wait while either is missing.
+  void SetServices(FaxListServices* fax_list, FaxLogServices* fax_log);
 
   bool HasWindow() const { return listener_->HasWindow(); }
   HWND Window() const { return listener_->Window(); }
