@@ -16,6 +16,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "server/FaxDatabase.h"
+#include "server/ServerClient.h"
 #include "server/ServerComm.h"
 #include "server/tests/FaxDbTestSupport.h"
 #include "shared/ByteOrder.h"
@@ -71,34 +72,13 @@ shared::DeviceRecord Device(int port) {
   return d;
 }
 
-struct Client {
-  Client() : endpoint(Instance(), "VxServerCommTestClient", "client", true) {
-    endpoint.Connect(kServerCommTarget);
-    endpoint.AttachFramer(std::make_unique<shared::MessageFramer>(&endpoint));
-  }
+// A connected client whose requests are encoded by the test.
+struct Client : ServerClient {
+  Client() { Connect(); }
   void Send(const std::vector<uint8_t>& request) {
-    endpoint.FilteredWrite(request.data(), int32_t(request.size()));
+    Endpoint().FilteredWrite(request.data(), int32_t(request.size()));
   }
-  void SendRaw(const std::vector<uint8_t>& bytes) { endpoint.Write(bytes.data(), int32_t(bytes.size())); }
-  // Every whole message that has arrived, decoded.
-  std::vector<DecodedReply> Messages() {
-    vx::user::PumpPendingMessages();
-    std::vector<DecodedReply> out;
-    auto* framer = static_cast<shared::MessageFramer*>(endpoint.Framer());
-    for (;;) {
-      if (!framer->InPayload()) {
-        if (endpoint.Read(nullptr, 0) < 16) return out;
-        framer->Read(nullptr, 0);
-        continue;
-      }
-      std::vector<uint8_t> body(framer->Expected());
-      if (framer->Read(body.data(), int32_t(body.size())) != int32_t(body.size())) return out;
-      DecodedReply reply;
-      EXPECT_TRUE(DecodeReply(body.data(), body.size(), &reply));
-      out.push_back(reply);
-    }
-  }
-  shared::ChannelEndpoint endpoint;
+  std::vector<DecodedReply> Messages() { return TakeMessages(); }
 };
 
 class ServerCommTest : public ::testing::Test {
@@ -348,21 +328,21 @@ TEST_F(ServerCommTest, TheHundredAndFirstConnectionIsRefused) {
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < 100; ++i) {
     clients.push_back(std::make_unique<Client>());
-    ASSERT_TRUE(clients.back()->endpoint.IsConnected()) << i;
+    ASSERT_TRUE(clients.back()->IsConnected()) << i;
   }
   Client extra;
-  EXPECT_FALSE(extra.endpoint.IsConnected());
+  EXPECT_FALSE(extra.IsConnected());
   EXPECT_EQ(comm_->ConnectionCount(), 100u);
-  clients[10]->endpoint.Disconnect();
+  clients[10]->Endpoint().Disconnect();
   comm_->Poll();
   Client again;
-  EXPECT_TRUE(again.endpoint.IsConnected());
+  EXPECT_TRUE(again.IsConnected());
   ExpectReply(AskOne(again, EncodeRequest(kCmdCount, 1)), 16, 0, 8, "new client served");
 }
 
 VX_CHILD(comm_client_killed) {
   Client c;
-  if (!c.endpoint.IsConnected()) return 10;
+  if (!c.IsConnected()) return 10;
   c.Send(EncodeRequest(kCmdSubscribe, 0xFFFF));
   raise(SIGKILL);
   return 11;
@@ -386,7 +366,7 @@ TEST_F(ServerCommTest, AKilledClientGivesItsPlaceBack) {
   comm_->Poll();  // the event to the dead subscriber fails, and the walk drops it
   EXPECT_EQ(comm_->ConnectionCount(), 99u);
   Client newcomer;
-  EXPECT_TRUE(newcomer.endpoint.IsConnected());
+  EXPECT_TRUE(newcomer.IsConnected());
   ExpectReply(AskOne(newcomer, EncodeRequest(kCmdCount, 1)), 16, 0, 8, "newcomer served");
 }
 
