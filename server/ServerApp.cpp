@@ -9,10 +9,6 @@ namespace vx::server {
 
 namespace {
 
-constexpr char kFrameClass[] = "Tolvex Server Frame";
-constexpr UINT_PTR kPollTimer = 1;
-ServerApp* g_app = nullptr;
-
 bool IsYes(const std::string& text) {
   std::string upper;
   for (char c : text) upper += char(std::toupper(static_cast<unsigned char>(c)));
@@ -23,12 +19,9 @@ bool IsYes(const std::string& text) {
 
 std::string ServerVersionText() { return engine::Format("Version %d.%02d (Build: %04d, %s)", 1, 0, 4, "Jul 12 2005"); }
 
-ServerApp::ServerApp(ServerSwitches switches) : CWinApp("sarvane"), switches_(std::move(switches)) { g_app = this; }
+ServerApp::ServerApp(ServerSwitches switches) : CWinApp("sarvane"), switches_(std::move(switches)) {}
 
-ServerApp::~ServerApp() {
-  Shutdown();
-  g_app = nullptr;
-}
+ServerApp::~ServerApp() { Shutdown(); }
 
 bool ServerApp::Fail(const std::string& message) {
   startup_error_ = message;
@@ -36,6 +29,11 @@ bool ServerApp::Fail(const std::string& message) {
 }
 
 BOOL ServerApp::InitInstance() {
+  // The server's texts, menus and dialogs; without the bundle the program's own resources serve.
+  resources_ = LoadLibraryA("sarvres");
+  if (resources_) AfxSetResourceHandle(resources_);
+  else resources_ = m_hInstance;
+
   data_folder_ = kernel::RootPath(kernel::RootArea::User, kServerDataFolder, true);
   profile_path_ = data_folder_ + "/" + kServerProfileName;
   m_pszProfileName = profile_path_.c_str();
@@ -53,7 +51,7 @@ BOOL ServerApp::InitInstance() {
   if (!switches_.log_file.empty()) log_->OpenLogFile(switches_.log_file, false);
 
   comm_ = std::make_unique<ServerComm>(m_hInstance, nullptr, nullptr, log_.get(),
-                                       [this] { if (frame_) PostMessageA(frame_, WM_CLOSE, 0, 0); });
+                                       [this] { if (frame_ && frame_->Window()) PostMessageA(frame_->Window(), WM_CLOSE, 0, 0); });
   log_->Write(kLogCatGeneral, data_folder_);
   log_->Write(kLogCatGeneral, "\r");
 
@@ -69,11 +67,16 @@ BOOL ServerApp::InitInstance() {
   });
   comm_->SetServices(fax_list_.get(), database_services_.get());
 
-  if (!CreateFrame()) return Fail("The server's main window could not be created");
+  ServerFrameHooks hooks;
+  hooks.sessions_idle = [this] { return !fax_list_ || fax_list_->IsIdle(); };
+  hooks.stop_all = [this] { if (fax_list_) fax_list_->StopAll(); };
+  hooks.pending_count = [this] { return database_services_ ? int(database_services_->Count(1)) : 0; };
+  frame_ = std::make_unique<ServerFrame>(m_hInstance, resources_, switches_.debug, switches_.hidden, std::move(hooks));
+  if (!frame_->Create()) return Fail("The server's main window could not be created");
 
   if (switches_.only_when_pending && database_->AnyPending() != 1) {
     end_with_failure_ = true;
-    Close();
+    PostMessageA(frame_->Window(), WM_CLOSE, 0, 0);
   }
   return TRUE;
 }
@@ -90,64 +93,13 @@ void ServerApp::RegisterLogCategories() {
   log_->RegisterCategory("ServerComm Class", kLogCatServerComm);
 }
 
-bool ServerApp::CreateFrame() {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = FrameProc;
-  wc.hInstance = m_hInstance;
-  wc.lpszClassName = kFrameClass;
-  RegisterClassA(&wc);
-  frame_ = CreateWindowExA(0, kFrameClass, kServerWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                           nullptr, m_hInstance, nullptr);
-  if (!frame_) return false;
-  SetTimer(frame_, kPollTimer, kServerTimerMs, nullptr);
-  if (switches_.debug && !switches_.hidden) ShowWindow(frame_, SW_SHOWNORMAL);
-  return true;
-}
-
 BOOL ServerApp::OnIdle(LONG count) {
   CWinApp::OnIdle(count);
   // The scheduler's poll comes first once the fax list has one; then the channel; then the
   // deferred close.
   if (comm_) comm_->Poll();
-  if (close_pending_ && frame_ && fax_list_ && fax_list_->IsIdle()) PostMessageA(frame_, WM_CLOSE, 0, 0);
+  if (frame_) frame_->Poll();
   return FALSE;
-}
-
-LRESULT CALLBACK ServerApp::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (g_app) return g_app->OnFrameMessage(hwnd, msg, wParam, lParam);
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-LRESULT ServerApp::OnFrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CLOSE:
-      Close();
-      return 0;
-    case WM_QUERYENDSESSION:
-      return fax_list_ && !fax_list_->IsIdle() ? FALSE : TRUE;
-    case WM_ENDSESSION:
-      if (wParam) Close();
-      return 0;
-    case WM_DESTROY:
-      frame_ = nullptr;
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-void ServerApp::Close() {
-  if (!frame_) return;
-  if (!fax_list_ || fax_list_->IsIdle()) {
-    KillTimer(frame_, kPollTimer);
-    DestroyWindow(frame_);
-    return;
-  }
-  if (!close_pending_) {
-    fax_list_->StopAll();
-    close_pending_ = true;
-  }
 }
 
 int ServerApp::ExitInstance() {
@@ -160,6 +112,7 @@ int ServerApp::ExitInstance() {
 void ServerApp::Shutdown() {
   // Sessions stop and their threads are joined before anything they use is freed.
   if (fax_list_) fax_list_->StopAll();
+  frame_.reset();
   if (comm_) comm_->SetServices(nullptr, nullptr);
   fax_list_.reset();
   database_services_.reset();
@@ -168,6 +121,8 @@ void ServerApp::Shutdown() {
   import_filter_.reset();
   comm_.reset();
   if (log_) log_->CloseLogFile();
+  if (resources_ && resources_ != m_hInstance) FreeLibrary(resources_);
+  resources_ = nullptr;
 }
 
 }  // namespace vx::server

@@ -14,16 +14,15 @@
 #include "server/LogSink.h"
 #include "server/ProfileFaxList.h"
 #include "server/ServerComm.h"
+#include "server/ServerFrame.h"
 #include "server/ServerSwitches.h"
 
 namespace vx::server {
 
-inline constexpr char kServerWindowTitle[] = "Tolvex-3.0";
 inline constexpr char kServerDataFolder[] = "Halvyn";
 inline constexpr char kServerProfileName[] = "sarvane.INI";
 inline constexpr char kImportFilterName[] = "px32fax.dil";
 inline constexpr char kFaxLogName[] = "faxlog32.dbf";
-inline constexpr unsigned kServerTimerMs = 25;
 // The exit code of a start that failed (the import filter or the database).
 inline constexpr int kServerStartFailed = 1;
 // The program's version line, also shown by the about box.
@@ -46,12 +45,7 @@ class ServerApp : public CWinApp {
   const std::string& DataFolder() const { return data_folder_; }
 
  private:
-  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnFrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  bool CreateFrame();
   void RegisterLogCategories();
-  // The close: at once when no session runs; else stop the sessions and close when they ended.
-  void Close();
   // Stops the sessions, joins their threads, then frees in reverse order of the start.
   void Shutdown();
   bool Fail(const std::string& message);
@@ -66,8 +60,8 @@ class ServerApp : public CWinApp {
   std::unique_ptr<FaxDatabase> database_;
   std::unique_ptr<FaxDatabaseServices> database_services_;
   std::unique_ptr<ProfileFaxList> fax_list_;
-  HWND frame_ = nullptr;
-  bool close_pending_ = false;
+  HINSTANCE resources_ = nullptr;
+  std::unique_ptr<ServerFrame> frame_;
   bool end_with_failure_ = false;  // /S found nothing to send
 };
 
