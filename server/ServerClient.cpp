@@ -1,5 +1,6 @@
 #include "server/ServerClient.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/kernel/clock.h"
@@ -51,7 +52,7 @@ bool ServerClient::Ask(uint16_t command, int32_t argument, const void* body, siz
                        int timeout_ms, std::vector<DecodedReply>* others) {
   if (!Send(command, argument, body, body_size)) return false;
   const uint64_t deadline = kernel::NowMonotonicMs() + uint64_t(timeout_ms);
-  while (kernel::NowMonotonicMs() < deadline) {
+  for (;;) {
     for (DecodedReply& m : TakeMessages()) {
       if (m.command == int16_t(command)) {
         *reply = std::move(m);
@@ -59,9 +60,11 @@ bool ServerClient::Ask(uint16_t command, int32_t argument, const void* body, siz
       }
       if (others) others->push_back(std::move(m));
     }
-    Sleep(2);
+    const uint64_t now = kernel::NowMonotonicMs();
+    if (now >= deadline) return false;
+    // The reply arrives as a message sent to this thread: wait for it, not for a fixed time.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min<uint64_t>(deadline - now, 50)), QS_ALLINPUT);
   }
-  return false;
 }
 
 }  // namespace vx::server
