@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "server/LogSink.h"
+#include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 class LogSinkTest : public ::testing::Test {
  protected:

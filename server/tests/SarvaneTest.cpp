@@ -1,21 +1,17 @@
 // The server program as a process: single instance, the start switches, a missing filter.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/user/user.h"
 #include "server/ServerApp.h"
+#include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
@@ -23,26 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
-// Starts sarvane with `args`; its standard error goes to `stderr_path`.
-pid_t Start(const std::vector<std::string>& args, const std::string& stderr_path,
-            const std::string& module_path = "") {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) dup2(fd, 2);
-  if (!module_path.empty()) setenv("VX_MODULE_PATH", module_path.c_str(), 1);
-  std::vector<char*> argv{const_cast<char*>(SARVANE)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(SARVANE, argv.data());
-  _exit(127);
+pid_t Start(const std::vector<std::string>& args, const std::string& stderr_path, const std::string& module_path = "") {
+  return testing::StartProgram(SARVANE, args, stderr_path, false, module_path);
 }
 
 struct ProgramRun {

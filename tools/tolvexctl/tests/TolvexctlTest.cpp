@@ -1,45 +1,25 @@
 // The server and the channel tool as two processes: settings, the device list, events, close.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/user/user.h"
+#include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vx::server::testing::ReadFile;
 
 pid_t Start(const char* program, const std::vector<std::string>& args, const std::string& out_path) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) {
-    dup2(fd, 1);
-    dup2(fd, 2);
-  }
-  std::vector<char*> argv{const_cast<char*>(program)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(program, argv.data());
-  _exit(127);
+  return vx::server::testing::StartProgram(program, args, out_path, true);
 }
 
 // Runs tolvexctl to its end; its output.
