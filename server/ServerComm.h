@@ -1,0 +1,97 @@
+// The server's side of the client channel. Clients find its listening window by class and title,
+// connect, and send requests (one per frame) that are answered on the GUI thread's poll; any
+// thread may queue events, which the poll sends to every subscribed connection.
+//
+// Requests are served as soon as their whole frame has arrived, several per connection and poll.
+// Two events are followed or preceded by a pause of three seconds, so that a client sees the state
+// before the next change (a session that stopped, a job that failed finally); the pause delays the
+// later events only: it never blocks the poll, requests or the threads that post events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/types.h"
+#include "server/LogSink.h"
+#include "server/ServerMessages.h"
+#include "server/ServerServices.h"
+#include "shared/ChannelListener.h"
+
+namespace vx::server {
+
+inline constexpr char kServerCommClass[] = "Tolvex 3 Server Class";
+inline constexpr char kServerCommTitle[] = "Tolvex Comm Window";
+inline constexpr char kServerCommTarget[] = "Tolvex 3 Server Class,Tolvex Comm Window";
+inline constexpr size_t kServerMaxConnections = 100;
+inline constexpr uint32_t kBroadcastPauseMs = 3000;
+// Requests one connection may have served in one poll before the others get their turn.
+inline constexpr int kRequestsPerConnectionPerPoll = 32;
+
+class ServerComm : private shared::ConnectionList {
+ public:
+  // `close_main_window` runs for command 14 (it posts WM_CLOSE to the main window). `log` and the
+  // services may be null (see SetServices).
+  ServerComm(HINSTANCE instance, FaxListServices* fax_list, FaxLogServices* fax_log, LogSink* log,
+             std::function<void()> close_main_window);
+  ~ServerComm() override;
+  ServerComm(const ServerComm&) = delete;
+  ServerComm& operator=(const ServerComm&) = delete;
+
+  // The services requests are served with; requests wait while either is missing.
+  void SetServices(FaxListServices* fax_list, FaxLogServices* fax_log);
+
+  bool HasWindow() const { return listener_->HasWindow(); }
+  HWND Window() const { return listener_->Window(); }
+
+  // Queues an event for every subscriber; safe from any thread. -1 when the data cannot be sent
+  // (its length does not fit the event's 16-bit count).
+  int PostEvent(int16_t list, int16_t operation, const void* data, size_t size);
+  // Sends the queued events that are due, then serves the requests that have arrived.
+  void Poll();
+
+  size_t ConnectionCount();
+  size_t QueuedEvents() const;
+
+ private:
+  struct QueuedEvent {
+    std::vector<uint8_t> bytes;
+    bool paused_before = false;  // the pause before it has been started
+  };
+  struct Connection {
+    shared::ChannelEndpoint* endpoint;
+    uint16_t mask;
+  };
+
+  // ConnectionList, called by the listener.
+  void Add(shared::ChannelEndpoint* endpoint) override;
+  void Remove(shared::ChannelEndpoint* endpoint) override;
+  size_t Count() const override { return connections_.size(); }
+  shared::ChannelEndpoint* Get(size_t index) const override { return connections_[index].endpoint; }
+
+  Connection* Find(shared::ChannelEndpoint* endpoint);
+  void Broadcast();
+  void ServeRequests();
+  void ServeConnection(shared::ChannelEndpoint* endpoint);
+  // The reply to one request frame; empty for no reply.
+  std::vector<uint8_t> Run(const uint8_t* frame, size_t size, shared::ChannelEndpoint* endpoint);
+  std::vector<uint8_t> Refuse(const ChannelRequest& request);
+  void Log(int category, const std::string& text);
+
+  FaxListServices* fax_list_;
+  FaxLogServices* fax_log_;
+  LogSink* log_;
+  std::function<void()> close_main_window_;
+  std::vector<Connection> connections_;
+  std::unique_ptr<shared::ChannelListener> listener_;
+  std::recursive_mutex request_lock_;  // taken before the listener's lock
+  mutable std::mutex event_lock_;      // only around the queue itself
+  std::deque<QueuedEvent> events_;
+  uint64_t events_held_until_ms_ = 0;
+};
+
+}  // namespace vx::server

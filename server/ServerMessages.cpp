@@ -1,0 +1,129 @@
+#include "server/ServerMessages.h"
+
+#include <algorithm>
+
+#include "shared/ByteOrder.h"
+#include "shared/FaxStatus.h"
+
+namespace vx::server {
+
+using shared::LoadI32;
+using shared::LoadU16;
+
+bool IsServerCommand(uint16_t command) {
+  return (command >= kCmdDetect && command <= kCmdSubscribe) || command == kCmdClose ||
+         (command >= kCmdCount && command <= kCmdLogUpdate);
+}
+
+namespace {
+
+// Printable text only: a setting ends up as a line of the profile.
+bool IsSettingText(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0x20 && c != 0x7F; });
+}
+
+RequestStatus DecodeRecord(const uint8_t* body, size_t body_size, int32_t argument, ChannelRequest* out) {
+  if (argument < 0 || size_t(argument) > body_size) return RequestStatus::kBadBody;
+  if (shared::FaxSendRecord::FromPacked(body, size_t(argument), &out->record) != shared::RecordError::kOk)
+    return RequestStatus::kBadBody;
+  if (!out->record.HasValidSignature()) return RequestStatus::kBadBody;
+  return RequestStatus::kOk;
+}
+
+}  // namespace
+
+RequestStatus DecodeRequest(const uint8_t* data, size_t size, ChannelRequest* out) {
+  *out = ChannelRequest();
+  if (!data || size < kRequestHeaderSize) return RequestStatus::kTooShort;
+  out->command = LoadU16(data);
+  out->argument = LoadI32(data + 2);
+  if (!IsServerCommand(out->command)) return RequestStatus::kUnknownCommand;
+  const uint8_t* body = data + kRequestHeaderSize;
+  const size_t body_size = size - kRequestHeaderSize;
+  switch (out->command) {
+    case kCmdConfigure: {
+      if (!shared::DeviceRecord::FromBytes(body, body_size, &out->device)) return RequestStatus::kBadBody;
+      return RequestStatus::kOk;
+    }
+    case kCmdGetSetting: {
+      if (out->argument <= 0) return RequestStatus::kBadBody;
+      size_t n = std::min<size_t>(size_t(out->argument), kSettingKeyBuffer);
+      if (n > body_size) return RequestStatus::kBadBody;
+      out->key.assign(reinterpret_cast<const char*>(body), shared::BoundedLength(body, n));
+      if (out->key.size() > kSettingTextLimit) out->key.resize(kSettingTextLimit);
+      if (out->key.empty() || !IsSettingText(out->key)) return RequestStatus::kBadBody;
+      return RequestStatus::kOk;
+    }
+    case kCmdDelete: {
+      if (body_size < 4) return RequestStatus::kBadBody;
+      out->record_id = LoadI32(body);
+      return RequestStatus::kOk;
+    }
+    case kCmdSchedule:
+      return DecodeRecord(body, body_size, out->argument, out);
+    case kCmdLogUpdate: {
+      RequestStatus status = DecodeRecord(body, body_size, out->argument, out);
+      if (status != RequestStatus::kOk) return status;
+      if (!shared::IsLogState(out->record.Get(shared::fsr::kLog))) return RequestStatus::kBadBody;
+      return RequestStatus::kOk;
+    }
+    case kCmdSetSetting: {
+      // The argument counts the 6-byte request header as well.
+      if (out->argument < int32_t(kRequestHeaderSize)) return RequestStatus::kBadBody;
+      size_t n = size_t(out->argument) - kRequestHeaderSize;
+      if (n > body_size) return RequestStatus::kBadBody;
+      const char* text = reinterpret_cast<const char*>(body);
+      size_t key_length = shared::BoundedLength(body, n);
+      if (key_length == n) return RequestStatus::kBadBody;
+      size_t value_length = shared::BoundedLength(body + key_length + 1, n - key_length - 1);
+      if (key_length + 1 + value_length == n) return RequestStatus::kBadBody;
+      out->key.assign(text, key_length);
+      out->value.assign(text + key_length + 1, value_length);
+      if (out->key.empty() || out->key.size() > kSettingTextLimit || out->value.size() > kSettingTextLimit)
+        return RequestStatus::kBadBody;
+      if (!IsSettingText(out->key) || !IsSettingText(out->value) || out->key.find_first_of("=[]") != std::string::npos)
+        return RequestStatus::kBadBody;
+      return RequestStatus::kOk;
+    }
+    default:
+      return RequestStatus::kOk;
+  }
+}
+
+std::vector<uint8_t> EncodeReplyWithLength(int16_t command, int16_t result, int32_t length) {
+  std::vector<uint8_t> out(kReplyHeaderSize);
+  shared::StoreI16(out.data(), command);
+  shared::StoreI16(out.data() + 2, result);
+  shared::StoreI32(out.data() + 4, length);
+  return out;
+}
+
+std::vector<uint8_t> EncodeReply(int16_t command, int16_t result, const void* payload, size_t payload_size) {
+  std::vector<uint8_t> out = EncodeReplyWithLength(command, result, int32_t(kReplyHeaderSize + payload_size));
+  if (payload_size) out.insert(out.end(), static_cast<const uint8_t*>(payload),
+                               static_cast<const uint8_t*>(payload) + payload_size);
+  return out;
+}
+
+std::vector<uint8_t> EncodeEvent(int16_t list, int16_t operation, const void* data, size_t size) {
+  return EncodeReply(list, operation, data, size);
+}
+
+std::vector<uint8_t> EncodeRequest(uint16_t command, int32_t argument, const void* body, size_t body_size) {
+  std::vector<uint8_t> out(kRequestHeaderSize);
+  shared::StoreU16(out.data(), command);
+  shared::StoreI32(out.data() + 2, argument);
+  if (body_size) out.insert(out.end(), static_cast<const uint8_t*>(body), static_cast<const uint8_t*>(body) + body_size);
+  return out;
+}
+
+bool DecodeReply(const uint8_t* data, size_t size, DecodedReply* out) {
+  if (!data || size < kReplyHeaderSize) return false;
+  out->command = shared::LoadI16(data);
+  out->result = shared::LoadI16(data + 2);
+  out->length = LoadI32(data + 4);
+  out->payload.assign(data + kReplyHeaderSize, data + size);
+  return true;
+}
+
+}  // namespace vx::server
