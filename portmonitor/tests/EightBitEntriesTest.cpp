@@ -3,13 +3,19 @@
 // failure, and the client started without a token.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/imaging/tests/tiff_oracle.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text.h"
@@ -23,8 +29,11 @@
 #include "portmonitor/FaxPort.h"
 #include "portmonitor/MonitorEntries.h"
 #include "portmonitor/PortDialogs.h"
+#include "portmonitor/ClientAnswer.h"
+#include "portmonitor/MonitorMessages.h"
 #include "portmonitor/PortMonitor.h"
 #include "portmonitor/ResourceTexts.h"
+#include "portmonitor/tests/StreamFixtures.h"
 
 namespace peltrane {
 namespace {
@@ -370,6 +379,56 @@ TEST_F(EightBitTest, TheClientStartsWithoutATokenAndAJobWithoutClientIsDeleted) 
   char nobody[] = "Fax 9";
   EXPECT_FALSE(table_.pfnOpenPort(nobody, &port));
   EXPECT_EQ(port, nullptr);
+}
+
+// A whole job through this table: the client (the stand-in) is started without a token, answers
+// with its target, and gets the notice of a one-page TIFF.
+TEST_F(EightBitTest, AJobReachesAClientThisBuildStarted) {
+  namespace fs = std::filesystem;
+  AddPortWith("Fax 1", FAXPEER);
+  const std::string log = vx::imaging::testing::TempPath("faxpeer.log");
+  setenv("VX_FAXPEER_OPTIONS", ("--log " + log + " --lifetime 15000 --quit-after 1").c_str(), 1);
+  fs::create_directories(ClientDataFolder() + "/printer");
+  vx::spooler::ClearJobControls();
+  std::vector<uint8_t> row(216, 0);
+  row[0] = 0x80;
+  testing::Stream job;
+  job.Token("STDOC").Token("LTP").Token("PORT").Block(row).Token("ENDPG").Token("ENDJB");
+
+  char port_name[] = "Fax 1", printer[] = "VendrixFax";
+  HANDLE port = nullptr;
+  ASSERT_TRUE(table_.pfnOpenPort(port_name, &port));
+  ASSERT_TRUE(table_.pfnStartDocPort(port, printer, 31, 1, nullptr)) << "error " << GetLastError();
+  DWORD written = 0;
+  std::vector<BYTE> bytes(job.data(), job.data() + job.size());
+  EXPECT_TRUE(table_.pfnWritePort(port, bytes.data(), job.size(), &written));
+  EXPECT_EQ(written, job.size());
+  ASSERT_TRUE(table_.pfnEndDocPort(port)) << "error " << GetLastError();
+  EXPECT_TRUE(table_.pfnClosePort(port));
+  ASSERT_EQ(vx::spooler::JobControls().size(), 1u);
+  EXPECT_EQ(vx::spooler::JobControls()[0].command, DWORD(JOB_CONTROL_SENT_TO_PRINTER));
+
+  // The stand-in logs its start, then the notice it took.
+  std::vector<std::string> lines, notices;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (line.rfind("notice ", 0) == 0) notices.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "started InvokeAppFromPrnMon");
+  ASSERT_EQ(notices.size(), 1u);
+  char path[512] = {};
+  int pages = -1, flags = -1;
+  ASSERT_EQ(std::sscanf(notices[0].c_str(), "notice pages=%d flags=%d path=%511[^\n]", &pages, &flags, path), 3)
+      << notices[0];
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(vx::imaging::testing::LibtiffCountPages(path), 1);
+
+  // The stand-in quits after its job; nothing of it outlives the test.
+  for (int i = 0; i < 500 && FindWindowA(kClientWindowClass, kClientWindowTitle); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
