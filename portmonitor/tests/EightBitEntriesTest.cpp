@@ -408,12 +408,15 @@ TEST_F(EightBitTest, AJobReachesAClientThisBuildStarted) {
   ASSERT_EQ(vx::spooler::JobControls().size(), 1u);
   EXPECT_EQ(vx::spooler::JobControls()[0].command, DWORD(JOB_CONTROL_SENT_TO_PRINTER));
 
-  // The stand-in logs its start, then the notice it took.
+  // The stand-in logs its start, then the notice it took (on its next poll).
   std::vector<std::string> lines, notices;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-    if (line.rfind("notice ", 0) == 0) notices.push_back(line);
+  for (int i = 0; i < 1000 && notices.empty(); ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+    lines.clear();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+      if (line.rfind("notice ", 0) == 0) notices.push_back(line);
+    }
   }
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "started InvokeAppFromPrnMon");
