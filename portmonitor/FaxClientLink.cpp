@@ -1,5 +1,6 @@
 #include "portmonitor/FaxClientLink.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/kernel/errors.h"
@@ -16,6 +17,7 @@ namespace peltrane {
 namespace {
 
 const ClientWaits* g_test_waits = nullptr;
+std::atomic<ClientLauncher> g_launcher{nullptr};
 
 bool Fail(std::string& why, std::string text, DWORD error) {
   why = std::move(text);
@@ -41,7 +43,8 @@ DWORD StartAndWait(FaxPort& port, const char16_t* word, const char16_t* event_na
     return WAIT_FAILED;
   }
   ResetEvent(event);
-  HANDLE process = LaunchClientProgram(port.application(), word);
+  const ClientLauncher launch = g_launcher.load();
+  HANDLE process = (launch ? launch : LaunchClientProgram)(port.application(), word);
   if (!process) {
     const DWORD error = GetLastError();
     CloseHandle(event);
@@ -79,6 +82,8 @@ const ClientWaits& CurrentClientWaits() {
 }
 
 void SetClientWaitsForTesting(const ClientWaits* waits) { g_test_waits = waits; }
+
+void UseClientLauncher(ClientLauncher launcher) { g_launcher.store(launcher); }
 
 void DropClientStream(FaxPort& port) {
   if (!port.stream) return;

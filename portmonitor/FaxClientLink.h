@@ -39,6 +39,12 @@ bool ConnectToFaxClient(FaxPort& port, bool bring_to_front, std::string& why);
 // thread impersonates. The process handle (the caller closes it), or null with the last error.
 HANDLE LaunchClientProgram(const std::u16string& application, const char16_t* command_word);
 
+// How the monitor starts the client. The wide build starts it as the printing user (above); the
+// 8-bit build starts it as the spooler's own user (EightBitEntries.h). The entry that builds the
+// monitor chooses; nullptr restores the wide launcher.
+using ClientLauncher = HANDLE (*)(const std::u16string& application, const char16_t* command_word);
+void UseClientLauncher(ClientLauncher launcher);
+
 // Asks the client for the document's target file and waits for the answer. TRUE with `path`
 // (not yet checked as a target); FALSE with `why` and the last error when the client did not
 // answer in time, went away, or answered with something that is not one path.

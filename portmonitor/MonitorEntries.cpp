@@ -7,6 +7,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "portmonitor/FaxClientLink.h"
 #include "portmonitor/FaxPort.h"
 #include "portmonitor/JobFlow.h"
 #include "portmonitor/PortEnumeration.h"
@@ -191,14 +192,41 @@ std::shared_ptr<FaxPort> OpenPortOf(HANDLE handle) {
   return nullptr;
 }
 
+const MONITOR2& WideEntryTable() {
+  static const MONITOR2 table = MakeTable();
+  return table;
+}
+
+HANDLE CurrentMonitorHandle() {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.monitor.get();
+}
+
+bool BuildMonitorUnlessRunning() {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.monitor) return false;
+  s.monitor = std::make_shared<PortMonitor>();
+  return true;
+}
+
+BOOL WithMonitor(const std::function<BOOL(PortMonitor&)>& fn) {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (!s.monitor) return Fail(ERROR_INVALID_HANDLE);
+  return fn(*s.monitor);
+}
+
 MONITOR2* InitializeMonitor2(MONITORINIT* init, PHANDLE monitor) {
-  static MONITOR2 table = MakeTable();
+  static MONITOR2 table = WideEntryTable();
   if (!init || !init->bLocal || !monitor) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   MonitorState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
+  UseClientLauncher(nullptr);
   s.monitor.reset();  // ports that handles still hold live on with them
   s.monitor = std::make_shared<PortMonitor>();
   *monitor = s.monitor.get();

@@ -16,5 +16,8 @@ class PortMonitor;
 // are strings 11 and 12 of "PELTRES".
 BOOL EnumeratePorts(const PortMonitor& monitor, DWORD level, BYTE* buffer, DWORD size,
                     DWORD* needed, DWORD* returned);
+// The same with PORT_INFO_1A / PORT_INFO_2A and UTF-8 texts, sizes counted in bytes.
+BOOL EnumeratePortsA(const PortMonitor& monitor, DWORD level, BYTE* buffer, DWORD size,
+                     DWORD* needed, DWORD* returned);
 
 }  // namespace peltrane

@@ -31,10 +31,15 @@ std::shared_ptr<FaxPort> PortMonitor::Find(const std::u16string& name) const {
   return nullptr;
 }
 
+bool PortMonitor::NameTaken(const std::u16string& name) const {
+  for (const auto& port : ports_)
+    if (lstrcmpiW(port->name().c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
 DWORD PortMonitor::AddPort(const std::u16string& name) {
   if (!IsValidPortName(name)) return ERROR_INVALID_PARAMETER;
-  for (const auto& port : ports_)
-    if (lstrcmpiW(port->name().c_str(), name.c_str()) == 0) return ERROR_ALREADY_EXISTS;
+  if (NameTaken(name)) return ERROR_ALREADY_EXISTS;
   bool keys_ok = false;
   auto port = std::make_shared<FaxPort>(name, &keys_ok);
   if (!keys_ok) return ERROR_INVALID_PARAMETER;

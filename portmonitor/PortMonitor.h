@@ -24,6 +24,9 @@ class PortMonitor {
   std::shared_ptr<FaxPort> Find(const std::u16string& name) const;
   const std::list<std::shared_ptr<FaxPort>>& ports() const { return ports_; }
 
+  // Whether a port of that name exists in any case: registry key names do not keep case apart,
+  // so such a name cannot be a new port.
+  bool NameTaken(const std::u16string& name) const;
   // A new port with its registry keys: ERROR_SUCCESS; ERROR_INVALID_PARAMETER for a name no
   // port may have or when its keys cannot be made; ERROR_ALREADY_EXISTS when a port of that name
   // exists (also in another case, since registry key names do not keep case apart).

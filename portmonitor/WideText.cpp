@@ -2,7 +2,22 @@
 
 #include <cstring>
 
+#include "platform/kernel/text.h"
+
 namespace peltrane {
+
+std::u16string WideFromEightBit(const char* text) {
+  if (!text) return {};
+  bool ok = false;
+  std::u16string wide = vx::kernel::Utf8ToUtf16(text, &ok);
+  return ok ? IfFits(wide, kMaxPortText + 1) : std::u16string();
+}
+
+std::string EightBitFromWide(const std::u16string& text) {
+  bool ok = false;
+  std::string narrow = vx::kernel::Utf16ToUtf8(text, &ok);
+  return ok && narrow.size() + 1 <= kMaxPortText + 1 ? narrow : std::string();
+}
 
 bool DecodeWideInput(const BYTE* bytes, DWORD size, std::u16string& text) {
   text.clear();

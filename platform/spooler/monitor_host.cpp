@@ -5,6 +5,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/spooler/port_records.h"
 #include "platform/spooler/tokens.h"
 
 namespace vx::spooler {
@@ -78,39 +79,11 @@ bool MonitorHost::Load(const char* module_name) {
 bool MonitorHost::EnumPorts(DWORD level, std::vector<PortRecord>& ports) {
   ports.clear();
   if (!table_ || !table_->pfnEnumPorts) return Fail("no monitor is loaded");
-  DWORD needed = 0, returned = 0;
-  std::vector<BYTE> buffer;
-  // The list may grow between the two calls; ask again while it does.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (table_->pfnEnumPorts(monitor_, nullptr, level, buffer.empty() ? nullptr : buffer.data(),
-                             static_cast<DWORD>(buffer.size()), &needed, &returned))
-      break;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
-      return Fail("EnumPorts failed with error " + std::to_string(GetLastError()));
-    buffer.assign(needed, 0);
-    returned = 0;
-  }
-  const size_t record = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
-  if (static_cast<size_t>(returned) * record > buffer.size()) return Fail("EnumPorts returned more records than fit");
-  for (DWORD i = 0; i < returned; ++i) {
-    PortRecord r;
-    bool ok;
-    if (level == 1) {
-      PORT_INFO_1W info;
-      std::memcpy(&info, buffer.data() + i * record, record);
-      ok = StringInBuffer(buffer, info.pName, r.name);
-    } else {
-      PORT_INFO_2W info;
-      std::memcpy(&info, buffer.data() + i * record, record);
-      ok = StringInBuffer(buffer, info.pPortName, r.name) &&
-           StringInBuffer(buffer, info.pMonitorName, r.monitor_name) &&
-           StringInBuffer(buffer, info.pDescription, r.description);
-      r.type = info.fPortType;
-    }
-    if (!ok) return Fail("EnumPorts record " + std::to_string(i) + " points outside its buffer");
-    ports.push_back(std::move(r));
-  }
-  return true;
+  auto enumerate = [&](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+    return table_->pfnEnumPorts(monitor_, nullptr, level, buffer, size, needed, returned);
+  };
+  const std::string why = ReadPortRecords<PORT_INFO_1W, PORT_INFO_2W, char16_t>(enumerate, StringInBuffer, level, ports);
+  return why.empty() || Fail(why);
 }
 
 XcvAnswer MonitorHost::Xcv(const std::u16string& object, ACCESS_MASK access, const char16_t* command,

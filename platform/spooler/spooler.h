@@ -27,6 +27,17 @@ struct PORT_INFO_2W {
   DWORD fPortType;
   DWORD Reserved;
 };
+// The 8-bit forms (UTF-8 texts), for the 8-bit entry table.
+struct PORT_INFO_1A {
+  LPSTR pName;
+};
+struct PORT_INFO_2A {
+  LPSTR pPortName;
+  LPSTR pMonitorName;
+  LPSTR pDescription;
+  DWORD fPortType;
+  DWORD Reserved;
+};
 #define PORT_TYPE_WRITE 0x0001
 #define PORT_TYPE_READ 0x0002
 
@@ -80,3 +91,28 @@ struct MONITOR2 {
 // The monitor library's initialisation entry, found by name in the loaded module.
 typedef MONITOR2* (*InitializePrintMonitor2Proc)(MONITORINIT* init, PHANDLE monitor);
 #define VX_MONITOR2_ENTRY "InitializePrintMonitor2"
+
+// The 8-bit entry table of the older spooler interface, slots in its order. It carries no monitor
+// handle: the entries reach the one monitor of the process. AddPort and ConfigurePort show the
+// monitor's own dialogs, owned by `window`. A slot the monitor does not serve is null.
+struct MONITOR {
+  BOOL (*pfnEnumPorts)(LPSTR name, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
+                       LPDWORD returned);
+  BOOL (*pfnOpenPort)(LPSTR name, PHANDLE port);
+  BOOL (*pfnOpenPortEx)(LPSTR port_name, LPSTR printer_name, PHANDLE port, MONITOR* other_monitor);
+  BOOL (*pfnStartDocPort)(HANDLE port, LPSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info);
+  BOOL (*pfnWritePort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD written);
+  BOOL (*pfnReadPort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD read);
+  BOOL (*pfnEndDocPort)(HANDLE port);
+  BOOL (*pfnClosePort)(HANDLE port);
+  BOOL (*pfnAddPort)(LPSTR name, HWND window, LPSTR monitor_name);
+  BOOL (*pfnConfigurePort)(LPSTR name, HWND window, LPSTR port_name);
+  BOOL (*pfnDeletePort)(LPSTR name, HWND window, LPSTR port_name);
+  BOOL (*pfnGetPrinterDataFromPort)(HANDLE port, DWORD control_id, LPSTR value_name, LPSTR in_buffer,
+                                    DWORD in_size, LPSTR out_buffer, DWORD out_size, LPDWORD returned);
+  BOOL (*pfnSetPortTimeOuts)(HANDLE port, void* timeouts, DWORD reserved);
+};
+
+// The 8-bit library's initialisation entry: fills `table`; FALSE when the monitor runs already.
+typedef BOOL (*InitializeMonitorExProc)(LPSTR registry_root, MONITOR* table);
+#define VX_MONITOR_EX_ENTRY "InitializeMonitorEx"

@@ -156,7 +156,8 @@ class JobFlowTest : public testing::MonitorTest {
     return false;
   }
 
-  // The notices the client logged (they reach it before EndDocPort returns).
+  // The notices the client logged. They reach it before EndDocPort returns, but it logs them on
+  // its next poll: a test waits for the count it expects (WaitForLog) before it reads them.
   std::vector<Notice> Notices() const {
     std::vector<Notice> out;
     for (const auto& line : LinesStarting("notice ")) {
@@ -206,6 +207,7 @@ TEST_F(JobFlowTest, ARunningClientGetsAMonoJobAsOneTiffAndAColourJobAsPngPages) 
   ASSERT_TRUE(mono.started && mono.written && mono.ended && mono.closed) << "error " << mono.last_error;
   EXPECT_EQ(Controls(7), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
   EXPECT_EQ(LinesStarting("foreground").size(), 1u) << "the running client is asked to the front";
+  ASSERT_TRUE(WaitForLog("notice ", 1)) << "the client logs a notice it took";
   ASSERT_EQ(Notices().size(), 1u);
   Notice n = Notices()[0];
   EXPECT_EQ(n.pages, 3);
@@ -222,6 +224,7 @@ TEST_F(JobFlowTest, ARunningClientGetsAMonoJobAsOneTiffAndAColourJobAsPngPages) 
   auto colour = Print(u"FAX1", 8, testing::MixedJob());
   ASSERT_TRUE(colour.started && colour.written && colour.ended) << "error " << colour.last_error;
   EXPECT_EQ(Controls(8), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+  ASSERT_TRUE(WaitForLog("notice ", 2)) << "the client logs a notice it took";
   ASSERT_EQ(Notices().size(), 2u);
   n = Notices()[1];
   EXPECT_EQ(n.pages, 4);
@@ -243,6 +246,7 @@ TEST_F(JobFlowTest, AMissingClientIsStartedAsThePrintingUserAndWaitedFor) {
   ASSERT_TRUE(job.started && job.ended) << "error " << job.last_error;
   EXPECT_EQ(LinesStarting("started "), std::vector<std::string>{"started InvokeAppFromPrnMon"})
       << "started once, and found running at the end of the document";
+  ASSERT_TRUE(WaitForLog("notice ", 1)) << "the client logs a notice it took";
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_EQ(LibtiffCountPages(Notices()[0].path), 1);
   EXPECT_EQ(Controls(11), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
@@ -293,6 +297,7 @@ TEST_F(JobFlowTest, AClientThatDoesNotComeToTheFrontDelaysTheJobOnlyByItsLimit) 
   LaunchedPeerOptions("--no-foreground");
   auto job = Print(u"FAX1", 30, MonoJob(1));
   EXPECT_TRUE(job.started && job.ended) << "error " << job.last_error;
+  ASSERT_TRUE(WaitForLog("notice ", 1)) << "the client logs a notice it took";
   EXPECT_EQ(Notices().size(), 1u);
 }
 
@@ -340,6 +345,7 @@ TEST_F(JobFlowTest, AnAnswerInTwoWritesIsTakenWhole) {
   StartPeer({"--split"});
   auto job = Print(u"FAX1", 50, MonoJob(2));
   ASSERT_TRUE(job.started && job.ended) << "error " << job.last_error;
+  ASSERT_TRUE(WaitForLog("notice ", 1)) << "the client logs a notice it took";
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_EQ(LibtiffCountPages(Notices()[0].path), 2);
 }
@@ -356,6 +362,7 @@ TEST_F(JobFlowTest, TwoJobsOnTwoPortsAtOnceDoNotCollide) {
   EXPECT_TRUE(b.started && b.ended) << "error " << b.last_error;
   EXPECT_EQ(Controls(60), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
   EXPECT_EQ(Controls(61), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+  ASSERT_TRUE(WaitForLog("notice ", 2)) << "the client logs a notice it took";
   auto notices = Notices();
   ASSERT_EQ(notices.size(), 2u);
   std::map<int, std::string> by_pages;

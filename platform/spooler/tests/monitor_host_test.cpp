@@ -6,6 +6,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/spooler/job_control.h"
 #include "platform/spooler/monitor_host.h"
+#include "platform/spooler/monitor_host_8bit.h"
+#include "platform/registry/registry.h"
 
 namespace vx::spooler {
 namespace {
@@ -52,6 +54,46 @@ TEST(MonitorHost, LoadsPeltraneAndManagesItsPorts) {
   ASSERT_EQ(controls.size(), 1u);
   EXPECT_EQ(controls[0].job_id, 7u);
   EXPECT_EQ(controls[0].command, static_cast<DWORD>(JOB_CONTROL_DELETE));
+}
+
+// The 8-bit build lives in a folder of its own, put first in the module path; it reads the ports
+// the registry holds, refuses to start twice, and without anyone to answer its dialogs adds none.
+TEST(EightBitMonitorHost, LoadsTheEightBitBuildOfPeltrane) {
+  const std::string modules = getenv("VX_MODULE_PATH");
+  setenv("VX_MODULE_PATH", (modules + "/8bit:" + modules).c_str(), 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TolvexPorts\\Fäx 1", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  EightBitMonitorHost host;
+  ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
+  EXPECT_EQ(GetProcAddress(host.module(), VX_MONITOR2_ENTRY), nullptr) << "the 8-bit build has only its own entry";
+  auto init = reinterpret_cast<InitializeMonitorExProc>(
+      reinterpret_cast<void*>(GetProcAddress(host.module(), VX_MONITOR_EX_ENTRY)));
+  MONITOR second{};
+  EXPECT_FALSE(init(nullptr, &second));
+
+  std::vector<PortRecord> ports;
+  ASSERT_TRUE(host.EnumPorts(2, ports)) << host.error();
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].name, u"Fäx 1");
+  EXPECT_FALSE(ports[0].monitor_name.empty()) << "string 11 of PELTRES";
+  EXPECT_EQ(ports[0].type, static_cast<DWORD>(PORT_TYPE_WRITE));
+
+  char monitor_name[] = "Vendrix Fax Monitor";
+  testing::internal::CaptureStderr();
+  SetLastError(0);
+  EXPECT_FALSE(host.table().pfnAddPort(nullptr, nullptr, monitor_name));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("Add Fax Port"), std::string::npos) << "dialog 102 of PELTRES: " << shown;
+
+  char port_name[] = "Fäx 1";
+  EXPECT_TRUE(host.table().pfnDeletePort(nullptr, nullptr, port_name));
+  ASSERT_TRUE(host.EnumPorts(1, ports)) << host.error();
+  EXPECT_TRUE(ports.empty());
 }
 
 TEST(MonitorHost, AMissingLibraryIsReported) {
