@@ -3,6 +3,7 @@
 #include "platform/imaging/dib_rows.h"
 #include "platform/imaging/file_beside.h"
 #include "platform/imaging/mh_codec.h"
+#include "platform/imaging/page_buffers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -205,6 +206,7 @@ bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
   source_->warning.clear();
   page.width = info_.width;
   page.height = info_.height;
+  if (page.rows.capacity() < page.stride() * page.height) page.rows = TakePageBuffer(page.stride() * page.height);
   page.rows.assign(page.stride() * page.height, 0);
   const bool plain = info_.bilevel() && !TIFFIsTiled(t) &&
                      (info_.photometric == PHOTOMETRIC_MINISWHITE || info_.photometric == PHOTOMETRIC_MINISBLACK);
@@ -297,8 +299,18 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error) {
+  if (page.rows.size() < page.stride() * static_cast<size_t>(std::max(page.height, 0))) {
+    SetError(error, "page has no rows or a bad size");
+    return false;
+  }
+  BilevelRows rows{page.width, page.height, page.rows.data(), static_cast<ptrdiff_t>(page.stride())};
+  return WriteTiffPage(path, rows, spec, mode, error);
+}
+
+bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffPageSpec& spec,
+                   TiffWriteMode mode, std::string* error) {
   if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
-      page.rows.size() < page.stride() * page.height) {
+      !page.top) {
     SetError(error, "page has no rows or a bad size");
     return false;
   }
@@ -348,7 +360,7 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
       std::vector<uint8_t> row(page.stride());
       for (int y = 0; ok && y < page.height; ++y) {
-        std::memcpy(row.data(), page.rows.data() + page.stride() * y, row.size());
+        std::memcpy(row.data(), page.top + page.step * y, row.size());  // libtiff may code in place
         ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
       }
       ok = ok && TIFFWriteDirectory(t);

@@ -85,9 +85,22 @@ enum class TiffWriteMode {
   Replace,  // a new file with this one page
 };
 
+// The rows of a 1-bit page (as in BilevelPage) where they already lie: the top row at `top`, each
+// next row `step` bytes on (negative for rows kept bottom-up), so a page is written without first
+// being copied into top-down order.
+struct BilevelRows {
+  int width = 0;
+  int height = 0;
+  const uint8_t* top = nullptr;
+  ptrdiff_t step = 0;
+  size_t stride() const { return (static_cast<size_t>(width) + 7) / 8; }
+};
+
 // Writes one page. The new file is built beside the target and renamed over it, so the old pages
 // stay intact on any failure. A target that exists but is not a readable TIFF is never appended
 // to (false, `error` says why).
+bool WriteTiffPage(const std::string& path, const BilevelRows& rows, const TiffPageSpec& spec,
+                   TiffWriteMode mode, std::string* error);
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error);
 
