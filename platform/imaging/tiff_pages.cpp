@@ -116,6 +116,8 @@ std::unique_ptr<TiffReader> TiffReader::Open(std::vector<uint8_t> bytes, std::st
   return r;
 }
 
+const std::vector<uint8_t>& TiffReader::bytes() const { return source_->bytes; }
+
 bool TiffReader::SelectPage(int index) {
   TIFF* t = static_cast<TIFF*>(tiff_);
   if (index < 0 || index >= page_count_) return false;
@@ -315,14 +317,17 @@ bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffP
     return false;
   }
   const char* open_mode = "w";
-  std::vector<uint8_t> old;
+  // The existing pages, read once: checked as a TIFF and copied into the new file from the same
+  // bytes.
+  std::unique_ptr<TiffReader> existing;
   if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
     std::string why;
+    std::vector<uint8_t> old;
     if (!ReadWholeFile(path, old, &why)) {
       SetError(error, "cannot read the existing file: " + why);
       return false;
     }
-    if (!TiffReader::Open(old, &why)) {
+    if (!(existing = TiffReader::Open(std::move(old), &why))) {
       SetError(error, path + " is not a readable TIFF file; not appending: " + why);
       return false;
     }
@@ -370,7 +375,7 @@ bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffP
     if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
     return ok;
   };
-  return BuildFileBeside(path, old, write_page, error);
+  return BuildFileBeside(path, existing ? existing->bytes() : std::vector<uint8_t>{}, write_page, error);
 }
 
 }  // namespace vx::imaging

@@ -52,6 +52,8 @@ class TiffReader {
   static std::unique_ptr<TiffReader> Open(std::vector<uint8_t> bytes, std::string* error);
 
   int page_count() const { return page_count_; }
+  // The file's bytes, as handed to Open.
+  const std::vector<uint8_t>& bytes() const;
   bool SelectPage(int index);  // zero-based
   const TiffPageInfo& info() const { return info_; }
   // The selected page as 1 bit per pixel (colour and grey pages are thresholded). Damaged lines
