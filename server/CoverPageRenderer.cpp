@@ -15,9 +15,6 @@ namespace {
 
 constexpr char kPageOptions[] = "COMPRESS = ON\rTIFF_COMPRESS = GROUP3\rTIFF_FILLORDER = 2";
 constexpr char kExportLibrary[] = "px32xfax.del";
-// The page goes from the canvas to the filter in bands: a small buffer used again and again costs
-// far less than a fresh one the size of the page, whose every memory page is a fault.
-constexpr int kBandRows = 64;
 
 // Each page loads and unloads the export filter; a reference held for the life of the process
 // makes that a count change instead of mapping and relocating the library for every page.
@@ -126,15 +123,16 @@ bool CoverPageRenderer::FinishCoverPage() {
   FreeFilterOptions(options);
   bool ok = false;
   if (handle == 0) {
-    engine::Log(log_, engine::kLogFaxModem, engine::Format("FinishCoverPage: cannot write \"%s\"\r", output_path_.c_str()));
+    engine::Log(log_, engine::kLogFaxModem,
+                engine::Format("FinishCoverPage: cannot write \"%s\"\r", output_path_.c_str()));
   } else {
     // Scan lines from the bottom up, the order a bottom-up page's rows are handed to the filter.
-    std::vector<uint8_t> band(size_t(kCoverStride) * kBandRows);
+    std::vector<uint8_t> band(size_t(kCoverStride) * kCoverBandRows);
     bool read = true, written = true;
-    for (int line = 0; read && written && line < kCoverHeight; line += kBandRows) {
-      const int rows = std::min(kBandRows, kCoverHeight - line);
-      read = GetDIBits(memory_dc_, page_, UINT(line), UINT(rows), band.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                       DIB_RGB_COLORS) == rows;
+    for (int line = 0; read && written && line < kCoverHeight; line += kCoverBandRows) {
+      const int rows = std::min(kCoverBandRows, kCoverHeight - line);
+      read = GetDIBits(memory_dc_, page_, UINT(line), UINT(rows), band.data(),
+                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == rows;
       written = read && export_filter_->WriteRows(handle, rows, kCoverStride, band.data(), &record) == 1;
     }
     if (!read || !written) {

@@ -119,12 +119,11 @@ bool TemplateCoverPage::DrawLogo(HDC dc, const std::string& path) {
   }
   // Scan lines 0 up of the bottom-up page, in bands as the filter serves them bottom row first:
   // a shorter graphic fills the bottom of the page.
-  constexpr int kBandRows = 64;
-  std::vector<uint8_t> band(size_t(kBandRows) * kCoverStride);
+  std::vector<uint8_t> band(size_t(kCoverBandRows) * kCoverStride);
   CoverPageInfo page_info = MakeCoverPageInfo();
   HBITMAP page = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
-  for (int line = 0; ok && line < info.rows; line += kBandRows) {
-    const int rows = std::min(kBandRows, info.rows - line);
+  for (int line = 0; ok && line < info.rows; line += kCoverBandRows) {
+    const int rows = std::min(kCoverBandRows, info.rows - line);
     ok = import_->ReadRows(image, band.data(), rows, kCoverStride, 0, nullptr) == 1;
     if (ok)
       SetDIBits(dc, page, UINT(line), UINT(rows), band.data(), reinterpret_cast<BITMAPINFO*>(&page_info),
