@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <vector>
 
 #include "platform/user/user.h"
@@ -13,6 +14,16 @@ namespace vx::server {
 namespace {
 
 constexpr char kPageOptions[] = "COMPRESS = ON\rTIFF_COMPRESS = GROUP3\rTIFF_FILLORDER = 2";
+constexpr char kExportLibrary[] = "px32xfax.del";
+
+// Each page loads and unloads the export filter; a reference held for the life of the process
+// makes that a count change instead of mapping and relocating the library for every page.
+void KeepExportFilterResident() {
+  static std::mutex mutex;
+  static HINSTANCE kept = nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!kept) kept = LoadLibraryA(kExportLibrary);
+}
 
 // Keeps the server's windows alive while the filter writes.
 INT PumpMessages(INT, INT, INT) {
@@ -73,11 +84,12 @@ void CoverPageRenderer::ReleaseCanvas() {
 
 bool CoverPageRenderer::RasterizeCoverPage() {
   export_filter_ = std::make_unique<ExportFilter>();
-  if (!export_filter_->Load("px32xfax.del")) {
+  if (!export_filter_->Load(kExportLibrary)) {
     engine::Log(log_, engine::kLogFaxModem, "Can't load fax DEL for cover page!\r");
     ReleaseCanvas();
     return false;
   }
+  KeepExportFilterResident();
   page_ = CreateBitmap(kCoverWidth, kCoverHeight, 1, 1, nullptr);
   if (!page_) {
     engine::Log(log_, engine::kLogFaxModem, "RasterizeCoverPage: Can't alloc mem for cover page DDB!\r");
@@ -104,24 +116,30 @@ bool CoverPageRenderer::FinishCoverPage() {
   previous_bitmap_ = nullptr;
 
   CoverPageInfo info = MakeCoverPageInfo();
-  std::vector<uint8_t> pixels(size_t(kCoverStride) * kCoverHeight);
+  FAXEXPORTRECORD record{0, 0, DWORD(kCoverStride) * kCoverHeight, 0, 5000, 0, 0, PumpMessages};
+  HGLOBAL options = CreateFilterOptions(kPageOptions);
+  int handle = export_filter_->BeginWrite(output_path_.c_str(), nullptr, output_path_.c_str(),
+                                          reinterpret_cast<BITMAPINFO*>(&info), options, &record);
+  FreeFilterOptions(options);
   bool ok = false;
-  if (GetDIBits(memory_dc_, page_, 0, kCoverHeight, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                DIB_RGB_COLORS) != kCoverHeight) {
-    engine::Log(log_, engine::kLogFaxModem, "FinishCoverPage: cannot read the cover page back\r");
+  if (handle == 0) {
+    engine::Log(log_, engine::kLogFaxModem,
+                engine::Format("FinishCoverPage: cannot write \"%s\"\r", output_path_.c_str()));
   } else {
-    FAXEXPORTRECORD record{0, 0, DWORD(pixels.size()), 0, 5000, 0, 0, PumpMessages};
-    HGLOBAL options = CreateFilterOptions(kPageOptions);
-    int handle = export_filter_->BeginWrite(output_path_.c_str(), nullptr, output_path_.c_str(),
-                                            reinterpret_cast<BITMAPINFO*>(&info), options, &record);
-    FreeFilterOptions(options);
-    if (handle == 0) {
-      engine::Log(log_, engine::kLogFaxModem,
-                  engine::Format("FinishCoverPage: cannot write \"%s\"\r", output_path_.c_str()));
-    } else if (export_filter_->WriteRows(handle, kCoverHeight, kCoverStride, pixels.data(), &record) != 1) {
+    // Scan lines from the bottom up, the order a bottom-up page's rows are handed to the filter.
+    std::vector<uint8_t> band(size_t(kCoverStride) * kCoverBandRows);
+    bool read = true, written = true;
+    for (int line = 0; read && written && line < kCoverHeight; line += kCoverBandRows) {
+      const int rows = std::min(kCoverBandRows, kCoverHeight - line);
+      read = GetDIBits(memory_dc_, page_, UINT(line), UINT(rows), band.data(),
+                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == rows;
+      written = read && export_filter_->WriteRows(handle, rows, kCoverStride, band.data(), &record) == 1;
+    }
+    if (!read || !written) {
       export_filter_->AbortWrite(handle);
       engine::Log(log_, engine::kLogFaxModem,
-                  engine::Format("FinishCoverPage: writing \"%s\" failed\r", output_path_.c_str()));
+                  read ? engine::Format("FinishCoverPage: writing \"%s\" failed\r", output_path_.c_str())
+                       : std::string("FinishCoverPage: cannot read the cover page back\r"));
     } else {
       ok = export_filter_->EndWrite(handle, &record) == 1;
       if (!ok)

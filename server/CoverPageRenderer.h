@@ -15,6 +15,9 @@ namespace vx::server {
 inline constexpr int kCoverWidth = 1728;
 inline constexpr int kCoverHeight = 2156;
 inline constexpr int kCoverStride = kCoverWidth / 8;
+// Rows move between the canvas and the filters in bands of this many: a small buffer used again
+// and again costs far less than a fresh one the size of the page, whose every memory page faults.
+inline constexpr int kCoverBandRows = 64;
 
 // The page's DIB header: bottom-up, 1 bit a pixel, palette index 0 black and 1 white.
 struct CoverPageInfo {

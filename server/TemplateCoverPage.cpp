@@ -1,5 +1,6 @@
 #include "server/TemplateCoverPage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -116,17 +117,23 @@ bool TemplateCoverPage::DrawLogo(HDC dc, const std::string& path) {
     import_->CloseImage(image);
     return false;
   }
-  std::vector<uint8_t> rows(size_t(info.rows) * kCoverStride);
-  ok = import_->ReadRows(image, rows.data(), info.rows, kCoverStride, 0, nullptr) == 1;
+  // Scan lines 0 up of the bottom-up page, in bands as the filter serves them bottom row first:
+  // a shorter graphic fills the bottom of the page.
+  std::vector<uint8_t> band(size_t(kCoverBandRows) * kCoverStride);
+  CoverPageInfo page_info = MakeCoverPageInfo();
+  HBITMAP page = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+  for (int line = 0; ok && line < info.rows; line += kCoverBandRows) {
+    const int rows = std::min(kCoverBandRows, info.rows - line);
+    ok = import_->ReadRows(image, band.data(), rows, kCoverStride, 0, nullptr) == 1;
+    if (ok)
+      SetDIBits(dc, page, UINT(line), UINT(rows), band.data(), reinterpret_cast<BITMAPINFO*>(&page_info),
+                DIB_RGB_COLORS);
+  }
   import_->CloseImage(image);
   if (!ok) {
     engine::Log(log_, engine::kLogFaxModem, engine::Format("Unable to read Graphic: %s\r", path.c_str()));
     return false;
   }
-  // Scan lines 0 up of the bottom-up page: a shorter graphic fills the bottom of the page.
-  CoverPageInfo page_info = MakeCoverPageInfo();
-  HBITMAP page = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
-  SetDIBits(dc, page, 0, UINT(info.rows), rows.data(), reinterpret_cast<BITMAPINFO*>(&page_info), DIB_RGB_COLORS);
   return true;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/imaging/fax_export.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/imaging/dib_rows.h"
 #include "platform/imaging/filter_options.h"
 #include "platform/imaging/mh_codec.h"
+#include "platform/imaging/page_buffers.h"
 #include "platform/imaging/tiff_options.h"
 
 namespace vx::imaging {
@@ -39,6 +41,9 @@ std::unique_ptr<FaxExportPage> FaxExportPage::Begin(const std::string& path, con
     auto lum = [](const RGBQUAD& q) { return q.rgbRed * 299 + q.rgbGreen * 587 + q.rgbBlue * 114; };
     page->index1_is_white_ = lum(info->bmiColors[1]) >= lum(info->bmiColors[0]);
   }
+  // The rows a page states fit in one buffer, so WriteRows never moves them as they grow.
+  if (h.biHeight != 0)
+    page->ink_rows_ = TakePageBuffer((static_cast<size_t>(h.biWidth) + 7) / 8 * static_cast<size_t>(std::abs(h.biHeight)));
   page->spec_.ydpi = FaxLinesPerInch(h.biYPelsPerMeter);
   page->spec_.xdpi = 204;
   if (auto text = OptionBlockText(options)) {
@@ -46,6 +51,8 @@ std::unique_ptr<FaxExportPage> FaxExportPage::Begin(const std::string& path, con
   }
   return page;
 }
+
+FaxExportPage::~FaxExportPage() { ReturnPageBuffer(std::move(ink_rows_)); }
 
 bool FaxExportPage::WriteRows(int rows, int bytes_per_row, const uint8_t* bits) {
   if (rows <= 0 || !bits || bytes_per_row <= 0) return false;
@@ -70,30 +77,27 @@ bool FaxExportPage::WriteLines(const uint8_t* data, size_t count, int flags) {
 }
 
 bool FaxExportPage::Commit(std::string* error, FAXSTATUSPROC status) {
-  BilevelPage page;
-  page.width = width_;
+  BilevelPage decoded;
+  BilevelRows rows{width_, rows_, ink_rows_.data(), static_cast<ptrdiff_t>((static_cast<size_t>(width_) + 7) / 8)};
   if (!coded_.empty()) {
     MhDecodeOptions opt;
     opt.order = (line_flags_ & FAXLINES_MSB_FIRST) ? BitOrder::MsbFirst : BitOrder::LsbFirst;
     opt.two_dimensional = (line_flags_ & FAXLINES_TWO_D) != 0;
     opt.max_rows = kMaxPageHeight;
     MhDecodeResult r = DecodeMh(coded_, width_, opt);
-    page.height = r.rows;
-    page.rows = std::move(r.pixels);
-  } else {
-    page.height = rows_;
-    page.rows = ink_rows_;
-    if (bottom_up_) {
-      const size_t stride = page.stride();
-      for (int top = 0, bottom = page.height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(page.rows.begin() + stride * top, page.rows.begin() + stride * (top + 1),
-                         page.rows.begin() + stride * bottom);
-    }
+    decoded.width = width_;
+    decoded.height = r.rows;
+    decoded.rows = std::move(r.pixels);
+    rows = {width_, decoded.height, decoded.rows.data(), static_cast<ptrdiff_t>(decoded.stride())};
+  } else if (bottom_up_ && rows_ > 0) {
+    // The rows stay as handed in; the file gets them from the last one up.
+    rows.top = ink_rows_.data() + rows.stride() * static_cast<size_t>(rows_ - 1);
+    rows.step = -rows.step;
   }
-  if (page.height == 0) return true;  // nothing received: no page to add
-  if (status) status(0, page.height, 0);
-  bool ok = WriteTiffPage(path_, page, spec_, TiffWriteMode::Append, error);
-  if (status) status(page.height, page.height, 0);
+  if (rows.height == 0) return true;  // nothing received: no page to add
+  if (status) status(0, rows.height, 0);
+  bool ok = WriteTiffPage(path_, rows, spec_, TiffWriteMode::Append, error);
+  if (status) status(rows.height, rows.height, 0);
   return ok;
 }
 

@@ -23,6 +23,10 @@ class FaxExportPage {
   static std::unique_ptr<FaxExportPage> Begin(const std::string& path, const BITMAPINFO* info,
                                               const void* options, std::string* error);
 
+  ~FaxExportPage();
+  FaxExportPage(const FaxExportPage&) = delete;
+  FaxExportPage& operator=(const FaxExportPage&) = delete;
+
   bool WriteRows(int rows, int bytes_per_row, const uint8_t* bits);
   bool WriteLines(const uint8_t* data, size_t count, int flags);
   // Writes the page to the file (appended). A page without any row leaves the file as it is.

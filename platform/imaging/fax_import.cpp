@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "platform/imaging/mh_codec.h"
+#include "platform/imaging/page_buffers.h"
+
+// The decoded page's buffer serves the next image's page.
+FaxImportImage::~FaxImportImage() { vx::imaging::ReturnPageBuffer(std::move(bilevel.rows)); }
 
 namespace vx::imaging {
 namespace {
@@ -74,6 +78,7 @@ bool SelectImportPage(FaxImportImage& image, int page) {
   image.page = page;
   image.decoded = false;
   image.rows_served = 0;
+  ReturnPageBuffer(std::move(image.bilevel.rows));
   image.bilevel = {};
   const TiffPageInfo& info = image.reader->info();
   BITMAPINFOHEADER& h = image.header;

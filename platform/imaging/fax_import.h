@@ -13,6 +13,11 @@
 
 // The image behind an HFAXIMAGE.
 struct FaxImportImage {
+  FaxImportImage() = default;
+  ~FaxImportImage();
+  FaxImportImage(const FaxImportImage&) = delete;
+  FaxImportImage& operator=(const FaxImportImage&) = delete;
+
   std::unique_ptr<vx::imaging::TiffReader> reader;
   int page = 0;
   BITMAPINFOHEADER header{};

@@ -3,6 +3,7 @@
 #include "platform/imaging/dib_rows.h"
 #include "platform/imaging/file_beside.h"
 #include "platform/imaging/mh_codec.h"
+#include "platform/imaging/page_buffers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +116,8 @@ std::unique_ptr<TiffReader> TiffReader::Open(std::vector<uint8_t> bytes, std::st
   return r;
 }
 
+const std::vector<uint8_t>& TiffReader::bytes() const { return source_->bytes; }
+
 bool TiffReader::SelectPage(int index) {
   TIFF* t = static_cast<TIFF*>(tiff_);
   if (index < 0 || index >= page_count_) return false;
@@ -205,6 +208,7 @@ bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
   source_->warning.clear();
   page.width = info_.width;
   page.height = info_.height;
+  if (page.rows.capacity() < page.stride() * page.height) page.rows = TakePageBuffer(page.stride() * page.height);
   page.rows.assign(page.stride() * page.height, 0);
   const bool plain = info_.bilevel() && !TIFFIsTiled(t) &&
                      (info_.photometric == PHOTOMETRIC_MINISWHITE || info_.photometric == PHOTOMETRIC_MINISBLACK);
@@ -297,20 +301,33 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error) {
+  if (page.rows.size() < page.stride() * static_cast<size_t>(std::max(page.height, 0))) {
+    SetError(error, "page has no rows or a bad size");
+    return false;
+  }
+  BilevelRows rows{page.width, page.height, page.rows.data(), static_cast<ptrdiff_t>(page.stride())};
+  return WriteTiffPage(path, rows, spec, mode, error);
+}
+
+bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffPageSpec& spec,
+                   TiffWriteMode mode, std::string* error) {
   if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
-      page.rows.size() < page.stride() * page.height) {
+      !page.top) {
     SetError(error, "page has no rows or a bad size");
     return false;
   }
   const char* open_mode = "w";
-  std::vector<uint8_t> old;
+  // The existing pages, read once: checked as a TIFF and copied into the new file from the same
+  // bytes.
+  std::unique_ptr<TiffReader> existing;
   if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
     std::string why;
+    std::vector<uint8_t> old;
     if (!ReadWholeFile(path, old, &why)) {
       SetError(error, "cannot read the existing file: " + why);
       return false;
     }
-    if (!TiffReader::Open(old, &why)) {
+    if (!(existing = TiffReader::Open(std::move(old), &why))) {
       SetError(error, path + " is not a readable TIFF file; not appending: " + why);
       return false;
     }
@@ -348,7 +365,7 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
       TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
       std::vector<uint8_t> row(page.stride());
       for (int y = 0; ok && y < page.height; ++y) {
-        std::memcpy(row.data(), page.rows.data() + page.stride() * y, row.size());
+        std::memcpy(row.data(), page.top + page.step * y, row.size());  // libtiff may code in place
         ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
       }
       ok = ok && TIFFWriteDirectory(t);
@@ -358,7 +375,7 @@ bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffP
     if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
     return ok;
   };
-  return BuildFileBeside(path, old, write_page, error);
+  return BuildFileBeside(path, existing ? existing->bytes() : std::vector<uint8_t>{}, write_page, error);
 }
 
 }  // namespace vx::imaging

@@ -52,6 +52,8 @@ class TiffReader {
   static std::unique_ptr<TiffReader> Open(std::vector<uint8_t> bytes, std::string* error);
 
   int page_count() const { return page_count_; }
+  // The file's bytes, as handed to Open.
+  const std::vector<uint8_t>& bytes() const;
   bool SelectPage(int index);  // zero-based
   const TiffPageInfo& info() const { return info_; }
   // The selected page as 1 bit per pixel (colour and grey pages are thresholded). Damaged lines
@@ -85,9 +87,22 @@ enum class TiffWriteMode {
   Replace,  // a new file with this one page
 };
 
+// The rows of a 1-bit page (as in BilevelPage) where they already lie: the top row at `top`, each
+// next row `step` bytes on (negative for rows kept bottom-up), so a page is written without first
+// being copied into top-down order.
+struct BilevelRows {
+  int width = 0;
+  int height = 0;
+  const uint8_t* top = nullptr;
+  ptrdiff_t step = 0;
+  size_t stride() const { return (static_cast<size_t>(width) + 7) / 8; }
+};
+
 // Writes one page. The new file is built beside the target and renamed over it, so the old pages
 // stay intact on any failure. A target that exists but is not a readable TIFF is never appended
 // to (false, `error` says why).
+bool WriteTiffPage(const std::string& path, const BilevelRows& rows, const TiffPageSpec& spec,
+                   TiffWriteMode mode, std::string* error);
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error);
 

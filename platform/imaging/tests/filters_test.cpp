@@ -235,14 +235,16 @@ TEST(ExportFilter, BottomUpDibRowsBecomeATopDownPage) {
   std::vector<uint8_t> dib(216 * 2156);
   for (int y = 0; y < 2156; ++y)
     for (int b = 0; b < 216; ++b) dib[static_cast<size_t>(2155 - y) * 216 + b] = static_cast<uint8_t>(~page.row(y)[b]);
+  // Rows come in one call or in bands, as a canvas is read back piece by piece.
   struct Case {
     const char* options;
     int compression;
     int fill_order;
+    int band;
   } cases[] = {
-      {"COMPRESS = ON\rTIFF_COMPRESS = GROUP3\rTIFF_FILLORDER = 2", COMPRESSION_CCITTFAX3, FILLORDER_LSB2MSB},
-      {"COMPRESS = ON\rTIFF_COMPRESS = GROUP4\rTIFF_FILLORDER = 1", COMPRESSION_CCITTFAX4, FILLORDER_MSB2LSB},
-      {"COMPRESS = OFF", COMPRESSION_NONE, FILLORDER_LSB2MSB},
+      {"COMPRESS = ON\rTIFF_COMPRESS = GROUP3\rTIFF_FILLORDER = 2", COMPRESSION_CCITTFAX3, FILLORDER_LSB2MSB, 2156},
+      {"COMPRESS = ON\rTIFF_COMPRESS = GROUP4\rTIFF_FILLORDER = 1", COMPRESSION_CCITTFAX4, FILLORDER_MSB2LSB, 1000},
+      {"COMPRESS = OFF", COMPRESSION_NONE, FILLORDER_LSB2MSB, 64},
   };
   for (const auto& c : cases) {
     std::string path = TempPath("cover.tif");
@@ -251,7 +253,10 @@ TEST(ExportFilter, BottomUpDibRowsBecomeATopDownPage) {
     FAXEXPORTRECORD rec{0, 0, 465696, 0, 5000, 0, 0, nullptr};
     INT h = x.begin(path.c_str(), nullptr, path.c_str(), bi.get(), options.data(), &rec);
     ASSERT_NE(h, 0);
-    ASSERT_EQ(x.rows(h, 2156, 216, dib.data(), &rec), 1);
+    for (int line = 0; line < 2156; line += c.band) {
+      const int rows = std::min(c.band, 2156 - line);
+      ASSERT_EQ(x.rows(h, rows, 216, dib.data() + static_cast<size_t>(line) * 216, &rec), 1);
+    }
     ASSERT_EQ(x.end(h, &rec), 1);
     auto pages = LibtiffReadPages(path);
     ASSERT_EQ(pages.size(), 1u);
