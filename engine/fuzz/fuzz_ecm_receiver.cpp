@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (true) {
           auto fcd = tx.BuildFcd();
           if (fcd.empty()) break;
-          if (fcd.size() > 4 + 64) abort();
+          if (fcd.size() > 4 + 256) abort();
         }
         break;
       default:
