@@ -32,12 +32,16 @@ class EcmSender {
   // is the map of frames to send again.
   void OnMcf();
   void OnPpr(const uint8_t* fif, size_t length);
+  // CTR: the receiver accepted our CTC (a slower speed); the frames the last PPR named go
+  // again, and the count of PPRs starts afresh.
+  void OnCtr() { ppr_rounds_ = 0; }
   // Cancelled by the session: nothing more is sent of this block.
   void Cancel();
 
   int State() const { return state_; }
   bool MoreBlocks() const;
-  // PPRs met for the current block: after four the caller answers with CTC (slower) or gives up.
+  // PPRs met for the current block since its start or the last CTR: at four the caller sends
+  // CTC (slower) rather than the frames again.
   int PprRounds() const { return ppr_rounds_; }
   int Progress() const { return progress_; }
   int BlockNumber() const { return base_ / EcmStore::kBlockFrames; }

@@ -35,6 +35,7 @@ using Line = std::function<Fate(int frame, int round)>;
 struct CallResult {
   std::vector<uint8_t> page;
   int pprs = 0;
+  int ctcs = 0;
   int final_state = 0;
 };
 
@@ -76,6 +77,11 @@ CallResult SendPage(const std::vector<uint8_t>& data, int frame_size, const Line
       EXPECT_EQ(ppr.size(), 35u);
       tx.OnPpr(ppr.data() + 3, ppr.size() - 3);
       ++r.pprs;
+      // The fourth PPR of a block: the script steps down and sends CTC; CTR lets it go on.
+      if (tx.PprRounds() == 4) {
+        tx.OnCtr();
+        ++r.ctcs;
+      }
       ++round;
       continue;
     }
@@ -96,6 +102,7 @@ TEST(EcmLoopTest, PagesArriveWholeOverLossyLines) {
     int frame_size;
     Line line;
     int pprs;  // repair rounds the losses must take
+    int ctcs = 0;
   };
   auto deliver = [](int, int) { return Fate::kDeliver; };
   const std::vector<Case> cases = {
@@ -111,10 +118,13 @@ TEST(EcmLoopTest, PagesArriveWholeOverLossyLines) {
       {"256 frames, last one lost", 65536, 256, [](int f, int r) { return f == 255 && r == 0 ? Fate::kDrop : Fate::kDeliver; }, 1},
       {"several blocks, losses in each", 3 * 65536 + 1000, 256,
        [](int f, int r) { return (f % 256 == 255 || f % 97 == 5 || f == 770) && r == 0 ? Fate::kDrop : Fate::kDeliver; }, 4},
+      // The repair round of a block that more blocks follow does not reach its frame 255.
+      {"block repaired without its last frame", 2 * 65536, 256, [](int f, int r) { return f == 10 && r == 0 ? Fate::kDrop : Fate::kDeliver; }, 1},
       {"64-octet frames", 20000, 64, [](int f, int r) { return f % 50 == 49 && r == 0 ? Fate::kDrop : Fate::kDeliver; }, 2},
       {"64-octet frames, two blocks", 256 * 64 + 64, 64, deliver, 0},
       {"full frames only", 256 * 10, 256, deliver, 0},
       {"one byte", 1, 256, deliver, 0},
+      {"a frame lost nine times", 2000, 256, [](int f, int r) { return f == 2 && r < 9 ? Fate::kDrop : Fate::kDeliver; }, 9, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +132,7 @@ TEST(EcmLoopTest, PagesArriveWholeOverLossyLines) {
     auto r = SendPage(data, c.frame_size, c.line);
     EXPECT_EQ(r.page, data);
     EXPECT_EQ(r.pprs, c.pprs);
+    EXPECT_EQ(r.ctcs, c.ctcs);
     EXPECT_EQ(r.final_state, kEcmPpsEop);
   }
 }
