@@ -17,7 +17,7 @@ void EcmReceiver::StartBlock() {
   block_frames_ = 0;
 }
 
-bool EcmReceiver::OnFcd(const uint8_t* frame, size_t length, bool fcs_good) {
+void EcmReceiver::StartPageAndBlock() {
   if (!have_store_) {
     store_ = EcmStore(frame_size_);
     have_store_ = true;
@@ -25,6 +25,10 @@ bool EcmReceiver::OnFcd(const uint8_t* frame, size_t length, bool fcs_good) {
     base_ = 0;
   }
   if (!receiving_) StartBlock();
+}
+
+bool EcmReceiver::OnFcd(const uint8_t* frame, size_t length, bool fcs_good) {
+  StartPageAndBlock();
   state_ = kEcmReceivingFcd;
   if (length < 4) return false;
   int number = frame[3];
@@ -55,13 +59,7 @@ int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matte
     return state_ = kEcmBadBlock;
   }
   // A PPS without any FCD before it (all frames lost): the block is empty so far.
-  if (!have_store_) {
-    store_ = EcmStore(frame_size_);
-    have_store_ = true;
-    page_ready_ = false;
-    base_ = 0;
-  }
-  if (!receiving_) StartBlock();
+  StartPageAndBlock();
   int type = frame[3] ? t30::CanonicalCode(Reverse(frame[3])) : 0;
   int block = frame[5];
   int frames = frame[6] + 1;

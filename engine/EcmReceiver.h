@@ -38,6 +38,8 @@ class EcmReceiver {
 
  private:
   void StartBlock();
+  // The first frame of a page (a new store) or of a block (a fresh map).
+  void StartPageAndBlock();
 
   LogSink* log_;
   int frame_size_ = 256;

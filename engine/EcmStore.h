@@ -29,7 +29,6 @@ class EcmStore {
   // ends the data: the store's size is where it ends, at least.
   bool WriteFrame(size_t index, const uint8_t* data, size_t length);
 
-  const uint8_t* Data() const { return bytes_.data(); }
   std::vector<uint8_t> Take();
 
  private:
