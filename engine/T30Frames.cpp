@@ -104,6 +104,7 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
     case kDCS: {
       int rate = RateByte(speeds_.RateCode());
       int scan = speeds_.DcsScanByte(s_.remote_byte3, s_.ecm_in_use);
+      const int frame_bit = s_.frame_size == 64 ? 0x10 : 0;  // bit 28: 64-octet frames
       add(0x00);
       add(rate);
       if (!s_.ecm_in_use) {
@@ -111,13 +112,13 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
         add(0x00);
       } else if (s_.colour) {
         add(scan | 0x01);
-        add(33);
+        add(33 | frame_bit);
         for (int i = 0; i < 4; ++i) add(1);
         add(24);
         Log(log_, kLogFaxModem, "DCS supports ECM, Color\r");
       } else {
         add(scan | 0x01);
-        add(32);
+        add(32 | frame_bit);
         Log(log_, kLogFaxModem, "DCS supports ECM\r");
       }
       Log(log_, kLogFaxModem, Format("Sending DCS Frame w/Params = %x, %x\r", rate, scan));
@@ -160,7 +161,9 @@ int T30Frames::Handle(const uint8_t* frame, size_t length) {
         Log(log_, kLogFaxModem, is_dis ? "Remote supports ECM\r" : "Remote sending ECM\r");
       if (s_.remote_colour)
         Log(log_, kLogFaxModem, is_dis ? "Remote supports color\r" : "Remote sending color\r");
-      s_.frame_size = (fif_length >= 1 && (fif[0] & 0x40)) ? 64 : 256;
+      // The frame size is the sender's choice, declared in its DCS (bit 28); a DIS says
+      // nothing about it, so what we send stays as our own DCS declares it.
+      if (!is_dis) s_.frame_size = (s_.remote_ecm && (fif[3] & 0x08)) ? 64 : 256;
       if (is_dis) {
         s_.remote_dis = true;
         s_.fine = speeds_.SetFromDis((a / 4) & 15, (b / 2) & 7, (a / 2) & 1, s_.want_fine,

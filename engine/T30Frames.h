@@ -26,7 +26,7 @@ struct FrameSession {
   bool fine = false;      // resolution of the pages of this call
   bool remote_ecm = false;
   bool remote_colour = false;
-  int frame_size = 256;
+  int frame_size = 256;   // ECM frame size: the one our DCS declares, or the remote's DCS did
   std::string remote_id;  // at most 20 printable characters
 };
 

@@ -245,5 +245,44 @@ TEST(FramesTest, ReceivedDcsAndCtcSetSpeedAndResolution) {
   EXPECT_EQ(back.speeds.Bps(), 9600);
 }
 
+// The ECM frame size travels in the DCS (bit 28): what we declare is what we send, and a
+// remote's DCS sets what we store by. A DIS has no say in it.
+TEST(FramesTest, EcmFrameSizeComesFromTheDcs) {
+  struct Case {
+    int code;
+    std::vector<int> extra_bits;
+    int frame_size;
+  } cases[] = {
+      {t30::kDCS, {27}, 256},
+      {t30::kDCS, {27, 28}, 64},
+      {t30::kDCS, {28}, 256},      // no ECM: no frames either
+      {t30::kDIS, {7, 27}, 256},   // a DIS bit 7 is no frame size
+  };
+  for (auto& c : cases) {
+    Fixture fx;
+    auto f = FrameWithBits(c.code, 4, {10, 14});
+    for (int b : c.extra_bits) f[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
+    uint16_t fcs = t30::FrameCheck(f.data(), f.size());  // the modem hands the FCS on
+    f.push_back(uint8_t(fcs >> 8));
+    f.push_back(uint8_t(fcs));
+    fx.frames.Handle(f.data(), f.size());
+    EXPECT_EQ(fx.session.frame_size, c.frame_size) << c.code;
+  }
+  SpandspDecoder spandsp;
+  for (int size : {256, 64}) {
+    Fixture fx;
+    fx.session.ecm_in_use = true;
+    fx.session.frame_size = size;
+    auto dcs = fx.frames.Build(t30::kDCS, true);
+    std::string text = spandsp.Decode(dcs);
+    EXPECT_NE(text.find("Error correction mode (ECM): ECM"), std::string::npos) << text;
+    EXPECT_NE(text.find("Frame size: " + std::to_string(size) + " octets"), std::string::npos) << text;
+    dcs.insert(dcs.end(), {0, 0});  // where the modem's FCS would be
+    Fixture back;
+    back.frames.Handle(dcs.data(), dcs.size());
+    EXPECT_EQ(back.session.frame_size, size) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vx::engine
