@@ -248,8 +248,9 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
   EXPECT_NE(json.find("\"remote_ident\":\"12345\""), std::string::npos) << json;
-  if (std::find(c.modems.begin(), c.modems.end(), "--repeat-connect") != c.modems.end())
+  if (std::find(c.modems.begin(), c.modems.end(), "--repeat-connect") != c.modems.end()) {
     EXPECT_EQ(json.find("\"repeated_connects\":0"), std::string::npos) << "the quirk never came up: " << json;
+  }
 
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), pages.size());
