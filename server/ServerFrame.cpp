@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "server/AboutBox.h"
 
 namespace vx::server {
 
@@ -98,6 +99,9 @@ LRESULT ServerFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case kCmdCloseServer:
           if (!ClientRunning()) PostMessageA(window_, WM_CLOSE, 0, 0);
+          return 0;
+        case kCmdAbout:
+          ShowAboutBox(resources_, window_);
           return 0;
       }
       break;

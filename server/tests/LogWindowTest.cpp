@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
+#include "server/AboutBox.h"
 #include "server/LogWindow.h"
 #include "server/ServerFrame.h"
 
@@ -147,6 +149,23 @@ TEST_F(LogWindowTest, OutputAfterTheWindowIsGoneIsKeptWithoutPosting) {
   sink_.Write(kLogCatGeneral, "still logged");
   vx::user::PumpPendingMessages();  // a late wake-up must not reach the destroyed window
   EXPECT_EQ(sink_.Text(), "still logged");
+}
+
+TEST_F(LogWindowTest, AboutCommandOfTheFrameShowsTheVersionLine) {
+  std::string version;
+  int dialogs = 0;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& request) -> std::optional<int> {
+    if (request.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+    ++dialogs;
+    char text[128] = {};
+    GetDlgItemTextA(vx::user::CurrentModalDialog(), kAboutVersionControl, text, sizeof text);
+    version = text;
+    return IDOK;
+  });
+  SendMessageA(frame_->Window(), WM_COMMAND, MAKEWPARAM(kCmdAbout, 0), 0);
+  vx::user::SetModalTestHook(nullptr);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(version, "Version 1.00 (Build: 0004, Jul 12 2005)");
 }
 
 }  // namespace
