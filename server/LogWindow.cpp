@@ -4,6 +4,7 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
+#include "platform/user/file_dialogs.h"
 #include "platform/user/user.h"
 
 namespace vx::server {
@@ -73,6 +74,9 @@ void LogWindow::OnCommand(int id) {
     case kDisableSelectedButton:
       MoveSelected(kEnabledListControl, false);
       break;
+    case kLogFileButton:
+      ToggleLogFile();
+      break;
     case kEnableAllButton:
     case kDisableAllButton:
       sink_.EnableAll(id == kEnableAllButton);
@@ -100,6 +104,27 @@ void LogWindow::AppendNewText() {
   SendMessageA(edit, EM_SETSEL, end, end);
   SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
   SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
+}
+
+void LogWindow::ToggleLogFile() {
+  if (sink_.HasLogFile()) {
+    sink_.CloseLogFile();
+    SetDlgItemTextA(window_, kLogFileButton, "Logfile...");
+    return;
+  }
+  char path[MAX_PATH] = {};
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window_;
+  ofn.lpstrFilter = "Tolvex Log Files (*.log)\0*.log\0\0";
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = sizeof path;
+  ofn.lpstrDefExt = "LOG";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&ofn)) return;
+  // A new file starts with what the window shows; a file that cannot be made leaves the lines
+  // going to the window, as before.
+  if (sink_.OpenLogFile(path, false)) SetDlgItemTextA(window_, kLogFileButton, "Close Log");
 }
 
 void LogWindow::Clear() {

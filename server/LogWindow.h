@@ -62,6 +62,8 @@ class LogWindow {
   void OnCommand(int id);
   void AppendNewText();
   void Clear();
+  // "Logfile...": asks for a file and sends the lines there; "Close Log": back to the window.
+  void ToggleLogFile();
   void MoveSelected(int from_list, bool enable);
 
   LogWindowSink& sink_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,10 +10,13 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
+#include "platform/user/file_dialogs.h"
 #include "platform/user/user.h"
 #include "server/AboutBox.h"
 #include "server/LogWindow.h"
 #include "server/ServerFrame.h"
+#include "server/tests/ProgramSupport.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
@@ -166,6 +170,44 @@ TEST_F(LogWindowTest, AboutCommandOfTheFrameShowsTheVersionLine) {
   vx::user::SetModalTestHook(nullptr);
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(version, "Version 1.00 (Build: 0004, Jul 12 2005)");
+}
+
+TEST_F(LogWindowTest, LogFileButtonSendsLinesToTheChosenFileUntilClosed) {
+  sink_.EnableAll(true);
+  LogWindow window(sink_);
+  ASSERT_TRUE(window.Create(resources_, frame_->Window()));
+  sink_.Write(kLogCatGeneral, "shown\r");
+  vx::user::PumpPendingMessages();
+
+  const std::string path = vx::test::Root() + "/tmp/server.log";
+  std::string filter, extension;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& request) -> std::optional<int> {
+    if (request.kind != vx::user::ModalRequest::Kind::FileDialog) return std::nullopt;
+    OPENFILENAMEA* ofn = vx::user::CurrentFileDialog();
+    filter = ofn->lpstrFilter;
+    extension = ofn->lpstrDefExt;
+    std::strncpy(ofn->lpstrFile, path.c_str(), ofn->nMaxFile - 1);
+    return IDOK;
+  });
+  Click(window, kLogFileButton);
+  vx::user::SetModalTestHook(nullptr);
+  EXPECT_EQ(filter, "Tolvex Log Files (*.log)");
+  EXPECT_EQ(extension, "LOG");
+  char button[32] = {};
+  GetDlgItemTextA(window.Window(), kLogFileButton, button, sizeof button);
+  EXPECT_STREQ(button, "Close Log");
+
+  sink_.Write(kLogCatGeneral, "to file");
+  vx::user::PumpPendingMessages();
+  EXPECT_EQ(Text(window), "shown\r\n");
+
+  Click(window, kLogFileButton);
+  GetDlgItemTextA(window.Window(), kLogFileButton, button, sizeof button);
+  EXPECT_STREQ(button, "Logfile...");
+  EXPECT_EQ(testing::ReadFile(path), "shown\r\nto file\n");
+  sink_.Write(kLogCatGeneral, "back");
+  vx::user::PumpPendingMessages();
+  EXPECT_EQ(Text(window), "shown\r\nback");
 }
 
 }  // namespace
