@@ -33,6 +33,7 @@ bool LogWindow::Create(HINSTANCE resources, HWND owner) {
   window_ = CreateDialogParamA(resources, MAKEINTRESOURCEA(kLogWindowDialog), owner, DialogProc,
                                reinterpret_cast<LPARAM>(this));
   if (window_ == nullptr) return false;
+  ShowWindow(window_, SW_SHOW);  // it fills the frame, which itself stays hidden until asked
   RefreshCategories();
   sink_.AttachWindow(window_);
   AppendNewText();
