@@ -144,7 +144,7 @@ TEST_F(LogWindowTest, ClearEmptiesTheWindowAndTheKeptText) {
   EXPECT_EQ(Text(window), "new");
 }
 
-TEST_F(LogWindowTest, OutputAfterTheWindowIsGoneIsKeptWithoutPosting) {
+TEST_F(LogWindowTest, OutputAfterTheWindowIsGoneIsStillKept) {
   sink_.EnableAll(true);
   {
     LogWindow window(sink_);
