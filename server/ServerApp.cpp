@@ -45,7 +45,7 @@ BOOL ServerApp::InitInstance() {
 
   if (IsYes(std::string(GetProfileString("FaxGeneral", "Hidden", "OFF")))) switches_.hidden = true;
 
-  log_ = std::make_unique<LogTextSink>();
+  log_ = std::make_unique<LogWindowSink>();
   RegisterLogCategories();
   log_->EnableAll(switches_.debug);
   if (!switches_.log_file.empty()) log_->OpenLogFile(switches_.log_file, false);
@@ -73,6 +73,8 @@ BOOL ServerApp::InitInstance() {
   hooks.pending_count = [this] { return database_services_ ? int(database_services_->Count(1)) : 0; };
   frame_ = std::make_unique<ServerFrame>(m_hInstance, resources_, switches_.debug, switches_.hidden, std::move(hooks));
   if (!frame_->Create()) return Fail("The server's main window could not be created");
+  log_window_ = std::make_unique<LogWindow>(*log_);
+  if (!log_window_->Create(resources_, frame_->Window())) return Fail("The server's log window could not be created");
 
   if (switches_.only_when_pending && database_->AnyPending() != 1) {
     end_with_failure_ = true;

@@ -12,6 +12,7 @@
 #include "server/FaxDatabase.h"
 #include "server/ImagingFilters.h"
 #include "server/LogSink.h"
+#include "server/LogWindow.h"
 #include "server/ProfileFaxList.h"
 #include "server/ServerComm.h"
 #include "server/ServerFrame.h"
@@ -54,7 +55,7 @@ class ServerApp : public CWinApp {
   std::string data_folder_;
   std::string profile_path_;
   std::string startup_error_;
-  std::unique_ptr<LogTextSink> log_;
+  std::unique_ptr<LogWindowSink> log_;
   std::unique_ptr<ImportFilter> import_filter_;
   std::unique_ptr<ServerComm> comm_;
   std::unique_ptr<FaxDatabase> database_;
@@ -62,6 +63,7 @@ class ServerApp : public CWinApp {
   std::unique_ptr<ProfileFaxList> fax_list_;
   HINSTANCE resources_ = nullptr;
   std::unique_ptr<ServerFrame> frame_;
+  std::unique_ptr<LogWindow> log_window_;  // the frame's view; goes before the frame and the log
   bool end_with_failure_ = false;  // /S found nothing to send
 };
 

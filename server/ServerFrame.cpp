@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "server/AboutBox.h"
 
 namespace vx::server {
 
@@ -22,7 +23,12 @@ bool ClientRunning() { return FindWindowA(nullptr, kClientWindowTitle) != nullpt
 }  // namespace
 
 ServerFrame::ServerFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bool hidden, ServerFrameHooks hooks)
-    : instance_(instance), resources_(resources), debug_(debug), hidden_(hidden), hooks_(std::move(hooks)) {}
+    : instance_(instance),
+      resources_(resources),
+      debug_(debug),
+      hidden_(hidden),
+      hooks_(std::move(hooks)),
+      icon_(LoadIconA(resources, MAKEINTRESOURCEA(kFrameIcon))) {}
 
 ServerFrame::~ServerFrame() {
   RemoveTrayIcon();
@@ -61,6 +67,7 @@ void ServerFrame::SetTrayTip(const std::string& tip, bool add) {
   data.uID = 0;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
+  data.hIcon = icon_;
   std::strncpy(data.szTip, tip.c_str(), kTrayTipLimit);
   if (Shell_NotifyIconA(add ? NIM_ADD : NIM_MODIFY, &data) && add) tray_icon_ = true;
 }
@@ -98,6 +105,9 @@ LRESULT ServerFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case kCmdCloseServer:
           if (!ClientRunning()) PostMessageA(window_, WM_CLOSE, 0, 0);
+          return 0;
+        case kCmdAbout:
+          ShowAboutBox(resources_, window_);
           return 0;
       }
       break;

@@ -24,6 +24,7 @@ inline constexpr UINT kStringTrayTip = 61204;
 inline constexpr UINT kStringFaxesWaiting = 61210;
 inline constexpr UINT kStringNoFaxWaiting = 61211;
 inline constexpr size_t kTrayTipLimit = 63;
+inline constexpr UINT kFrameIcon = 127;
 
 // What the frame asks of the server.
 struct ServerFrameHooks {
@@ -64,6 +65,7 @@ class ServerFrame {
   bool debug_;
   bool hidden_;
   ServerFrameHooks hooks_;
+  HICON icon_;  // the frame's and the tray's icon (a shared resource icon, never destroyed)
   HWND window_ = nullptr;
   bool tray_icon_ = false;
   bool close_pending_ = false;

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/icons.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
@@ -37,6 +39,15 @@ TEST_F(ServerFrameTest, TrayTipCountsQueuedFaxes) {
   ASSERT_EQ(icons.size(), 1u);
   EXPECT_EQ(icons[0].tip, "Tolvex Fax Server");
   EXPECT_EQ(icons[0].callback_message, kTrayCallbackMessage);
+  // The tray shows the frame's own icon, the 32-pixel fax glyph of the resources.
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(icons[0].icon, &info));
+  BITMAP bitmap = {};
+  ASSERT_NE(GetObjectA(info.hbmColor, sizeof bitmap, &bitmap), 0);
+  EXPECT_EQ(bitmap.bmWidth, 32);
+  EXPECT_EQ(bitmap.bmHeight, 32);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
 
   pending_ = 2;
   ASSERT_TRUE(shell::ClickTrayIcon(frame.Window(), 0, WM_MOUSEMOVE));
