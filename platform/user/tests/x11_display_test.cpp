@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,12 +19,11 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/testmain/vx_test.h"
 #include "tools/xtest/pump_until.h"
+#include "tools/xtest/window_pixels.h"
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -88,14 +85,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-std::string ArtefactDir() {
-  const char* build = getenv("VX_BUILD_DIR");
-  std::string dir = std::string(build ? build : vx::test::Root().c_str()) + "/test-artefacts";
-  fs::create_directories(dir);
-  return dir;
-}
-
 using vx::xtest::PumpUntil;
+using vx::xtest::SavePixelsPng;
 
 class X11Display : public ::testing::Test {
  protected:
@@ -126,45 +117,6 @@ class X11Display : public ::testing::Test {
     if (dpy_) XCloseDisplay(dpy_);
   }
 
-  // The headless surface as 0x00RRGGBB pixels, read through GetDIBits.
-  std::vector<uint32_t> SurfacePixels(int* w, int* h) {
-    HBITMAP bm = vx::gdi::GetWindowSurfaceBitmap(top_);
-    BITMAP info{};
-    GetObject(bm, sizeof info, &info);
-    *w = info.bmWidth;
-    *h = info.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), *w, -*h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> px((size_t)*w * *h);
-    HDC dc = CreateCompatibleDC(nullptr);
-    GetDIBits(dc, bm, 0, (UINT)*h, px.data(), &bi, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    for (auto& p : px) p &= 0xFFFFFF;
-    return px;
-  }
-
-  // The X window's pixels, as the X server holds them.
-  std::vector<uint32_t> XPixels(int w, int h) {
-    std::vector<uint32_t> px;
-    XImage* img = XGetImage(dpy_, xid_, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-    if (!img) return px;
-    px.resize((size_t)w * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) px[(size_t)y * w + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
-    XDestroyImage(img);
-    return px;
-  }
-
-  static void SavePng(const std::vector<uint32_t>& px, int w, int h, const std::string& name) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits;
-    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::memcpy(bits, px.data(), px.size() * 4);
-    vx::gdi::SaveBitmapPng(bm, (ArtefactDir() + "/" + name).c_str());
-    DeleteObject(bm);
-  }
-
   vx::xtest::Xvfb xvfb_;
   Display* dpy_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -174,23 +126,17 @@ class X11Display : public ::testing::Test {
 
 TEST_F(X11Display, WindowShowsTheHeadlessPixelsWithTitleAndPlace) {
   int w, h;
-  std::vector<uint32_t> want = SurfacePixels(&w, &h);
+  std::vector<uint32_t> want = vx::xtest::SurfacePixels(top_, &w, &h);
   ASSERT_EQ(w, 320);
   ASSERT_EQ(h, 200);
   std::vector<uint32_t> got;
   bool same = PumpUntil([&] {
-    got = XPixels(w, h);
+    got = vx::xtest::XWindowPixels(dpy_, xid_, w, h);
     return got == want;
   });
-  SavePng(want, w, h, "x11_window_headless.png");
-  SavePng(got, w, h, "x11_window_screen.png");
-  if (!same && got.size() == want.size()) {
-    size_t first = 0;
-    while (got[first] == want[first]) ++first;
-    FAIL() << "the X window differs from the surface first at " << first % w << "," << first / w << ": 0x"
-           << std::hex << got[first] << " against 0x" << want[first];
-  }
-  ASSERT_TRUE(same) << "no image of the X window";
+  SavePixelsPng(want, w, h, "x11_window_headless.png");
+  SavePixelsPng(got, w, h, "x11_window_screen.png");
+  ASSERT_TRUE(same) << vx::xtest::FirstDifference(got, want, w);
   // Red rectangle, text and the black frame are there (not a blank window that happens to match).
   size_t red = 0, black = 0;
   for (uint32_t p : got) red += p == 0xC81E1E, black += p == 0;

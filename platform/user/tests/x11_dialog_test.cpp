@@ -1,0 +1,74 @@
+// Dialogs on the X11 display under an X server of the test's own: the every-control dialog shows
+// on the X screen exactly as it renders headless.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/user/tests/dialog_fixture.h"
+#include "platform/user/x11/x11_display.h"
+#include "tools/xtest/pump_until.h"
+#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/xvfb.h"
+
+#include <X11/Xlib.h>
+
+namespace vx::user::test {
+namespace {
+
+using vx::xtest::PumpUntil;
+
+class X11DialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
+    setenv("VX_DISPLAY", "x11", 1);
+    XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
+    dpy_ = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy_, nullptr);
+    DialogTest::SetUp();
+  }
+  void TearDown() override {
+    DialogTest::TearDown();
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  unsigned long XWindowOf(HWND top) {
+    uint32_t id = VxHandleToUlong(top);
+    EXPECT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) << "no X window appeared";
+    return vx::user::X11WindowOf(id);
+  }
+
+  vx::xtest::Xvfb xvfb_;
+  Display* dpy_ = nullptr;
+};
+
+// The surface compared here is the one the headless reference PNG is saved from; both pictures
+// are kept next to it for a person to compare.
+TEST_F(X11DialogTest, EveryControlDialogEqualsItsHeadlessRendering) {
+  HWND dlg = OpenFilledEveryControl();
+  unsigned long xid = XWindowOf(dlg);
+  ASSERT_NE(xid, 0u);
+  int w = 0, h = 0;
+  std::vector<uint32_t> want, got;
+  bool same = PumpUntil([&] {
+    want = vx::xtest::SurfacePixels(VxHandleToUlong(dlg), &w, &h);
+    got = vx::xtest::XWindowPixels(dpy_, xid, w, h);
+    return got == want;
+  });
+  vx::xtest::SavePixelsPng(want, w, h, "every_control_dialog_headless.png");
+  vx::xtest::SavePixelsPng(got, w, h, "every_control_dialog_x11.png");
+  ASSERT_TRUE(same) << vx::xtest::FirstDifference(got, want, w);
+  // The picture holds the dialog, not an empty frame: the face colour and dark text are both there.
+  COLORREF f = GetSysColor(COLOR_BTNFACE);
+  uint32_t face_rgb = (uint32_t)GetRValue(f) << 16 | GetGValue(f) << 8 | GetBValue(f);
+  size_t face = 0, ink = 0;
+  for (uint32_t p : got) face += p == face_rgb, ink += p == 0;
+  EXPECT_GT(face, (size_t)w * h / 4);
+  EXPECT_GT(ink, 200u);
+}
+
+}  // namespace
+}  // namespace vx::user::test
