@@ -597,6 +597,9 @@ using ModalHook = std::function<std::optional<int>(const ModalRequest&)>;
 void SetModalTestHook(ModalHook hook);
 // Runs a modal request through the hook or the default rule; for the modal loops of this layer.
 int RunModal(const ModalRequest& request);
+// Whether a person answers modal windows on a display (no test hook, a display shown): modal
+// loops then wait for the user's input instead of taking an answer.
+bool ModalAnsweredOnScreen();
 
 // A menu as data, for hooks and logs: one line per item, "&" kept, "-" for separators,
 // "[x]" checked, "(grayed)" grayed, sub-menus indented by two spaces.

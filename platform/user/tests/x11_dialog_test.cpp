@@ -1,9 +1,14 @@
 // Dialogs on the X11 display under an X server of the test's own: the every-control dialog shows
-// on the X screen exactly as it renders headless.
+// on the X screen exactly as it renders headless, and a modal dialog ends on a click on its OK button
+// made on the X server.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -68,6 +73,35 @@ TEST_F(X11DialogTest, EveryControlDialogEqualsItsHeadlessRendering) {
   for (uint32_t p : got) face += p == face_rgb, ink += p == 0;
   EXPECT_GT(face, (size_t)w * h / 4);
   EXPECT_GT(ink, 200u);
+}
+
+// The dialog's own modal loop takes the click from X: the button activates, sends its command, and
+// the dialog ends with IDOK.
+TEST_F(X11DialogTest, ModalDialogEndsOnAClickOnOkFromX) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  std::thread clicker([] {
+    // Waits for the dialog and its X window, then clicks in the middle of OK.
+    HWND dlg = nullptr;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      dlg = FindWindowA(nullptr, "Send options");
+      if (dlg && vx::user::X11WindowOf(VxHandleToUlong(dlg))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!dlg) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window mapped on the server
+    RECT ok;
+    GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
+    std::string click = "xdotool mousemove --sync " + std::to_string((ok.left + ok.right) / 2) + " " +
+                        std::to_string((ok.top + ok.bottom) / 2) + " click 1 >/dev/null 2>&1";
+    EXPECT_EQ(system(click.c_str()), 0);
+  });
+  INT_PTR answer = DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_EVERY_CONTROL), nullptr, RecordingDialogProc, 0);
+  clicker.join();
+  EXPECT_EQ(answer, IDOK);
+  bool clicked = false;
+  for (const auto& e : TheDialogLog().events) clicked |= e == "command " + std::to_string(IDOK) + " 0";
+  EXPECT_TRUE(clicked) << "the dialog ended without a click on OK";
 }
 
 }  // namespace
