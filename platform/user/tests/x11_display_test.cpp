@@ -200,4 +200,36 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
                                              "dbl 25 35", "up 25 35", "wheel 120"}));
 }
 
+// The X input focus is the activation: giving it to a window activates that window (and focuses
+// it); taking it to a window of no program of ours leaves none active.
+TEST_F(X11Display, XFocusActivatesAndDeactivates) {
+  HWND other = CreateWindowExA(0, "X11Test", "Other", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 400, 50, 120, 80,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf((uint32_t)(uintptr_t)other) != 0; }));
+  ::Window other_xid = vx::user::X11WindowOf((uint32_t)(uintptr_t)other);
+  ::Window stranger = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 20, 20, 0, 0, 0);
+  XMapWindow(dpy_, stranger);
+  auto focus_x = [&](::Window w) {
+    // The window must be viewable before it can take the focus.
+    PumpUntil([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+    });
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+  };
+
+  focus_x(xid_);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == hwnd_ && GetFocus() == hwnd_; }))
+      << "active " << GetActiveWindow() << " focus " << GetFocus();
+  focus_x(other_xid);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; }));
+  focus_x(stranger);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr && GetFocus() == nullptr; }));
+  XDestroyWindow(dpy_, stranger);
+  DestroyWindow(other);
+}
+
 }  // namespace

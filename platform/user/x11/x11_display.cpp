@@ -117,7 +117,7 @@ void SetTitle(::Window xid, const std::string& title) {
   }
   XSelectInput(x.dpy, xid,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask);
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XSetWMProtocols(x.dpy, xid, &x.wm_delete, 1);
   // The window's own position, not one the window manager picks.
   XSizeHints hints{};
@@ -368,6 +368,24 @@ void OnEvent(XEvent& ev) {
     case KeyRelease:
       OnKey(ev.xkey, ev.type == KeyPress);
       break;
+    case FocusIn:
+      // The keyboard came to this window (a window manager, another client, a click): it becomes
+      // the active window, and its focus follows as with any activation.
+      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior && GetActiveWindow() != hwnd)
+        SetActiveWindow(hwnd);
+      break;
+    case FocusOut: {
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // Focus moving to another of our windows comes as a FocusIn right after: that one activates
+      // without the desktop going inactive in between.
+      XEvent next;
+      if (XCheckTypedEvent(X().dpy, FocusIn, &next)) {
+        OnEvent(next);
+      } else if (GetActiveWindow() == hwnd) {
+        SetActiveWindow(nullptr);  // the keyboard went to another program
+      }
+      break;
+    }
     case ClientMessage:
       if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
       break;
