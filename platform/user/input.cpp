@@ -3,6 +3,7 @@
 #include "platform/user/dialog_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/kernel/clock.h"
@@ -13,9 +14,11 @@ namespace {
 HWND H(DWORD h) { return VxUlongToHandle<HWND>(h); }
 
 struct InputState {
-  DWORD focus = 0;
-  DWORD active = 0;
-  DWORD capture = 0;
+  // Read without the lock by the display's thread as it injects input while the window's thread
+  // changes them: atomic, so each read sees a whole handle.
+  std::atomic<DWORD> focus = 0;
+  std::atomic<DWORD> active = 0;
+  std::atomic<DWORD> capture = 0;
   POINT cursor = {0, 0};
   BYTE keys[256] = {};
   HCURSOR cursor_shape = nullptr;
@@ -264,7 +267,10 @@ std::shared_ptr<Window> MouseTarget(LRESULT* hit) {
 
 }  // namespace
 
-POINT CursorPoint() { return S().cursor; }
+POINT CursorPoint() {
+  Guard g(Lock());
+  return S().cursor;
+}
 
 int CharForKey(UINT vk) {
   const BYTE* keys = ThreadKeys();
