@@ -190,6 +190,17 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+
+// The clipboard carries text (CF_TEXT, CF_UNICODETEXT). One thread at a time has it open;
+// SetClipboardData hands the memory to the clipboard; GetClipboardData's memory stays the
+// clipboard's. Either text format can be read when the other was put on it.
+BOOL OpenClipboard(HWND window);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE mem);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+HWND GetClipboardOwner();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);
