@@ -1,12 +1,15 @@
 // The clipboard of the process: text in CF_TEXT (UTF-8, this system's 8-bit code page) and
 // CF_UNICODETEXT (UTF-16). Either format put on it can be read as the other; the clipboard keeps
-// the memory handed to it and frees it when it is emptied.
+// the memory handed to it and frees it when it is emptied. On the X display the text also travels
+// as the CLIPBOARD selection: what is put here is offered to other clients when the clipboard is
+// closed, and another client's text is taken in when the clipboard is opened.
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/kernel/text.h"
 #include "platform/user/internal.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -16,6 +19,7 @@ struct Clipboard {
   HWND open_window = nullptr;
   HWND owner = nullptr;
   std::map<UINT, HGLOBAL> data;  // owned by the clipboard
+  bool changed = false;          // since it was opened: to offer on the X display when closed
 };
 Clipboard& C() {
   static Clipboard* c = new Clipboard;
@@ -44,6 +48,11 @@ std::basic_string<Char> TextOf(HGLOBAL mem) {
   return text;
 }
 
+void FreeAll() {
+  for (auto& [format, mem] : C().data) GlobalFree(mem);
+  C().data.clear();
+}
+
 // The other text format made from the one that is there.
 HGLOBAL Converted(UINT format) {
   auto& data = C().data;
@@ -64,6 +73,8 @@ HGLOBAL Converted(UINT format) {
 using namespace vx::user;
 
 BOOL OpenClipboard(HWND window) {
+  // Asked before the lock: the answer comes from another X client in its own time.
+  std::optional<std::string> foreign = X11ReadForeignClipboardText();
   Guard g(Lock());
   if (C().opened_by_thread && !OpenedHere()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -71,17 +82,30 @@ BOOL OpenClipboard(HWND window) {
   }
   C().opened_by_thread = GetCurrentThreadId();
   C().open_window = window;
+  C().changed = false;
+  if (foreign) {
+    FreeAll();
+    C().data[CF_TEXT] = CopyToGlobal(foreign->c_str(), foreign->size() + 1);
+    C().owner = nullptr;
+  }
   return TRUE;
 }
 
 BOOL CloseClipboard() {
-  Guard g(Lock());
-  if (!OpenedHere()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  std::string offer;
+  {
+    Guard g(Lock());
+    if (!OpenedHere()) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    C().opened_by_thread = 0;
+    C().open_window = nullptr;
+    if (!C().changed) return TRUE;
+    HGLOBAL text = C().data.count(CF_TEXT) ? C().data[CF_TEXT] : Converted(CF_TEXT);
+    if (text) offer = TextOf<char>(text);
   }
-  C().opened_by_thread = 0;
-  C().open_window = nullptr;
+  X11OfferClipboardText(offer);
   return TRUE;
 }
 
@@ -91,9 +115,9 @@ BOOL EmptyClipboard() {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
-  for (auto& [format, mem] : C().data) GlobalFree(mem);
-  C().data.clear();
+  FreeAll();
   C().owner = C().open_window;
+  C().changed = true;
   return TRUE;
 }
 
@@ -112,6 +136,7 @@ HANDLE SetClipboardData(UINT format, HANDLE mem) {
   for (UINT f : {(UINT)CF_TEXT, (UINT)CF_UNICODETEXT})
     if (data.count(f) && data[f] != mem) GlobalFree(data[f]), data.erase(f);
   if (mem) data[format] = mem;
+  C().changed = true;
   return mem;
 }
 

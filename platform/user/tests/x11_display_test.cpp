@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -198,6 +200,72 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
   // The first click of the pair comes long after the single one: only the second is a double.
   EXPECT_EQ(mouse, (std::vector<std::string>{"down 25 35", "up 25 35", "down 25 35", "up 25 35",
                                              "dbl 25 35", "up 25 35", "wheel 120"}));
+}
+
+// The clipboard's text travels both ways through the CLIPBOARD selection with another X client
+// (the test's own connection plays that client).
+TEST_F(X11Display, ClipboardTextTravelsThroughTheXSelection) {
+  Atom clipboard = XInternAtom(dpy_, "CLIPBOARD", False), utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+  Atom prop = XInternAtom(dpy_, "PEER_PROP", False);
+  ::Window peer = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+
+  // Ours to the peer.
+  const char ours[] = "Fax 555 \xC3\xA9";
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof ours);
+  std::memcpy(GlobalLock(mem), ours, sizeof ours);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_TEXT, mem);
+  CloseClipboard();
+  XConvertSelection(dpy_, clipboard, utf8, prop, peer, CurrentTime);
+  XFlush(dpy_);
+  XEvent ev;
+  bool answered = PumpUntil([&] { return XCheckTypedWindowEvent(dpy_, peer, SelectionNotify, &ev); }, 5);
+  ASSERT_TRUE(answered) << "no answer from the clipboard's owner";
+  ASSERT_EQ(ev.xselection.property, prop);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(dpy_, peer, prop, 0, 1024, True, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Fax 555 \xC3\xA9");
+  XFree(data);
+
+  // The peer's to ours: it takes the selection and answers requests from a thread of its own.
+  XSetSelectionOwner(dpy_, clipboard, peer, CurrentTime);
+  XSync(dpy_, False);
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop) {
+      XEvent req;
+      if (!XCheckTypedWindowEvent(dpy_, peer, SelectionRequest, &req)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      const std::string text = "From the peer \xC3\xBC";
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.requestor = req.xselectionrequest.requestor;
+      reply.selection = req.xselectionrequest.selection;
+      reply.target = req.xselectionrequest.target;
+      reply.property = req.xselectionrequest.property;
+      XChangeProperty(dpy_, reply.requestor, reply.property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
+      XSendEvent(dpy_, reply.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+      XFlush(dpy_);
+    }
+  });
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  std::u16string text = got ? static_cast<const char16_t*>(GlobalLock(got)) : u"<none>";
+  if (got) GlobalUnlock(got);
+  CloseClipboard();
+  stop = true;
+  server.join();
+  EXPECT_EQ(text, u"From the peer \u00FC");
+  XDestroyWindow(dpy_, peer);
 }
 
 // The X input focus is the activation: giving it to a window activates that window (and focuses

@@ -1,5 +1,6 @@
 // The X11 display driver (see x11_display.h), on Xlib.
 #include "platform/user/x11/x11_display.h"
+#include "platform/user/x11/x11_clipboard.h"
 
 #include <poll.h>
 
@@ -331,7 +332,7 @@ bool OnTrayEvent(XEvent& ev) {
 }
 
 void OnEvent(XEvent& ev) {
-  if (OnTrayEvent(ev)) return;
+  if (OnTrayEvent(ev) || X11ClipboardEvent(ev)) return;
   RECT rect;
   uint32_t handle = HandleOf(ev.xany.window, &rect);
   if (!handle) return;
@@ -457,6 +458,7 @@ void StartDisplayDriverIfAsked() {
     x.utf8 = XInternAtom(x.dpy, "UTF8_STRING", False);
     x.tray_opcode = XInternAtom(x.dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
     x.xembed_info = XInternAtom(x.dpy, "_XEMBED_INFO", False);
+    X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
     std::thread(Run).detach();
   });
