@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/kernel/clock.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -521,9 +522,18 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 HCURSOR SetCursor(HCURSOR cursor) {
-  Guard g(Lock());
-  HCURSOR old = S().cursor_shape;
-  S().cursor_shape = cursor;
+  HCURSOR old;
+  POINT at;
+  {
+    Guard g(Lock());
+    old = S().cursor_shape;
+    S().cursor_shape = cursor;
+    at = S().cursor;
+  }
+  // On the X display the shape shows on the top-level window under the pointer.
+  if (cursor != old && X11DisplayActive())
+    if (HWND under = WindowFromPoint(at))
+      X11ShowCursorShape(VxHandleToUlong(GetAncestor(under, GA_ROOT)), reinterpret_cast<uintptr_t>(cursor));
   return old;
 }
 HCURSOR GetCursor() {

@@ -13,10 +13,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/user/controls.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/testmain/vx_test.h"
@@ -26,6 +28,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -266,6 +270,53 @@ TEST_F(X11Display, ClipboardTextTravelsThroughTheXSelection) {
   server.join();
   EXPECT_EQ(text, u"From the peer \u00FC");
   XDestroyWindow(dpy_, peer);
+}
+
+// The cursor the window system sets shows on the X screen: the text cursor over an edit, the
+// arrow over a button, each the same image as the X font cursor of that look.
+TEST_F(X11Display, CursorShapesShowAsXFontCursors) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  int event_base, error_base;
+  if (!XFixesQueryExtension(dpy_, &event_base, &error_base)) GTEST_SKIP() << "no XFIXES on the X server";
+  vx::user::RegisterStandardControls();
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 120, 100, 24, hwnd_, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "OK", WS_CHILD | WS_VISIBLE, 150, 120, 80, 24, hwnd_, nullptr, nullptr,
+                                nullptr);
+  auto move_to = [](int x, int y) {
+    std::string cmd = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  };
+  auto image = [&] {
+    std::vector<unsigned long> px;
+    if (XFixesCursorImage* c = XFixesGetCursorImage(dpy_)) {
+      px.assign(c->pixels, c->pixels + c->width * c->height);
+      px.push_back(c->width);
+      XFree(c);
+    }
+    return px;
+  };
+  // What X shows for a font cursor, on a window of the test's own far from ours (each at its own
+  // place: a move to where the pointer already is never ends its --sync wait).
+  auto reference = [&](unsigned shape) {
+    ::Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 600, 300 + (int)shape, 20, 20, 0, 0, 0);
+    XDefineCursor(dpy_, w, XCreateFontCursor(dpy_, shape));
+    XMapWindow(dpy_, w);
+    XSync(dpy_, False);
+    move_to(610, 310 + (int)shape);
+    std::vector<unsigned long> px = image();
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
+    return px;
+  };
+  std::vector<unsigned long> ibeam = reference(XC_xterm), arrow = reference(XC_left_ptr);
+  ASSERT_NE(ibeam, arrow);
+  for (auto [hwnd, want, name] : {std::tuple{edit, &ibeam, "edit"}, std::tuple{button, &arrow, "button"}}) {
+    POINT p{20, 10};
+    ClientToScreen(hwnd, &p);
+    std::thread mover([&] { move_to(p.x, p.y); });
+    EXPECT_TRUE(PumpUntil([&] { return image() == *want; }, 5)) << "wrong cursor over the " << name;
+    mover.join();
+  }
 }
 
 // The X input focus is the activation: giving it to a window activates that window (and focuses

@@ -22,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace vx::user {
@@ -50,10 +51,11 @@ struct X11State {
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
   Atom tray_opcode = 0, xembed_info = 0;
-  std::mutex mu;  // guards `shown`, `tray` and `tray_gone`
+  std::mutex mu;  // guards `shown`, `tray`, `tray_gone` and `cursors`
   std::map<uint32_t, Shown> shown;
   std::map<uint64_t, TrayEntry> tray;
   std::vector<::Window> tray_gone;
+  std::map<unsigned, Cursor> cursors;  // X font cursors by shape, made once
 };
 
 X11State& X() {
@@ -495,6 +497,32 @@ void X11RemoveTrayIcon(uint64_t key) {
   if (it == x.tray.end()) return;
   if (it->second.xid) x.tray_gone.push_back(it->second.xid);
   x.tray.erase(it);
+}
+
+void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor) {
+  static const std::map<uintptr_t, unsigned> kFontCursors = {
+      {32512, XC_left_ptr},           {32513, XC_xterm},
+      {32514, XC_watch},              {32515, XC_crosshair},
+      {32516, XC_sb_up_arrow},        {32642, XC_bottom_right_corner},
+      {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow},
+      {32645, XC_sb_v_double_arrow},  {32646, XC_fleur},
+      {32648, XC_X_cursor},           {32649, XC_hand2},
+      {32650, XC_watch},
+  };
+  ::Window xid = X11WindowOf(top_window);
+  if (!xid) return;
+  X11State& x = X();
+  auto it = kFontCursors.find(cursor);
+  unsigned shape = it == kFontCursors.end() ? XC_left_ptr : it->second;
+  Cursor xc;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    Cursor& cached = x.cursors[shape];
+    if (!cached) cached = XCreateFontCursor(x.dpy, shape);
+    xc = cached;
+  }
+  XDefineCursor(x.dpy, xid, xc);
+  XFlush(x.dpy);
 }
 
 unsigned long X11TrayIconWindow(uint64_t key) {

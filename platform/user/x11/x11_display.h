@@ -32,6 +32,10 @@ bool X11DisplayActive();
 bool X11OfferClipboardText(const std::string& utf8);
 std::optional<std::string> X11ReadForeignClipboardText();
 
+// Shows a cursor on a top-level window's X window: a system cursor (IDC_...) as the X font cursor
+// of its look, any other as the arrow.
+void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor);
+
 // Tray icons on the X display: docked into an XEmbed system tray when one runs (an owner of the
 // selection _NET_SYSTEM_TRAY_S<screen>), else shown as a small window of their own at the bottom
 // right of the screen. `key` names the icon; showing it again updates its tip. `on_mouse` gets the
