@@ -29,7 +29,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#ifdef VX_HAVE_XFIXES
 #include <X11/extensions/Xfixes.h>
+#endif
 
 namespace {
 
@@ -275,6 +277,9 @@ TEST_F(X11Display, ClipboardTextTravelsThroughTheXSelection) {
 // The cursor the window system sets shows on the X screen: the text cursor over an edit, the
 // arrow over a button, each the same image as the X font cursor of that look.
 TEST_F(X11Display, CursorShapesShowAsXFontCursors) {
+#ifndef VX_HAVE_XFIXES
+  GTEST_SKIP() << "built without libxfixes-dev: the shown cursor cannot be read";
+#else
   if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
   int event_base, error_base;
   if (!XFixesQueryExtension(dpy_, &event_base, &error_base)) GTEST_SKIP() << "no XFIXES on the X server";
@@ -317,6 +322,7 @@ TEST_F(X11Display, CursorShapesShowAsXFontCursors) {
     EXPECT_TRUE(PumpUntil([&] { return image() == *want; }, 5)) << "wrong cursor over the " << name;
     mover.join();
   }
+#endif
 }
 
 // The X input focus is the activation: giving it to a window activates that window (and focuses
