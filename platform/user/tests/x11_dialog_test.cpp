@@ -16,6 +16,7 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/window_pixels.h"
+#include "tools/xtest/test_display.h"
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
@@ -29,11 +30,8 @@ class X11DialogTest : public DialogTest {
  protected:
   void SetUp() override {
     std::string why;
-    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
-    setenv("VX_DISPLAY", "x11", 1);
-    XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
+    if (!dpy_) GTEST_SKIP() << why;
     DialogTest::SetUp();
   }
   void TearDown() override {

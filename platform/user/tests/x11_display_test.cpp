@@ -24,6 +24,7 @@
 #include "tools/testmain/vx_test.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/window_pixels.h"
+#include "tools/xtest/test_display.h"
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
@@ -100,11 +101,8 @@ class X11Display : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
-    setenv("VX_DISPLAY", "x11", 1);
-    XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
+    if (!dpy_) GTEST_SKIP() << why;
 
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
