@@ -77,12 +77,12 @@ void SendDrawItem(HWND to, HWND ctl, UINT type, UINT id, UINT item, UINT action,
   SendMessageA(to, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
 }
 
-ATOM RegisterControlClass(const char* name, WNDPROC proc, int background, UINT extra_style) {
+ATOM RegisterControlClass(const char* name, WNDPROC proc, int background, UINT extra_style, LPCSTR cursor) {
   WNDCLASSA wc = {};
   wc.style = CS_DBLCLKS | CS_PARENTDC | extra_style;
   wc.lpfnWndProc = proc;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(background + 1));
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hCursor = LoadCursorA(nullptr, cursor);
   wc.lpszClassName = name;
   return RegisterClassA(&wc);
 }
@@ -96,7 +96,7 @@ void RegisterStandardControls() {
     using namespace ctl;
     RegisterControlClass("Button", ButtonProc, COLOR_BTNFACE);
     RegisterControlClass("Static", StaticProc, COLOR_BTNFACE);
-    RegisterControlClass("Edit", EditProc, COLOR_WINDOW);
+    RegisterControlClass("Edit", EditProc, COLOR_WINDOW, 0, IDC_IBEAM);  // the text cursor over text
     RegisterControlClass("ListBox", ListBoxProc, COLOR_WINDOW);
     RegisterControlClass("ComboBox", ComboBoxProc, COLOR_WINDOW);
     RegisterControlClass("ScrollBar", ScrollBarProc, COLOR_SCROLLBAR);

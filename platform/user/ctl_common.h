@@ -72,7 +72,8 @@ void SendDrawItem(HWND to, HWND ctl, UINT type, UINT id, UINT item, UINT action,
                   const RECT& rc, ULONG_PTR data);
 
 // Registers one control class (A procedure, parent's DC, double clicks).
-ATOM RegisterControlClass(const char* name, WNDPROC proc, int background, UINT extra_style = 0);
+ATOM RegisterControlClass(const char* name, WNDPROC proc, int background, UINT extra_style = 0,
+                          LPCSTR cursor = IDC_ARROW);
 
 // The procedures of the standard controls, registered by RegisterStandardControls.
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);

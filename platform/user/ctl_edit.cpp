@@ -143,6 +143,40 @@ void KeyDown(HWND h, Edit* e, WPARAM vk) {
   }
 }
 
+// The selection onto the clipboard as text; a password is never copied out of its field.
+bool CopySelection(HWND h, Edit* e) {
+  if ((Style(h) & ES_PASSWORD) || Lo(*e) == Hi(*e)) return false;
+  std::u16string sel = e->text.substr(Lo(*e), Hi(*e) - Lo(*e));
+  if (!OpenClipboard(h)) return false;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (sel.size() + 1) * sizeof(char16_t));
+  if (mem) {
+    std::memcpy(GlobalLock(mem), sel.c_str(), (sel.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+  }
+  CloseClipboard();
+  return mem != nullptr;
+}
+
+// The clipboard's text in place of the selection, filtered as typed text is.
+void Paste(HWND h, Edit* e) {
+  if (Style(h) & ES_READONLY) {
+    MessageBeep(0);
+    return;
+  }
+  if (!OpenClipboard(h)) return;
+  std::u16string in;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    const char16_t* p = static_cast<const char16_t*>(GlobalLock(mem));
+    size_t max = GlobalSize(mem) / sizeof(char16_t);
+    while (p && in.size() < max && p[in.size()]) in.push_back(p[in.size()]);
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  if (!in.empty()) Replace(h, e, in, true);
+}
+
 void Char(HWND h, Edit* e, char16_t c) {
   LONG s = Style(h);
   if (c == 1) {  // Ctrl+A
@@ -152,6 +186,10 @@ void Char(HWND h, Edit* e, char16_t c) {
   }
   if (c == 26) {  // Ctrl+Z
     SendMessageA(h, EM_UNDO, 0, 0);
+    return;
+  }
+  if (c == 3 || c == 22 || c == 24) {  // Ctrl+C, Ctrl+V, Ctrl+X
+    SendMessageA(h, c == 3 ? WM_COPY : c == 22 ? WM_PASTE : WM_CUT, 0, 0);
     return;
   }
   if (s & ES_READONLY) {
@@ -353,6 +391,15 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_CLEAR:
       if (!(Style(h) & ES_READONLY)) Replace(h, e, u"", true);
+      return 0;
+    case WM_COPY:
+      CopySelection(h, e);
+      return 0;
+    case WM_CUT:
+      if (!(Style(h) & ES_READONLY) && CopySelection(h, e)) Replace(h, e, u"", true);
+      return 0;
+    case WM_PASTE:
+      Paste(h, e);
       return 0;
     case WM_CHAR:
       Char(h, e, char16_t(wParam));

@@ -332,12 +332,30 @@ void PumpDialog(HWND dlg, const DialogInfo& info) {
   }
 }
 
+// The loop of a dialog a person answers on screen: it waits for input until the dialog ends. A
+// WM_QUIT cancels the dialog and is posted again for the loop that owns the thread.
+void RunDialogOnScreen(HWND dlg, const DialogInfo& info) {
+  MSG msg;
+  while (!info.ended && IsWindow(dlg)) {
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+      PostQuitMessage(int(msg.wParam));
+      if (IsWindow(dlg)) EndDialog(dlg, IDCANCEL);
+      break;
+    }
+    if (!IsDialogMessageA(dlg, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
 INT_PTR RunModalDialog(HWND owner, HWND dlg) {
   auto info = FindDialogInfo(dlg);
   if (!info) return -1;
   t_modal_stack.push_back(dlg);
   // A modal dialog shows itself whatever its template says.
   if (!info->ended && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
+  if (ModalAnsweredOnScreen()) RunDialogOnScreen(dlg, *info);
   PumpDialog(dlg, *info);
   // Each round asks the hook (or takes the default answer) and presses that button. A command the
   // dialog refuses (a value that fails its checks, a button that opens something else) leaves it

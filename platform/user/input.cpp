@@ -3,9 +3,11 @@
 #include "platform/user/dialog_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/kernel/clock.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -13,9 +15,11 @@ namespace {
 HWND H(DWORD h) { return VxUlongToHandle<HWND>(h); }
 
 struct InputState {
-  DWORD focus = 0;
-  DWORD active = 0;
-  DWORD capture = 0;
+  // Read without the lock by the display's thread as it injects input while the window's thread
+  // changes them: atomic, so each read sees a whole handle.
+  std::atomic<DWORD> focus = 0;
+  std::atomic<DWORD> active = 0;
+  std::atomic<DWORD> capture = 0;
   POINT cursor = {0, 0};
   BYTE keys[256] = {};
   HCURSOR cursor_shape = nullptr;
@@ -264,7 +268,10 @@ std::shared_ptr<Window> MouseTarget(LRESULT* hit) {
 
 }  // namespace
 
-POINT CursorPoint() { return S().cursor; }
+POINT CursorPoint() {
+  Guard g(Lock());
+  return S().cursor;
+}
 
 int CharForKey(UINT vk) {
   const BYTE* keys = ThreadKeys();
@@ -515,9 +522,18 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 HCURSOR SetCursor(HCURSOR cursor) {
-  Guard g(Lock());
-  HCURSOR old = S().cursor_shape;
-  S().cursor_shape = cursor;
+  HCURSOR old;
+  POINT at;
+  {
+    Guard g(Lock());
+    old = S().cursor_shape;
+    S().cursor_shape = cursor;
+    at = S().cursor;
+  }
+  // On the X display the shape shows on the top-level window under the pointer.
+  if (cursor != old && X11DisplayActive())
+    if (HWND under = WindowFromPoint(at))
+      X11ShowCursorShape(VxHandleToUlong(GetAncestor(under, GA_ROOT)), reinterpret_cast<uintptr_t>(cursor));
   return old;
 }
 HCURSOR GetCursor() {

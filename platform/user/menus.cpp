@@ -7,6 +7,7 @@
 
 #include "platform/user/internal.h"
 #include "platform/user/menu_template.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -250,6 +251,14 @@ std::string DescribeMenu(HMENU menu) {
 void SetModalTestHook(ModalHook hook) {
   Guard g(Lock());
   TheModalHook() = std::move(hook);
+}
+
+bool ModalAnsweredOnScreen() {
+  {
+    Guard g(Lock());
+    if (TheModalHook()) return false;
+  }
+  return X11DisplayActive();
 }
 
 int RunModal(const ModalRequest& request) {

@@ -190,6 +190,17 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+
+// The clipboard carries text (CF_TEXT, CF_UNICODETEXT). One thread at a time has it open;
+// SetClipboardData hands the memory to the clipboard; GetClipboardData's memory stays the
+// clipboard's. Either text format can be read when the other was put on it.
+BOOL OpenClipboard(HWND window);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE mem);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+HWND GetClipboardOwner();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);
@@ -597,6 +608,9 @@ using ModalHook = std::function<std::optional<int>(const ModalRequest&)>;
 void SetModalTestHook(ModalHook hook);
 // Runs a modal request through the hook or the default rule; for the modal loops of this layer.
 int RunModal(const ModalRequest& request);
+// Whether a person answers modal windows on a display (no test hook, a display shown): modal
+// loops then wait for the user's input instead of taking an answer.
+bool ModalAnsweredOnScreen();
 
 // A menu as data, for hooks and logs: one line per item, "&" kept, "-" for separators,
 // "[x]" checked, "(grayed)" grayed, sub-menus indented by two spaces.

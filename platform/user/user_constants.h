@@ -819,7 +819,14 @@
 #define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
 #endif
 
+// ---- Clipboard formats ---------------------------------------------------------------------
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+
 // ---- Errors the window system reports through the last error --------------------------------
+#ifndef ERROR_CLIPBOARD_NOT_OPEN
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#endif
 #ifndef ERROR_SUCCESS
 #define ERROR_SUCCESS 0L
 #endif

@@ -20,6 +20,7 @@
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
+#include "tools/xtest/test_display.h"
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
@@ -59,13 +60,10 @@ std::string ReadLine(FILE* f, int seconds) {
 class X11Tray : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
     if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
-    setenv("VX_DISPLAY", "x11", 1);
-    XInitThreads();
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    std::string why;
+    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
+    if (!dpy_) GTEST_SKIP() << why;
     WNDCLASSA wc{};
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "TrayOwner";

@@ -252,6 +252,61 @@ TEST_F(ControlTest, EditSelectionReplaceUndoAndNotifications) {
   EXPECT_EQ(Text(pw), "secret");
 }
 
+// Cut, copy and paste go through the clipboard, by message and by Ctrl+X/C/V; a password never
+// leaves its field, a read-only edit copies but neither cuts nor takes a paste, and a single-line
+// edit takes the first line of what is pasted.
+TEST_F(ControlTest, EditCutCopyPasteThroughTheClipboard) {
+  auto clipboard = [] {
+    std::string text = "<none>";
+    if (!OpenClipboard(nullptr)) return std::string("<busy>");
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(mem));
+      GlobalUnlock(mem);
+    }
+    CloseClipboard();
+    return text;
+  };
+  HWND from = Make("Edit", ES_AUTOHSCROLL, 53, "Fax to \xC3\xA9cole");
+  HWND to = Make("Edit", ES_MULTILINE, 54, "Dear ");
+  SendMessageA(from, EM_SETSEL, 7, 13);
+  SendMessageA(from, WM_COPY, 0, 0);
+  EXPECT_EQ(clipboard(), "\xC3\xA9cole");
+  SendMessageA(to, EM_SETSEL, 5, 5);
+  SendMessageA(to, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(to), "Dear \xC3\xA9cole");
+
+  SendMessageA(from, EM_SETSEL, 0, 4);
+  Key(from, 'X', VK_CONTROL);
+  EXPECT_EQ(Text(from), "to \xC3\xA9cole");
+  EXPECT_EQ(clipboard(), "Fax ");
+  SendMessageA(to, EM_SETSEL, 11, 11);
+  SendMessageA(to, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\nBest"));
+  SendMessageA(to, EM_SETSEL, 0, -1);
+  Key(to, 'C', VK_CONTROL);
+  EXPECT_EQ(clipboard(), "Dear \xC3\xA9cole\r\nBest");
+  SendMessageA(from, EM_SETSEL, 0, 0);
+  Key(from, 'V', VK_CONTROL);  // the multi-line text goes in up to its first line end
+  EXPECT_EQ(Text(from), "Dear \xC3\xA9coleto \xC3\xA9cole");
+
+  HWND pw = Make("Edit", ES_PASSWORD, 55, "secret");
+  SendMessageA(pw, EM_SETSEL, 0, -1);
+  SendMessageA(pw, WM_COPY, 0, 0);
+  SendMessageA(pw, WM_CUT, 0, 0);
+  EXPECT_EQ(clipboard(), "Dear \xC3\xA9cole\r\nBest");
+  EXPECT_EQ(Text(pw), "secret");
+
+  HWND ro = Make("Edit", ES_READONLY, 56, "Tel 555");
+  SendMessageA(ro, EM_SETSEL, 4, 7);
+  SendMessageA(ro, WM_CUT, 0, 0);
+  EXPECT_EQ(Text(ro), "Tel 555");
+  SendMessageA(ro, WM_COPY, 0, 0);
+  EXPECT_EQ(clipboard(), "555");
+  TakeBeepsForTesting();
+  SendMessageA(ro, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(ro), "Tel 555");
+  EXPECT_EQ(TakeBeepsForTesting().size(), 1u);
+}
+
 TEST_F(ControlTest, MultiLineEditLines) {
   HWND e = Make("Edit", ES_MULTILINE | ES_WANTRETURN, 53, "first\r\nsecond line\r\n\r\nlast");
   EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 4);

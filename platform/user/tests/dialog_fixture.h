@@ -77,6 +77,27 @@ class DialogTest : public ::testing::Test {
     return dlg_;
   }
   HWND Item(int id) { return GetDlgItem(dlg_, id); }
+  // The every-control dialog opened and filled in with one value in each control, as its
+  // reference picture shows it.
+  HWND OpenFilledEveryControl() {
+    HWND dlg = OpenEveryControl();
+    SetDlgItemTextA(dlg, IDC_NAME, "Ada Lovelace");
+    SetDlgItemTextA(dlg, IDC_PAGES, "3");
+    CheckRadioButton(dlg, IDC_FINE, IDC_STANDARD, IDC_FINE);
+    CheckDlgButton(dlg, IDC_COVER, BST_CHECKED);
+    for (const char* s : {"Office", "Home", "Branch"})
+      SendDlgItemMessageA(dlg, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 1, 0);
+    for (const char* s : {"Now", "Tonight", "Tomorrow"})
+      SendDlgItemMessageA(dlg, IDC_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendDlgItemMessageA(dlg, IDC_COMBO, CB_SETCURSEL, 0, 0);
+    SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 20, 40, 0};
+    SetScrollInfo(Item(IDC_SCROLL), SB_CTL, &si, TRUE);
+    SetDlgItemTextA(dlg, IDC_NOTES, "Please call\r\nbefore sending.");
+    SetFocus(Item(IDC_NAME));
+    PumpPendingMessages();
+    return dlg;
+  }
   int FocusId() { return GetDlgCtrlID(GetFocus()); }
 
   // Delivers what is queued through IsDialogMessage, as a dialog's message loop does.

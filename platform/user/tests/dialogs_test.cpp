@@ -357,22 +357,7 @@ COLORREF PixelAt(HWND top, HWND child, int x, int y) {
 // The every-control dialog filled in and painted headless; the PNG is kept for review as
 // test-artefacts/every_control_dialog.png in the build folder.
 TEST_F(DialogTest, EveryControlDialogRendersHeadless) {
-  HWND dlg = OpenEveryControl();
-  SetDlgItemTextA(dlg, IDC_NAME, "Ada Lovelace");
-  SetDlgItemTextA(dlg, IDC_PAGES, "3");
-  CheckRadioButton(dlg, IDC_FINE, IDC_STANDARD, IDC_FINE);
-  CheckDlgButton(dlg, IDC_COVER, BST_CHECKED);
-  for (const char* s : {"Office", "Home", "Branch"})
-    SendDlgItemMessageA(dlg, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-  SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 1, 0);
-  for (const char* s : {"Now", "Tonight", "Tomorrow"})
-    SendDlgItemMessageA(dlg, IDC_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-  SendDlgItemMessageA(dlg, IDC_COMBO, CB_SETCURSEL, 0, 0);
-  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 20, 40, 0};
-  SetScrollInfo(Item(IDC_SCROLL), SB_CTL, &si, TRUE);
-  SetDlgItemTextA(dlg, IDC_NOTES, "Please call\r\nbefore sending.");
-  SetFocus(Item(IDC_NAME));
-  PumpPendingMessages();
+  HWND dlg = OpenFilledEveryControl();
 
   std::string dir = VX_TEST_ARTEFACT_DIR;
   CreateDirectoryA(dir.c_str(), nullptr);

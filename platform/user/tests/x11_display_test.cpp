@@ -5,28 +5,34 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/user/controls.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/testmain/vx_test.h"
 #include "tools/xtest/pump_until.h"
+#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/test_display.h"
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-namespace fs = std::filesystem;
+#include <X11/cursorfont.h>
+#ifdef VX_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 
 namespace {
 
@@ -88,24 +94,15 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-std::string ArtefactDir() {
-  const char* build = getenv("VX_BUILD_DIR");
-  std::string dir = std::string(build ? build : vx::test::Root().c_str()) + "/test-artefacts";
-  fs::create_directories(dir);
-  return dir;
-}
-
 using vx::xtest::PumpUntil;
+using vx::xtest::SavePixelsPng;
 
 class X11Display : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!xvfb_.Start(&why)) GTEST_SKIP() << why;
-    setenv("VX_DISPLAY", "x11", 1);
-    XInitThreads();  // before any other Xlib call of the process, as the driver's thread needs
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
+    if (!dpy_) GTEST_SKIP() << why;
 
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
@@ -126,45 +123,6 @@ class X11Display : public ::testing::Test {
     if (dpy_) XCloseDisplay(dpy_);
   }
 
-  // The headless surface as 0x00RRGGBB pixels, read through GetDIBits.
-  std::vector<uint32_t> SurfacePixels(int* w, int* h) {
-    HBITMAP bm = vx::gdi::GetWindowSurfaceBitmap(top_);
-    BITMAP info{};
-    GetObject(bm, sizeof info, &info);
-    *w = info.bmWidth;
-    *h = info.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), *w, -*h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> px((size_t)*w * *h);
-    HDC dc = CreateCompatibleDC(nullptr);
-    GetDIBits(dc, bm, 0, (UINT)*h, px.data(), &bi, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    for (auto& p : px) p &= 0xFFFFFF;
-    return px;
-  }
-
-  // The X window's pixels, as the X server holds them.
-  std::vector<uint32_t> XPixels(int w, int h) {
-    std::vector<uint32_t> px;
-    XImage* img = XGetImage(dpy_, xid_, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-    if (!img) return px;
-    px.resize((size_t)w * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) px[(size_t)y * w + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
-    XDestroyImage(img);
-    return px;
-  }
-
-  static void SavePng(const std::vector<uint32_t>& px, int w, int h, const std::string& name) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits;
-    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::memcpy(bits, px.data(), px.size() * 4);
-    vx::gdi::SaveBitmapPng(bm, (ArtefactDir() + "/" + name).c_str());
-    DeleteObject(bm);
-  }
-
   vx::xtest::Xvfb xvfb_;
   Display* dpy_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -174,23 +132,17 @@ class X11Display : public ::testing::Test {
 
 TEST_F(X11Display, WindowShowsTheHeadlessPixelsWithTitleAndPlace) {
   int w, h;
-  std::vector<uint32_t> want = SurfacePixels(&w, &h);
+  std::vector<uint32_t> want = vx::xtest::SurfacePixels(top_, &w, &h);
   ASSERT_EQ(w, 320);
   ASSERT_EQ(h, 200);
   std::vector<uint32_t> got;
   bool same = PumpUntil([&] {
-    got = XPixels(w, h);
+    got = vx::xtest::XWindowPixels(dpy_, xid_, w, h);
     return got == want;
   });
-  SavePng(want, w, h, "x11_window_headless.png");
-  SavePng(got, w, h, "x11_window_screen.png");
-  if (!same && got.size() == want.size()) {
-    size_t first = 0;
-    while (got[first] == want[first]) ++first;
-    FAIL() << "the X window differs from the surface first at " << first % w << "," << first / w << ": 0x"
-           << std::hex << got[first] << " against 0x" << want[first];
-  }
-  ASSERT_TRUE(same) << "no image of the X window";
+  SavePixelsPng(want, w, h, "x11_window_headless.png");
+  SavePixelsPng(got, w, h, "x11_window_screen.png");
+  ASSERT_TRUE(same) << vx::xtest::FirstDifference(got, want, w);
   // Red rectangle, text and the black frame are there (not a blank window that happens to match).
   size_t red = 0, black = 0;
   for (uint32_t p : got) red += p == 0xC81E1E, black += p == 0;
@@ -252,6 +204,155 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
   // The first click of the pair comes long after the single one: only the second is a double.
   EXPECT_EQ(mouse, (std::vector<std::string>{"down 25 35", "up 25 35", "down 25 35", "up 25 35",
                                              "dbl 25 35", "up 25 35", "wheel 120"}));
+}
+
+// The clipboard's text travels both ways through the CLIPBOARD selection with another X client
+// (the test's own connection plays that client).
+TEST_F(X11Display, ClipboardTextTravelsThroughTheXSelection) {
+  Atom clipboard = XInternAtom(dpy_, "CLIPBOARD", False), utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+  Atom prop = XInternAtom(dpy_, "PEER_PROP", False);
+  ::Window peer = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+
+  // Ours to the peer.
+  const char ours[] = "Fax 555 \xC3\xA9";
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof ours);
+  std::memcpy(GlobalLock(mem), ours, sizeof ours);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_TEXT, mem);
+  CloseClipboard();
+  XConvertSelection(dpy_, clipboard, utf8, prop, peer, CurrentTime);
+  XFlush(dpy_);
+  XEvent ev;
+  bool answered = PumpUntil([&] { return XCheckTypedWindowEvent(dpy_, peer, SelectionNotify, &ev); }, 5);
+  ASSERT_TRUE(answered) << "no answer from the clipboard's owner";
+  ASSERT_EQ(ev.xselection.property, prop);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(dpy_, peer, prop, 0, 1024, True, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Fax 555 \xC3\xA9");
+  XFree(data);
+
+  // The peer's to ours: it takes the selection and answers requests from a thread of its own.
+  XSetSelectionOwner(dpy_, clipboard, peer, CurrentTime);
+  XSync(dpy_, False);
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop) {
+      XEvent req;
+      if (!XCheckTypedWindowEvent(dpy_, peer, SelectionRequest, &req)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      const std::string text = "From the peer \xC3\xBC";
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.requestor = req.xselectionrequest.requestor;
+      reply.selection = req.xselectionrequest.selection;
+      reply.target = req.xselectionrequest.target;
+      reply.property = req.xselectionrequest.property;
+      XChangeProperty(dpy_, reply.requestor, reply.property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
+      XSendEvent(dpy_, reply.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+      XFlush(dpy_);
+    }
+  });
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  std::u16string text = got ? static_cast<const char16_t*>(GlobalLock(got)) : u"<none>";
+  if (got) GlobalUnlock(got);
+  CloseClipboard();
+  stop = true;
+  server.join();
+  EXPECT_EQ(text, u"From the peer \u00FC");
+  XDestroyWindow(dpy_, peer);
+}
+
+// The cursor the window system sets shows on the X screen: the text cursor over an edit, the
+// arrow over a button, each the same image as the X font cursor of that look.
+TEST_F(X11Display, CursorShapesShowAsXFontCursors) {
+#ifndef VX_HAVE_XFIXES
+  GTEST_SKIP() << "built without libxfixes-dev: the shown cursor cannot be read";
+#else
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  int event_base, error_base;
+  if (!XFixesQueryExtension(dpy_, &event_base, &error_base)) GTEST_SKIP() << "no XFIXES on the X server";
+  vx::user::RegisterStandardControls();
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 120, 100, 24, hwnd_, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "OK", WS_CHILD | WS_VISIBLE, 150, 120, 80, 24, hwnd_, nullptr, nullptr,
+                                nullptr);
+  auto move_to = [](int x, int y) {
+    std::string cmd = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  };
+  auto image = [&] {
+    std::vector<unsigned long> px;
+    if (XFixesCursorImage* c = XFixesGetCursorImage(dpy_)) {
+      px.assign(c->pixels, c->pixels + c->width * c->height);
+      px.push_back(c->width);
+      XFree(c);
+    }
+    return px;
+  };
+  // What X shows for a font cursor, on a window of the test's own far from ours (each at its own
+  // place: a move to where the pointer already is never ends its --sync wait).
+  auto reference = [&](unsigned shape) {
+    ::Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 600, 300 + (int)shape, 20, 20, 0, 0, 0);
+    XDefineCursor(dpy_, w, XCreateFontCursor(dpy_, shape));
+    XMapWindow(dpy_, w);
+    XSync(dpy_, False);
+    move_to(610, 310 + (int)shape);
+    std::vector<unsigned long> px = image();
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
+    return px;
+  };
+  std::vector<unsigned long> ibeam = reference(XC_xterm), arrow = reference(XC_left_ptr);
+  ASSERT_NE(ibeam, arrow);
+  for (auto [hwnd, want, name] : {std::tuple{edit, &ibeam, "edit"}, std::tuple{button, &arrow, "button"}}) {
+    POINT p{20, 10};
+    ClientToScreen(hwnd, &p);
+    std::thread mover([&] { move_to(p.x, p.y); });
+    EXPECT_TRUE(PumpUntil([&] { return image() == *want; }, 5)) << "wrong cursor over the " << name;
+    mover.join();
+  }
+#endif
+}
+
+// The X input focus is the activation: giving it to a window activates that window (and focuses
+// it); taking it to a window of no program of ours leaves none active.
+TEST_F(X11Display, XFocusActivatesAndDeactivates) {
+  HWND other = CreateWindowExA(0, "X11Test", "Other", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 400, 50, 120, 80,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf((uint32_t)(uintptr_t)other) != 0; }));
+  ::Window other_xid = vx::user::X11WindowOf((uint32_t)(uintptr_t)other);
+  ::Window stranger = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 20, 20, 0, 0, 0);
+  XMapWindow(dpy_, stranger);
+  auto focus_x = [&](::Window w) {
+    // The window must be viewable before it can take the focus.
+    PumpUntil([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+    });
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+  };
+
+  focus_x(xid_);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == hwnd_ && GetFocus() == hwnd_; }))
+      << "active " << GetActiveWindow() << " focus " << GetFocus();
+  focus_x(other_xid);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; }));
+  focus_x(stranger);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr && GetFocus() == nullptr; }));
+  XDestroyWindow(dpy_, stranger);
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The X11 display driver (see x11_display.h), on Xlib.
 #include "platform/user/x11/x11_display.h"
+#include "platform/user/x11/x11_clipboard.h"
 
 #include <poll.h>
 
@@ -21,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace vx::user {
@@ -49,10 +51,11 @@ struct X11State {
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
   Atom tray_opcode = 0, xembed_info = 0;
-  std::mutex mu;  // guards `shown`, `tray` and `tray_gone`
+  std::mutex mu;  // guards `shown`, `tray`, `tray_gone` and `cursors`
   std::map<uint32_t, Shown> shown;
   std::map<uint64_t, TrayEntry> tray;
   std::vector<::Window> tray_gone;
+  std::map<unsigned, Cursor> cursors;  // X font cursors by shape, made once
 };
 
 X11State& X() {
@@ -117,7 +120,7 @@ void SetTitle(::Window xid, const std::string& title) {
   }
   XSelectInput(x.dpy, xid,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask);
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XSetWMProtocols(x.dpy, xid, &x.wm_delete, 1);
   // The window's own position, not one the window manager picks.
   XSizeHints hints{};
@@ -331,7 +334,7 @@ bool OnTrayEvent(XEvent& ev) {
 }
 
 void OnEvent(XEvent& ev) {
-  if (OnTrayEvent(ev)) return;
+  if (OnTrayEvent(ev) || X11ClipboardEvent(ev)) return;
   RECT rect;
   uint32_t handle = HandleOf(ev.xany.window, &rect);
   if (!handle) return;
@@ -368,6 +371,24 @@ void OnEvent(XEvent& ev) {
     case KeyRelease:
       OnKey(ev.xkey, ev.type == KeyPress);
       break;
+    case FocusIn:
+      // The keyboard came to this window (a window manager, another client, a click): it becomes
+      // the active window, and its focus follows as with any activation.
+      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior && GetActiveWindow() != hwnd)
+        SetActiveWindow(hwnd);
+      break;
+    case FocusOut: {
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // Focus moving to another of our windows comes as a FocusIn right after: that one activates
+      // without the desktop going inactive in between.
+      XEvent next;
+      if (XCheckTypedEvent(X().dpy, FocusIn, &next)) {
+        OnEvent(next);
+      } else if (GetActiveWindow() == hwnd) {
+        SetActiveWindow(nullptr);  // the keyboard went to another program
+      }
+      break;
+    }
     case ClientMessage:
       if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
       break;
@@ -439,6 +460,7 @@ void StartDisplayDriverIfAsked() {
     x.utf8 = XInternAtom(x.dpy, "UTF8_STRING", False);
     x.tray_opcode = XInternAtom(x.dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
     x.xembed_info = XInternAtom(x.dpy, "_XEMBED_INFO", False);
+    X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
     std::thread(Run).detach();
   });
@@ -475,6 +497,32 @@ void X11RemoveTrayIcon(uint64_t key) {
   if (it == x.tray.end()) return;
   if (it->second.xid) x.tray_gone.push_back(it->second.xid);
   x.tray.erase(it);
+}
+
+void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor) {
+  static const std::map<uintptr_t, unsigned> kFontCursors = {
+      {32512, XC_left_ptr},           {32513, XC_xterm},
+      {32514, XC_watch},              {32515, XC_crosshair},
+      {32516, XC_sb_up_arrow},        {32642, XC_bottom_right_corner},
+      {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow},
+      {32645, XC_sb_v_double_arrow},  {32646, XC_fleur},
+      {32648, XC_X_cursor},           {32649, XC_hand2},
+      {32650, XC_watch},
+  };
+  ::Window xid = X11WindowOf(top_window);
+  if (!xid) return;
+  X11State& x = X();
+  auto it = kFontCursors.find(cursor);
+  unsigned shape = it == kFontCursors.end() ? XC_left_ptr : it->second;
+  Cursor xc;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    Cursor& cached = x.cursors[shape];
+    if (!cached) cached = XCreateFontCursor(x.dpy, shape);
+    xc = cached;
+  }
+  XDefineCursor(x.dpy, xid, xc);
+  XFlush(x.dpy);
 }
 
 unsigned long X11TrayIconWindow(uint64_t key) {

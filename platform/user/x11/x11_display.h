@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -24,6 +25,16 @@ unsigned long X11WindowOf(uint32_t top_window);
 
 // Whether top-level windows go to an X display (starts the driver when it is asked for).
 bool X11DisplayActive();
+
+// The CLIPBOARD selection: offers the process's clipboard text to other X clients (false when
+// there is no X display), and reads the text of another client that owns it (nothing when no
+// other client does, or it does not answer within a second).
+bool X11OfferClipboardText(const std::string& utf8);
+std::optional<std::string> X11ReadForeignClipboardText();
+
+// Shows a cursor on a top-level window's X window: a system cursor (IDC_...) as the X font cursor
+// of its look, any other as the arrow.
+void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor);
 
 // Tray icons on the X display: docked into an XEmbed system tray when one runs (an owner of the
 // selection _NET_SYSTEM_TRAY_S<screen>), else shown as a small window of their own at the bottom
