@@ -266,33 +266,33 @@ TEST_F(ControlTest, EditCutCopyPasteThroughTheClipboard) {
     CloseClipboard();
     return text;
   };
-  HWND from = Make("Edit", ES_AUTOHSCROLL, 53, "Fax to \xC3\xA9cole");
+  HWND from = Make("Edit", ES_AUTOHSCROLL, 53, "Fax to \xC3\xA9" "cole");
   HWND to = Make("Edit", ES_MULTILINE, 54, "Dear ");
   SendMessageA(from, EM_SETSEL, 7, 13);
   SendMessageA(from, WM_COPY, 0, 0);
-  EXPECT_EQ(clipboard(), "\xC3\xA9cole");
+  EXPECT_EQ(clipboard(), "\xC3\xA9" "cole");
   SendMessageA(to, EM_SETSEL, 5, 5);
   SendMessageA(to, WM_PASTE, 0, 0);
-  EXPECT_EQ(Text(to), "Dear \xC3\xA9cole");
+  EXPECT_EQ(Text(to), "Dear \xC3\xA9" "cole");
 
   SendMessageA(from, EM_SETSEL, 0, 4);
   Key(from, 'X', VK_CONTROL);
-  EXPECT_EQ(Text(from), "to \xC3\xA9cole");
+  EXPECT_EQ(Text(from), "to \xC3\xA9" "cole");
   EXPECT_EQ(clipboard(), "Fax ");
   SendMessageA(to, EM_SETSEL, 11, 11);
   SendMessageA(to, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\nBest"));
   SendMessageA(to, EM_SETSEL, 0, -1);
   Key(to, 'C', VK_CONTROL);
-  EXPECT_EQ(clipboard(), "Dear \xC3\xA9cole\r\nBest");
+  EXPECT_EQ(clipboard(), "Dear \xC3\xA9" "cole\r\nBest");
   SendMessageA(from, EM_SETSEL, 0, 0);
   Key(from, 'V', VK_CONTROL);  // the multi-line text goes in up to its first line end
-  EXPECT_EQ(Text(from), "Dear \xC3\xA9coleto \xC3\xA9cole");
+  EXPECT_EQ(Text(from), "Dear \xC3\xA9" "coleto \xC3\xA9" "cole");
 
   HWND pw = Make("Edit", ES_PASSWORD, 55, "secret");
   SendMessageA(pw, EM_SETSEL, 0, -1);
   SendMessageA(pw, WM_COPY, 0, 0);
   SendMessageA(pw, WM_CUT, 0, 0);
-  EXPECT_EQ(clipboard(), "Dear \xC3\xA9cole\r\nBest");
+  EXPECT_EQ(clipboard(), "Dear \xC3\xA9" "cole\r\nBest");
   EXPECT_EQ(Text(pw), "secret");
 
   HWND ro = Make("Edit", ES_READONLY, 56, "Tel 555");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,6 +57,9 @@ struct X11State {
   std::map<uint64_t, TrayEntry> tray;
   std::vector<::Window> tray_gone;
   std::map<unsigned, Cursor> cursors;  // X font cursors by shape, made once
+  // Windows whose pixels changed while they had no X window yet (or could not be read): sent
+  // whole once they have one, so no paint is lost to the moment of creation.
+  std::set<uint32_t> unsent;
 };
 
 X11State& X() {
@@ -82,7 +86,12 @@ void PutSurface(uint32_t top, ::Window xid, RECT area) {
 
 void OnSurfaceFlushed(uint32_t top, const RECT& area) {
   ::Window xid = X11WindowOf(top);
-  if (xid) PutSurface(top, xid, area);
+  if (xid) {
+    PutSurface(top, xid, area);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(X().mu);
+  X().unsent.insert(top);
 }
 
 // The top-level windows to show: visible ones, with their screen rectangle, title and kind.
@@ -171,6 +180,22 @@ void SyncWindows() {
     }
   }
   for (::Window xid : gone) XDestroyWindow(x.dpy, xid);
+  // Pixels painted before their X window existed go out whole now.
+  std::vector<std::pair<uint32_t, Shown>> late;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    for (auto it = x.unsent.begin(); it != x.unsent.end();) {
+      auto shown = x.shown.find(*it);
+      if (shown == x.shown.end()) {
+        it = want.count(*it) ? std::next(it) : x.unsent.erase(it);
+        continue;
+      }
+      late.emplace_back(*it, shown->second);
+      it = x.unsent.erase(it);
+    }
+  }
+  for (auto& [handle, s] : late)
+    PutSurface(handle, s.xid, RECT{0, 0, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top});
   XFlush(x.dpy);
 }
 
