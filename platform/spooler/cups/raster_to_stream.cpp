@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vx::spooler {
@@ -57,9 +58,15 @@ enum class Kind { kBlackOnes, kWhiteOnes, kGrey, kWhiteGrey, kRgb };
 
 // How the page's pixels read, or false for a raster this filter does not take.
 bool KindOf(const cups_page_header2_t& h, Kind& kind) {
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
+  // The header's enums come straight from the stream: read them as plain numbers, since a value
+  // outside the enum is not a valid value of it.
+  unsigned order = 0, space = 0;
+  static_assert(sizeof h.cupsColorOrder == sizeof order && sizeof h.cupsColorSpace == sizeof space);
+  std::memcpy(&order, &h.cupsColorOrder, sizeof order);
+  std::memcpy(&space, &h.cupsColorSpace, sizeof space);
+  if (order != CUPS_ORDER_CHUNKED) return false;
   const unsigned bits = h.cupsBitsPerPixel;
-  switch (h.cupsColorSpace) {
+  switch (space) {
     case CUPS_CSPACE_K:
       if (bits == 1) return kind = Kind::kBlackOnes, true;
       if (bits == 8) return kind = Kind::kGrey, true;
