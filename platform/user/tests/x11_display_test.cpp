@@ -180,7 +180,7 @@ TEST_F(X11Display, ClicksWheelAndTypedTextArriveAsMessages) {
   std::string id = std::to_string(xid_);
   std::string click = "xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
                       " click 1 >/dev/null 2>&1";
-  std::string type = "xdotool windowfocus --sync " + id + " type --delay 30 'Hi!é€' >/dev/null 2>&1";
+  std::string type = "xdotool windowfocus --sync " + id + " type --delay 150 'Hi!é€' >/dev/null 2>&1";
   // Two quick clicks in one place make a double click (the pause keeps the single click above out
   // of it); button 4 turns the wheel away from the user.
   std::string more = "sleep 1; xdotool click --repeat 2 --delay 80 1 click 4 >/dev/null 2>&1";

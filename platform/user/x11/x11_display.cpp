@@ -172,6 +172,8 @@ void SyncWindows() {
         XMoveResizeWindow(x.dpy, old.xid, s.rect.left, s.rect.top, s.rect.right - s.rect.left,
                           s.rect.bottom - s.rect.top);
         old.rect = s.rect;
+        // A paint sent while the X window still had its old size was cut to it: send it all again.
+        x.unsent.insert(handle);
       }
       if (old.title != s.title) {
         SetTitle(old.xid, s.title);
@@ -359,6 +361,12 @@ bool OnTrayEvent(XEvent& ev) {
 }
 
 void OnEvent(XEvent& ev) {
+  if (ev.type == MappingNotify) {
+    // Another client changed the keyboard map (input tools bind spare keys to the characters they
+    // type): keys are read with the new map from now on.
+    XRefreshKeyboardMapping(&ev.xmapping);
+    return;
+  }
   if (OnTrayEvent(ev) || X11ClipboardEvent(ev)) return;
   RECT rect;
   uint32_t handle = HandleOf(ev.xany.window, &rect);
