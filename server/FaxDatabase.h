@@ -62,7 +62,7 @@ class FaxDatabase {
   int AnyPending();
 
   // The engine's code base (for its last error) and the open table, for tools and checks.
-  CODE4* CodeBase() { return &cb_; }
+  CODE4* Code4() { return &cb_; }
   DATA4* Table() { return data_; }
 
  private:
