@@ -1,4 +1,5 @@
 #include "platform/mfc/archive.h"
+#include "platform/mfc/read_line.h"
 
 #include <cstring>
 
@@ -105,16 +106,7 @@ UINT CArchive::Read(void* data, UINT count) {
 }
 
 BOOL CArchive::ReadString(CString& line) {
-  line.Empty();
-  char ch;
-  bool any = false;
-  while (Read(&ch, 1) == 1) {
-    any = true;
-    if (ch == '\n') break;
-    line += ch;
-  }
-  if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r') line.Truncate(line.GetLength() - 1);
-  return any;
+  return vx::mfc::ReadTextLine(line, [this](char& ch) { return Read(&ch, 1) == 1; });
 }
 
 LPTSTR CArchive::ReadString(LPTSTR buffer, UINT max) {

@@ -1,4 +1,5 @@
 #include "platform/mfc/file.h"
+#include "platform/mfc/read_line.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -236,16 +237,7 @@ LPTSTR CStdioFile::ReadString(LPTSTR buffer, UINT max) {
 }
 
 BOOL CStdioFile::ReadString(CString& line) {
-  line.Empty();
-  char ch;
-  bool any = false;
-  while (Read(&ch, 1) == 1) {
-    any = true;
-    if (ch == '\n') break;
-    line += ch;
-  }
-  if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r') line.Truncate(line.GetLength() - 1);
-  return any;
+  return vx::mfc::ReadTextLine(line, [this](char& ch) { return Read(&ch, 1) == 1; });
 }
 
 void CStdioFile::WriteString(LPCTSTR text) {
