@@ -14,34 +14,13 @@
 namespace vx::server {
 namespace {
 
+using vx::test::Hex;
+using vx::test::RunCommand;
+
 namespace fsr = shared::fsr;
 using shared::FaxSendRecord;
 using testing::JobSpec;
 using testing::MakeJob;
-
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = ::pclose(p);
-  return out;
-}
-
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 // xBase STR(n, w, 0): right-aligned, asterisks when the number does not fit.
 std::string Str(long n, int width) {

@@ -26,6 +26,13 @@ int WaitChild(pid_t pid, int timeout_ms = 30000);
 // Path of a file in the source tree (for fixtures).
 std::string SourcePath(const std::string& relative);
 
+// Runs a command through the shell; returns what it wrote to stdout and stderr together, and its
+// wait status in `status` (-1 when it could not be started). For independent readers and tools.
+std::string RunCommand(const std::string& command, int& status);
+
+// Bytes as lower-case hex digits, two a byte.
+std::string Hex(const std::string& bytes);
+
 using ChildBody = int (*)(const std::vector<std::string>& args);
 bool RegisterChild(const char* name, ChildBody body);
 

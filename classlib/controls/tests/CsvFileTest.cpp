@@ -231,17 +231,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string RunPython(const std::string& script, int* status) {
-  std::string out;
-  FILE* p = popen(("/usr/bin/python3 -c '" + script + "' 2>&1").c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *status = pclose(p);
-  return out;
+  return vx::test::RunCommand("/usr/bin/python3 -c '" + script + "'", *status);
 }
 
 TEST(CsvInterop, PythonReadsWhatWeWrite) {
