@@ -227,20 +227,29 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
   }
 }
 
-// A hang-up cause the modem reports at the end of a received call lands in HangCode.
+// A hang-up cause the modem reports in a received call lands in HangCode: at the end of the call,
+// or straight after a page's data, where the data path must leave the report to the script.
 TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
+  struct Case {
+    const char* name;
+    int hangup_after_page, hang;
+  };
   for (int fax_class : {2, 3}) {
-    SCOPED_TRACE(fax_class);
-    seams_.receive_path = CaseDir("hangup" + std::to_string(fax_class));
-    FarMachine far;
-    far.rx_pages = {std::string("\x00\x80\xb2\x59\x01", 5)};
-    far.hangup_code = 41;
-    far.ring_ms = 300;
-    Class2Modem modem(vx::test::Root(), kPort, far);
-    vx::shared::FaxSendRecord rec;
-    EXPECT_EQ(Receive(modem, fax_class, &rec), 27);
-    EXPECT_EQ(rec.Get(fsr::kHangCode), 41);
-    EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    for (const Case& c : {Case{"at the end", 0, 41}, Case{"after the page", 1, 50}}) {
+      SCOPED_TRACE(std::string(c.name) + (fax_class == 2 ? ", class 2" : ", class 2.0"));
+      seams_.receive_path = CaseDir("hangup" + std::to_string(fax_class));
+      FarMachine far;
+      far.rx_pages = {std::string("\x00\x80\xb2\x59\x01", 5)};
+      far.hangup_code = 41;
+      far.hangup_after_page = c.hangup_after_page;
+      far.abort_code = 50;
+      far.ring_ms = 300;
+      Class2Modem modem(vx::test::Root(), kPort, far);
+      vx::shared::FaxSendRecord rec;
+      EXPECT_EQ(Receive(modem, fax_class, &rec), 27);
+      EXPECT_EQ(rec.Get(fsr::kHangCode), c.hang);
+      EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    }
   }
 }
 
