@@ -66,6 +66,13 @@ float YDpi(const std::string& path) {
   return unit == RESUNIT_CENTIMETER ? y * 2.54f : y;
 }
 
+// A page of short runs, some 150 KB coded: far more than the pseudo-terminal holds.
+Image DensePage() {
+  Image dense;
+  for (int y = 0; y < 1000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  return dense;
+}
+
 class Class2EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -196,8 +203,7 @@ TEST_F(Class2EngineTest, AFinePageToANormalResolutionSessionSendsEverySecondRow)
 // than the modem can read in its grace time, so a host that went on sending would be caught. The
 // page the modem took is decoded by libtiff and must be the source, row for row.
 TEST_F(Class2EngineTest, XoffPausesThePageWithoutLosingBytes) {
-  Image dense;
-  for (int y = 0; y < 1000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  const Image dense = DensePage();
   for (int fax_class : {2, 3}) {
     SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
     const std::string dir = CaseDir("xoff" + std::to_string(fax_class));
@@ -243,6 +249,29 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
       // The script does not wait for the hang-up's reply, so the modem may still be reading it.
       EXPECT_TRUE(SeesLast(modem, "ATH0"));
     }
+  }
+}
+
+// The call drops in the middle of a long page: the host stops sending at once rather than pour
+// the rest of the page into the modem's command parser, and the cause lands in HangCode.
+TEST_F(Class2EngineTest, CallDroppedInThePageStopsTheDataAndKeepsTheCause) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("drop" + std::to_string(fax_class));
+    WriteImages(dir + "/source.tif", {DensePage()});
+    FarMachine far;
+    far.drop_in_page = 1;
+    far.abort_code = 50;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    auto [result, hang] = Send(modem, fax_class, dir + "/source.tif");
+    EXPECT_EQ(result, 27);
+    EXPECT_EQ(hang, 50);
+    // The modem has counted the page's late bytes once it reads the host's hang-up.
+    EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    std::vector<SentPage> sent = modem.SentPages();
+    ASSERT_EQ(sent.size(), 1u);
+    // What the pseudo-terminal and one buffer hold may still come; not the rest of the page.
+    EXPECT_LT(sent[0].bytes_after_drop, 40000);
   }
 }
 
