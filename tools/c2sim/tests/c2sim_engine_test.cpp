@@ -66,10 +66,10 @@ float YDpi(const std::string& path) {
   return unit == RESUNIT_CENTIMETER ? y * 2.54f : y;
 }
 
-// A page of short runs, some 150 KB coded: far more than the pseudo-terminal holds.
+// A page of short runs, some 300 KB coded: far more than the pseudo-terminal holds.
 Image DensePage() {
   Image dense;
-  for (int y = 0; y < 1000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  for (int y = 0; y < 2000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
   return dense;
 }
 
@@ -210,13 +210,15 @@ TEST_F(Class2EngineTest, XoffPausesThePageWithoutLosingBytes) {
     const std::string source = Source(dir, {dense});
     FarMachine far;
     far.xoff_after_bytes = 4000;
-    far.xoff_ms = 600;
+    // A grace long enough for what the pseudo-terminal held at the XOFF even on a busy machine.
+    far.xoff_ms = 1200;
+    far.xoff_grace_ms = 500;
     Class2Modem modem(vx::test::Root(), kPort, far);
     auto [result, hang] = Send(modem, fax_class, source);
     EXPECT_EQ(result, 0);
     std::vector<SentPage> sent = modem.SentPages();
     ASSERT_EQ(sent.size(), 1u);
-    ASSERT_GT(sent[0].data.size(), 150000u);
+    ASSERT_GT(sent[0].data.size(), 300000u);
     EXPECT_EQ(sent[0].bytes_against_xoff, 0);
     ASSERT_TRUE(WriteFaxTiff(dir + "/taken.tif", {sent[0].data}, true));
     ExpectSamePages(ReadImages(dir + "/taken.tif"), {dense});
