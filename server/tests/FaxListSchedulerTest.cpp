@@ -17,9 +17,10 @@ class Scheduler : public FaxListFixture {
     for (const PostedEvent& e : JobEvents(id)) n += e.fe == 30;
     return n;
   }
-  // Waits until the job's events include one more "added" to `list`.
+  // Waits until the job's events include `count` "added" to `list` and its worker has finished.
   bool WaitAdded(int32_t id, int16_t list, size_t count = 1) {
     return PollUntil([&] {
+      if (!list_->IsIdle()) return false;
       size_t n = 0;
       for (const PostedEvent& e : JobEvents(id)) n += e.list == list && e.operation == kEventAdded;
       return n >= count;
