@@ -410,6 +410,7 @@ int FaxList::Impl::StartSend(FaxSendRecord& record, int port, int* cause) {
   sink.store(running);
   sink.post(shared::kLogSending, kEventAdded, running);
   StartWorker(std::move(session), port, false, running.Get(fsr::kID));
+  std::erase_if(rearms_, [port](const ReArm& e) { return e.port == port; });  // after the send, not during
   Log(kLogCatFaxlist, "Fax queued successfully\r");
   return kSendStarted;
 }
@@ -466,8 +467,11 @@ void FaxList::Impl::StartWorker(std::unique_ptr<FaxSession> session, int port, b
 void FaxList::Impl::Release(Running& r) {
   if (r.thread.joinable()) r.thread.join();
   devices_.ClearBusy(r.port, r.receive ? shared::kDeviceBusyReceiving : shared::kDeviceBusySending);
+  // A receive stopped for a due send is re-armed too: the send takes the port on the next poll
+  // (which drops this entry), and when it cannot start after all, the port still gets its
+  // receive back instead of staying deaf.
   if (r.stopped_for_send) scan_soon_ = true;
-  if (!stopping_ && auto_receive_ && r.result != kResultStopped &&
+  if (!stopping_ && auto_receive_ && (r.result != kResultStopped || r.stopped_for_send) &&
       (devices_.Flags(r.port) & shared::kDeviceReceiveEnabled))
     rearms_.push_back({r.port, kernel::NowMonotonicMs() + kReArmMs});
 }
