@@ -218,7 +218,6 @@ int ModemDataPath::SendHeaderLine() {
   setup.min_bytes = speeds_.MinBytesPerLine();
   setup.repeat = scan_setup_.repeat;
   setup.rtc = false;
-  setup.padded_start = 0;
   PageScanner header;
   header.Start(coded.data(), coded.size(), setup);
   std::vector<uint8_t> buffer;
