@@ -18,6 +18,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
 #include "platform/user/user.h"
+#include "shared/FaxStatus.h"
 #include "server/ServerApp.h"
 #include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
@@ -235,6 +236,38 @@ INSTANTIATE_TEST_SUITE_P(Ports, SarvaneSends,
                          ::testing::Values(PortCase{"port_from_the_profile", false, 1},
                                            PortCase{"port_found_by_detection", true, 4}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A close asked for in the middle of a call: the session is cancelled and joined before anything
+// it uses is freed, the server ends by itself, and the job is Failed as cancelled (never retried).
+TEST_F(SarvaneOnModem, ClosingInMidCallStopsTheSessionAndTheServerEndsCleanly) {
+  const std::string dir = vx::test::Root();
+  const std::string page = dir + "/tall.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteFaxTiff(page, {MakeFaxPage(1100, 5)}, false, &error)) << error;
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Class1", "1");
+  ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--modems", "v27,v29"});
+  ASSERT_TRUE(sim.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+  const long id = JsonNumber(Tolvexctl("schedule 555-1234 '" + page + "'"), "length");
+  ASSERT_GT(id, 0);
+  // The page is partly out when the close comes.
+  ASSERT_NE(WaitForEvent(shared::kLogSending, 0, 60, [id](const std::string& l) {
+              return JsonNumber(l, "id") == id && JsonNumber(l, "progress") >= 10;
+            }),
+            "")
+      << ReadTextFile(events_) << Transcript();
+
+  auto asked = Clock::now();
+  EXPECT_EQ(CloseServer(), 0) << Transcript();
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(20));
+  EXPECT_EQ(Transcript().find("AddressSanitizer"), std::string::npos) << Transcript();
+  auto row = DbfRow(data_ + "/" + kFaxLogName, id);
+  ASSERT_FALSE(row.empty()) << "python3-dbfread finds no row " << id;
+  EXPECT_EQ(row["LOG"], "8");
+  EXPECT_EQ(row["FE"], "14");
+  EXPECT_EQ(row["PAGESSENT"], "0");
+}
 
 // How the incoming call is answered: by the ring count, or by a client's AnswerNow while the
 // session is set to answer only on request.
