@@ -67,13 +67,9 @@ std::unique_ptr<engine::T30DataPath> DataPathForClass(engine::FaxModem& modem) {
 
 std::vector<uint8_t> BannerRows(const shared::FaxSendRecord& record, const std::string& profile_path,
                                 engine::LogSink* log) {
-  std::string format(record.Text(shared::FaxText::kBannerText));
-  if (format.empty()) return {};
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  std::string text = ExpandBannerText(format.c_str(), record, now, CurrentDateLocale());
+  if (record.Text(shared::FaxText::kBannerText).empty()) return {};
   BannerStrip strip;
-  if (!RenderBannerStrip(text, ReadBannerSettings(profile_path.c_str()), record.Get(fsr::kFaxRes) != 0, &strip, log))
+  if (!RenderRecordBanner(record, record.Get(fsr::kFaxRes) != 0, ReadBannerSettings(profile_path.c_str()), &strip, log))
     return {};
   return std::move(strip.rows);
 }
