@@ -165,14 +165,19 @@ int CodeBannerStrip(const BannerStrip& strip, imaging::BitOrder order, std::span
   return int(written);
 }
 
-int CreateBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
-                 imaging::BitOrder order, std::span<uint8_t> out, engine::LogSink* log) {
+bool RenderRecordBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
+                        BannerStrip* strip, engine::LogSink* log) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   std::string format(record.Text(FaxText::kBannerText));
   std::string text = ExpandBannerText(format.c_str(), record, now, CurrentDateLocale());
+  return RenderBannerStrip(text, settings, fine, strip, log);
+}
+
+int CreateBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
+                 imaging::BitOrder order, std::span<uint8_t> out, engine::LogSink* log) {
   BannerStrip strip;
-  if (!RenderBannerStrip(text, settings, fine, &strip, log)) return 0;
+  if (!RenderRecordBanner(record, fine, settings, &strip, log)) return 0;
   int bytes = CodeBannerStrip(strip, order, out, log);
   engine::Log(log, engine::kLogFaxModem, engine::Format("Banner = %d bytes\r", bytes));
   return bytes;

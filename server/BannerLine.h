@@ -65,6 +65,10 @@ bool RenderBannerStrip(const std::string& text, const BannerSettings& settings, 
 int CodeBannerStrip(const BannerStrip& strip, imaging::BitOrder order, std::span<uint8_t> out,
                     engine::LogSink* log);
 
+// The record's banner text expanded for the current page and time, drawn into a strip.
+bool RenderRecordBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
+                        BannerStrip* strip, engine::LogSink* log);
+
 // The banner of the record's current page: expand, draw, code. Logs "Banner = %d bytes".
 int CreateBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
                  imaging::BitOrder order, std::span<uint8_t> out, engine::LogSink* log);

@@ -21,8 +21,6 @@ using shared::FaxSendRecord;
 namespace {
 
 constexpr char kDebug[] = "Debug";
-constexpr int kAnswerAuto = 0;
-constexpr int kAnswerManual = 1;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -52,8 +50,8 @@ int ParseCount(const std::string& text) {
 // -1 for a value that names no answer mode.
 int ParseAnswerMode(const std::string& text) {
   const std::string upper = Upper(text);
-  if (upper == "AUTO") return kAnswerAuto;
-  if (upper == "MANUAL") return kAnswerManual;
+  if (upper == "AUTO") return kSessionAnswerAuto;
+  if (upper == "MANUAL") return kSessionAnswerManual;
   return -1;
 }
 
