@@ -832,7 +832,7 @@ int FaxEngine::ExecBlock(bool trap_block) {
 bool FaxEngine::FrameRepeat() {
   ModemIo& io = session_->Io();
   line_.clear();
-  if (ReadLine() != 1 || line_ != "OK") return false;
+  // The modem's OK after the received frame was read with the frame (its verdict on the FCS).
   if (io.SendString("AT+FTS=8\r") != kPortOk) return false;
   SleepMs(80);
   if (ReadLine() != 1 || line_ != "OK") return false;
@@ -854,6 +854,7 @@ bool FaxEngine::FrameRepeat() {
     raised_trap_ = true;
     return false;
   }
+  Log(kLogFaxModem, "Sending RR Frame\r");
   return true;
 }
 

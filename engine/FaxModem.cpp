@@ -195,6 +195,7 @@ int FaxModem::InitFaxSend(SessionSetup setup) {
   auto& rec = setup_.record;
   if (!options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5))
     LogModem(Format("Option text not used: %s\r", options_.Error().c_str()));
+  options_.SetEcmEnabled(seams_.ecm);
 
   std::string why;
   if (!BuildDialString(std::string(rec.Text(shared::FaxText::kDestFax)), seams_.location,

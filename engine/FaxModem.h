@@ -78,6 +78,9 @@ struct FaxModemSeams {
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;
   std::string receive_path;
+  // Error correction: offered when receiving and used when sending whenever the far end has it
+  // (a port's choice; colour pages need it).
+  bool ecm = true;
   // The header line drawn above each sent page: rows of 1728 pixels, 216 bytes each, ink set,
   // top row first. Empty: no header line.
   std::function<std::vector<uint8_t>(const shared::FaxSendRecord&)> banner;

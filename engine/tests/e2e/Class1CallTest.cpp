@@ -25,6 +25,7 @@
 #include "engine/FaxModem.h"
 #include "engine/ImportPageSource.h"
 #include "engine/ModemDataPath.h"
+#include "engine/tests/e2e/CallSupport.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "engine/tests/support/Paths.h"
 #include "platform/imaging/tiff_pages.h"
@@ -36,121 +37,15 @@ namespace {
 namespace fsr = shared::fsr;
 using testing::BuildDir;
 
-constexpr int kWidth = 1728;
-
-// A page with text-like marks and a frame, different on every page.
-imaging::BilevelPage MakePage(int height, int seed) {
-  imaging::BilevelPage p;
-  p.width = kWidth;
-  p.height = height;
-  p.rows.assign(p.stride() * size_t(height), 0);
-  auto ink = [&](int x, int y) { p.rows[size_t(y) * p.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
-  for (int y = 0; y < height; ++y) {
-    ink(0, y);
-    ink(kWidth - 1, y);
-    if (y % 40 < 12)
-      for (int x = 100; x < 1600; ++x)
-        if (((x / 7) * 31 + (y / 3) * 17 + seed * 13) % 5 < 2) ink(x, y);
-  }
-  for (int x = 0; x < kWidth; ++x) {
-    ink(x, 0);
-    ink(x, height - 1);
-  }
-  return p;
-}
-
-void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine) {
-  for (const auto& p : pages) {
-    imaging::TiffPageSpec spec;
-    spec.ydpi = fine ? 196 : 98;
-    std::string error;
-    ASSERT_TRUE(imaging::WriteTiffPage(path, p, spec, imaging::TiffWriteMode::Append, &error)) << error;
-  }
-}
-
-// Every page of a TIFF as ink rows, through libtiff.
-std::vector<imaging::BilevelPage> ReadWithLibtiff(const std::string& path) {
-  std::vector<imaging::BilevelPage> pages;
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  if (!t) return pages;
-  do {
-    uint32_t w = 0, h = 0;
-    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    imaging::BilevelPage p;
-    p.width = int(w);
-    p.height = int(h);
-    p.rows.assign(p.stride() * h, 0);
-    for (uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(t, p.rows.data() + p.stride() * y, y) < 0) break;
-    }
-    if (photometric == PHOTOMETRIC_MINISBLACK)
-      for (auto& b : p.rows) b = uint8_t(~b);
-    pages.push_back(std::move(p));
-  } while (TIFFReadDirectory(t));
-  TIFFClose(t);
-  return pages;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> BuiltScript(int id) {
-  std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
-  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class ModemSim {
- public:
-  ModemSim(int port, const std::vector<std::string>& args) : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
-    std::vector<std::string> argv = {MODEMSIM_PATH, "--port", std::to_string(port), "--root", vx::test::Root()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> a;
-      for (auto& s : argv) a.push_back(s.data());
-      a.push_back(nullptr);
-      execv(a[0], a.data());
-      _exit(127);
-    }
-  }
-  ~ModemSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool WaitReady() {
-    for (int i = 0; i < 200; ++i) {
-      struct stat st;
-      if (lstat(link_.c_str(), &st) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // The exit code, -1 on time-out.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  std::string link_;
-  pid_t pid_ = -1;
-};
+using testing::BuiltScript;
+using testing::MakePage;
+using testing::ModemSim;
+using testing::ReadFile;
+using testing::ReadWithLibtiff;
+using testing::RunSend;
+using testing::SendResult;
+using testing::WriteFaxTiff;
+constexpr int kWidth = testing::kPageWidth;
 
 struct SendCase {
   const char* name;
@@ -278,45 +173,6 @@ class ProgressWatch : public SessionEvents {
   std::atomic<int> progress{0};
 };
 
-struct SendResult {
-  int run = -1;
-  int pages_sent = -1;
-  std::string log;
-};
-
-SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
-                   std::function<void(FaxModem&)> during = nullptr) {
-  testing::CollectingLog log;
-  ImportPageSource pages;
-  SimpleDialingLocation location{"1", "212", "1", "011"};
-  FaxModemSeams seams;
-  seams.log = &log;
-  seams.events = events;
-  seams.pages = &pages;
-  seams.location = &location;
-  seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  SessionSetup setup;
-  setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
-  setup.record.SetText(shared::FaxText::kFileList, file);
-  setup.record.SetChars(fsr::kLocalID, "12345");
-  setup.record.Set(fsr::kPort, int16_t(port));
-  setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
-  setup.record.Set(fsr::kRetries, 1);
-  SendResult out;
-  {
-    FaxModem session(seams);
-    if (session.InitFaxSend(std::move(setup)) != 0) return out;
-    std::thread helper;
-    if (during) helper = std::thread([&] { during(session); });
-    out.run = session.RunFaxScript();
-    if (helper.joinable()) helper.join();
-    out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
-  }
-  for (auto& l : log.Lines()) out.log += l + "\n";
-  return out;
-}
-
 TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   SetScriptResourceLookup(BuiltScript);
   const int port = 9;
@@ -395,36 +251,11 @@ TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
 
   ModemSim sim(port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
   ASSERT_TRUE(sim.WaitReady());
-  testing::CollectingLog log;
-  SimpleDialingLocation location{"1", "212", "1", "011"};
-  FaxModemSeams seams;
-  seams.log = &log;
-  seams.location = &location;
-  seams.receive_path = inbox;
-  seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  FaxModem::SetRingCount(1);
-  FaxModem::SetAnswerMode(1);
-  SessionSetup setup;
-  setup.record.SetChars(fsr::kLocalID, "7654321");
-  setup.record.Set(fsr::kPort, int16_t(port));
-  setup.record.Set(fsr::kFaxClass, int16_t(4));
-  int run;
-  int pages_received;
-  std::string files, remote;
-  {
-    FaxModem session(seams);
-    ASSERT_EQ(session.InitFaxReceive(std::move(setup)), 0);
-    run = session.RunFaxScript();
-    auto& rec = session.GetFaxRecord();
-    pages_received = rec.Get(fsr::kPagesSent);
-    files = std::string(rec.Text(shared::FaxText::kFileList));
-    remote = rec.GetChars(fsr::kRemoteID);
-  }
+  testing::ReceiveResult got_call = testing::RunReceive(port, 4, inbox);
   SetScriptResourceLookup(nullptr);
-  std::string transcript;
-  for (auto& l : log.Lines()) transcript += l + "\n";
-  EXPECT_EQ(run, 0) << transcript;
+  const int run = got_call.run, pages_received = got_call.pages;
+  const std::string files = got_call.files, remote = got_call.remote;
+  EXPECT_EQ(run, 0) << got_call.log;
   EXPECT_EQ(pages_received, 2);
   EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
   ASSERT_EQ(sim.Wait(30), 0);
