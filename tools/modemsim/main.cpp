@@ -11,7 +11,8 @@
 // CONNECT twice, as some modems do), --rnr N (the far end answers "not ready" N times before its
 // verdict on an error-corrected block), --damage-ecm N (N bytes of the DTE's first burst of
 // host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
-// frames arrive damaged and the far end asks for them again).
+// frames arrive damaged and the far end asks for them again), --damage-bursts K (damage the
+// first K such bursts, not only the first).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
@@ -56,6 +57,7 @@ struct Options {
   bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
   int rnr = 0;
   int damage_ecm = 0;
+  int damage_bursts = 1;
 };
 
 struct Sim {
@@ -86,7 +88,8 @@ struct Sim {
   bool data_dle = false;       // the last data byte was a DLE
   bool burst_has_flag = false;
   long burst_bytes = 0;
-  bool damage_done = false;    // only the first burst of frames is damaged
+  int bursts_damaged = 0;      // only the first bursts of frames are damaged
+  int damaged_in_burst = 0;
   int damaged = 0;
 };
 
@@ -150,7 +153,7 @@ void DamageData(Sim* s, uint8_t* data, size_t n) {
       s->data_dle = false;
       if (b == 0x03) {  // DLE ETX: the burst ends
         s->in_tx_data = false;
-        if (s->burst_has_flag && s->damaged > 0) s->damage_done = true;
+        if (s->burst_has_flag && s->damaged_in_burst > 0) ++s->bursts_damaged;
       }
       continue;
     }
@@ -160,10 +163,12 @@ void DamageData(Sim* s, uint8_t* data, size_t n) {
     }
     if (b == 0x7E) s->burst_has_flag = true;
     ++s->burst_bytes;
-    if (s->burst_has_flag && !s->damage_done && s->damaged < s->opt.damage_ecm && s->burst_bytes > 600 &&
+    if (s->burst_has_flag && s->bursts_damaged < s->opt.damage_bursts &&
+        s->damaged_in_burst < s->opt.damage_ecm && s->burst_bytes > 600 &&
         s->burst_bytes % 97 == 0 && (b ^ 0x01) != 0x10 && (b ^ 0x01) != 0x11 && (b ^ 0x01) != 0x13) {
       data[i] = uint8_t(b ^ 0x01);
       ++s->damaged;
+      ++s->damaged_in_burst;
     }
   }
 }
@@ -184,6 +189,7 @@ void NoteDteBytes(Sim* s, uint8_t* data, size_t n) {
         s->data_dle = false;
         s->burst_has_flag = false;
         s->burst_bytes = 0;
+        s->damaged_in_burst = 0;
         s->command.clear();
         DamageData(s, data + i + 1, n - i - 1);
         return;
@@ -393,6 +399,7 @@ int main(int argc, char** argv) {
     else if (a == "--repeat-connect") o.repeat_connect = true;
     else if (a == "--rnr") o.rnr = atoi(next().c_str());
     else if (a == "--damage-ecm") o.damage_ecm = atoi(next().c_str());
+    else if (a == "--damage-bursts") o.damage_bursts = atoi(next().c_str());
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");

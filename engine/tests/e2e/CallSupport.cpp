@@ -43,6 +43,23 @@ imaging::BilevelPage MakePage(int height, int seed) {
   return p;
 }
 
+std::vector<uint8_t> Banner(int rows) {
+  std::vector<uint8_t> out(size_t(rows) * (kPageWidth / 8), 0);
+  for (int y = 2; y < rows - 2; ++y)
+    for (int x = 40; x < 900; ++x)
+      if ((x / 9 + y / 4) % 3 != 0) out[size_t(y) * (kPageWidth / 8) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  return out;
+}
+
+void PutBannerAbove(std::vector<imaging::BilevelPage>& pages, int rows) {
+  for (auto& p : pages) {
+    std::vector<uint8_t> with = Banner(rows);
+    with.insert(with.end(), p.rows.begin(), p.rows.end());
+    p.rows = std::move(with);
+    p.height += rows;
+  }
+}
+
 void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine) {
   for (const auto& p : pages) {
     imaging::TiffPageSpec spec;

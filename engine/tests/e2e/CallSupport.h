@@ -18,6 +18,10 @@ constexpr int kPageWidth = 1728;
 
 // A page with text-like marks and a frame, different for every seed.
 imaging::BilevelPage MakePage(int height, int seed);
+// A header line of `rows` rows: a black bar with white gaps, different from any page row.
+std::vector<uint8_t> Banner(int rows);
+// What arrives of pages sent with that header line: the header line above each.
+void PutBannerAbove(std::vector<imaging::BilevelPage>& pages, int rows);
 // Appends the pages to a fax TIFF (98 or 196 lines per inch). False with a test failure.
 void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine);
 // Every page of a TIFF as ink rows, through libtiff.

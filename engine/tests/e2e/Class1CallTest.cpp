@@ -57,15 +57,6 @@ struct SendCase {
   int banner_rows = 0;  // a synthetic header line above each page
 };
 
-// A header line: a black bar with white gaps, different from any page row.
-std::vector<uint8_t> Banner(int rows) {
-  std::vector<uint8_t> out(size_t(rows) * (kWidth / 8), 0);
-  for (int y = 2; y < rows - 2; ++y)
-    for (int x = 40; x < 900; ++x)
-      if ((x / 9 + y / 4) % 3 != 0) out[size_t(y) * (kWidth / 8) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-  return out;
-}
-
 void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class SendCallTest : public ::testing::TestWithParam<SendCase> {
@@ -99,14 +90,8 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
   if (c.banner_rows > 0) {
     int rows = c.banner_rows;
-    seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
-    // What arrives is the header line above each page.
-    for (auto& p : pages) {
-      std::vector<uint8_t> with = Banner(rows);
-      with.insert(with.end(), p.rows.begin(), p.rows.end());
-      p.rows = std::move(with);
-      p.height += rows;
-    }
+    seams.banner = [rows](const shared::FaxSendRecord&) { return testing::Banner(rows); };
+    testing::PutBannerAbove(pages, rows);
   }
 
   SessionSetup setup;

@@ -24,6 +24,8 @@ struct EcmSendCase {
   int pages;
   std::vector<std::string> far_end;  // more modemsim options
   const char* must_log;              // a line our log must have ("" none)
+  int bps = 14400;                   // the speed the call ends at
+  int banner_rows = 0;               // a header line above each page
 };
 
 void PrintTo(const EcmSendCase& c, std::ostream* os) { *os << c.name; }
@@ -46,10 +48,14 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   args.insert(args.end(), c.far_end.begin(), c.far_end.end());
   ModemSim sim(c.port, args);
   ASSERT_TRUE(sim.WaitReady());
-  SendResult sent = RunSend(c.port, source, 4, nullptr);
+  const int rows = c.banner_rows;
+  SendResult sent = RunSend(c.port, source, 4, nullptr, nullptr, [rows](FaxModemSeams& seams) {
+    if (rows > 0) seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
+  });
+  if (rows > 0) PutBannerAbove(pages, rows);
   EXPECT_EQ(sent.run, 0) << sent.log;
   EXPECT_EQ(sent.pages_sent, c.pages);
-  EXPECT_EQ(sent.speed, 14400);
+  EXPECT_EQ(sent.speed, c.bps);
   EXPECT_NE(sent.log.find("DCS supports ECM"), std::string::npos);
   if (*c.must_log) {
     EXPECT_NE(sent.log.find(c.must_log), std::string::npos) << sent.log;
@@ -72,11 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, EcmSendTest,
     ::testing::Values(
         EcmSendCase{"one_page", 11, 1, {}, ""},
-        EcmSendCase{"three_pages", 12, 3, {}, ""},
+        EcmSendCase{"three_pages_header_line", 12, 3, {}, "", 14400, 24},
         // The far end is not ready twice: each time the session asks again with RR.
         EcmSendCase{"not_ready_ridden_out", 13, 1, {"--rnr", "2"}, "Sending RR Frame"},
         // Bytes of the first burst damaged on the way: the frames the PPR names go again.
-        EcmSendCase{"damaged_frames_repaired", 14, 1, {"--damage-ecm", "4"}, "Received a PPR Frame"}),
+        EcmSendCase{"damaged_frames_repaired", 14, 1, {"--damage-ecm", "4"}, "Received a PPR Frame"},
+        // Four bursts in a row damaged: after the fourth PPR the session steps down (CTC), the
+        // far end agrees (CTR) and the block goes whole at the slower speed.
+        EcmSendCase{"fourth_ppr_steps_down", 16, 1, {"--damage-ecm", "2", "--damage-bursts", "4"},
+                    "Received a CTR Frame", 12000}),
     [](const ::testing::TestParamInfo<EcmSendCase>& i) { return std::string(i.param.name); });
 
 TEST(EcmReceiveTest, PagesFromSpandspWithEcmArriveAsSent) {
