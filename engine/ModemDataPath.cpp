@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
+#include "engine/ColorPage.h"
 #include "engine/T30Codec.h"
 #include "platform/imaging/fax_export.h"
 #include "platform/imaging/filter_options.h"
+#include "platform/imaging/lbitmap.h"
 #include "platform/imaging/mh_codec.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
@@ -53,6 +56,7 @@ void ModemDataPath::SyncSession() {
   // A receiving station offers error correction unless the port turns it off; a sending one
   // uses it when its options allow and the remote's DIS offered it (the script may turn it off).
   session_.offer_ecm = modem_.IsReceive() && modem_.Seams().ecm;
+  session_.offer_colour = session_.offer_ecm;
   session_.ecm_in_use = EcmInUse();
 }
 
@@ -289,6 +293,8 @@ void ModemDataPath::AfterFrame(int code, const uint8_t* frame, size_t length) {
       if (!modem_.IsReceive()) {
         session_.ecm_in_use = modem_.Options().IsEcmEnabled() && session_.remote_ecm;
         modem_.WriteNumber(89, session_.ecm_in_use ? 1 : 0);
+        // Colour goes only with error correction, to a remote that offered it, when asked.
+        session_.colour = session_.ecm_in_use && session_.remote_colour && modem_.Options().IsColorEnabled();
       }
       rec.Set(fsr::kSpeed, speeds_.Bps());
       rec.Set(fsr::kFaxRes, int16_t(session_.fine ? 1 : 0));
@@ -523,6 +529,13 @@ std::string ModemDataPath::MakeRxFileName(const std::string& folder, const std::
   return {};
 }
 
+std::string ModemDataPath::ReceiveFolder() const {
+  std::string folder = modem_.Seams().receive_path;
+  if (folder.empty()) folder = kernel::RootPath(kernel::RootArea::User, "received", true);
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
 bool ModemDataPath::OpenRxPage() {
   auto& rec = modem_.GetFaxRecord();
   std::string list(rec.Text(shared::FaxText::kFileList));
@@ -532,10 +545,7 @@ bool ModemDataPath::OpenRxPage() {
     rx_file_ = last;
     return true;
   }
-  std::string folder = modem_.Seams().receive_path;
-  if (folder.empty()) folder = kernel::RootPath(kernel::RootArea::User, "received", true);
-  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-  std::string name = MakeRxFileName(folder, "tif");
+  std::string name = MakeRxFileName(ReceiveFolder(), "tif");
   if (name.empty()) {
     LogLine("Could not get a TIFF filename\r");
     return false;
@@ -577,10 +587,120 @@ int ModemDataPath::EcmSave() {
   rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
   rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
   SetProgress(0);
+  if (session_.remote_colour) return SaveColorPage(page);
   if (!OpenRxPage()) return 0;
   receiver_.Start();
   receiver_.PutUnescaped(page.data(), page.size());
   return WriteReceivedPage();
+}
+
+// A colour page is the JPEG file as it came. The next colour page of the call takes the next
+// number of the same name; the record's list keeps the last one, which tells the count.
+int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  size_t plus = list.rfind('+');
+  std::string kept = plus == std::string::npos ? std::string() : list.substr(0, plus + 1);
+  std::string name = NextColorPageName(plus == std::string::npos ? list : list.substr(plus + 1));
+  if (name.empty()) {
+    name = MakeRxFileName(ReceiveFolder(), "000");
+    if (name.empty()) {
+      LogLine("Could not get a filename\r");
+      return 0;
+    }
+    kept = list.empty() ? std::string() : list + "+";
+    LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
+  } else {
+    LogLine(Format("Rx FileName: %s\r", name.c_str()));
+  }
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) {
+    LogLine("Error opening file to write\r");
+    return 0;
+  }
+  const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), f) == jpeg.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    LogLine("Error writing file\r");
+    std::remove(name.c_str());
+    return 0;
+  }
+  rec.SetText(shared::FaxText::kFileList, kept + name);
+  // A colour page received is a page received, as a black-and-white one is.
+  rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  SetProgress(100);
+  return 1;
+}
+
+// Opcode 91: with error correction, the page the frames carry. In black and white that is what
+// PrepPage stored (header line, page, RTC); in colour it is the page's JPEG file.
+int ModemDataPath::TxColor() {
+  if (!EcmInUse()) return 0;
+  SetProgress(0);
+  if (!session_.colour) return 1;
+  std::string temp = modem_.MakeTempFile("TCP");
+  if (temp.empty()) {
+    LogLine("No temporary file for the colour page\r");
+    return 18;
+  }
+  std::vector<uint8_t> jpeg;
+  if (MakeColorJpeg(temp)) {
+    if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
+      uint8_t chunk[4096];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) jpeg.insert(jpeg.end(), chunk, chunk + n);
+      std::fclose(f);
+    }
+    if (jpeg.empty()) LogLine(Format("JPEG File not opened.\r%s\r", temp.c_str()));
+  }
+  DeleteFileA(temp.c_str());
+  if (jpeg.empty()) return 18;
+  PatchColorJpeg(jpeg);
+  const int page_index = modem_.GetFaxRecord().Get(fsr::kCurrentPage) - 1;
+  ecm_tx_.StartPage(jpeg.data(), jpeg.size(), session_.frame_size, page_index);
+  ecm_progress_posted_ = 0;
+  SetEcmState(ecm_tx_.State());
+  return 1;
+}
+
+bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
+  auto& rec = modem_.GetFaxRecord();
+  const int current = rec.Get(fsr::kCurrentPage);
+  const bool cover = modem_.CoverPresent();
+  std::string source;
+  if (cover && current == 1) {
+    // The rendered cover page goes in colour too, as a JPEG of its own.
+    LBitmapBase page;
+    if (page.Load(modem_.CoverPath().c_str(), 24) != IMG_SUCCESS ||
+        page.Save(temp.c_str(), IMG_FILE_JFIF, 24, 2) != IMG_SUCCESS) {
+      LogLine("Could not make the colour cover page\r");
+      return false;
+    }
+    source = temp;
+  } else {
+    // The client's list may name fewer colour pages than the fax has: that page fails.
+    const int index = current - (cover ? 2 : 1);
+    const auto& options = modem_.Options();
+    if (index < 0 || size_t(index) >= options.GetPageCount()) {
+      LogLine(Format("Colour page %d is not in the option list (%zu pages)\r", index + 1, options.GetPageCount()));
+      return false;
+    }
+    source = options.GetPageName(size_t(index));
+  }
+  if (std::string(rec.Text(shared::FaxText::kBannerText)).empty()) {
+    LBitmapBase page;
+    if (page.Load(source.c_str(), 24) != IMG_SUCCESS) {
+      LogLine(Format("Could not load the colour page %s\r", source.c_str()));
+      return false;
+    }
+    page.ColorRes(16, IMG_CRF_FIXEDPALETTE | IMG_CRF_FLOYDSTEINDITHERING);
+    return page.Save(temp.c_str(), IMG_FILE_JFIF_LAB, 24, 2) == IMG_SUCCESS;
+  }
+  const auto& compose = modem_.Seams().compose_color_page;
+  if (!compose || !compose(rec, source, session_.fine, temp)) {
+    LogLine(Format("Could not compose the colour page %s with its header line\r", source.c_str()));
+    return false;
+  }
+  return true;
 }
 
 int ModemDataPath::WriteReceivedPage() {

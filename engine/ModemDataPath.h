@@ -38,7 +38,7 @@ class ModemDataPath : public T30DataPath {
   int TxPage() override;
   int NextPage() override;
   int PrepPage() override;
-  int TxColor() override { return 18; }
+  int TxColor() override;
   int RxSpeed(int speed_index, int scan_code, int fine) override;
   bool ModemSpeeds(const std::string& list) override;
   int FallBack() override;
@@ -62,7 +62,11 @@ class ModemDataPath : public T30DataPath {
   // The header line coded as the page is, each row cut at its EOL; `escape` doubles each DLE
   // for the modem's data mode. Empty without a header line.
   std::vector<uint8_t> HeaderLine(bool escape);
+  std::string ReceiveFolder() const;
   bool OpenRxPage();
+  int SaveColorPage(const std::vector<uint8_t>& jpeg);
+  // The JPEG file of the current colour page, made in `temp` (the session's own file).
+  bool MakeColorJpeg(const std::string& temp);
   // Writes the page the receiver holds into the received file: 1, or 18 when it cannot.
   int WriteReceivedPage();
   void SetProgress(int percent);

@@ -105,9 +105,10 @@ std::vector<uint8_t> BuiltScript(int id) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-ModemSim::ModemSim(int port, const std::vector<std::string>& args)
+ModemSim::ModemSim(int port, const std::vector<std::string>& args, const char* program)
     : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
   std::vector<std::string> argv = {MODEMSIM_PATH, "--port", std::to_string(port), "--root", vx::test::Root()};
+  if (program) argv = {program, "--root", vx::test::Root()};
   argv.insert(argv.end(), args.begin(), args.end());
   if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
   pid_ = fork();
@@ -151,7 +152,7 @@ int ModemSim::Wait(int seconds) {
 namespace fsr = shared::fsr;
 
 SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
-                   std::function<void(FaxModem&)> during, std::function<void(FaxModemSeams&)> adjust) {
+                   std::function<void(FaxModem&)> during, AdjustSend adjust) {
   CollectingLog log;
   ImportPageSource pages;
   SimpleDialingLocation location{"1", "212", "1", "011"};
@@ -162,7 +163,6 @@ SendResult RunSend(int port, const std::string& file, int fax_class, SessionEven
   seams.location = &location;
   seams.export_filter_available = [] { return true; };
   seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  if (adjust) adjust(seams);
   SessionSetup setup;
   setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
   setup.record.SetText(shared::FaxText::kFileList, file);
@@ -170,6 +170,7 @@ SendResult RunSend(int port, const std::string& file, int fax_class, SessionEven
   setup.record.Set(fsr::kPort, int16_t(port));
   setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
   setup.record.Set(fsr::kRetries, 1);
+  if (adjust) adjust(seams, setup.record);
   SendResult out;
   {
     FaxModem session(seams);

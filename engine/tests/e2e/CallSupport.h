@@ -30,10 +30,11 @@ std::string ReadFile(const std::string& path);
 // The class script the build assembled, by its resource id (1, 2, 10, 20).
 std::vector<uint8_t> BuiltScript(int id);
 
-// modemsim on COM<port> of the test's system root, with the given options.
+// modemsim on COM<port> of the test's system root, with the given options; or, with `program`,
+// another such peer (modempair, whose options name its ports).
 class ModemSim {
  public:
-  ModemSim(int port, const std::vector<std::string>& args);
+  ModemSim(int port, const std::vector<std::string>& args, const char* program = nullptr);
   ~ModemSim();
   // The port's link exists.
   bool WaitReady();
@@ -53,10 +54,10 @@ struct SendResult {
 };
 
 // Sends `file` on COM<port> with the class's script through the real data path; `during` runs
-// on a second thread while the script runs, `adjust` may change the seams first.
+// on a second thread while the script runs, `adjust` may change the seams and the record first.
+using AdjustSend = std::function<void(FaxModemSeams&, shared::FaxSendRecord&)>;
 SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
-                   std::function<void(FaxModem&)> during = nullptr,
-                   std::function<void(FaxModemSeams&)> adjust = nullptr);
+                   std::function<void(FaxModem&)> during = nullptr, AdjustSend adjust = nullptr);
 
 struct ReceiveResult {
   int run = -1;
