@@ -1,9 +1,21 @@
 // Error correction on the line: our engine and spandsp's fax terminal through modemsim in real
 // time, pages as FCD frames in our own HDLC at the high-speed rate. What arrives is decoded by
 // libtiff and compared pixel for pixel; modemsim's result says whether the call used ECM.
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
 
 #include <iostream>
 #include <string>
@@ -49,7 +61,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   ModemSim sim(c.port, args);
   ASSERT_TRUE(sim.WaitReady());
   const int rows = c.banner_rows;
-  SendResult sent = RunSend(c.port, source, 4, nullptr, nullptr, [rows](FaxModemSeams& seams) {
+  SendResult sent = RunSend(c.port, source, 4, nullptr, nullptr, [rows](FaxModemSeams& seams, auto&) {
     if (rows > 0) seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
   });
   if (rows > 0) PutBannerAbove(pages, rows);
@@ -115,6 +127,192 @@ TEST(EcmReceiveTest, PagesFromSpandspWithEcmArriveAsSent) {
     EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i << " differs";
   }
   if (getenv("ECM_LOG")) std::cerr << call.log;
+}
+
+// A colour picture written by libjpeg itself (JFIF, so it begins FF D8 FF E0).
+void WriteColourJpeg(const std::string& path, int width, int height, int seed) {
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      p[0] = uint8_t(x * 255 / width);
+      p[1] = uint8_t((y * 7 + seed * 40) & 0xFF);
+      p[2] = uint8_t(((x / 16 + y / 16) % 2) ? 200 : 30);
+    }
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &rgb[size_t(c.next_scanline) * size_t(width) * 3];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  fclose(f);
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// Our engine to our engine over two joined modems: a colour fax with a header line goes as
+// JPEG frames (the header line composed through the session's seam) and is saved as the same
+// JPEG files, the APP0 marker sent as APP1.
+TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
+  SetScriptResourceLookup(BuiltScript);
+  const int send_port = 17, receive_port = 18;
+  const std::string dir = vx::test::Root();
+  const std::string inbox = dir + "/inbox/", temp = dir + "/temp/", bw = dir + "/bw.tif";
+  mkdir(inbox.c_str(), 0755);
+  mkdir(temp.c_str(), 0755);
+  WriteFaxTiff(bw, {MakePage(120, 40), MakePage(120, 41)}, false);
+  const std::vector<std::string> colour = {dir + "/col000", dir + "/col001"};
+  WriteColourJpeg(colour[0], 320, 240, 1);
+  WriteColourJpeg(colour[1], 200, 300, 2);
+  std::vector<std::vector<uint8_t>> expected;
+  for (auto& c : colour) {
+    expected.push_back(Bytes(c));
+    ASSERT_EQ(expected.back()[3], 0xE0);
+    expected.back()[3] = 0xE1;
+  }
+
+  ModemSim pair(send_port, {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)},
+                MODEMPAIR_PATH);
+  ASSERT_TRUE(pair.WaitReady());
+  ReceiveResult got;
+  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the receiver waits for the ring
+  std::mutex mutex;
+  std::vector<std::string> composed;
+  SendResult sent = RunSend(send_port, bw, 4, nullptr, nullptr,
+                            [&](FaxModemSeams& seams, shared::FaxSendRecord& record) {
+    seams.temp_dir = temp;
+    // The fake composer keeps the picture as it is, so what arrives can be compared bytewise.
+    seams.compose_color_page = [&](const shared::FaxSendRecord& r, const std::string& image, bool,
+                                   const std::string& out) {
+      std::lock_guard<std::mutex> lock(mutex);
+      composed.push_back(image + "|" + std::string(r.Text(shared::FaxText::kBannerText)));
+      std::ifstream in(image, std::ios::binary);
+      std::ofstream o(out, std::ios::binary | std::ios::trunc);
+      o << in.rdbuf();
+      return bool(o);
+    };
+    record.SetText(shared::FaxText::kBannerText, "FROM THE TEST");
+    record.SetText(shared::FaxText::kOptionText, "1,0,0,0," + dir + "/col001,1");
+  });
+  receiver.join();
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(sent.run, 0) << sent.log;
+  EXPECT_EQ(sent.pages_sent, 2);
+  EXPECT_NE(sent.log.find("DCS supports ECM, Color"), std::string::npos) << sent.log;
+  EXPECT_EQ(composed, (std::vector<std::string>{colour[0] + "|FROM THE TEST", colour[1] + "|FROM THE TEST"}));
+  EXPECT_TRUE(FilesIn(temp).empty()) << "the session's temporary colour files stay behind";
+  EXPECT_EQ(got.run, 0) << got.log;
+  EXPECT_EQ(got.pages, 2) << "received colour pages are counted";
+  EXPECT_NE(got.log.find("Remote sending color"), std::string::npos);
+  // The list ends in the last page's file; the first has the same name one number lower.
+  ASSERT_GE(got.files.size(), 4u);
+  EXPECT_EQ(got.files.find('+'), std::string::npos) << got.files;
+  EXPECT_EQ(got.files.substr(got.files.size() - 4), ".001") << got.files;
+  const std::string first = got.files.substr(0, got.files.size() - 4) + ".000";
+  EXPECT_EQ(Bytes(first), expected[0]);
+  EXPECT_EQ(Bytes(got.files), expected[1]);
+  EXPECT_EQ(pair.Wait(20), 0);
+}
+
+// Mean difference per colour sample between a JPEG file and the picture it was made from.
+double JpegDifference(const std::string& path, const std::string& original, int* width, int* height) {
+  auto decode = [](const std::string& file, std::vector<uint8_t>* rgb, int* w, int* h) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    FILE* f = fopen(file.c_str(), "rb");
+    if (!f) return false;
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    *w = int(d.output_width);
+    *h = int(d.output_height);
+    rgb->assign(size_t(*w) * size_t(*h) * 3, 0);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = &(*rgb)[size_t(d.output_scanline) * size_t(*w) * 3];
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    fclose(f);
+    return true;
+  };
+  std::vector<uint8_t> a, b;
+  int ow = 0, oh = 0;
+  if (!decode(path, &a, width, height) || !decode(original, &b, &ow, &oh) || ow != *width || oh != *height)
+    return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / double(a.size());
+}
+
+// Without a header line the page goes as the imaging library makes it (16-bit colour, colour-fax
+// JPEG); a fax with more pages than its options name colour pages for fails at the page without
+// one, after the pages before it arrived.
+TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
+  SetScriptResourceLookup(BuiltScript);
+  const int send_port = 19, receive_port = 20;
+  const std::string dir = vx::test::Root();
+  const std::string inbox = dir + "/inbox/", bw = dir + "/bw.tif";
+  mkdir(inbox.c_str(), 0755);
+  WriteFaxTiff(bw, {MakePage(120, 42), MakePage(120, 43)}, false);
+  WriteColourJpeg(dir + "/pic000", 240, 160, 3);
+
+  ModemSim pair(send_port, {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)},
+                MODEMPAIR_PATH);
+  ASSERT_TRUE(pair.WaitReady());
+  ReceiveResult got;
+  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SendResult sent = RunSend(send_port, bw, 4, nullptr, nullptr, [&](FaxModemSeams&, shared::FaxSendRecord& record) {
+    record.SetText(shared::FaxText::kOptionText, "1,0,0,0," + dir + "/pic000,1");
+  });
+  receiver.join();
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(sent.run, 18) << sent.log;
+  EXPECT_EQ(sent.pages_sent, 1);
+  EXPECT_NE(sent.log.find("Colour page 2 is not in the option list (1 pages)"), std::string::npos) << sent.log;
+  EXPECT_NE(got.run, 0);
+  EXPECT_EQ(got.pages, 1) << got.log;
+  ASSERT_GE(got.files.size(), 4u);
+  EXPECT_EQ(got.files.substr(got.files.size() - 4), ".000") << got.files;
+  std::vector<uint8_t> page = Bytes(got.files);
+  ASSERT_GE(page.size(), 4u);
+  EXPECT_EQ(page[3], 0xE1);
+  int w = 0, h = 0;
+  EXPECT_LT(JpegDifference(got.files, dir + "/pic000", &w, &h), 12.0);
+  EXPECT_EQ(w, 240);
+  EXPECT_EQ(h, 160);
 }
 
 }  // namespace
