@@ -22,6 +22,9 @@
 // with the fax terminal's completion code of the last call (0 is success).
 #include <spandsp.h>
 
+#include "DtePty.h"
+#include "EcmDamage.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -83,14 +86,7 @@ struct Sim {
   int repeated_connects = 0;
   std::string out_tail;
   bool last_ecm = false;
-  // --damage-ecm: where the DTE's bytes are (command or high-speed data) and what was damaged.
-  bool in_tx_data = false;     // after AT+FTM's CONNECT, up to DLE ETX
-  bool data_dle = false;       // the last data byte was a DLE
-  bool burst_has_flag = false;
-  long burst_bytes = 0;
-  int bursts_damaged = 0;      // only the first bursts of frames are damaged
-  int damaged_in_burst = 0;
-  int damaged = 0;
+  EcmDamage damage{0, 0};     // --damage-ecm
 };
 
 Sim* g_sim = nullptr;
@@ -108,11 +104,9 @@ void Usage() {
   exit(2);
 }
 
-void WriteAll(Sim* s, const uint8_t* buf, size_t len);
-
 int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
   Sim* s = static_cast<Sim*>(user);
-  WriteAll(s, buf, len);
+  WriteAll(s->master, buf, len);
   if (!s->opt.repeat_connect) return int(len);
   // The answer may come in pieces ("\r\n", "CONNECT", "\r\n"): watch the tail of the output.
   s->out_tail.append(reinterpret_cast<const char*>(buf), len);
@@ -124,76 +118,17 @@ int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
     s->out_tail.clear();
     ++s->repeated_connects;
     const char again[] = "\r\nCONNECT\r\n";
-    WriteAll(s, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
+    WriteAll(s->master, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
   }
   return int(len);
 }
 
-void WriteAll(Sim* s, const uint8_t* buf, size_t len) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = write(s->master, buf + done, len - done);
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd p{s->master, POLLOUT, 0};
-      poll(&p, 1, 10);
-    } else {
-      break;  // the DTE is gone; the call ends on the next check
-    }
-  }
-}
-
-// Flips a bit in some bytes of the first burst of host-framed frames the DTE sends (after a
-// flag octet, past the burst's first 600 bytes, every 97th byte), leaving DLE escapes intact.
-void DamageData(Sim* s, uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t b = data[i];
-    if (s->data_dle) {
-      s->data_dle = false;
-      if (b == 0x03) {  // DLE ETX: the burst ends
-        s->in_tx_data = false;
-        if (s->burst_has_flag && s->damaged_in_burst > 0) ++s->bursts_damaged;
-      }
-      continue;
-    }
-    if (b == 0x10) {
-      s->data_dle = true;
-      continue;
-    }
-    if (b == 0x7E) s->burst_has_flag = true;
-    ++s->burst_bytes;
-    if (s->burst_has_flag && s->bursts_damaged < s->opt.damage_bursts &&
-        s->damaged_in_burst < s->opt.damage_ecm && s->burst_bytes > 600 &&
-        s->burst_bytes % 97 == 0 && (b ^ 0x01) != 0x10 && (b ^ 0x01) != 0x11 && (b ^ 0x01) != 0x13) {
-      data[i] = uint8_t(b ^ 0x01);
-      ++s->damaged;
-      ++s->damaged_in_burst;
-    }
-  }
-}
-
-// Follows the DTE's command lines (for the repeated-CONNECT quirk and --damage-ecm).
-void NoteDteBytes(Sim* s, uint8_t* data, size_t n) {
-  if (s->in_tx_data) {
-    DamageData(s, data, n);
-    return;
-  }
+// Follows the DTE's command lines (for the repeated-CONNECT quirk).
+void NoteDteBytes(Sim* s, const uint8_t* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     char c = char(data[i]);
     if (c == '\r') {
       s->after_frh = s->command == "AT+FRH=3";
-      if (s->opt.damage_ecm > 0 && s->command.rfind("AT+FTM=", 0) == 0 && s->command != "AT+FTM=?") {
-        // The data follows once the modem has said CONNECT; the DTE waits for it.
-        s->in_tx_data = true;
-        s->data_dle = false;
-        s->burst_has_flag = false;
-        s->burst_bytes = 0;
-        s->damaged_in_burst = 0;
-        s->command.clear();
-        DamageData(s, data + i + 1, n - i - 1);
-        return;
-      }
       s->command.clear();
     } else if (s->command.size() < 64) {
       s->command += char(toupper(static_cast<unsigned char>(c)));
@@ -322,42 +257,9 @@ void WriteResult(const Sim& s) {
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
           "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damaged);
+          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged());
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
-}
-
-bool SetUpPty(Sim* s) {
-  s->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (s->master < 0 || grantpt(s->master) != 0 || unlockpt(s->master) != 0) return false;
-  termios t;
-  tcgetattr(s->master, &t);
-  cfmakeraw(&t);
-  tcsetattr(s->master, TCSANOW, &t);
-  const char* slave = ptsname(s->master);
-  std::string dir = s->opt.root + "/machine";
-  mkdir(dir.c_str(), 0755);
-  dir += "/serial";
-  mkdir(dir.c_str(), 0755);
-  s->link = dir + "/COM" + std::to_string(s->opt.port);
-  std::string tmp = s->link + ".new";
-  unlink(tmp.c_str());
-  if (symlink(slave, tmp.c_str()) != 0 || rename(tmp.c_str(), s->link.c_str()) != 0) return false;
-  // Opened once so the master reads EIO (no DTE) rather than blocking until the first open.
-  int keep = open(slave, O_RDWR | O_NOCTTY);
-  if (keep >= 0) close(keep);
-  return true;
-}
-
-// The DTE side's state: 0 nobody has the port open, 1 open, 2 open with the line speed 0
-// (DTR dropped).
-int DteState(Sim* s) {
-  termios t;
-  if (tcgetattr(s->master, &t) != 0) return 0;
-  pollfd p{s->master, 0, 0};
-  poll(&p, 1, 0);
-  if (p.revents & POLLHUP) return 0;
-  return cfgetospeed(&t) == B0 ? 2 : 1;
 }
 
 void OnSignal(int) {
@@ -408,18 +310,19 @@ int main(int argc, char** argv) {
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
-  if (!SetUpPty(&sim)) {
+  if (!OpenDtePty(o.root, o.port, &sim.master, &sim.link)) {
     perror("modemsim: pty");
     return 1;
   }
   ResetModem(&sim);
+  sim.damage = EcmDamage(o.damage_ecm, o.damage_bursts);
   if (o.noise) sim.noise = awgn_init_dbm0(nullptr, 1234567, float(o.noise_dbm0));
 
   constexpr int kChunk = 160;  // 20 ms at 8000 samples a second
   const auto tick = std::chrono::microseconds(int64_t(20000 / o.speed));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
   auto next_tick = std::chrono::steady_clock::now();
-  int dte_was = DteState(&sim);
+  int dte_was = DteState(sim.master);
   int16_t to_far[kChunk], to_near[kChunk];
   uint8_t in[kChunk];
 
@@ -430,11 +333,12 @@ int main(int argc, char** argv) {
       ssize_t n = read(sim.master, in, sizeof in);
       if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
-      if (o.repeat_connect || o.damage_ecm > 0) NoteDteBytes(&sim, in, size_t(n));
+      if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
+      if (sim.damage.Enabled()) sim.damage.Take(in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
     }
 
-    int dte = dte_closed ? 0 : DteState(&sim);
+    int dte = dte_closed ? 0 : DteState(sim.master);
     if (dte != 1 && dte_was == 1) {
       // The DTE dropped DTR or closed the port: hang up and start afresh.
       if (sim.in_call) sim.call_ended = true;

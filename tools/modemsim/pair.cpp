@@ -2,18 +2,16 @@
 // one sends the other hears: the peer for calls from our engine to our engine.
 //
 //   modempair --root DIR --ports A,B [--calls N] [--timeout S] [--log]
+//             [--damage-ecm N [--damage-bursts K]]
 //
 // COM<A> and COM<B> of the system root link to the two terminals. A dial on either rings the
 // other every 3 s until its DTE answers; then both are connected. A modem whose DTE drops DTR or
-// closes the port resets. It exits 0 once N calls (default 1) were answered and both sides have
+// closes the port resets. The damage options are modemsim's: the host-framed data either DTE
+// sends arrives damaged in its first bursts. It exits 0 once N calls (default 1) were answered and both sides have
 // hung up, 1 at the time-out.
 #include <spandsp.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "DtePty.h"
+#include "EcmDamage.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libspandsp.so\n"; }
 
@@ -38,6 +39,7 @@ struct Modem {
   bool cts = true;
   bool off_hook = false;
   int dte_was = 0;
+  EcmDamage damage{0, 0};
 };
 
 struct Pair {
@@ -51,21 +53,6 @@ struct Pair {
 };
 
 Pair g_pair;
-
-void WriteAll(int fd, const uint8_t* buf, size_t len) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = write(fd, buf + done, len - done);
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 10);
-    } else {
-      break;
-    }
-  }
-}
 
 int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
   WriteAll(static_cast<Modem*>(user)->master, buf, len);
@@ -120,37 +107,6 @@ void ResetModem(Modem* m) {
   m->cts = true;
 }
 
-bool SetUpPty(Modem* m) {
-  m->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (m->master < 0 || grantpt(m->master) != 0 || unlockpt(m->master) != 0) return false;
-  termios t;
-  tcgetattr(m->master, &t);
-  cfmakeraw(&t);
-  tcsetattr(m->master, TCSANOW, &t);
-  const char* slave = ptsname(m->master);
-  std::string dir = g_pair.root + "/machine";
-  mkdir(dir.c_str(), 0755);
-  dir += "/serial";
-  mkdir(dir.c_str(), 0755);
-  m->link = dir + "/COM" + std::to_string(m->port);
-  std::string tmp = m->link + ".new";
-  unlink(tmp.c_str());
-  if (symlink(slave, tmp.c_str()) != 0 || rename(tmp.c_str(), m->link.c_str()) != 0) return false;
-  int keep = open(slave, O_RDWR | O_NOCTTY);
-  if (keep >= 0) close(keep);
-  return true;
-}
-
-// 0 nobody has the port open, 1 open, 2 open with DTR dropped (line speed 0).
-int DteState(const Modem& m) {
-  termios t;
-  if (tcgetattr(m.master, &t) != 0) return 0;
-  pollfd p{m.master, 0, 0};
-  poll(&p, 1, 0);
-  if (p.revents & POLLHUP) return 0;
-  return cfgetospeed(&t) == B0 ? 2 : 1;
-}
-
 void OnSignal(int) {
   for (auto& m : g_pair.m)
     if (!m.link.empty()) unlink(m.link.c_str());
@@ -160,7 +116,7 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int calls = 1, timeout_s = 180;
+  int calls = 1, timeout_s = 180, damage_bytes = 0, damage_bursts = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string v = i + 1 < argc ? argv[i + 1] : "";
@@ -171,8 +127,11 @@ int main(int argc, char** argv) {
     } else if (a == "--calls") calls = atoi(v.c_str()), ++i;
     else if (a == "--timeout") timeout_s = atoi(v.c_str()), ++i;
     else if (a == "--log") g_pair.log = true;
+    else if (a == "--damage-ecm") damage_bytes = atoi(v.c_str()), ++i;
+    else if (a == "--damage-bursts") damage_bursts = atoi(v.c_str()), ++i;
     else {
-      fprintf(stderr, "usage: modempair --root DIR --ports A,B [--calls N] [--timeout S] [--log]\n");
+      fprintf(stderr, "usage: modempair --root DIR --ports A,B [--calls N] [--timeout S] [--log] "
+                      "[--damage-ecm N [--damage-bursts K]]\n");
       return 2;
     }
   }
@@ -182,12 +141,13 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnSignal);
   for (int i = 0; i < 2; ++i) {
     g_pair.m[i].index = i;
-    if (!SetUpPty(&g_pair.m[i])) {
+    if (!OpenDtePty(g_pair.root, g_pair.m[i].port, &g_pair.m[i].master, &g_pair.m[i].link)) {
       perror("modempair: pty");
       return 1;
     }
+    g_pair.m[i].damage = EcmDamage(damage_bytes, damage_bursts);
     ResetModem(&g_pair.m[i]);
-    g_pair.m[i].dte_was = DteState(g_pair.m[i]);
+    g_pair.m[i].dte_was = DteState(g_pair.m[i].master);
   }
 
   constexpr int kChunk = 160;  // 20 ms of audio
@@ -203,9 +163,10 @@ int main(int argc, char** argv) {
         ssize_t n = read(m.master, in, sizeof in);
         if (n < 0 && errno == EIO) closed = true;
         if (n <= 0) break;
+        if (m.damage.Enabled()) m.damage.Take(in, size_t(n));
         t31_at_rx(m.t31, reinterpret_cast<const char*>(in), int(n));
       }
-      int dte = closed ? 0 : DteState(m);
+      int dte = closed ? 0 : DteState(m.master);
       if (dte != 1 && m.dte_was == 1) {
         // The DTE let go: this side of any call hangs up and the modem starts afresh.
         if (g_pair.caller >= 0) {

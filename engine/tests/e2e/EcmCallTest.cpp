@@ -315,5 +315,43 @@ TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
   EXPECT_EQ(h, 160);
 }
 
+// Our engine to our engine, the sender's first four bursts damaged on the way: our receiver asks
+// for the damaged frames with PPR, at the fourth PPR the sender steps down with CTC, our
+// receiver agrees with CTR and trains long, and the page arrives whole.
+TEST(EcmPairTest, OurReceiverRepairsBlocksAndFollowsAStepDown) {
+  SetScriptResourceLookup(BuiltScript);
+  const int send_port = 21, receive_port = 22;
+  const std::string dir = vx::test::Root();
+  const std::string inbox = dir + "/inbox/", source = dir + "/send.tif";
+  mkdir(inbox.c_str(), 0755);
+  std::vector<imaging::BilevelPage> pages = {MakePage(300, 50)};
+  WriteFaxTiff(source, pages, false);
+  ModemSim pair(send_port,
+                {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port), "--damage-ecm", "2",
+                 "--damage-bursts", "4"},
+                MODEMPAIR_PATH);
+  ASSERT_TRUE(pair.WaitReady());
+  ReceiveResult got;
+  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SendResult sent = RunSend(send_port, source, 4, nullptr);
+  receiver.join();
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(sent.run, 0) << sent.log;
+  EXPECT_EQ(sent.pages_sent, 1);
+  EXPECT_EQ(sent.speed, 12000);
+  EXPECT_NE(sent.log.find("Sending CTC Frame"), std::string::npos);
+  EXPECT_EQ(got.run, 0) << got.log;
+  EXPECT_EQ(got.pages, 1);
+  EXPECT_NE(got.log.find("Sending PPR Frame"), std::string::npos);
+  EXPECT_NE(got.log.find("Sending CTR Frame"), std::string::npos);
+  auto arrived = ReadWithLibtiff(got.files);
+  ASSERT_EQ(arrived.size(), 1u) << got.files;
+  ASSERT_EQ(arrived[0].height, pages[0].height);
+  EXPECT_TRUE(arrived[0].rows == pages[0].rows);
+  EXPECT_EQ(pair.Wait(20), 0);
+  if (getenv("ECM_LOG")) std::cerr << sent.log << got.log;
+}
+
 }  // namespace
 }  // namespace vx::engine
