@@ -177,15 +177,38 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
+// A call from our engine on COM<send_port> to our engine on COM<receive_port> through
+// modempair (with `options` of its own): the receiver answers on a thread of its own.
+struct PairCall {
+  SendResult sent;
+  ReceiveResult got;
+  int pair_exit = -1;
+};
+
+PairCall CallThroughPair(int send_port, int receive_port, const std::string& file, const std::vector<std::string>& options,
+                         AdjustSend adjust = nullptr) {
+  PairCall call;
+  std::vector<std::string> args = {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)};
+  args.insert(args.end(), options.begin(), options.end());
+  ModemSim pair(send_port, args, MODEMPAIR_PATH);
+  EXPECT_TRUE(pair.WaitReady());
+  const std::string inbox = vx::test::Root() + "/inbox/";
+  mkdir(inbox.c_str(), 0755);
+  std::thread receiver([&] { call.got = RunReceive(receive_port, 4, inbox); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the receiver waits for the ring
+  call.sent = RunSend(send_port, file, 4, nullptr, nullptr, std::move(adjust));
+  receiver.join();
+  call.pair_exit = pair.Wait(20);
+  return call;
+}
+
 // Our engine to our engine over two joined modems: a colour fax with a header line goes as
 // JPEG frames (the header line composed through the session's seam) and is saved as the same
 // JPEG files, the APP0 marker sent as APP1.
 TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
   SetScriptResourceLookup(BuiltScript);
-  const int send_port = 17, receive_port = 18;
   const std::string dir = vx::test::Root();
-  const std::string inbox = dir + "/inbox/", temp = dir + "/temp/", bw = dir + "/bw.tif";
-  mkdir(inbox.c_str(), 0755);
+  const std::string temp = dir + "/temp/", bw = dir + "/bw.tif";
   mkdir(temp.c_str(), 0755);
   WriteFaxTiff(bw, {MakePage(120, 40), MakePage(120, 41)}, false);
   const std::vector<std::string> colour = {dir + "/col000", dir + "/col001"};
@@ -198,16 +221,9 @@ TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
     expected.back()[3] = 0xE1;
   }
 
-  ModemSim pair(send_port, {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)},
-                MODEMPAIR_PATH);
-  ASSERT_TRUE(pair.WaitReady());
-  ReceiveResult got;
-  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the receiver waits for the ring
   std::mutex mutex;
   std::vector<std::string> composed;
-  SendResult sent = RunSend(send_port, bw, 4, nullptr, nullptr,
-                            [&](FaxModemSeams& seams, shared::FaxSendRecord& record) {
+  PairCall call = CallThroughPair(17, 18, bw, {}, [&](FaxModemSeams& seams, shared::FaxSendRecord& record) {
     seams.temp_dir = temp;
     // The fake composer keeps the picture as it is, so what arrives can be compared bytewise.
     seams.compose_color_page = [&](const shared::FaxSendRecord& r, const std::string& image, bool,
@@ -222,8 +238,9 @@ TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
     record.SetText(shared::FaxText::kBannerText, "FROM THE TEST");
     record.SetText(shared::FaxText::kOptionText, "1,0,0,0," + dir + "/col001,1");
   });
-  receiver.join();
   SetScriptResourceLookup(nullptr);
+  const SendResult& sent = call.sent;
+  const ReceiveResult& got = call.got;
   EXPECT_EQ(sent.run, 0) << sent.log;
   EXPECT_EQ(sent.pages_sent, 2);
   EXPECT_NE(sent.log.find("DCS supports ECM, Color"), std::string::npos) << sent.log;
@@ -239,7 +256,7 @@ TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
   const std::string first = got.files.substr(0, got.files.size() - 4) + ".000";
   EXPECT_EQ(Bytes(first), expected[0]);
   EXPECT_EQ(Bytes(got.files), expected[1]);
-  EXPECT_EQ(pair.Wait(20), 0);
+  EXPECT_EQ(call.pair_exit, 0);
 }
 
 // Mean difference per colour sample between a JPEG file and the picture it was made from.
@@ -281,24 +298,17 @@ double JpegDifference(const std::string& path, const std::string& original, int*
 // one, after the pages before it arrived.
 TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
   SetScriptResourceLookup(BuiltScript);
-  const int send_port = 19, receive_port = 20;
   const std::string dir = vx::test::Root();
-  const std::string inbox = dir + "/inbox/", bw = dir + "/bw.tif";
-  mkdir(inbox.c_str(), 0755);
+  const std::string bw = dir + "/bw.tif";
   WriteFaxTiff(bw, {MakePage(120, 42), MakePage(120, 43)}, false);
   WriteColourJpeg(dir + "/pic000", 240, 160, 3);
 
-  ModemSim pair(send_port, {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)},
-                MODEMPAIR_PATH);
-  ASSERT_TRUE(pair.WaitReady());
-  ReceiveResult got;
-  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  SendResult sent = RunSend(send_port, bw, 4, nullptr, nullptr, [&](FaxModemSeams&, shared::FaxSendRecord& record) {
+  PairCall call = CallThroughPair(19, 20, bw, {}, [&](FaxModemSeams&, shared::FaxSendRecord& record) {
     record.SetText(shared::FaxText::kOptionText, "1,0,0,0," + dir + "/pic000,1");
   });
-  receiver.join();
   SetScriptResourceLookup(nullptr);
+  const SendResult& sent = call.sent;
+  const ReceiveResult& got = call.got;
   EXPECT_EQ(sent.run, 18) << sent.log;
   EXPECT_EQ(sent.pages_sent, 1);
   EXPECT_NE(sent.log.find("Colour page 2 is not in the option list (1 pages)"), std::string::npos) << sent.log;
@@ -320,23 +330,13 @@ TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
 // receiver agrees with CTR and trains long, and the page arrives whole.
 TEST(EcmPairTest, OurReceiverRepairsBlocksAndFollowsAStepDown) {
   SetScriptResourceLookup(BuiltScript);
-  const int send_port = 21, receive_port = 22;
-  const std::string dir = vx::test::Root();
-  const std::string inbox = dir + "/inbox/", source = dir + "/send.tif";
-  mkdir(inbox.c_str(), 0755);
+  const std::string source = vx::test::Root() + "/send.tif";
   std::vector<imaging::BilevelPage> pages = {MakePage(300, 50)};
   WriteFaxTiff(source, pages, false);
-  ModemSim pair(send_port,
-                {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port), "--damage-ecm", "2",
-                 "--damage-bursts", "4"},
-                MODEMPAIR_PATH);
-  ASSERT_TRUE(pair.WaitReady());
-  ReceiveResult got;
-  std::thread receiver([&] { got = RunReceive(receive_port, 4, inbox); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  SendResult sent = RunSend(send_port, source, 4, nullptr);
-  receiver.join();
+  PairCall call = CallThroughPair(21, 22, source, {"--damage-ecm", "2", "--damage-bursts", "4"});
   SetScriptResourceLookup(nullptr);
+  const SendResult& sent = call.sent;
+  const ReceiveResult& got = call.got;
   EXPECT_EQ(sent.run, 0) << sent.log;
   EXPECT_EQ(sent.pages_sent, 1);
   EXPECT_EQ(sent.speed, 12000);
@@ -349,7 +349,7 @@ TEST(EcmPairTest, OurReceiverRepairsBlocksAndFollowsAStepDown) {
   ASSERT_EQ(arrived.size(), 1u) << got.files;
   ASSERT_EQ(arrived[0].height, pages[0].height);
   EXPECT_TRUE(arrived[0].rows == pages[0].rows);
-  EXPECT_EQ(pair.Wait(20), 0);
+  EXPECT_EQ(call.pair_exit, 0);
   if (getenv("ECM_LOG")) std::cerr << sent.log << got.log;
 }
 
