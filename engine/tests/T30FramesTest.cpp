@@ -304,6 +304,19 @@ TEST(DisTest, OffersErrorCorrectionAndColourWhenAsked) {
     EXPECT_EQ(back.session.remote_ecm, c.ecm);
     EXPECT_EQ(back.session.remote_colour, c.colour);
   }
+  // A DCS for colour pages declares ECM, JPEG and full colour.
+  Fixture fx;
+  fx.session.ecm_in_use = true;
+  fx.session.colour = true;
+  auto dcs = fx.frames.Build(t30::kDCS, true);
+  std::string text = spandsp.Decode(dcs);
+  EXPECT_NE(text.find("Error correction mode (ECM): ECM"), std::string::npos) << text;
+  // Bits 68 (JPEG) and 69 (full colour); spandsp's DCS reading names both "Full colour mode".
+  EXPECT_NE(text.find(".... 1...= Full colour mode: Set"), std::string::npos) << text;
+  EXPECT_NE(text.find("...1 ....= Full colour mode: Set"), std::string::npos) << text;
+  Fixture back;
+  back.frames.Handle(dcs.data(), dcs.size());
+  EXPECT_TRUE(back.session.remote_colour);
 }
 
 }  // namespace
