@@ -38,6 +38,7 @@ struct EcmSendCase {
   const char* must_log;              // a line our log must have ("" none)
   int bps = 14400;                   // the speed the call ends at
   int banner_rows = 0;               // a header line above each page
+  bool ecm = true;                   // the sending port allows error correction
 };
 
 void PrintTo(const EcmSendCase& c, std::ostream* os) { *os << c.name; }
@@ -61,14 +62,16 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   ModemSim sim(c.port, args);
   ASSERT_TRUE(sim.WaitReady());
   const int rows = c.banner_rows;
-  SendResult sent = RunSend(c.port, source, 4, nullptr, nullptr, [rows](FaxModemSeams& seams, auto&) {
+  const bool ecm = c.ecm;
+  SendResult sent = RunSend(c.port, source, 4, nullptr, nullptr, [rows, ecm](FaxModemSeams& seams, auto&) {
     if (rows > 0) seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
+    seams.ecm = ecm;
   });
   if (rows > 0) PutBannerAbove(pages, rows);
   EXPECT_EQ(sent.run, 0) << sent.log;
   EXPECT_EQ(sent.pages_sent, c.pages);
   EXPECT_EQ(sent.speed, c.bps);
-  EXPECT_NE(sent.log.find("DCS supports ECM"), std::string::npos);
+  EXPECT_EQ(sent.log.find("DCS supports ECM") != std::string::npos, c.ecm);
   if (*c.must_log) {
     EXPECT_NE(sent.log.find(c.must_log), std::string::npos) << sent.log;
   }
@@ -76,7 +79,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   std::string json = ReadFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
-  EXPECT_NE(json.find("\"ecm\":1"), std::string::npos) << json;
+  EXPECT_NE(json.find(c.ecm ? "\"ecm\":1" : "\"ecm\":0"), std::string::npos) << json;
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -90,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, EcmSendTest,
     ::testing::Values(
         EcmSendCase{"one_page", 11, 1, {}, ""},
+        // A port that turns error correction off sends without it, though the far end offers it.
+        EcmSendCase{"turned_off_by_the_port", 23, 1, {}, "", 14400, 0, false},
         EcmSendCase{"three_pages_header_line", 12, 3, {}, "", 14400, 24},
         // The far end is not ready twice: each time the session asks again with RR.
         EcmSendCase{"not_ready_ridden_out", 13, 1, {"--rnr", "2"}, "Sending RR Frame"},
