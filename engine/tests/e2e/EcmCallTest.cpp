@@ -39,6 +39,7 @@ struct EcmSendCase {
   int bps = 14400;                   // the speed the call ends at
   int banner_rows = 0;               // a header line above each page
   bool ecm = true;                   // the sending port allows error correction
+  int noise_rows = 0;                // a page of fine noise instead: its coding fills blocks
 };
 
 void PrintTo(const EcmSendCase& c, std::ostream* os) { *os << c.name; }
@@ -55,6 +56,17 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   const std::string source = dir + "/send.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages;
   for (int i = 0; i < c.pages; ++i) pages.push_back(MakePage(150 + 40 * i, 20 + i));
+  if (c.noise_rows > 0) {
+    // Runs of one to four pixels code to about 80 KB: more than one block of 256 frames.
+    imaging::BilevelPage& p = pages.back();
+    p.height = c.noise_rows;
+    p.rows.assign(p.stride() * size_t(p.height), 0);
+    uint32_t x = 99;
+    for (auto& b : p.rows) {
+      x = x * 1103515245u + 12345u;
+      b = uint8_t(x >> 16);
+    }
+  }
   WriteFaxTiff(source, pages, false);
 
   std::vector<std::string> args = {"--receive", received, "--result", result, "--ecm"};
@@ -96,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A port that turns error correction off sends without it, though the far end offers it.
         EcmSendCase{"turned_off_by_the_port", 23, 1, {}, "", 14400, 0, false},
         EcmSendCase{"three_pages_header_line", 12, 3, {}, "", 14400, 24},
+        // A page of two blocks: PPS-NULL after the first, the block number in every PPS.
+        EcmSendCase{"two_blocks", 24, 1, {}, "Sending FCD Frame Block 1 Frame 0", 14400, 0, true, 180},
         // The far end is not ready twice: each time the session asks again with RR.
         EcmSendCase{"not_ready_ridden_out", 13, 1, {"--rnr", "2"}, "Sending RR Frame"},
         // Bytes of the first burst damaged on the way: the frames the PPR names go again.
