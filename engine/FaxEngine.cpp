@@ -626,11 +626,11 @@ int FaxEngine::Execute(uint16_t op) {
       ip_ = Next();
       return 0;
     case kOpTxColor: {
+      // N1 says whether the page is ready; a page that cannot be made is the script's to end,
+      // so that it can still take leave of the remote.
       int r = dp.TxColor();
-      if (r != 1) {
-        Log(kLogFaxModem, Format("Colour page transmission failed (%d)\r", r));
-        return kRunFailed;
-      }
+      if (r != 1) Log(kLogFaxModem, Format("Colour page transmission failed (%d)\r", r));
+      numbers_[0] = r == 1 ? 1 : 0;
       ip_ = Next();
       return 0;
     }

@@ -331,7 +331,8 @@ TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
   EXPECT_EQ(sent.run, 18) << sent.log;
   EXPECT_EQ(sent.pages_sent, 1);
   EXPECT_NE(sent.log.find("Colour page 2 is not in the option list (1 pages)"), std::string::npos) << sent.log;
-  EXPECT_NE(got.run, 0);
+  EXPECT_NE(sent.log.find("Sending DCN Frame"), std::string::npos) << "the sender takes leave";
+  EXPECT_EQ(got.run, 0) << got.log;
   EXPECT_EQ(got.pages, 1) << got.log;
   ASSERT_GE(got.files.size(), 4u);
   EXPECT_EQ(got.files.substr(got.files.size() - 4), ".000") << got.files;
