@@ -626,11 +626,11 @@ int FaxEngine::Execute(uint16_t op) {
       ip_ = Next();
       return 0;
     case kOpTxColor: {
+      // N1 says whether the page is ready; a page that cannot be made is the script's to end,
+      // so that it can still take leave of the remote.
       int r = dp.TxColor();
-      if (r != 1) {
-        Log(kLogFaxModem, Format("Colour page transmission failed (%d)\r", r));
-        return kRunFailed;
-      }
+      if (r != 1) Log(kLogFaxModem, Format("Colour page transmission failed (%d)\r", r));
+      numbers_[0] = r == 1 ? 1 : 0;
       ip_ = Next();
       return 0;
     }
@@ -832,7 +832,7 @@ int FaxEngine::ExecBlock(bool trap_block) {
 bool FaxEngine::FrameRepeat() {
   ModemIo& io = session_->Io();
   line_.clear();
-  if (ReadLine() != 1 || line_ != "OK") return false;
+  // The modem's OK after the received frame was read with the frame (its verdict on the FCS).
   if (io.SendString("AT+FTS=8\r") != kPortOk) return false;
   SleepMs(80);
   if (ReadLine() != 1 || line_ != "OK") return false;
@@ -854,6 +854,7 @@ bool FaxEngine::FrameRepeat() {
     raised_trap_ = true;
     return false;
   }
+  Log(kLogFaxModem, "Sending RR Frame\r");
   return true;
 }
 

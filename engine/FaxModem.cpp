@@ -164,19 +164,24 @@ int FaxModem::BuildPageList() {
   return 0;
 }
 
-bool FaxModem::RenderCover() {
-  if (!seams_.cover || !seams_.pages) return false;
+std::string FaxModem::MakeTempFile(const char* prefix) const {
   std::string dir = seams_.temp_dir;
   if (dir.empty()) {
     char buf[MAX_PATH];
     DWORD n = GetTempPathA(sizeof buf, buf);
-    if (n == 0 || n >= sizeof buf) return false;
+    if (n == 0 || n >= sizeof buf) return {};
     dir.assign(buf, n);
   }
-  // A unique name, made free again for the renderer to create.
   char name[MAX_PATH];
-  if (GetTempFileNameA(dir.c_str(), "TXC", 0, name) == 0) return false;
-  std::string path = name;
+  if (GetTempFileNameA(dir.c_str(), prefix, 0, name) == 0) return {};
+  return name;
+}
+
+bool FaxModem::RenderCover() {
+  if (!seams_.cover || !seams_.pages) return false;
+  // A unique name, made free again for the renderer to create.
+  std::string path = MakeTempFile("TXC");
+  if (path.empty()) return false;
   DeleteFileA(path.c_str());
   auto& rec = setup_.record;
   rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
@@ -200,6 +205,7 @@ int FaxModem::InitFaxSend(SessionSetup setup) {
   auto& rec = setup_.record;
   if (!options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5))
     LogModem(Format("Option text not used: %s\r", options_.Error().c_str()));
+  options_.SetEcmEnabled(seams_.ecm);
 
   std::string why;
   if (!BuildDialString(std::string(rec.Text(shared::FaxText::kDestFax)), seams_.location,

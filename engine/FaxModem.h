@@ -79,9 +79,17 @@ struct FaxModemSeams {
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;
   std::string receive_path;
+  // Error correction: offered when receiving and used when sending whenever the far end has it
+  // (a port's choice; colour pages need it).
+  bool ecm = true;
   // The header line drawn above each sent page: rows of 1728 pixels, 216 bytes each, ink set,
   // top row first. Empty: no header line.
   std::function<std::vector<uint8_t>(const shared::FaxSendRecord&)> banner;
+  // A colour page with the record's header text above it, saved as a JPEG file at `out_path`
+  // (the server's ComposeColorPage). Without it, a colour page with header text fails.
+  std::function<bool(const shared::FaxSendRecord&, const std::string& image_file, bool fine,
+                     const std::string& out_path)>
+      compose_color_page;
 };
 
 // Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat; any
@@ -119,6 +127,11 @@ class FaxModem : public CCommPort, public ScriptSession {
   const FaxOptions& Options() const { return options_; }
   FaxEngine* Engine() { return engine_.get(); }
   bool IsReceive() const { return receive_; }
+  // The rendered cover page leads the page list (its file, when it does).
+  bool CoverPresent() const { return cover_present_; }
+  const std::string& CoverPath() const { return cover_path_; }
+  // A new empty file of this session's own in the temporary folder; empty when none can be made.
+  std::string MakeTempFile(const char* prefix) const;
   void PostProgress();
 
   // ScriptSession

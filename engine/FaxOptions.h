@@ -24,6 +24,11 @@ class FaxOptions {
   virtual void Reset();
 
   bool IsColorEnabled() const { return color_enabled_ != 0; }
+  // Whether the fax may go with error correction when the far end offers it. The client's text
+  // has no field for it, so it is the sending port's choice, on unless the port turns it off;
+  // Reset and Parse leave it as it is. Colour pages need it.
+  bool IsEcmEnabled() const { return ecm_enabled_; }
+  void SetEcmEnabled(bool v) { ecm_enabled_ = v; }
   // The index-th colour page name; empty when the index is out of range.
   std::string GetPageName(size_t index) const;
   size_t GetPageCount() const { return page_names_.size(); }
@@ -52,6 +57,7 @@ class FaxOptions {
   std::string page_list_;
   std::vector<std::string> page_names_;
   int32_t value_ = 0;
+  bool ecm_enabled_ = true;
   std::string error_;
 };
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
+#include "engine/ColorPage.h"
 #include "engine/T30Codec.h"
 #include "platform/imaging/fax_export.h"
 #include "platform/imaging/filter_options.h"
+#include "platform/imaging/lbitmap.h"
 #include "platform/imaging/mh_codec.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
@@ -19,6 +22,7 @@ namespace {
 
 constexpr size_t kMaxFrame = 256;
 constexpr size_t kPageBuffer = 4096;
+constexpr size_t kHdlcBuffer = 4096;  // one host-framed frame with its flags
 
 bool EndsWithTif(const std::string& name) {
   if (name.size() < 3) return false;
@@ -34,7 +38,13 @@ ModemDataPath::ModemDataPath(FaxModem& modem)
       log_(modem.Seams().log),
       frames_(session_, speeds_, log_),
       dle_(modem, log_),
-      receiver_(modem.GetFaxRecord().Get(fsr::kFaxClass) == 2) {}
+      receiver_(modem.GetFaxRecord().Get(fsr::kFaxClass) == 2),
+      ecm_tx_(log_),
+      ecm_rx_(log_),
+      hdlc_tx_(kHdlcBuffer),
+      hdlc_rx_([this](const uint8_t* f, size_t n, bool good) {
+        host_frames_.push_back({std::vector<uint8_t>(f, f + n), good});
+      }) {}
 
 ModemDataPath::~ModemDataPath() = default;
 
@@ -43,8 +53,28 @@ void ModemDataPath::SyncSession() {
   session_.local_id = rec.GetChars(fsr::kLocalID);
   session_.calling = !modem_.IsReceive();
   session_.want_fine = rec.Get(fsr::kSendRes) != 0;
-  session_.ecm_in_use = false;
+  // A receiving station offers error correction unless the port turns it off; a sending one
+  // uses it when its options allow and the remote's DIS offered it (the script may turn it off).
+  session_.offer_ecm = modem_.IsReceive() && modem_.Seams().ecm;
+  session_.offer_colour = session_.offer_ecm;
+  session_.ecm_in_use = EcmInUse();
 }
+
+int32_t ModemDataPath::EngineFlag(int code) {
+  return modem_.Engine() ? modem_.Engine()->EngineValue(code) : 0;
+}
+
+void ModemDataPath::SetEngineFlag(int code, int32_t value) {
+  if (modem_.Engine()) modem_.Engine()->SetEngineValue(code, value);
+}
+
+bool ModemDataPath::EcmInUse() {
+  int32_t v = 0;
+  modem_.ReadNumber(89, &v);
+  return v != 0;
+}
+
+void ModemDataPath::SetEcmState(int state) { modem_.WriteNumber(90, state); }
 
 int ModemDataPath::SendBytes(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kPortOk;
@@ -58,8 +88,19 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
     LogLine("Sending TCF Frame\r");
     wire.assign(size_t(speeds_.Bps() / 8 * 3 / 2), 0);
   } else {
-    std::vector<uint8_t> frame = frames_.Build(code, final_frame != 0);
-    if (frame.empty()) return 18;
+    std::vector<uint8_t> frame;
+    if (code == t30::kFCD || code == t30::kRCP || code == t30::kPPS || code == t30::kPPR) {
+      frame = BuildEcmFrame(code);
+      // Nothing to send is no failure: the ECM state tells the script what comes next.
+      if (frame.empty()) {
+        LogLine("No data to transmit\r");
+        return 1;
+      }
+    } else {
+      frame = frames_.Build(code, final_frame != 0);
+      if (frame.empty()) return 18;
+    }
+    if (EngineFlag(100)) return SendHostFrame(std::move(frame), final_frame != 0);
     wire.resize(frame.size() * 2);
     wire.resize(DleEncode(wire.data(), wire.size(), frame.data(), frame.size(), false));
   }
@@ -77,12 +118,77 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   return 1;
 }
 
+std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
+  std::vector<uint8_t> f;
+  switch (code) {
+    case t30::kFCD:
+      f = ecm_tx_.BuildFcd();
+      SetEcmState(ecm_tx_.State());
+      if (ecm_tx_.Progress() > ecm_progress_posted_ + 1) {
+        ecm_progress_posted_ = ecm_tx_.Progress();
+        SetProgress(ecm_progress_posted_);
+      }
+      return f;
+    case t30::kRCP:
+      f = ecm_tx_.BuildRcp();
+      if (!f.empty()) LogLine("Sending RCP Frame\r");
+      SetEcmState(ecm_tx_.State());
+      return f;
+    case t30::kPPS:
+      f = ecm_tx_.BuildPps(modem_.HasNextPage() ? t30::kMPS : t30::kEOP, session_.calling);
+      if (!f.empty()) LogLine("Sending PPS Frame\r");
+      SetEcmState(ecm_tx_.State());
+      return f;
+    default:
+      if (!EcmInUse()) {
+        LogLine("Trying to Transmit a PPR Frame while in an invalid ECM state\r");
+        return f;
+      }
+      LogLine("Sending PPR Frame\r");
+      return ecm_rx_.BuildPpr(session_.calling);
+  }
+}
+
+// A frame in host HDLC: its FCS, bit stuffing and flags, DLE-escaped for the modem's data mode.
+// The first frame of a burst starts with a quarter second of flags for the receiver to find the
+// framing; a final frame sends its last partial byte and ends the data.
+int ModemDataPath::SendHostFrame(std::vector<uint8_t> frame, bool final_frame) {
+  uint16_t fcs = t30::FrameCheck(frame.data(), frame.size());
+  frame.push_back(uint8_t(fcs >> 8));
+  frame.push_back(uint8_t(fcs & 0xFF));
+  int leading = 3;
+  if (EngineFlag(102)) {
+    hdlc_tx_ = HdlcEncoder(kHdlcBuffer);
+    leading = std::max(3, speeds_.Bps() / 8 / 4);
+  }
+  if (!hdlc_tx_.Flags(leading) || !hdlc_tx_.Frame(frame.data(), frame.size()) || !hdlc_tx_.Flags(3)) {
+    LogLine("Ran out of room in the encode buffer\r");
+    Log(log_, kLogScript, "Encode failed\r");
+    hdlc_tx_ = HdlcEncoder(kHdlcBuffer);
+    return 18;
+  }
+  std::vector<uint8_t> bits = hdlc_tx_.Take(final_frame);
+  SetEngineFlag(102, final_frame ? 1 : 0);
+  std::vector<uint8_t> wire(bits.size() * 2 + 2);
+  wire.resize(DleEncode(wire.data(), wire.size(), bits.data(), bits.size(), false));
+  if (final_frame) {
+    wire.push_back(kDLE);
+    wire.push_back(kETX);
+  }
+  if (SendBytes(wire) != kPortOk) {
+    Log(log_, kLogScript, "Transmission aborted\r");
+    return 7;
+  }
+  return 1;
+}
+
 int ModemDataPath::ReadLine(std::string* line) { return ReadModemLine(modem_, line); }
 
 int ModemDataPath::ReceiveFrame(int* code) {
   *code = 0;
   last_.clear();
   SyncSession();
+  if (EngineFlag(100)) return ReceiveHostFrame(code);
   BYTE c;
   do {
     c = modem_.GetBufferedChar();
@@ -119,25 +225,131 @@ int ModemDataPath::ReceiveFrame(int* code) {
     last_ = verdict;
     return 1;
   }
+  // The modem passes the FCS on after the frame; the frame is read without it, so that its
+  // optional fields are judged by the bytes it really has.
+  if (frame.size() >= 5) frame.resize(frame.size() - 2);
   *code = frames_.Handle(frame.data(), frame.size());
+  AfterFrame(*code, frame.data(), frame.size());
+  last_.assign(frame.begin(), frame.end());
+  return 1;
+}
+
+// One frame of a burst the modem receives as data at the high-speed rate. The bit decoder's
+// state carries over between calls (engine flag 103 clear), so frames that shared bytes come
+// one by one; flag 103 set starts afresh. At the end of the data (DLE ETX) with no frame left,
+// engine flag 101 is set and the result is "no frame".
+int ModemDataPath::ReceiveHostFrame(int* code) {
+  if (EngineFlag(103) & 1) {
+    hdlc_rx_.Reset();
+    host_frames_.clear();
+    host_data_ended_ = false;
+    dle_.Reset();
+    SetEngineFlag(103, 0);
+  }
+  for (;;) {
+    while (!host_frames_.empty()) {
+      HostFrame f = std::move(host_frames_.front());
+      host_frames_.pop_front();
+      if (f.bytes.size() < 3) continue;
+      const int fcf = t30::CanonicalCode(t30::Reverse(f.bytes[2]));
+      if (!f.good) {
+        // Only a data frame is worth a word: the receiver asks for it again.
+        if (fcf == t30::kFCD && f.bytes.size() >= 4 && EcmInUse())
+          ecm_rx_.OnFcd(f.bytes.data(), f.bytes.size(), false);
+        continue;
+      }
+      // Data frames come by the hundred: they skip the frame handler's log lines.
+      *code = fcf == t30::kFCD ? fcf : frames_.Handle(f.bytes.data(), f.bytes.size());
+      AfterFrame(*code, f.bytes.data(), f.bytes.size());
+      last_.assign(f.bytes.begin(), f.bytes.begin() + std::min<size_t>(f.bytes.size(), 4));
+      if (host_frames_.empty() && host_data_ended_) SetEngineFlag(101, 1);
+      return 1;
+    }
+    if (host_data_ended_) {
+      SetEngineFlag(101, 1);
+      *code = 0;
+      return 1;
+    }
+    uint8_t b = 0;
+    int kind = 0;
+    int r = dle_.Read(&b, &kind);
+    if (r != kPortOk) return r;
+    if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission)
+      host_data_ended_ = true;
+    else
+      hdlc_rx_.Put(&b, 1);
+  }
+}
+
+void ModemDataPath::AfterFrame(int code, const uint8_t* frame, size_t length) {
   auto& rec = modem_.GetFaxRecord();
-  switch (*code) {
+  switch (code) {
     case t30::kCSI:
     case t30::kTSI:
     case t30::kCIG:
       modem_.WriteText(38, session_.remote_id);
       break;
     case t30::kDIS:
+      if (!modem_.IsReceive()) {
+        session_.ecm_in_use = modem_.Options().IsEcmEnabled() && session_.remote_ecm;
+        modem_.WriteNumber(89, session_.ecm_in_use ? 1 : 0);
+        // Colour goes only with error correction, to a remote that offered it, when asked.
+        session_.colour = session_.ecm_in_use && session_.remote_colour && modem_.Options().IsColorEnabled();
+      }
+      rec.Set(fsr::kSpeed, speeds_.Bps());
+      rec.Set(fsr::kFaxRes, int16_t(session_.fine ? 1 : 0));
+      break;
     case t30::kDCS:
+      if (modem_.IsReceive()) {
+        // The sender's DCS decides, within what our DIS offered; its frame size is the one its
+        // frames have.
+        session_.ecm_in_use = session_.offer_ecm && session_.remote_ecm;
+        modem_.WriteNumber(89, session_.ecm_in_use ? 1 : 0);
+        ecm_rx_.SetFrameSize(session_.frame_size);
+      }
+      rec.Set(fsr::kSpeed, speeds_.Bps());
+      rec.Set(fsr::kFaxRes, int16_t(session_.fine ? 1 : 0));
+      break;
     case t30::kCTC:
       rec.Set(fsr::kSpeed, speeds_.Bps());
       rec.Set(fsr::kFaxRes, int16_t(session_.fine ? 1 : 0));
       break;
+    case t30::kMCF:
+      if (ecm_tx_.PageInProgress()) {
+        ecm_tx_.OnMcf();
+        SetEcmState(ecm_tx_.State());
+        if (ecm_tx_.Progress() > ecm_progress_posted_) {
+          ecm_progress_posted_ = ecm_tx_.Progress();
+          SetProgress(ecm_progress_posted_);
+        }
+      }
+      break;
+    case t30::kPPR:
+      ecm_tx_.OnPpr(frame + 3, length - 3);
+      SetEcmState(ecm_tx_.State());
+      break;
+    case t30::kCTR:
+      if (ecm_tx_.PageInProgress()) ecm_tx_.OnCtr();
+      break;
+    case t30::kFCD:
+      if (!EcmInUse()) {
+        LogLine("Received FCD Frame when not using ECM\r");
+        break;
+      }
+      ecm_rx_.OnFcd(frame, length, true);
+      SetEcmState(ecm_rx_.State());
+      break;
+    case t30::kRCP:
+      ecm_rx_.OnRcp();
+      SetEcmState(ecm_rx_.State());
+      break;
+    case t30::kPPS:
+      // Class 1.0 modems may swallow RCPs, so their count does not count there.
+      SetEcmState(ecm_rx_.OnPps(frame, length, rec.Get(fsr::kFaxClass) != 4));
+      break;
     default:
       break;
   }
-  last_.assign(frame.begin(), frame.end());
-  return 1;
 }
 
 void ModemDataPath::SetProgress(int percent) {
@@ -170,6 +382,23 @@ int ModemDataPath::PrepPage() {
     LogLine("Skip = 1\r");
   } else {
     LogLine("No Skip or Repeat\r");
+  }
+  if (EcmInUse()) {
+    // The page goes into frames: no padding (the frames carry it at the line's pace), no DLE
+    // escaping; the header line first, RTC last.
+    scan_setup_.min_bytes = 0;
+    scan_setup_.escape = false;
+    std::vector<uint8_t> data = HeaderLine(false);
+    scanner_.Start(page_.data(), page_.size(), scan_setup_);
+    std::vector<uint8_t> body = scanner_.FillAll();
+    data.insert(data.end(), body.begin(), body.end());
+    SyncSession();
+    const int page_index = modem_.GetFaxRecord().Get(fsr::kCurrentPage) - 1;
+    ecm_tx_.StartPage(data.data(), data.size(), session_.frame_size, page_index);
+    ecm_progress_posted_ = 0;
+    SetEcmState(ecm_tx_.State());
+    prepared_ = true;
+    return 1;
   }
   scanner_.Start(page_.data(), page_.size(), scan_setup_);
   prepared_ = true;
@@ -210,26 +439,31 @@ int ModemDataPath::TxPage() {
 // The header line goes first, coded like the page (each EOL ending on a byte boundary, so the
 // scanner finds every row and pads it to the receiver's scan time), without RTC.
 int ModemDataPath::SendHeaderLine() {
+  std::vector<uint8_t> coded = HeaderLine(true);
+  for (size_t at = 0; at < coded.size(); at += kPageBuffer) {
+    std::vector<uint8_t> piece(coded.begin() + std::ptrdiff_t(at),
+                               coded.begin() + std::ptrdiff_t(std::min(coded.size(), at + kPageBuffer)));
+    if (int r = SendBytes(piece); r != kPortOk) return r;
+  }
+  return kPortOk;
+}
+
+std::vector<uint8_t> ModemDataPath::HeaderLine(bool escape) {
   const auto& banner = modem_.Seams().banner;
-  if (!banner) return kPortOk;
+  if (!banner) return {};
   std::vector<uint8_t> rows = banner(modem_.GetFaxRecord());
   constexpr size_t kStride = 1728 / 8;
-  if (rows.size() < kStride) return kPortOk;
+  if (rows.size() < kStride) return {};
   const int count = int(rows.size() / kStride);
   std::vector<uint8_t> coded = imaging::EncodeMhPage(rows.data(), 1728, count, kStride);
   PageScanner::Setup setup;
-  setup.min_bytes = speeds_.MinBytesPerLine();
+  setup.min_bytes = escape ? speeds_.MinBytesPerLine() : 0;
   setup.repeat = scan_setup_.repeat;
   setup.rtc = false;
+  setup.escape = escape;
   PageScanner header;
   header.Start(coded.data(), coded.size(), setup);
-  std::vector<uint8_t> buffer;
-  while (!header.Done()) {
-    buffer.clear();
-    header.Fill(buffer, kPageBuffer);
-    if (int r = SendBytes(buffer); r != kPortOk) return r;
-  }
-  return kPortOk;
+  return header.FillAll();
 }
 
 int ModemDataPath::NextPage() {
@@ -296,6 +530,13 @@ std::string ModemDataPath::MakeRxFileName(const std::string& folder, const std::
   return {};
 }
 
+std::string ModemDataPath::ReceiveFolder() const {
+  std::string folder = modem_.Seams().receive_path;
+  if (folder.empty()) folder = kernel::RootPath(kernel::RootArea::User, "received", true);
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
 bool ModemDataPath::OpenRxPage() {
   auto& rec = modem_.GetFaxRecord();
   std::string list(rec.Text(shared::FaxText::kFileList));
@@ -305,10 +546,7 @@ bool ModemDataPath::OpenRxPage() {
     rx_file_ = last;
     return true;
   }
-  std::string folder = modem_.Seams().receive_path;
-  if (folder.empty()) folder = kernel::RootPath(kernel::RootArea::User, "received", true);
-  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-  std::string name = MakeRxFileName(folder, "tif");
+  std::string name = MakeRxFileName(ReceiveFolder(), "tif");
   if (name.empty()) {
     LogLine("Could not get a TIFF filename\r");
     return false;
@@ -334,6 +572,138 @@ int ModemDataPath::RxPage() {
   }
   if (receiver_.Overflows()) LogLine("Rx Buffer Overflow!\r");
   if (receiver_.OddDleSequences()) LogLine("Weird DLE char\r");
+  if (int r = WriteReceivedPage(); r != 1) return r;
+  return AfterReceivedPage();
+}
+
+int ModemDataPath::EcmSave() {
+  std::vector<uint8_t> page = ecm_rx_.TakePage();
+  if (page.empty()) {
+    LogLine("No data available for the current page\r");
+    return 0;
+  }
+  auto& rec = modem_.GetFaxRecord();
+  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
+  rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
+  SetProgress(0);
+  if (session_.remote_colour) return SaveColorPage(page);
+  if (!OpenRxPage()) return 0;
+  receiver_.Start();
+  receiver_.PutUnescaped(page.data(), page.size());
+  return WriteReceivedPage();
+}
+
+// A colour page is the JPEG file as it came. The next colour page of the call takes the next
+// number of the same name; the record's list keeps the last one, which tells the count.
+int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  size_t plus = list.rfind('+');
+  std::string kept = plus == std::string::npos ? std::string() : list.substr(0, plus + 1);
+  std::string name = NextColorPageName(plus == std::string::npos ? list : list.substr(plus + 1));
+  if (name.empty()) {
+    name = MakeRxFileName(ReceiveFolder(), "000");
+    if (name.empty()) {
+      LogLine("Could not get a filename\r");
+      return 0;
+    }
+    kept = list.empty() ? std::string() : list + "+";
+    LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
+  } else {
+    LogLine(Format("Rx FileName: %s\r", name.c_str()));
+  }
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) {
+    LogLine("Error opening file to write\r");
+    return 0;
+  }
+  const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), f) == jpeg.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    LogLine("Error writing file\r");
+    std::remove(name.c_str());
+    return 0;
+  }
+  rec.SetText(shared::FaxText::kFileList, kept + name);
+  // A colour page received is a page received, as a black-and-white one is.
+  rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  SetProgress(100);
+  return 1;
+}
+
+// Opcode 91: with error correction, the page the frames carry. In black and white that is what
+// PrepPage stored (header line, page, RTC); in colour it is the page's JPEG file.
+int ModemDataPath::TxColor() {
+  if (!EcmInUse()) return 0;
+  SetProgress(0);
+  if (!session_.colour) return 1;
+  std::string temp = modem_.MakeTempFile("TCP");
+  if (temp.empty()) {
+    LogLine("No temporary file for the colour page\r");
+    return 18;
+  }
+  std::vector<uint8_t> jpeg;
+  if (MakeColorJpeg(temp)) {
+    if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
+      uint8_t chunk[4096];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) jpeg.insert(jpeg.end(), chunk, chunk + n);
+      std::fclose(f);
+    }
+    if (jpeg.empty()) LogLine(Format("JPEG File not opened.\r%s\r", temp.c_str()));
+  }
+  DeleteFileA(temp.c_str());
+  if (jpeg.empty()) return 18;
+  PatchColorJpeg(jpeg);
+  const int page_index = modem_.GetFaxRecord().Get(fsr::kCurrentPage) - 1;
+  ecm_tx_.StartPage(jpeg.data(), jpeg.size(), session_.frame_size, page_index);
+  ecm_progress_posted_ = 0;
+  SetEcmState(ecm_tx_.State());
+  return 1;
+}
+
+bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
+  auto& rec = modem_.GetFaxRecord();
+  const int current = rec.Get(fsr::kCurrentPage);
+  const bool cover = modem_.CoverPresent();
+  std::string source;
+  if (cover && current == 1) {
+    // The rendered cover page goes in colour too, as a JPEG of its own.
+    LBitmapBase page;
+    if (page.Load(modem_.CoverPath().c_str(), 24) != IMG_SUCCESS ||
+        page.Save(temp.c_str(), IMG_FILE_JFIF, 24, 2) != IMG_SUCCESS) {
+      LogLine("Could not make the colour cover page\r");
+      return false;
+    }
+    source = temp;
+  } else {
+    // The client's list may name fewer colour pages than the fax has: that page fails.
+    const int index = current - (cover ? 2 : 1);
+    const auto& options = modem_.Options();
+    if (index < 0 || size_t(index) >= options.GetPageCount()) {
+      LogLine(Format("Colour page %d is not in the option list (%zu pages)\r", index + 1, options.GetPageCount()));
+      return false;
+    }
+    source = options.GetPageName(size_t(index));
+  }
+  if (std::string(rec.Text(shared::FaxText::kBannerText)).empty()) {
+    LBitmapBase page;
+    if (page.Load(source.c_str(), 24) != IMG_SUCCESS) {
+      LogLine(Format("Could not load the colour page %s\r", source.c_str()));
+      return false;
+    }
+    page.ColorRes(16, IMG_CRF_FIXEDPALETTE | IMG_CRF_FLOYDSTEINDITHERING);
+    return page.Save(temp.c_str(), IMG_FILE_JFIF_LAB, 24, 2) == IMG_SUCCESS;
+  }
+  const auto& compose = modem_.Seams().compose_color_page;
+  if (!compose || !compose(rec, source, session_.fine, temp)) {
+    LogLine(Format("Could not compose the colour page %s with its header line\r", source.c_str()));
+    return false;
+  }
+  return true;
+}
+
+int ModemDataPath::WriteReceivedPage() {
+  auto& rec = modem_.GetFaxRecord();
   LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
 
   // A 1-bit description with its two palette entries: black ink on white.
@@ -360,7 +730,7 @@ int ModemDataPath::RxPage() {
   }
   rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
   SetProgress(100);
-  return AfterReceivedPage();
+  return 1;
 }
 
 int ModemDataPath::AfterReceivedPage() {

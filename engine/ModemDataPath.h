@@ -1,14 +1,20 @@
 // The T.30 steps of a class 1 (or 1.0) session in code: control frames through the modem's
 // HDLC, the training check, Phase C of sent pages from the page files, and received pages into
-// TIFF files. Error correction and colour are not here yet: the DIS offers neither.
+// TIFF files. With error correction a page travels as FCD frames that this side frames itself
+// (host HDLC over the high-speed carrier, engine flag 100), block by block with RCP, PPS and
+// PPR rounds; a received page goes to the page receiver once its last block is whole.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Dle.h"
+#include "engine/EcmReceiver.h"
+#include "engine/EcmSender.h"
 #include "engine/FaxModem.h"
+#include "engine/Hdlc.h"
 #include "engine/LineSpeeds.h"
 #include "engine/PageReceiver.h"
 #include "engine/PageScanner.h"
@@ -32,13 +38,13 @@ class ModemDataPath : public T30DataPath {
   int TxPage() override;
   int NextPage() override;
   int PrepPage() override;
-  int TxColor() override { return 18; }
+  int TxColor() override;
   int RxSpeed(int speed_index, int scan_code, int fine) override;
   bool ModemSpeeds(const std::string& list) override;
   int FallBack() override;
   int CheckTcf(int* verdict) override;
   int RxPage() override;
-  int EcmSave() override { return 1; }
+  int EcmSave() override;
   int RxDle(char pair[2]) override;
   int Modulation(int column) override { return speeds_.Modulation(column); }
   int TxHighSpeed(const BYTE* data, DWORD length) override;
@@ -59,8 +65,29 @@ class ModemDataPath : public T30DataPath {
   int ReadLine(std::string* line);
   int SendBytes(const std::vector<uint8_t>& bytes);
   int SendHeaderLine();
+  // The header line coded as the page is, each row cut at its EOL; `escape` doubles each DLE
+  // for the modem's data mode. Empty without a header line.
+  std::vector<uint8_t> HeaderLine(bool escape);
+  std::string ReceiveFolder() const;
   bool OpenRxPage();
+  int SaveColorPage(const std::vector<uint8_t>& jpeg);
+  // The JPEG file of the current colour page, made in `temp` (the session's own file).
+  bool MakeColorJpeg(const std::string& temp);
+  // Writes the page the receiver holds into the received file: 1, or 18 when it cannot.
+  int WriteReceivedPage();
   void SetProgress(int percent);
+
+  // Error correction.
+  int32_t EngineFlag(int code);
+  void SetEngineFlag(int code, int32_t value);
+  bool EcmInUse();
+  void SetEcmState(int state);
+  std::vector<uint8_t> BuildEcmFrame(int code);
+  int SendHostFrame(std::vector<uint8_t> frame, bool final_frame);
+  int ReceiveHostFrame(int* code);
+  // What a received frame (without its FCS) means beyond the frame handler: the record, the ECM
+  // choice and the ECM bookkeeping.
+  void AfterFrame(int code, const uint8_t* frame, size_t length);
 
   FaxModem& modem_;
   LogSink* log_;
@@ -81,6 +108,21 @@ class ModemDataPath : public T30DataPath {
   // Receiving.
   PageReceiver receiver_;
   std::string rx_file_;
+
+  // Error correction: the page being sent or received, and host HDLC both ways. The encoder
+  // keeps the partial byte a non-final frame leaves for the next one; the decoder's frames wait
+  // in the queue until the script asks for them.
+  EcmSender ecm_tx_;
+  EcmReceiver ecm_rx_;
+  int ecm_progress_posted_ = 0;
+  HdlcEncoder hdlc_tx_;
+  struct HostFrame {
+    std::vector<uint8_t> bytes;
+    bool good;
+  };
+  std::deque<HostFrame> host_frames_;
+  HdlcDecoder hdlc_rx_;
+  bool host_data_ended_ = false;
 };
 
 }  // namespace vx::engine

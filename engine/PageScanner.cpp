@@ -29,7 +29,7 @@ size_t PageScanner::NextEol(size_t from) const {
 void PageScanner::AppendEscaped(std::vector<uint8_t>& out, const uint8_t* p, size_t n) const {
   for (size_t i = 0; i < n; ++i) {
     out.push_back(p[i]);
-    if (p[i] == 0x10) out.push_back(0x10);
+    if (p[i] == 0x10 && setup_.escape) out.push_back(0x10);
   }
 }
 
@@ -73,6 +73,15 @@ size_t PageScanner::Fill(std::vector<uint8_t>& out, size_t capacity) {
   }
   done_ = line_start_ >= size_ && rtc_sent_;
   return out.size() - before;
+}
+
+std::vector<uint8_t> PageScanner::FillAll() {
+  std::vector<uint8_t> out;
+  while (!done_) {
+    size_t room = std::max<size_t>(size_ * 4, 1 << 16);
+    if (Fill(out, out.size() + room) == 0 && !done_) break;
+  }
+  return out;
 }
 
 int PageScanner::Progress() const {

@@ -19,6 +19,7 @@ class PageScanner {
     bool skip = false;      // drop every second line (a fine page sent at normal resolution)
     bool repeat = false;    // send every line twice (a normal page sent at fine resolution)
     bool rtc = true;        // end with RTC (not for a header line)
+    bool escape = true;     // double each DLE (not for frames, which carry any byte)
   };
 
   void Start(const uint8_t* data, size_t size, const Setup& setup);
@@ -26,6 +27,8 @@ class PageScanner {
   // could never fit an empty buffer goes out in pieces. Returns the bytes appended.
   size_t Fill(std::vector<uint8_t>& out, size_t capacity);
   bool Done() const { return done_; }
+  // Every remaining byte at once (an error-corrected page, which goes into frames).
+  std::vector<uint8_t> FillAll();
   // 0-100 by page bytes passed.
   int Progress() const;
   int LinesSent() const { return lines_; }

@@ -78,12 +78,12 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
       int rate = speeds_.DisRateByte();
       add(0x00);
       add(rate);
-      if (!s_.ecm_in_use) {
+      if (!s_.offer_ecm) {
         add(30);  // 0 ms scan time, no further bytes
       } else {
         add(31);
         Log(log_, kLogFaxModem, "DIS supports ECM\r");
-        if (s_.colour) {
+        if (s_.offer_colour) {
           add(33);
           for (int i = 0; i < 4; ++i) add(1);
           add(25);
@@ -155,8 +155,10 @@ int T30Frames::Handle(const uint8_t* frame, size_t length) {
       Log(log_, kLogFaxModem,
           Format("Received a %s Frame with Caps = 0x%x 0x%x\r", name, a, b));
       s_.remote_byte3 = b;
-      s_.remote_ecm = length > 8 && (fif[3] & 0x04);
-      s_.remote_colour = s_.remote_ecm && length >= 14 && (fif[8] & 0x18);
+      // The options are read by the FIF bytes the frame has: the fourth holds ECM (bit 27),
+      // the ninth JPEG and full colour (bits 68, 69).
+      s_.remote_ecm = fif_length >= 4 && (fif[3] & 0x04);
+      s_.remote_colour = s_.remote_ecm && fif_length >= 9 && (fif[8] & 0x18);
       if (s_.remote_ecm)
         Log(log_, kLogFaxModem, is_dis ? "Remote supports ECM\r" : "Remote sending ECM\r");
       if (s_.remote_colour)

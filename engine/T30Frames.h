@@ -1,6 +1,7 @@
 // Builds the T.30 control frames the scripts send and reads the ones they receive, keeping what
 // the remote offered or commanded. Frames are as the class 1 modem takes them: address,
-// control, FCF, FIF, every byte in the modem's bit order; no FCS (the modem adds it).
+// control, FCF, FIF, every byte in the modem's bit order; no FCS (the modem adds it on the way
+// out; a received frame is handed in without it).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct FrameSession {
   bool want_fine = false; // the record asks for fine resolution
   bool ecm_in_use = false;
   bool colour = false;    // colour to be sent (DCS)
+  bool offer_ecm = false;     // our DIS offers error correction
+  bool offer_colour = false;  // our DIS offers colour pages (only with error correction)
 
   // Set by received frames.
   bool remote_dis = false;

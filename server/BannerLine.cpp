@@ -165,13 +165,16 @@ int CodeBannerStrip(const BannerStrip& strip, imaging::BitOrder order, std::span
   return int(written);
 }
 
-bool RenderRecordBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
-                        BannerStrip* strip, engine::LogSink* log) {
+std::string RecordBannerText(const shared::FaxSendRecord& record) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   std::string format(record.Text(FaxText::kBannerText));
-  std::string text = ExpandBannerText(format.c_str(), record, now, CurrentDateLocale());
-  return RenderBannerStrip(text, settings, fine, strip, log);
+  return ExpandBannerText(format.c_str(), record, now, CurrentDateLocale());
+}
+
+bool RenderRecordBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
+                        BannerStrip* strip, engine::LogSink* log) {
+  return RenderBannerStrip(RecordBannerText(record), settings, fine, strip, log);
 }
 
 int CreateBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,

@@ -65,7 +65,9 @@ bool RenderBannerStrip(const std::string& text, const BannerSettings& settings, 
 int CodeBannerStrip(const BannerStrip& strip, imaging::BitOrder order, std::span<uint8_t> out,
                     engine::LogSink* log);
 
-// The record's banner text expanded for the current page and time, drawn into a strip.
+// The record's banner text expanded for the current page and time.
+std::string RecordBannerText(const shared::FaxSendRecord& record);
+// The same text drawn into a strip.
 bool RenderRecordBanner(const shared::FaxSendRecord& record, bool fine, const BannerSettings& settings,
                         BannerStrip* strip, engine::LogSink* log);
 

@@ -3,6 +3,7 @@
 #include "engine/ModemDataPath.h"
 #include "platform/kernel/kernel.h"
 #include "server/BannerLine.h"
+#include "server/ColorPageBanner.h"
 #include "server/ServerComm.h"
 
 namespace vx::server {
@@ -135,6 +136,12 @@ engine::FaxModemSeams EngineFaxSessionFactory::Seams(engine::LogSink* log) {
   seams.receive_path = ReceiveFolder(settings_, log);
   std::string profile = settings_.profile_path;
   seams.banner = [profile, log](const shared::FaxSendRecord& record) { return BannerRows(record, profile, log); };
+  // Colour pages carry their header line inside the JPEG: the page is composed under it per session.
+  seams.compose_color_page = [profile, log](const shared::FaxSendRecord& record, const std::string& image_file,
+                                            bool fine, const std::string& out_path) {
+    return ComposeColorPage(image_file, RecordBannerText(record), fine, ReadBannerSettings(profile.c_str()), false,
+                            out_path, log);
+  };
   return seams;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ColorPage.h"
 #include "engine/EcmReceiver.h"
 #include "engine/EcmSender.h"
 #include "engine/Hdlc.h"
@@ -301,6 +302,36 @@ TEST(EcmReceiverTest, PprAsksForTheMissingFramesOfTheBlockOnly) {
   for (size_t i = 4; i < ppr.size(); ++i) EXPECT_EQ(ppr[i], 0) << i;
   EXPECT_FALSE(rx.PageReady());
   EXPECT_TRUE(rx.TakePage().empty());
+}
+
+TEST(ColorPageTest, ReceivedColourPagesCountOnFromTheLastName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"/in/tx123.tif", ""},                 // a fax TIFF: a new name follows
+      {"/in/tx123.000", "/in/tx123.001"},
+      {"/in/tx5.00f", "/in/tx5.010"},
+      {"/in/x.0AB", "/in/x.0ac"},            // either case read, lower case written
+      {"/in/x.1", "/in/x.002"},
+      {"/in/tx5.9fd", "/in/tx5.9fe"},        // 2558 is the last number
+      {"/in/tx5.9fe", ""},                   // then the naming starts afresh
+      {"/in/x.jpg", ""},
+      {"/in/a.b/tx5", ""},                   // the dot of a folder is no extension
+  };
+  for (const auto& [last, next] : cases) EXPECT_EQ(NextColorPageName(last), next) << last;
+}
+
+TEST(ColorPageTest, OnlyAnApp0AfterTheStartOfImageBecomesApp1) {
+  const std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> cases = {
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10}},
+      {{0xFF, 0xD8, 0xFF, 0xE1, 0x00}, {0xFF, 0xD8, 0xFF, 0xE1, 0x00}},
+      {{0xFF, 0xD8, 0xFF, 0xDB}, {0xFF, 0xD8, 0xFF, 0xDB}},
+      {{0x00, 0xD8, 0xFF, 0xE0}, {0x00, 0xD8, 0xFF, 0xE0}},
+      {{0xFF, 0xD8, 0xFF}, {0xFF, 0xD8, 0xFF}},
+  };
+  for (auto [in, out] : cases) {
+    PatchColorJpeg(in);
+    EXPECT_EQ(in, out);
+  }
 }
 
 }  // namespace

@@ -179,13 +179,19 @@ TEST(FramesTest, IdentitiesBothWays) {
 }
 
 TEST(FramesTest, ReceivedDisOptionsNeedTheirBytes) {
-  // An 8-byte DIS with the ECM bit's byte missing never enables ECM; a longer one does.
+  // Frames come without their FCS. A DIS without the ECM bit's byte (three FIF bytes, the
+  // 8-byte frame of the modem with its FCS) never enables ECM; one with it does, however short
+  // the rest; colour needs the ninth byte as well.
   Fixture fx;
-  auto dis = FrameWithBits(t30::kDIS, 6, {10, 11, 12, 21, 22, 23, 24, 27});
-  EXPECT_EQ(fx.frames.Handle(dis.data(), 8), t30::kDIS);
+  auto dis = FrameWithBits(t30::kDIS, 9, {10, 11, 12, 21, 22, 23, 24, 27, 32, 40, 48, 56, 64, 68});
+  EXPECT_EQ(fx.frames.Handle(dis.data(), 6), t30::kDIS);
   EXPECT_FALSE(fx.session.remote_ecm);
+  EXPECT_EQ(fx.frames.Handle(dis.data(), 7), t30::kDIS);
+  EXPECT_TRUE(fx.session.remote_ecm);
+  EXPECT_FALSE(fx.session.remote_colour);
   EXPECT_EQ(fx.frames.Handle(dis.data(), dis.size()), t30::kDIS);
   EXPECT_TRUE(fx.session.remote_ecm);
+  EXPECT_TRUE(fx.session.remote_colour);
   EXPECT_TRUE(fx.session.remote_dis);
   // A DIS cut short after its FCF is taken without options and without reading past its end.
   Fixture bare;
@@ -260,11 +266,8 @@ TEST(FramesTest, EcmFrameSizeComesFromTheDcs) {
   };
   for (auto& c : cases) {
     Fixture fx;
-    auto f = FrameWithBits(c.code, 4, {10, 14});
+    auto f = FrameWithBits(c.code, 4, {10, 14, 24});
     for (int b : c.extra_bits) f[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
-    uint16_t fcs = t30::FrameCheck(f.data(), f.size());  // the modem hands the FCS on
-    f.push_back(uint8_t(fcs >> 8));
-    f.push_back(uint8_t(fcs));
     fx.frames.Handle(f.data(), f.size());
     EXPECT_EQ(fx.session.frame_size, c.frame_size) << c.code;
   }
@@ -277,11 +280,43 @@ TEST(FramesTest, EcmFrameSizeComesFromTheDcs) {
     std::string text = spandsp.Decode(dcs);
     EXPECT_NE(text.find("Error correction mode (ECM): ECM"), std::string::npos) << text;
     EXPECT_NE(text.find("Frame size: " + std::to_string(size) + " octets"), std::string::npos) << text;
-    dcs.insert(dcs.end(), {0, 0});  // where the modem's FCS would be
     Fixture back;
     back.frames.Handle(dcs.data(), dcs.size());
     EXPECT_EQ(back.session.frame_size, size) << text;
   }
+}
+
+// Our DIS offers error correction (and colour) only when asked, as spandsp reads it.
+TEST(DisTest, OffersErrorCorrectionAndColourWhenAsked) {
+  SpandspDecoder spandsp;
+  struct Case { bool ecm, colour; } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (auto& c : cases) {
+    Fixture fx;
+    fx.session.offer_ecm = c.ecm;
+    fx.session.offer_colour = c.colour;
+    auto dis = fx.frames.Build(t30::kDIS, true);
+    std::string text = spandsp.Decode(dis);
+    EXPECT_EQ(text.find("Error correction mode (ECM): ECM") != std::string::npos, c.ecm) << text;
+    EXPECT_EQ(text.find("JPEG coding: Set") != std::string::npos, c.colour) << text;
+    EXPECT_EQ(text.find("Full colour mode: Set") != std::string::npos, c.colour) << text;
+    Fixture back;
+    back.frames.Handle(dis.data(), dis.size());
+    EXPECT_EQ(back.session.remote_ecm, c.ecm);
+    EXPECT_EQ(back.session.remote_colour, c.colour);
+  }
+  // A DCS for colour pages declares ECM, JPEG and full colour.
+  Fixture fx;
+  fx.session.ecm_in_use = true;
+  fx.session.colour = true;
+  auto dcs = fx.frames.Build(t30::kDCS, true);
+  std::string text = spandsp.Decode(dcs);
+  EXPECT_NE(text.find("Error correction mode (ECM): ECM"), std::string::npos) << text;
+  // Bits 68 (JPEG) and 69 (full colour); spandsp's DCS reading names both "Full colour mode".
+  EXPECT_NE(text.find(".... 1...= Full colour mode: Set"), std::string::npos) << text;
+  EXPECT_NE(text.find("...1 ....= Full colour mode: Set"), std::string::npos) << text;
+  Fixture back;
+  back.frames.Handle(dcs.data(), dcs.size());
+  EXPECT_TRUE(back.session.remote_colour);
 }
 
 }  // namespace

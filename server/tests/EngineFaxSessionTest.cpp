@@ -10,6 +10,7 @@
 
 #include "engine/ModemDataPath.h"
 #include "engine/tests/support/EngineFakes.h"
+#include "platform/imaging/lbitmap.h"
 #include "platform/kernel/kernel.h"
 #include "server/BannerLine.h"
 #include "server/EngineFaxSession.h"
@@ -124,6 +125,29 @@ TEST(EngineSessionFactory, EachCallDialsThroughTheLocationMadeForIt) {
   EXPECT_EQ(second->InitSend(setup), 19);
   EXPECT_EQ(dynamic_cast<EngineFaxSession*>(second.get())->Modem().GetDialString(), "T02079460000");
   EXPECT_EQ(made, 2);
+}
+
+TEST(EngineSessionFactory, AColourPageIsComposedUnderTheRecordsHeaderLine) {
+  EngineSessionSettings settings;
+  settings.data_folder = vx::test::Root();
+  settings.profile_path = vx::test::Root() + "/profile.ini";
+  EngineFaxSessionFactory factory(settings);
+  engine::FaxModemSeams seams = factory.Seams(nullptr);
+  ASSERT_TRUE(seams.compose_color_page);
+
+  const std::string image = vx::test::Root() + "/colour.png", out = vx::test::Root() + "/composed.jpg";
+  LBitmap page;
+  ASSERT_EQ(page.Create(1728, 200, 24), IMG_SUCCESS);
+  ASSERT_EQ(page.Fill(RGB(30, 30, 220)), IMG_SUCCESS);
+  ASSERT_EQ(page.Save(image.c_str(), IMG_FILE_PNG, 24, 0), IMG_SUCCESS);
+  shared::FaxSendRecord record;
+  record.SetText(shared::FaxText::kBannerText, "FROM US|%c|END");
+  ASSERT_TRUE(seams.compose_color_page(record, image, true, out));
+  LBitmap composed;
+  ASSERT_EQ(composed.Load(out.c_str(), 24), IMG_SUCCESS);
+  const int strip = BannerStripHeight(ReadBannerSettings(settings.profile_path.c_str()), true);
+  EXPECT_EQ(composed.GetHeight(), 200 + strip);
+  EXPECT_FALSE(seams.compose_color_page(record, vx::test::Root() + "/missing.png", true, out + "2"));
 }
 
 }  // namespace

@@ -8,13 +8,22 @@
 // Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
 // --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
 // --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
-// CONNECT twice, as some modems do).
+// CONNECT twice, as some modems do), --rnr N (the far end answers "not ready" N times before its
+// verdict on an error-corrected block), --damage-ecm N (N bytes of the DTE's first burst of
+// host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
+// frames arrive damaged and the far end asks for them again), --damage-bursts K (damage the
+// first K such bursts, not only the first).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
-//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R}
+//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
+//    "ecm":E,"damaged":D}
+// (E 1 when the last call used error correction; D the bytes --damage-ecm flipped).
 // with the fax terminal's completion code of the last call (0 is success).
 #include <spandsp.h>
+
+#include "DtePty.h"
+#include "EcmDamage.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,6 +63,9 @@ struct Options {
   int timeout_s = 120;
   bool log = false;
   bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
+  int rnr = 0;
+  int damage_ecm = 0;
+  int damage_bursts = 1;
 };
 
 struct Sim {
@@ -80,6 +92,8 @@ struct Sim {
   bool after_frh = false;    // the last command was AT+FRH=3
   int repeated_connects = 0;
   std::string out_tail;
+  bool last_ecm = false;
+  EcmDamage damage{0, 0};     // --damage-ecm
 };
 
 Sim* g_sim = nullptr;
@@ -97,11 +111,9 @@ void Usage() {
   exit(2);
 }
 
-void WriteAll(Sim* s, const uint8_t* buf, size_t len);
-
 int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
   Sim* s = static_cast<Sim*>(user);
-  WriteAll(s, buf, len);
+  WriteAll(s->master, buf, len);
   if (!s->opt.repeat_connect) return int(len);
   // The answer may come in pieces ("\r\n", "CONNECT", "\r\n"): watch the tail of the output.
   s->out_tail.append(reinterpret_cast<const char*>(buf), len);
@@ -113,24 +125,9 @@ int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
     s->out_tail.clear();
     ++s->repeated_connects;
     const char again[] = "\r\nCONNECT\r\n";
-    WriteAll(s, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
+    WriteAll(s->master, reinterpret_cast<const uint8_t*>(again), sizeof again - 1);
   }
   return int(len);
-}
-
-void WriteAll(Sim* s, const uint8_t* buf, size_t len) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = write(s->master, buf + done, len - done);
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd p{s->master, POLLOUT, 0};
-      poll(&p, 1, 10);
-    } else {
-      break;  // the DTE is gone; the call ends on the next check
-    }
-  }
 }
 
 // Follows the DTE's command lines (for the repeated-CONNECT quirk).
@@ -175,6 +172,7 @@ void PhaseE(t30_state_t* t30, void* user, int status) {
   s->last_status = status;
   s->phase_e = true;
   s->last_pages = s->opt.send_file.empty() ? stats.pages_rx : stats.pages_tx;
+  s->last_ecm = stats.error_correcting_mode != 0;
   const char* ident = t30_get_rx_ident(t30);
   s->last_ident = ident ? ident : "";
   if (s->opt.log) fprintf(stderr, "modemsim: phase E: %d %s, pages %d\n", status, t30_completion_code_to_str(status), s->last_pages);
@@ -192,6 +190,7 @@ void StartTerminal(Sim* s, bool calling) {
   if (s->opt.fine) res |= T30_SUPPORT_FINE_RESOLUTION;
   t30_set_supported_resolutions(t30, res);
   if (s->opt.min_scan_ms >= 0) t30_set_minimum_scan_line_time(t30, s->opt.min_scan_ms);
+  if (s->opt.rnr > 0) t30_set_receiver_not_ready(t30, s->opt.rnr);
   if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
@@ -285,44 +284,11 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d}\n",
+          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str(), s.repeated_connects);
+          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged());
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
-}
-
-bool SetUpPty(Sim* s) {
-  s->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (s->master < 0 || grantpt(s->master) != 0 || unlockpt(s->master) != 0) return false;
-  termios t;
-  tcgetattr(s->master, &t);
-  cfmakeraw(&t);
-  tcsetattr(s->master, TCSANOW, &t);
-  const char* slave = ptsname(s->master);
-  std::string dir = s->opt.root + "/machine";
-  mkdir(dir.c_str(), 0755);
-  dir += "/serial";
-  mkdir(dir.c_str(), 0755);
-  s->link = dir + "/COM" + std::to_string(s->opt.port);
-  std::string tmp = s->link + ".new";
-  unlink(tmp.c_str());
-  if (symlink(slave, tmp.c_str()) != 0 || rename(tmp.c_str(), s->link.c_str()) != 0) return false;
-  // Opened once so the master reads EIO (no DTE) rather than blocking until the first open.
-  int keep = open(slave, O_RDWR | O_NOCTTY);
-  if (keep >= 0) close(keep);
-  return true;
-}
-
-// The DTE side's state: 0 nobody has the port open, 1 open, 2 open with the line speed 0
-// (DTR dropped).
-int DteState(Sim* s) {
-  termios t;
-  if (tcgetattr(s->master, &t) != 0) return 0;
-  pollfd p{s->master, 0, 0};
-  poll(&p, 1, 0);
-  if (p.revents & POLLHUP) return 0;
-  return cfgetospeed(&t) == B0 ? 2 : 1;
 }
 
 void OnSignal(int) {
@@ -363,6 +329,9 @@ int main(int argc, char** argv) {
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
     else if (a == "--log") o.log = true;
     else if (a == "--repeat-connect") o.repeat_connect = true;
+    else if (a == "--rnr") o.rnr = atoi(next().c_str());
+    else if (a == "--damage-ecm") o.damage_ecm = atoi(next().c_str());
+    else if (a == "--damage-bursts") o.damage_bursts = atoi(next().c_str());
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
@@ -371,18 +340,19 @@ int main(int argc, char** argv) {
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
-  if (!SetUpPty(&sim)) {
+  if (!OpenDtePty(o.root, o.port, &sim.master, &sim.link)) {
     perror("modemsim: pty");
     return 1;
   }
   ResetModem(&sim);
+  sim.damage = EcmDamage(o.damage_ecm, o.damage_bursts);
   if (o.noise) sim.noise = awgn_init_dbm0(nullptr, 1234567, float(o.noise_dbm0));
 
   constexpr int kChunk = 160;  // 20 ms at 8000 samples a second
   const auto tick = std::chrono::microseconds(int64_t(20000 / o.speed));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
   auto next_tick = std::chrono::steady_clock::now();
-  int dte_was = DteState(&sim);
+  int dte_was = DteState(sim.master);
   int16_t to_far[kChunk], to_near[kChunk];
   uint8_t in[kChunk];
 
@@ -394,12 +364,13 @@ int main(int argc, char** argv) {
       if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
       if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
+      if (sim.damage.Enabled()) sim.damage.Take(in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
 
       if (o.noise_above_bps > 0) NoteCarrier(&sim, in, size_t(n));
     }
 
-    int dte = dte_closed ? 0 : DteState(&sim);
+    int dte = dte_closed ? 0 : DteState(sim.master);
     if (dte != 1 && dte_was == 1) {
       // The DTE dropped DTR or closed the port: hang up and start afresh.
       if (sim.in_call) sim.call_ended = true;

@@ -25,9 +25,9 @@
 #include "engine/FaxModem.h"
 #include "engine/ImportPageSource.h"
 #include "engine/ModemDataPath.h"
+#include "engine/tests/e2e/CallSupport.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "engine/tests/support/Paths.h"
-#include "engine/tests/support/RealCalls.h"
 #include "platform/imaging/tiff_pages.h"
 #include "tools/testmain/vx_test.h"
 
@@ -36,32 +36,15 @@ namespace {
 
 namespace fsr = shared::fsr;
 using testing::BuildDir;
-using testing::kFaxWidth;
-using testing::MakeFaxPage;
-using testing::ReadTextFile;
+using testing::BuiltScript;
+using testing::MakePage;
+using testing::ModemSim;
+using testing::ReadFile;
 using testing::ReadWithLibtiff;
-
-constexpr int kWidth = kFaxWidth;
-
-imaging::BilevelPage MakePage(int height, int seed) { return MakeFaxPage(height, seed); }
-
-void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine) {
-  std::string error;
-  ASSERT_TRUE(testing::WriteFaxTiff(path, pages, fine, &error)) << error;
-}
-
-std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
-
-std::vector<uint8_t> BuiltScript(int id) {
-  std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
-  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class ModemSim : public testing::ModemSim {
- public:
-  ModemSim(int port, const std::vector<std::string>& args) : testing::ModemSim(MODEMSIM_PATH, port, args) {}
-};
+using testing::RunSend;
+using testing::SendResult;
+using testing::WriteFaxTiff;
+constexpr int kWidth = testing::kPageWidth;
 
 struct SendCase {
   const char* name;
@@ -72,15 +55,6 @@ struct SendCase {
   int expect_bps;
   int banner_rows = 0;  // a synthetic header line above each page
 };
-
-// A header line: a black bar with white gaps, different from any page row.
-std::vector<uint8_t> Banner(int rows) {
-  std::vector<uint8_t> out(size_t(rows) * (kWidth / 8), 0);
-  for (int y = 2; y < rows - 2; ++y)
-    for (int x = 40; x < 900; ++x)
-      if ((x / 9 + y / 4) % 3 != 0) out[size_t(y) * (kWidth / 8) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-  return out;
-}
 
 void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
@@ -115,14 +89,8 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
   if (c.banner_rows > 0) {
     int rows = c.banner_rows;
-    seams.banner = [rows](const shared::FaxSendRecord&) { return Banner(rows); };
-    // What arrives is the header line above each page.
-    for (auto& p : pages) {
-      std::vector<uint8_t> with = Banner(rows);
-      with.insert(with.end(), p.rows.begin(), p.rows.end());
-      p.rows = std::move(with);
-      p.height += rows;
-    }
+    seams.banner = [rows](const shared::FaxSendRecord&) { return testing::Banner(rows); };
+    testing::PutBannerAbove(pages, rows);
   }
 
   SessionSetup setup;
@@ -188,47 +156,6 @@ class ProgressWatch : public SessionEvents {
   }
   std::atomic<int> progress{0};
 };
-
-struct SendResult {
-  int run = -1;
-  int pages_sent = -1;
-  int speed = 0;  // the record's speed when the call ended
-  std::string log;
-};
-
-SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
-                   std::function<void(FaxModem&)> during = nullptr) {
-  testing::CollectingLog log;
-  ImportPageSource pages;
-  SimpleDialingLocation location{"1", "212", "1", "011"};
-  FaxModemSeams seams;
-  seams.log = &log;
-  seams.events = events;
-  seams.pages = &pages;
-  seams.location = &location;
-  seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  SessionSetup setup;
-  setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
-  setup.record.SetText(shared::FaxText::kFileList, file);
-  setup.record.SetChars(fsr::kLocalID, "12345");
-  setup.record.Set(fsr::kPort, int16_t(port));
-  setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
-  setup.record.Set(fsr::kRetries, 1);
-  SendResult out;
-  {
-    FaxModem session(seams);
-    if (session.InitFaxSend(std::move(setup)) != 0) return out;
-    std::thread helper;
-    if (during) helper = std::thread([&] { during(session); });
-    out.run = session.RunFaxScript();
-    if (helper.joinable()) helper.join();
-    out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
-    out.speed = session.GetFaxRecord().Get(fsr::kSpeed);
-  }
-  for (auto& l : log.Lines()) out.log += l + "\n";
-  return out;
-}
 
 TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   SetScriptResourceLookup(BuiltScript);
@@ -313,36 +240,11 @@ TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
 
   ModemSim sim(port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
   ASSERT_TRUE(sim.WaitReady());
-  testing::CollectingLog log;
-  SimpleDialingLocation location{"1", "212", "1", "011"};
-  FaxModemSeams seams;
-  seams.log = &log;
-  seams.location = &location;
-  seams.receive_path = inbox;
-  seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  FaxModem::SetRingCount(1);
-  FaxModem::SetAnswerMode(1);
-  SessionSetup setup;
-  setup.record.SetChars(fsr::kLocalID, "7654321");
-  setup.record.Set(fsr::kPort, int16_t(port));
-  setup.record.Set(fsr::kFaxClass, int16_t(4));
-  int run;
-  int pages_received;
-  std::string files, remote;
-  {
-    FaxModem session(seams);
-    ASSERT_EQ(session.InitFaxReceive(std::move(setup)), 0);
-    run = session.RunFaxScript();
-    auto& rec = session.GetFaxRecord();
-    pages_received = rec.Get(fsr::kPagesSent);
-    files = std::string(rec.Text(shared::FaxText::kFileList));
-    remote = rec.GetChars(fsr::kRemoteID);
-  }
+  testing::ReceiveResult got_call = testing::RunReceive(port, 4, inbox);
   SetScriptResourceLookup(nullptr);
-  std::string transcript;
-  for (auto& l : log.Lines()) transcript += l + "\n";
-  EXPECT_EQ(run, 0) << transcript;
+  const int run = got_call.run, pages_received = got_call.pages;
+  const std::string files = got_call.files, remote = got_call.remote;
+  EXPECT_EQ(run, 0) << got_call.log;
   EXPECT_EQ(pages_received, 2);
   EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
   ASSERT_EQ(sim.Wait(30), 0);
