@@ -8,13 +8,18 @@
 // Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
 // --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
 // --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
-// CONNECT twice, as some modems do).
+// CONNECT twice, as some modems do), --hangup PHASE (with --receive: the far end hangs up in the
+// first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
-//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R}
-// with the fax terminal's completion code of the last call (0 is success).
+//   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
+//    "hangup":"PHASE"}
+// with the fax terminal's completion code of the last call (0 is success; a far end that hung up
+// gives spandsp's "call dropped" code) and the phase where the far end hung up ("none" if never).
 #include <spandsp.h>
+
+#include "FarHangup.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -49,6 +54,7 @@ struct Options {
   int timeout_s = 120;
   bool log = false;
   bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
+  modemsim::HangupPhase hangup = modemsim::HangupPhase::kNone;
 };
 
 struct Sim {
@@ -73,6 +79,8 @@ struct Sim {
   bool after_frh = false;    // the last command was AT+FRH=3
   int repeated_connects = 0;
   std::string out_tail;
+  modemsim::FarHangup hangup{modemsim::HangupPhase::kNone};
+  bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
 
 Sim* g_sim = nullptr;
@@ -166,6 +174,7 @@ void StartTerminal(Sim* s, bool calling) {
   if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
+  s->hangup.Attach(t30);
   if (s->opt.log) {
     logging_state_t* log = fax_get_logging_state(s->fax);
     span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
@@ -192,7 +201,10 @@ void EndCall(Sim* s) {
     fax_free(s->fax);
     s->fax = nullptr;
     ++s->calls_done;
+  } else if (s->far_gone) {
+    ++s->calls_done;
   }
+  s->far_gone = false;
   s->in_call = false;
   s->call_ended = false;
 }
@@ -227,6 +239,18 @@ int ModemControl(t31_state_t* t31, void* user, int op, const char* num) {
   return 0;
 }
 
+// The far terminal leaves without a word; the line stays silent until the DTE hangs up.
+void FarEndLeaves(Sim* s) {
+  t30_stats_t stats;
+  t30_get_transfer_statistics(fax_get_t30_state(s->fax), &stats);
+  s->last_pages = stats.pages_rx;
+  s->last_status = T30_ERR_CALLDROPPED;
+  fax_free(s->fax);
+  s->fax = nullptr;
+  s->far_gone = true;
+  if (s->opt.log) fprintf(stderr, "modemsim: far end hung up (%s)\n", modemsim::HangupPhaseName(s->hangup.phase()));
+}
+
 void ResetModem(Sim* s) {
   if (s->opt.log) fprintf(stderr, "modemsim: modem reset\n");
   if (s->t31) t31_free(s->t31);
@@ -256,9 +280,10 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d}\n",
+          "\"repeated_connects\":%d,\"hangup\":\"%s\"}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str(), s.repeated_connects);
+          s.last_pages, ident.c_str(), s.repeated_connects,
+          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none");
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -333,11 +358,14 @@ int main(int argc, char** argv) {
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
     else if (a == "--log") o.log = true;
     else if (a == "--repeat-connect") o.repeat_connect = true;
+    else if (a == "--hangup") { if (!modemsim::ParseHangupPhase(next(), &o.hangup)) Usage(); }
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
   if (o.port <= 0 || o.root.empty() || o.send_file.empty() == o.receive_file.empty() || o.speed <= 0) Usage();
+  if (o.hangup != modemsim::HangupPhase::kNone && o.receive_file.empty()) Usage();  // phases of a far end that receives
 
+  sim.hangup = modemsim::FarHangup(o.hangup);
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
@@ -405,6 +433,7 @@ int main(int argc, char** argv) {
     }
     if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
     t31_rx(sim.t31, to_near, kChunk);
+    if (sim.fax && sim.hangup.DueNow()) FarEndLeaves(&sim);
 
     next_tick += tick;
     auto now = std::chrono::steady_clock::now();
