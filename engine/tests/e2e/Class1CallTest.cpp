@@ -27,6 +27,7 @@
 #include "engine/ModemDataPath.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "engine/tests/support/Paths.h"
+#include "engine/tests/support/RealCalls.h"
 #include "platform/imaging/tiff_pages.h"
 #include "tools/testmain/vx_test.h"
 
@@ -35,69 +36,21 @@ namespace {
 
 namespace fsr = shared::fsr;
 using testing::BuildDir;
+using testing::kFaxWidth;
+using testing::MakeFaxPage;
+using testing::ReadTextFile;
+using testing::ReadWithLibtiff;
 
-constexpr int kWidth = 1728;
+constexpr int kWidth = kFaxWidth;
 
-// A page with text-like marks and a frame, different on every page.
-imaging::BilevelPage MakePage(int height, int seed) {
-  imaging::BilevelPage p;
-  p.width = kWidth;
-  p.height = height;
-  p.rows.assign(p.stride() * size_t(height), 0);
-  auto ink = [&](int x, int y) { p.rows[size_t(y) * p.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
-  for (int y = 0; y < height; ++y) {
-    ink(0, y);
-    ink(kWidth - 1, y);
-    if (y % 40 < 12)
-      for (int x = 100; x < 1600; ++x)
-        if (((x / 7) * 31 + (y / 3) * 17 + seed * 13) % 5 < 2) ink(x, y);
-  }
-  for (int x = 0; x < kWidth; ++x) {
-    ink(x, 0);
-    ink(x, height - 1);
-  }
-  return p;
-}
+imaging::BilevelPage MakePage(int height, int seed) { return MakeFaxPage(height, seed); }
 
 void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine) {
-  for (const auto& p : pages) {
-    imaging::TiffPageSpec spec;
-    spec.ydpi = fine ? 196 : 98;
-    std::string error;
-    ASSERT_TRUE(imaging::WriteTiffPage(path, p, spec, imaging::TiffWriteMode::Append, &error)) << error;
-  }
+  std::string error;
+  ASSERT_TRUE(testing::WriteFaxTiff(path, pages, fine, &error)) << error;
 }
 
-// Every page of a TIFF as ink rows, through libtiff.
-std::vector<imaging::BilevelPage> ReadWithLibtiff(const std::string& path) {
-  std::vector<imaging::BilevelPage> pages;
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  if (!t) return pages;
-  do {
-    uint32_t w = 0, h = 0;
-    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    imaging::BilevelPage p;
-    p.width = int(w);
-    p.height = int(h);
-    p.rows.assign(p.stride() * h, 0);
-    for (uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(t, p.rows.data() + p.stride() * y, y) < 0) break;
-    }
-    if (photometric == PHOTOMETRIC_MINISBLACK)
-      for (auto& b : p.rows) b = uint8_t(~b);
-    pages.push_back(std::move(p));
-  } while (TIFFReadDirectory(t));
-  TIFFClose(t);
-  return pages;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
 
 std::vector<uint8_t> BuiltScript(int id) {
   std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
@@ -105,51 +58,9 @@ std::vector<uint8_t> BuiltScript(int id) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ModemSim {
+class ModemSim : public testing::ModemSim {
  public:
-  ModemSim(int port, const std::vector<std::string>& args) : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
-    std::vector<std::string> argv = {MODEMSIM_PATH, "--port", std::to_string(port), "--root", vx::test::Root()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> a;
-      for (auto& s : argv) a.push_back(s.data());
-      a.push_back(nullptr);
-      execv(a[0], a.data());
-      _exit(127);
-    }
-  }
-  ~ModemSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool WaitReady() {
-    for (int i = 0; i < 200; ++i) {
-      struct stat st;
-      if (lstat(link_.c_str(), &st) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // The exit code, -1 on time-out.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  std::string link_;
-  pid_t pid_ = -1;
+  ModemSim(int port, const std::vector<std::string>& args) : testing::ModemSim(MODEMSIM_PATH, port, args) {}
 };
 
 struct SendCase {
