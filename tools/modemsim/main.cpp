@@ -8,15 +8,20 @@
 // Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
 // --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
 // --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
-// CONNECT twice, as some modems do), --hangup PHASE (with --receive: the far end hangs up in the
-// first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h).
+// CONNECT twice, as some modems do), --rnr N (the far end answers "not ready" N times before its
+// verdict on an error-corrected block), --damage-ecm N (N bytes of the DTE's first burst of
+// host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
+// frames arrive damaged and the far end asks for them again), --hangup PHASE (with --receive:
+// the far end hangs up in the first call before-dis, after-dcs, mid-page or before-mcf; see
+// FarHangup.h).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
-//    "hangup":"PHASE"}
+//    "ecm":E,"damaged":D,"hangup":"PHASE"}
 // with the fax terminal's completion code of the last call (0 is success; a far end that hung up
-// gives spandsp's "call dropped" code) and the phase where the far end hung up ("none" if never).
+// gives spandsp's "call dropped" code), E 1 when the last call used error correction, D the bytes
+// --damage-ecm flipped, and the phase where the far end hung up ("none" if never).
 #include <spandsp.h>
 
 #include "FarHangup.h"
@@ -54,6 +59,8 @@ struct Options {
   int timeout_s = 120;
   bool log = false;
   bool repeat_connect = false;  // the quirk of some modems: CONNECT twice after AT+FRH=3
+  int rnr = 0;
+  int damage_ecm = 0;
   modemsim::HangupPhase hangup = modemsim::HangupPhase::kNone;
 };
 
@@ -79,6 +86,14 @@ struct Sim {
   bool after_frh = false;    // the last command was AT+FRH=3
   int repeated_connects = 0;
   std::string out_tail;
+  bool last_ecm = false;
+  // --damage-ecm: where the DTE's bytes are (command or high-speed data) and what was damaged.
+  bool in_tx_data = false;     // after AT+FTM's CONNECT, up to DLE ETX
+  bool data_dle = false;       // the last data byte was a DLE
+  bool burst_has_flag = false;
+  long burst_bytes = 0;
+  bool damage_done = false;    // only the first burst of frames is damaged
+  int damaged = 0;
   modemsim::FarHangup hangup{modemsim::HangupPhase::kNone};
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
@@ -134,12 +149,53 @@ void WriteAll(Sim* s, const uint8_t* buf, size_t len) {
   }
 }
 
-// Follows the DTE's command lines (for the repeated-CONNECT quirk).
-void NoteDteBytes(Sim* s, const uint8_t* data, size_t n) {
+// Flips a bit in some bytes of the first burst of host-framed frames the DTE sends (after a
+// flag octet, past the burst's first 600 bytes, every 97th byte), leaving DLE escapes intact.
+void DamageData(Sim* s, uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = data[i];
+    if (s->data_dle) {
+      s->data_dle = false;
+      if (b == 0x03) {  // DLE ETX: the burst ends
+        s->in_tx_data = false;
+        if (s->burst_has_flag && s->damaged > 0) s->damage_done = true;
+      }
+      continue;
+    }
+    if (b == 0x10) {
+      s->data_dle = true;
+      continue;
+    }
+    if (b == 0x7E) s->burst_has_flag = true;
+    ++s->burst_bytes;
+    if (s->burst_has_flag && !s->damage_done && s->damaged < s->opt.damage_ecm && s->burst_bytes > 600 &&
+        s->burst_bytes % 97 == 0 && (b ^ 0x01) != 0x10 && (b ^ 0x01) != 0x11 && (b ^ 0x01) != 0x13) {
+      data[i] = uint8_t(b ^ 0x01);
+      ++s->damaged;
+    }
+  }
+}
+
+// Follows the DTE's command lines (for the repeated-CONNECT quirk and --damage-ecm).
+void NoteDteBytes(Sim* s, uint8_t* data, size_t n) {
+  if (s->in_tx_data) {
+    DamageData(s, data, n);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     char c = char(data[i]);
     if (c == '\r') {
       s->after_frh = s->command == "AT+FRH=3";
+      if (s->opt.damage_ecm > 0 && s->command.rfind("AT+FTM=", 0) == 0 && s->command != "AT+FTM=?") {
+        // The data follows once the modem has said CONNECT; the DTE waits for it.
+        s->in_tx_data = true;
+        s->data_dle = false;
+        s->burst_has_flag = false;
+        s->burst_bytes = 0;
+        s->command.clear();
+        DamageData(s, data + i + 1, n - i - 1);
+        return;
+      }
       s->command.clear();
     } else if (s->command.size() < 64) {
       s->command += char(toupper(static_cast<unsigned char>(c)));
@@ -154,6 +210,7 @@ void PhaseE(t30_state_t* t30, void* user, int status) {
   s->last_status = status;
   s->phase_e = true;
   s->last_pages = s->opt.send_file.empty() ? stats.pages_rx : stats.pages_tx;
+  s->last_ecm = stats.error_correcting_mode != 0;
   const char* ident = t30_get_rx_ident(t30);
   s->last_ident = ident ? ident : "";
   if (s->opt.log) fprintf(stderr, "modemsim: phase E: %d %s, pages %d\n", status, t30_completion_code_to_str(status), s->last_pages);
@@ -171,6 +228,7 @@ void StartTerminal(Sim* s, bool calling) {
   if (s->opt.fine) res |= T30_SUPPORT_FINE_RESOLUTION;
   t30_set_supported_resolutions(t30, res);
   if (s->opt.min_scan_ms >= 0) t30_set_minimum_scan_line_time(t30, s->opt.min_scan_ms);
+  if (s->opt.rnr > 0) t30_set_receiver_not_ready(t30, s->opt.rnr);
   if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
@@ -280,9 +338,9 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d,\"hangup\":\"%s\"}\n",
+          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\"}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str(), s.repeated_connects,
+          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damaged,
           s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none");
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
@@ -358,6 +416,8 @@ int main(int argc, char** argv) {
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
     else if (a == "--log") o.log = true;
     else if (a == "--repeat-connect") o.repeat_connect = true;
+    else if (a == "--rnr") o.rnr = atoi(next().c_str());
+    else if (a == "--damage-ecm") o.damage_ecm = atoi(next().c_str());
     else if (a == "--hangup") { if (!modemsim::ParseHangupPhase(next(), &o.hangup)) Usage(); }
     else Usage();
   }
@@ -391,7 +451,7 @@ int main(int argc, char** argv) {
       ssize_t n = read(sim.master, in, sizeof in);
       if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
-      if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
+      if (o.repeat_connect || o.damage_ecm > 0) NoteDteBytes(&sim, in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
     }
 
