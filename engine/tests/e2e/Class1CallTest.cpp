@@ -26,7 +26,7 @@
 #include "engine/ImportPageSource.h"
 #include "engine/ModemDataPath.h"
 #include "engine/tests/support/EngineFakes.h"
-#include "engine/tests/support/Paths.h"
+#include "engine/tests/support/EngineCalls.h"
 #include "engine/tests/support/RealCalls.h"
 #include "platform/imaging/tiff_pages.h"
 #include "tools/testmain/vx_test.h"
@@ -35,7 +35,7 @@ namespace vx::engine {
 namespace {
 
 namespace fsr = shared::fsr;
-using testing::BuildDir;
+using testing::BuiltScript;
 using testing::kFaxWidth;
 using testing::MakeFaxPage;
 using testing::ReadTextFile;
@@ -51,12 +51,6 @@ void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPag
 }
 
 std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
-
-std::vector<uint8_t> BuiltScript(int id) {
-  std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
-  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class ModemSim : public testing::ModemSim {
  public:
@@ -189,44 +183,8 @@ class ProgressWatch : public SessionEvents {
   std::atomic<int> progress{0};
 };
 
-struct SendResult {
-  int run = -1;
-  int pages_sent = -1;
-  std::string log;
-};
-
-SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,
-                   std::function<void(FaxModem&)> during = nullptr) {
-  testing::CollectingLog log;
-  ImportPageSource pages;
-  SimpleDialingLocation location{"1", "212", "1", "011"};
-  FaxModemSeams seams;
-  seams.log = &log;
-  seams.events = events;
-  seams.pages = &pages;
-  seams.location = &location;
-  seams.export_filter_available = [] { return true; };
-  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
-  SessionSetup setup;
-  setup.record.SetText(shared::FaxText::kDestFax, "555-1234");
-  setup.record.SetText(shared::FaxText::kFileList, file);
-  setup.record.SetChars(fsr::kLocalID, "12345");
-  setup.record.Set(fsr::kPort, int16_t(port));
-  setup.record.Set(fsr::kFaxClass, int16_t(fax_class));
-  setup.record.Set(fsr::kRetries, 1);
-  SendResult out;
-  {
-    FaxModem session(seams);
-    if (session.InitFaxSend(std::move(setup)) != 0) return out;
-    std::thread helper;
-    if (during) helper = std::thread([&] { during(session); });
-    out.run = session.RunFaxScript();
-    if (helper.joinable()) helper.join();
-    out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
-  }
-  for (auto& l : log.Lines()) out.log += l + "\n";
-  return out;
-}
+using testing::RunSend;
+using testing::SendResult;
 
 TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   SetScriptResourceLookup(BuiltScript);
