@@ -113,7 +113,9 @@ class EngineFaxSessionFactory::CommEvents : public engine::SessionEvents {
 EngineFaxSessionFactory::EngineFaxSessionFactory(EngineSessionSettings settings)
     : settings_(std::move(settings)),
       pages_(settings_.import_filter),
-      events_(std::make_unique<CommEvents>(settings_.comm)) {}
+      events_(std::make_unique<CommEvents>(settings_.comm)) {
+  engine::FaxModem::SetAnswerMode(kEngineAnswerAuto);
+}
 
 EngineFaxSessionFactory::~EngineFaxSessionFactory() = default;
 

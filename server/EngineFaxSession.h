@@ -18,6 +18,11 @@ namespace vx::server {
 
 class ServerComm;
 
+// The engine's answer modes as its scripts read them: 0 waits for AnswerNow, any other value
+// answers after the ring count.
+inline constexpr int kEngineAnswerManual = 0;
+inline constexpr int kEngineAnswerAuto = 1;
+
 // What the factory is given; everything named here outlives the factory and its sessions.
 struct EngineSessionSettings {
   ImportFilter* import_filter = nullptr;  // the loaded px32fax.dil: page files and cover graphics
@@ -84,6 +89,8 @@ class EngineFaxSession : public FaxSession {
 
 class EngineFaxSessionFactory : public FaxSessionFactory {
  public:
+  // Sessions answer calls by themselves until told otherwise: a server that waits for calls but
+  // never picks up is not what anyone who turned on auto-receive wants.
   explicit EngineFaxSessionFactory(EngineSessionSettings settings);
   ~EngineFaxSessionFactory() override;
 

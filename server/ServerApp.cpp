@@ -61,10 +61,21 @@ BOOL ServerApp::InitInstance() {
   database_services_ = std::make_unique<FaxDatabaseServices>(database_.get());
   log_->Write(kLogCatGeneral, ServerVersionText() + "\r");
 
-  fax_list_ = std::make_unique<ProfileFaxList>(profile_path_, [this](const std::string& key, const std::string& value) {
-    std::string data = key + '\0' + value + '\0';
-    comm_->PostEvent(kEventListSettings, kEventSettingChanged, data.data(), data.size());
-  });
+  EngineSessionSettings session_settings;
+  session_settings.import_filter = import_filter_.get();
+  session_settings.comm = comm_.get();
+  session_settings.log = log_.get();
+  session_settings.data_folder = data_folder_;
+  session_settings.profile_path = profile_path_;
+  session_settings.location = nullptr;  // the engine's default location: tone dialling
+  sessions_ = std::make_unique<EngineFaxSessionFactory>(std::move(session_settings));
+  fax_list_ = std::make_unique<FaxList>(
+      profile_path_, database_.get(), import_filter_.get(), log_.get(),
+      [this](int16_t list, int16_t operation, const void* data, size_t size) {
+        comm_->PostEvent(list, operation, data, size);
+      },
+      [this] { if (frame_ && frame_->Window()) PostMessageA(frame_->Window(), WM_CLOSE, 0, 0); }, sessions_.get(),
+      data_folder_);
   comm_->SetServices(fax_list_.get(), database_services_.get());
 
   ServerFrameHooks hooks;
@@ -97,8 +108,8 @@ void ServerApp::RegisterLogCategories() {
 
 BOOL ServerApp::OnIdle(LONG count) {
   CWinApp::OnIdle(count);
-  // The scheduler's poll comes first once the fax list has one; then the channel; then the
-  // deferred close.
+  // The scheduler first, then the channel, then the deferred close.
+  if (fax_list_) fax_list_->Poll();
   if (comm_) comm_->Poll();
   if (frame_) frame_->Poll();
   return FALSE;
@@ -117,6 +128,7 @@ void ServerApp::Shutdown() {
   frame_.reset();
   if (comm_) comm_->SetServices(nullptr, nullptr);
   fax_list_.reset();
+  sessions_.reset();
   database_services_.reset();
   if (database_) database_->Close();
   database_.reset();

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "platform/mfc/winapp.h"
+#include "server/EngineFaxSession.h"
 #include "server/FaxDatabase.h"
+#include "server/FaxList.h"
 #include "server/ImagingFilters.h"
 #include "server/LogSink.h"
 #include "server/LogWindow.h"
-#include "server/ProfileFaxList.h"
 #include "server/ServerComm.h"
 #include "server/ServerFrame.h"
 #include "server/ServerSwitches.h"
@@ -60,7 +61,8 @@ class ServerApp : public CWinApp {
   std::unique_ptr<ServerComm> comm_;
   std::unique_ptr<FaxDatabase> database_;
   std::unique_ptr<FaxDatabaseServices> database_services_;
-  std::unique_ptr<ProfileFaxList> fax_list_;
+  std::unique_ptr<EngineFaxSessionFactory> sessions_;  // outlives the fax list that runs them
+  std::unique_ptr<FaxList> fax_list_;
   HINSTANCE resources_ = nullptr;
   std::unique_ptr<ServerFrame> frame_;
   std::unique_ptr<LogWindow> log_window_;  // the frame's view; goes before the frame and the log

@@ -1,0 +1,255 @@
+// The server program at work on a modem: sarvane headless with COM1 linked to modemsim's class 1
+// modem, spandsp's fax terminal on the line. A job scheduled through the channel client is sent
+// and ends Completed; with auto-receive on, a call from spandsp ends as a Received record. The
+// channel client, python3-dbfread on faxlog32.dbf and libtiff on the pages are the judges.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/tests/support/RealCalls.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/system_root.h"
+#include "platform/user/user.h"
+#include "server/ServerApp.h"
+#include "server/tests/ProgramSupport.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::server {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using engine::testing::MakeFaxPage;
+using engine::testing::ModemSim;
+using engine::testing::ReadTextFile;
+using engine::testing::ReadWithLibtiff;
+
+constexpr int kPort = 1;
+
+// A number or text of a flat JSON object as tolvexctl prints it ("" or -1 when absent).
+std::string JsonText(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\":\"");
+  if (at == std::string::npos) return "";
+  at += key.size() + 4;
+  return json.substr(at, json.find('"', at) - at);
+}
+long JsonNumber(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+std::string Tolvexctl(const std::string& args) {
+  int status = 0;
+  std::string out = vx::test::RunCommand(std::string(TOLVEXCTL) + " " + args, status);
+  return status == 0 ? out : "";
+}
+
+// The live rows of faxlog32.dbf as python3-dbfread reads them, by column name.
+std::vector<std::map<std::string, std::string>> DbfRows(const std::string& table) {
+  int status = 0;
+  std::string out = vx::test::RunCommand(
+      "/usr/bin/python3 " + vx::test::SourcePath("platform/rqsdb/tests/read_dbf.py") + " '" + table + "'", status);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (status != 0) return rows;
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);  // the columns
+  rows.emplace_back();
+  while (std::getline(lines, line)) {
+    if (line.empty()) {
+      rows.emplace_back();
+    } else if (size_t eq = line.find('='); eq != std::string::npos) {
+      rows.back()[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  std::erase_if(rows, [](const auto& row) { return !row.count("ID"); });
+  return rows;
+}
+
+std::map<std::string, std::string> DbfRow(const std::string& table, long id) {
+  for (auto& row : DbfRows(table))
+    if (row["ID"] == std::to_string(id)) return row;
+  return {};
+}
+
+// sarvane of the test's root, its profile written before it starts.
+class SarvaneOnModem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = kernel::RootPath(kernel::RootArea::User, kServerDataFolder, true);
+    profile_ = data_ + "/" + kServerProfileName;
+    log_ = vx::test::Root() + "/tmp/sarvane.log";
+  }
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+    if (watch_ > 0) {
+      kill(watch_, SIGTERM);
+      waitpid(watch_, nullptr, 0);
+    }
+  }
+
+  void Profile(const char* section, const char* key, const char* value) {
+    ASSERT_TRUE(WritePrivateProfileStringA(section, key, value, profile_.c_str()));
+  }
+
+  // Starts the server and a client that prints every event; false when the server does not come up.
+  bool StartServer() {
+    server_ = testing::StartProgram(SARVANE, {"/D", "/L", log_, "/H"}, vx::test::Root() + "/tmp/sarvane.err", false);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!FindWindowA(nullptr, kServerWindowTitle)) {
+      if (Clock::now() > deadline || waitpid(server_, nullptr, WNOHANG) == server_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    events_ = vx::test::Root() + "/tmp/events.json";
+    watch_ = testing::StartProgram(TOLVEXCTL, {"watch", "170"}, events_, true);
+    while (ReadTextFile(events_).find("\"subscribed\":true") == std::string::npos) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // The first event line of `list` and `operation` for which `accept` holds; "" after `seconds`.
+  std::string WaitForEvent(int list, int operation, int seconds,
+                           const std::function<bool(const std::string&)>& accept = nullptr) {
+    const std::string tag = "{\"list\":" + std::to_string(list) + ",\"operation\":" + std::to_string(operation) + ",";
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      std::istringstream lines(ReadTextFile(events_));
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind(tag, 0) == 0 && (!accept || accept(line))) return line;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return "";
+  }
+
+  // Asks the server to close; its exit code (-1 when it does not end).
+  int CloseServer() {
+    Tolvexctl("close");
+    int code = vx::test::WaitChild(server_, 30000);
+    server_ = -1;
+    return code;
+  }
+
+  std::string Transcript() { return ReadTextFile(log_) + ReadTextFile(vx::test::Root() + "/tmp/sarvane.err"); }
+
+  std::string data_, profile_, log_, events_;
+  pid_t server_ = -1, watch_ = -1;
+};
+
+TEST_F(SarvaneOnModem, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
+  const std::string dir = vx::test::Root();
+  const std::string page = dir + "/page.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(130, 2)};
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteFaxTiff(page, pages, false, &error)) << error;
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Class1", "1");
+  Profile("FaxGeneral", "AutoReceive", "OFF");
+  ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"});
+  ASSERT_TRUE(sim.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+
+  std::string scheduled = Tolvexctl("schedule 555-1234 '" + page + "' 'Far Machine'");
+  const long id = JsonNumber(scheduled, "length");  // the reply's length field carries the new ID
+  ASSERT_GT(id, 0) << scheduled;
+
+  std::string found;
+  auto deadline = Clock::now() + std::chrono::seconds(120);
+  while (Clock::now() < deadline) {
+    found = Tolvexctl("find " + std::to_string(id));
+    long log = JsonNumber(found, "log");
+    if (log == 4 || log == 8) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(JsonNumber(found, "log"), 4) << found << "\n" << Transcript();
+  EXPECT_EQ(JsonNumber(found, "fe"), 0) << found;
+  EXPECT_EQ(JsonNumber(found, "port"), kPort);
+  EXPECT_EQ(JsonNumber(found, "total_pages"), 1);
+  EXPECT_EQ(JsonNumber(found, "pages_sent"), 1);
+  EXPECT_EQ(JsonNumber(found, "speed"), 14400);
+  EXPECT_GT(JsonNumber(found, "duration"), 0);
+  EXPECT_NE(JsonText(found, "remote_id").find("SPANDSP PEER"), std::string::npos) << found;
+
+  // The clients saw it go Sending, make progress, and arrive in Completed.
+  auto this_job = [id](const std::string& line) { return JsonNumber(line, "id") == id; };
+  EXPECT_NE(WaitForEvent(2, 3, 5, this_job), "") << ReadTextFile(events_);
+  EXPECT_NE(WaitForEvent(2, 0, 5, [&](const std::string& l) { return this_job(l) && JsonNumber(l, "fs") > 0; }), "");
+  EXPECT_NE(WaitForEvent(4, 3, 5, this_job), "") << ReadTextFile(events_);
+
+  EXPECT_EQ(CloseServer(), 0) << Transcript();
+  auto row = DbfRow(data_ + "/" + kFaxLogName, id);
+  ASSERT_FALSE(row.empty()) << "python3-dbfread finds no row " << id;
+  EXPECT_EQ(row["LOG"], "4");
+  EXPECT_EQ(row["PAGESSENT"], "1");
+  EXPECT_EQ(row["SPEED"], "14400");
+  EXPECT_EQ(row["FE"], "0");
+  EXPECT_GT(std::atol(row["DURATION"].c_str()), 0);
+  EXPECT_NE(row["REMOTEID"].find("SPANDSP PEER"), std::string::npos) << row["REMOTEID"];
+  EXPECT_EQ(row["DESTFAX"], "555-1234");
+
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadTextFile(result);
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  auto got = ReadWithLibtiff(received);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].rows == pages[0].rows) << "the page that arrived differs from the one sent";
+}
+
+TEST_F(SarvaneOnModem, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithItsPages) {
+  const std::string dir = vx::test::Root();
+  const std::string source = dir + "/source.tif", result = dir + "/result.json";
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(150, 3)};
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteFaxTiff(source, pages, false, &error)) << error;
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Receive", "1");
+  Profile("Port1", "Class1", "1");
+  Profile("FaxGeneral", "AutoReceive", "ON");
+  Profile("FaxGeneral", "RingCount", "1");
+  Profile("FaxGeneral", "ReceiveID", "7654321");
+  ModemSim sim(MODEMSIM_PATH, kPort, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  ASSERT_TRUE(sim.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+
+  std::string event = WaitForEvent(16, 3, 120);
+  ASSERT_NE(event, "") << ReadTextFile(events_) << "\n" << Transcript();
+  const long id = JsonNumber(event, "id");
+  const std::string files = JsonText(event, "files");
+  std::string found = Tolvexctl("find " + std::to_string(id));
+  EXPECT_EQ(JsonNumber(found, "log"), 16) << found;
+  EXPECT_EQ(JsonNumber(found, "pages_sent"), 1) << found;
+  EXPECT_NE(JsonText(found, "remote_id").find("SPANDSP SENDER"), std::string::npos) << found;
+  // Received faxes go to the "Received" folder of the data folder unless ReceivePath says otherwise.
+  EXPECT_EQ(files.rfind(data_ + "/Received/", 0), 0u) << files;
+
+  ASSERT_EQ(sim.Wait(30), 0);
+  std::string json = ReadTextFile(result);
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"remote_ident\":\"7654321\""), std::string::npos) << json;
+  auto got = ReadWithLibtiff(files);
+  ASSERT_EQ(got.size(), pages.size()) << files;
+  EXPECT_EQ(got[0].height, pages[0].height);
+  EXPECT_TRUE(got[0].rows == pages[0].rows) << "the page received differs from the one spandsp sent";
+
+  EXPECT_EQ(CloseServer(), 0) << Transcript();
+  auto row = DbfRow(data_ + "/" + kFaxLogName, id);
+  ASSERT_FALSE(row.empty()) << "python3-dbfread finds no row " << id;
+  EXPECT_EQ(row["LOG"], "16");
+  EXPECT_EQ(row["PAGESSENT"], "1");
+  EXPECT_NE(row["REMOTEID"].find("SPANDSP SENDER"), std::string::npos) << row["REMOTEID"];
+}
+
+}  // namespace
+}  // namespace vx::server
