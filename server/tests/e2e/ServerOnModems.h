@@ -86,6 +86,10 @@ class ServerOnModems : public ::testing::Test {
   }
   void TearDown() override {
     StopServer(SIGKILL);
+    if (watch_ > 0) {
+      kill(watch_, SIGTERM);
+      waitpid(watch_, nullptr, 0);
+    }
     sims_.clear();
   }
 
@@ -133,6 +137,29 @@ class ServerOnModems : public ::testing::Test {
     }
     return true;
   }
+  // A client that prints every event of the running server into events.json.
+  bool WatchEvents() {
+    events_ = Path("events" + std::to_string(starts_) + ".json");
+    watch_ = StartProgram(TOLVEXCTL, {"watch", "600"}, events_, true);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (ReadFile(events_).find("\"subscribed\":true") == std::string::npos) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // Waits for an event line for which `accept` holds; "" after `seconds`.
+  std::string WaitEvent(int seconds, const std::function<bool(const std::string&)>& accept) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      std::istringstream lines(ReadFile(events_));
+      for (std::string line; std::getline(lines, line);)
+        if (accept(line)) return line;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+
   // Ends the server with a signal (SIGKILL: as a crash would).
   void StopServer(int signal) {
     if (server_ <= 0) return;
@@ -195,8 +222,8 @@ class ServerOnModems : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return vx::test::Root() + "/tmp/" + name; }
 
-  std::string data_, profile_;
-  pid_t server_ = -1;
+  std::string data_, profile_, events_;
+  pid_t server_ = -1, watch_ = -1;
   int starts_ = 0;
   std::vector<std::unique_ptr<engine::testing::ModemSim>> sims_;
 };

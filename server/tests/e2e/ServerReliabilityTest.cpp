@@ -16,6 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using engine::testing::ReadTextFile;
 using engine::testing::ReadWithLibtiff;
+using testing::ReadFile;
 using testing::JsonNumber;
 using testing::kBusyFlags;
 using testing::kCompleted;
@@ -30,18 +31,22 @@ TEST_F(ServerReliability, AServerKilledInMidSendRepairsTheJobRetriesItAndLosesNo
   imaging::BilevelPage page;
   const std::string tall = PageFile("tall.tif", 1100, 1, &page);
   const std::string other = PageFile("other.tif", 120, 2);
-  Modem(1, {"--calls", "2"});
+  Modem(1, {"--calls", "2", "--modems", "v27,v29", "--min-scan", "20"});
   ASSERT_TRUE(StartServer()) << Transcript();
+  ASSERT_TRUE(WatchEvents());
   const long job = Schedule(tall, {"retries=2"});
   // Queued for a port that has no modem: it waits, Pending, through the crash.
   const long waiting = Schedule(other, {"port=2", "subject=Queued before the crash"});
   ASSERT_GT(job, 0);
   ASSERT_GT(waiting, 0);
 
-  std::string sending = WaitJob(job, 90, [](const std::string& r) {
-    return JsonNumber(r, "log") == kSending && JsonNumber(r, "progress") >= 10;
+  // Killed once the page is well under way, as the changed events show it.
+  std::string under_way = WaitEvent(90, [job](const std::string& e) {
+    return e.rfind("{\"list\":2,\"operation\":0,", 0) == 0 && JsonNumber(e, "id") == job &&
+           JsonNumber(e, "progress") >= 20;
   });
-  ASSERT_EQ(JsonNumber(sending, "log"), kSending) << sending << Transcript();
+  ASSERT_NE(under_way, "") << ReadFile(events_) << Transcript();
+  EXPECT_EQ(JsonNumber(Find(job), "log"), kSending);
   StopServer(SIGKILL);
 
   ASSERT_TRUE(StartServer()) << Transcript();
