@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/Class2DataPath.h"
 #include "platform/kernel/kernel.h"
 
 namespace vx::engine {
@@ -110,7 +111,11 @@ int FaxModem::RingCount() { return g_ring_count; }
 
 T30DataPath& FaxModem::DataPath() {
   if (!data_path_) {
-    if (seams_.data_path) data_path_ = seams_.data_path(*this);
+    // A class 2 or 2.0 modem runs T.30 itself: the session only moves page data, the same way
+    // whoever fills the seam.
+    const int fax_class = setup_.record.Get(fsr::kFaxClass);
+    if (fax_class == 2 || fax_class == 3) data_path_ = std::make_unique<Class2DataPath>(*this);
+    else if (seams_.data_path) data_path_ = seams_.data_path(*this);
     if (!data_path_) data_path_ = std::make_unique<UnavailableDataPath>(seams_.log);
   }
   return *data_path_;

@@ -73,7 +73,8 @@ struct FaxModemSeams {
   const DialingLocation* location = nullptr;
   // Whether the export filter for received pages can be loaded.
   std::function<bool()> export_filter_available;
-  // The protocol steps in code (frames, pages, ECM, colour).
+  // The protocol steps in code (frames, pages, ECM, colour) of class 1 and 1.0 sessions; class 2
+  // and 2.0 sessions use the engine's own page data path whatever is set here.
   std::function<std::unique_ptr<T30DataPath>(FaxModem&)> data_path;
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;

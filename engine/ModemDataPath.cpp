@@ -197,7 +197,9 @@ int ModemDataPath::TxPage() {
       SetProgress(posted);
     }
   }
-  int r = SendBytes({kDLE, kETX});
+  // Class 2.0 names the page end itself: more pages follow, or this was the last.
+  const bool class20 = modem_.GetFaxRecord().Get(fsr::kFaxClass) == 3;
+  int r = SendBytes({kDLE, class20 ? uint8_t(modem_.HasNextPage() ? ',' : '.') : kETX});
   if (r != kPortOk) return r;
   LogLine(Format("Phase C sent: lines: %d\r", scanner_.LinesSent()));
   SetProgress(100);
@@ -218,7 +220,6 @@ int ModemDataPath::SendHeaderLine() {
   setup.min_bytes = speeds_.MinBytesPerLine();
   setup.repeat = scan_setup_.repeat;
   setup.rtc = false;
-  setup.padded_start = 0;
   PageScanner header;
   header.Start(coded.data(), coded.size(), setup);
   std::vector<uint8_t> buffer;
@@ -346,7 +347,7 @@ int ModemDataPath::RxPage() {
   info.header.biBitCount = 1;
   info.header.biCompression = BI_RGB;
   info.header.biXPelsPerMeter = 7873;
-  info.header.biYPelsPerMeter = session_.fine ? 7559 : 3779;
+  info.header.biYPelsPerMeter = rec.Get(fsr::kFaxRes) != 0 ? 7559 : 3779;
   info.colors[1] = {255, 255, 255, 0};
   auto options = imaging::MakeOptionBlock("COMPRESS = ON\rSAVE = TIFF\r");
   std::string error;
@@ -358,6 +359,10 @@ int ModemDataPath::RxPage() {
   }
   rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
   SetProgress(100);
+  return AfterReceivedPage();
+}
+
+int ModemDataPath::AfterReceivedPage() {
   std::string line;
   int r = ReadLine(&line);  // NO CARRIER
   return r == 1 || r == kPortTimeout ? 1 : r;

@@ -47,6 +47,10 @@ class ModemDataPath : public T30DataPath {
   // by this process stay taken until it ends, so two ports never pick the same one.
   static std::string MakeRxFileName(const std::string& folder, const std::string& extension);
 
+ protected:
+  // What the modem says after a received page's DLE ETX is read here (class 1: NO CARRIER).
+  virtual int AfterReceivedPage();
+
  private:
   void SyncSession();
   void LogLine(const std::string& text) { Log(log_, kLogFaxModem, text); }

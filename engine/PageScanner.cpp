@@ -5,7 +5,6 @@
 namespace vx::engine {
 namespace {
 constexpr uint8_t kRtc[9] = {0x00, 0x08, 0x80, 0x00, 0x08, 0x80, 0x00, 0x08, 0x80};
-constexpr size_t kEarlyLineBytes = 100;
 }  // namespace
 
 void PageScanner::Start(const uint8_t* data, size_t size, const Setup& setup) {
@@ -14,7 +13,6 @@ void PageScanner::Start(const uint8_t* data, size_t size, const Setup& setup) {
   setup_ = setup;
   line_start_ = 0;
   piece_ = 0;
-  padded_left_ = setup.padded_start;
   lines_ = 0;
   rtc_sent_ = !setup.rtc;
   done_ = size == 0 && rtc_sent_;
@@ -42,7 +40,6 @@ size_t PageScanner::Fill(std::vector<uint8_t>& out, size_t capacity) {
     size_t end = NextEol((line_start_ == 0 ? NextEol(0) : line_start_) + 1);
     size_t length = end - line_start_;
     size_t min = size_t(std::max(setup_.min_bytes, 0));
-    if (padded_left_ > 0) min = std::max(min, kEarlyLineBytes);
     size_t copies = setup_.repeat ? 2 : 1;
     size_t need = copies * (2 * length + std::max(min, length) - length + 2);
     if (out.size() + need > capacity) {
@@ -67,7 +64,6 @@ size_t PageScanner::Fill(std::vector<uint8_t>& out, size_t capacity) {
       }
     }
     ++lines_;
-    if (padded_left_ > 0) --padded_left_;
     line_start_ = end;
     if (setup_.skip && line_start_ < size_) line_start_ = NextEol(line_start_ + 1);
   }

@@ -1,7 +1,9 @@
 // Phase C data of one page for a class 1 modem: the page's Modified Huffman lines (each EOL
 // ending on a byte boundary, least significant bit first) cut at their EOLs, padded to the
 // receiver's minimum scan-line length, DLE-escaped, and handed out in buffers; RTC after the
-// last line.
+// last line. Lines get no fill beyond what the receiver's scan time asks for (and the two bytes
+// that follow each line): extra fill at the start of a page only costs line time, most of all
+// after a fall-back to a slow modem.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,6 @@ class PageScanner {
     bool skip = false;      // drop every second line (a fine page sent at normal resolution)
     bool repeat = false;    // send every line twice (a normal page sent at fine resolution)
     bool rtc = true;        // end with RTC (not for a header line)
-    int padded_start = 60;  // the first lines are padded to at least 100 bytes
   };
 
   void Start(const uint8_t* data, size_t size, const Setup& setup);
@@ -38,7 +39,6 @@ class PageScanner {
   Setup setup_;
   size_t line_start_ = 0;
   size_t piece_ = 0;  // bytes of an over-long line already sent
-  int padded_left_ = 0;
   int lines_ = 0;
   bool rtc_sent_ = false;
   bool done_ = true;

@@ -76,9 +76,11 @@ std::vector<uint8_t> BannerRows(const shared::FaxSendRecord& record, const std::
 
 // ---- session -----------------------------------------------------------------------------------
 
-EngineFaxSession::EngineFaxSession(engine::FaxModemSeams seams, ImportFilter* import_filter)
-    : cover_(import_filter, seams.log) {
+EngineFaxSession::EngineFaxSession(engine::FaxModemSeams seams, ImportFilter* import_filter,
+                                   std::unique_ptr<engine::DialingLocation> location)
+    : cover_(import_filter, seams.log), location_(std::move(location)) {
   seams.cover = &cover_;
+  if (location_) seams.location = location_.get();
   modem_ = std::make_unique<StatusModem>(std::move(seams), &status_);
 }
 
@@ -124,7 +126,6 @@ engine::FaxModemSeams EngineFaxSessionFactory::Seams(engine::LogSink* log) {
   seams.log = log;
   seams.events = events_.get();
   seams.pages = &pages_;
-  seams.location = settings_.location;
   seams.export_filter_available = [] {
     ExportFilter filter;
     return filter.Load(kExportFilterName) != FALSE;
@@ -138,7 +139,8 @@ engine::FaxModemSeams EngineFaxSessionFactory::Seams(engine::LogSink* log) {
 }
 
 std::unique_ptr<FaxSession> EngineFaxSessionFactory::Create(int, engine::LogSink* log) {
-  return std::make_unique<EngineFaxSession>(Seams(log), settings_.import_filter);
+  return std::make_unique<EngineFaxSession>(Seams(log), settings_.import_filter,
+                                            settings_.location ? settings_.location() : nullptr);
 }
 
 void EngineFaxSessionFactory::SetRingCount(int count) {

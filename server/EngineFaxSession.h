@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,8 +32,10 @@ struct EngineSessionSettings {
   std::string data_folder;                // holds "Received" unless ReceivePath names a folder
   std::string profile_path;               // [FaxGeneral] ReceivePath, BannerSize, BannerFont
   std::string temp_folder;                // cover pages; empty: the system's temporary folder
-  // Null: the engine's default (tone dialling, canonical numbers refused).
-  const engine::DialingLocation* location = nullptr;
+  // The dialing location of one call, made as the call is set up so that a change of the
+  // current location reaches the next call. Null: the engine's default (tone dialling, canonical
+  // numbers refused).
+  std::function<std::unique_ptr<engine::DialingLocation>()> location;
 };
 
 // The folder received faxes are written to, ending in '/': [FaxGeneral] ReceivePath when it names
@@ -52,8 +55,10 @@ std::vector<uint8_t> BannerRows(const shared::FaxSendRecord& record, const std::
 
 class EngineFaxSession : public FaxSession {
  public:
-  // `seams.cover` is replaced by a renderer of the session's own that logs to `seams.log`.
-  EngineFaxSession(engine::FaxModemSeams seams, ImportFilter* import_filter);
+  // `seams.cover` is replaced by a renderer of the session's own that logs to `seams.log`;
+  // `seams.location` by `location` when one is given (the session keeps it for its call).
+  EngineFaxSession(engine::FaxModemSeams seams, ImportFilter* import_filter,
+                   std::unique_ptr<engine::DialingLocation> location = nullptr);
   ~EngineFaxSession() override;
 
   int InitSend(engine::SessionSetup setup) override;
@@ -83,6 +88,7 @@ class EngineFaxSession : public FaxSession {
   };
 
   EngineCoverRenderer cover_;
+  std::unique_ptr<engine::DialingLocation> location_;
   std::atomic<int> status_{0};
   std::unique_ptr<StatusModem> modem_;
 };

@@ -4,6 +4,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
 #include "platform/user/user.h"
+#include "server/LocationDialing.h"
 
 namespace vx::server {
 
@@ -67,7 +68,7 @@ BOOL ServerApp::InitInstance() {
   session_settings.log = log_.get();
   session_settings.data_folder = data_folder_;
   session_settings.profile_path = profile_path_;
-  session_settings.location = nullptr;  // the engine's default location: tone dialling
+  session_settings.location = [] { return std::make_unique<LocationDialing>(LocationDialing::Current()); };
   sessions_ = std::make_unique<EngineFaxSessionFactory>(std::move(session_settings));
   fax_list_ = std::make_unique<FaxList>(
       profile_path_, database_.get(), import_filter_.get(), log_.get(),

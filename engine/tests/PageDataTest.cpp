@@ -77,10 +77,9 @@ TEST(PageScannerTest, PaddingTableKeepsThePageIntact) {
       auto natural = LineLengths(page);
       ASSERT_GE(lengths.size(), size_t(height - 1));
       for (size_t i = 1; i < size_t(height - 1); ++i) {
-        // Padded to the minimum (at least 100 bytes for the first 60 lines), then the two fill
-        // bytes that follow every line.
-        size_t floor = size_t(i < 60 ? std::max(min, 100) : min);
-        EXPECT_EQ(lengths[i], std::max(natural[i], floor) + 2) << "line " << i;
+        // Padded to the minimum, then the two fill bytes that follow every line; no more, even
+        // at the start of the page.
+        EXPECT_EQ(lengths[i], std::max(natural[i], size_t(min)) + 2) << "line " << i;
       }
       auto decoded = imaging::DecodeMh(data, kWidth);
       EXPECT_TRUE(decoded.rtc_seen);

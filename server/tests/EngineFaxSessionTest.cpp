@@ -95,5 +95,36 @@ TEST(EngineSessionFactory, DataPathByClassAndBannerOnlyWithText) {
   }
 }
 
+TEST(EngineSessionFactory, EachCallDialsThroughTheLocationMadeForIt) {
+  EngineSessionSettings settings;
+  settings.data_folder = vx::test::Root();
+  settings.profile_path = vx::test::Root() + "/profile.ini";
+  int made = 0;
+  bool in_manchester = false;  // New York first
+  settings.location = [&]() -> std::unique_ptr<engine::DialingLocation> {
+    ++made;
+    if (in_manchester) return std::make_unique<engine::SimpleDialingLocation>("44", "161", "0", "00");
+    return std::make_unique<engine::SimpleDialingLocation>("1", "212", "1", "011");
+  };
+  EngineFaxSessionFactory factory(settings);
+  engine::SessionSetup setup;
+  setup.record.SetText(shared::FaxText::kDestFax, "+44 (20) 7946 0000");
+  setup.record.Set(fsr::kPort, int16_t(5));
+
+  // The number is translated before the page files are looked at (there are none: 19).
+  auto first = factory.Create(5, nullptr);
+  EXPECT_EQ(first->InitSend(setup), 19);
+  auto* session = dynamic_cast<EngineFaxSession*>(first.get());
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Modem().GetDialString(), "T011442079460000");
+
+  // A location changed between calls reaches the next call.
+  in_manchester = true;
+  auto second = factory.Create(5, nullptr);
+  EXPECT_EQ(second->InitSend(setup), 19);
+  EXPECT_EQ(dynamic_cast<EngineFaxSession*>(second.get())->Modem().GetDialString(), "T02079460000");
+  EXPECT_EQ(made, 2);
+}
+
 }  // namespace
 }  // namespace vx::server

@@ -390,6 +390,7 @@ void Class2Modem::DeliverPage() {
     Reply(data.substr(at, kChunk));
   }
   delivered_ = int(index + 1);
+  if (far_.hangup_after_page == delivered_) return EndCall(far_.abort_code);
   const bool last = index + 1 == far_.rx_pages.size();
   Reply("\r\n" + Tag("+FPTS:", "+FPS:") + "1\r\n+FET:" + (last ? "2" : "0") + "\r\nOK\r\n");
 }

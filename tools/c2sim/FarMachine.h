@@ -34,7 +34,8 @@ struct FarMachine {
   // Per page (from page 1); pages beyond the list are confirmed (MCF).
   std::vector<int> page_results;
   // The hang-up code at the end of the call, and an optional abort: after page
-  // `hangup_after_page` (1-based, 0 never) the call ends with `abort_code` in place of its status.
+  // `hangup_after_page` (1-based, 0 never), sent or received, the call ends with `abort_code` in
+  // place of the page's status.
   int hangup_code = 0;
   int hangup_after_page = 0;
   int abort_code = 50;

@@ -41,13 +41,18 @@ class FileLog : public LogSink {
     std::string t = text;
     if (!t.empty() && t.back() == '\r') t.back() = '\n';
     else t += '\n';
-    out_ << "[" << category << "] " << t;
+    // Seconds since the log opened: the gaps between phases show where a call spends its time.
+    double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%8.3f ", at);
+    out_ << stamp << "[" << category << "] " << t;
     out_.flush();
   }
 
  private:
   std::mutex mutex_;
   std::ofstream out_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 class ExistingFiles : public PageImageSource {

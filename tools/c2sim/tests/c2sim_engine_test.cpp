@@ -1,17 +1,21 @@
-// Our engine's class 2 script driving the emulated modem: the AT dialogue, the page the modem
-// takes, and how the far machine's verdicts and hang-ups end the call. The engine's own page data
-// path for class 2 does not exist yet, so the page is the token page of the engine's test data path.
+// Our engine driving the emulated class 2 / class 2.0 modem with its own scripts and its own page
+// data path: the pages that cross, checked by libtiff after a spandsp fax terminal has passed
+// them on, how the page ends are marked, flow control, and how the far machine's verdicts and
+// hang-ups end the call.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "engine/FaxEngine.h"
 #include "engine/FaxModem.h"
-#include "engine/tests/support/Class1DataPath.h"
+#include "engine/ImportPageSource.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "tools/c2sim/Class2Modem.h"
+#include "tools/c2sim/FaxTiff.h"
 #include "tools/c2sim/tests/FaxImages.h"
 #include "tools/testmain/vx_test.h"
 
@@ -22,20 +26,6 @@ using namespace vx::engine;
 namespace fsr = vx::shared::fsr;
 
 constexpr int kPort = 6;
-
-class TwoPages : public PageImageSource {
- public:
-  int Open(const std::string&, int* handle) override {
-    *handle = 1;
-    return 0;
-  }
-  int GetInfo(int, Info* info) override {
-    info->fax_type = true;
-    info->pages = 2;
-    return 0;
-  }
-  void Close(int) override {}
-};
 
 class NoEvents : public SessionEvents {
  public:
@@ -57,6 +47,25 @@ bool SeesLast(const Class2Modem& modem, const std::string& command) {
   return false;
 }
 
+// A folder of its own for each case, so no file of an earlier case is mistaken for a result.
+std::string CaseDir(const std::string& name) {
+  std::string dir = vx::test::Root() + "/tmp/" + name;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Vertical resolution of the first page in dots per inch.
+float YDpi(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return 0;
+  float y = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetField(t, TIFFTAG_YRESOLUTION, &y);
+  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+  TIFFClose(t);
+  return unit == RESUNIT_CENTIMETER ? y * 2.54f : y;
+}
+
 class Class2EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +75,7 @@ class Class2EngineTest : public ::testing::Test {
     seams_.pages = &pages_;
     seams_.location = &location_;
     seams_.export_filter_available = [] { return true; };
-    seams_.data_path = [](FaxModem& m) { return std::make_unique<vx::engine::testing::Class1DataPath>(m); };
+    // No data path in the seam: a class 2 session brings its own.
   }
   void TearDown() override {
     FaxModem::SetRingCount(0);
@@ -74,22 +83,30 @@ class Class2EngineTest : public ::testing::Test {
     SetScriptResourceLookup(nullptr);
   }
 
-  // Sends two pages through the class 2 (or, with 3, class 2.0) script; the call's result and
-  // hang-up code.
-  std::pair<int, int> Send(Class2Modem& modem, int fax_class = 2) {
+  // Sends the pages of `source` through the class 2 (or, with 3, class 2.0) script; the call's
+  // result and hang-up code.
+  std::pair<int, int> Send(Class2Modem& modem, int fax_class, const std::string& source) {
     modem.Start();
     SessionSetup s;
     auto& r = s.record;
     r.SetText(vx::shared::FaxText::kDestFax, "555-1234");
-    r.SetText(vx::shared::FaxText::kFileList, "page.tif");
+    r.SetText(vx::shared::FaxText::kFileList, source);
     r.SetChars(fsr::kLocalID, "12345");
     r.Set(fsr::kPort, kPort);
     r.Set(fsr::kFaxClass, int16_t(fax_class));
+    r.Set(fsr::kSendRes, 1);
     r.Set(fsr::kRetries, 1);
     FaxModem session(seams_);
     EXPECT_EQ(session.InitFaxSend(s), 0);
     int result = session.RunFaxScript();
     return {result, session.GetFaxRecord().Get(fsr::kHangCode)};
+  }
+
+  // Two small pages to send, for the cases about the dialogue rather than the pages.
+  std::string TwoPages(const std::string& dir) {
+    const std::string path = dir + "/source.tif";
+    WriteImages(path, {MakePage(1, 40), MakePage(2, 50)});
+    return path;
   }
 
   // Answers the call the modem offers after the host's set-up; the call's result and record.
@@ -111,35 +128,75 @@ class Class2EngineTest : public ::testing::Test {
 
   vx::engine::testing::CollectingLog log_;
   NoEvents events_;
-  TwoPages pages_;
+  ImportPageSource pages_;
   SimpleDialingLocation location_{"1", "212", "1", "011"};
   FaxModemSeams seams_;
 };
 
-TEST_F(Class2EngineTest, SendsTwoPagesThatTheFarTerminalReceives) {
-  FarMachine far;
-  far.relay_dir = vx::test::Root() + "/tmp";
-  Class2Modem modem(vx::test::Root(), kPort, far);
-  auto [result, hang] = Send(modem);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(hang, 0);
-  std::vector<SentPage> pages = modem.SentPages();
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[1].end, PageEnd::kEtx);
-  RelayResult relayed = modem.Relayed();
-  EXPECT_TRUE(relayed.Ok()) << relayed.completion;
-  EXPECT_EQ(relayed.pages, 2);
-  // The token page of the test data path: four white rows, as the far terminal decoded them.
-  const Image white(4, std::string(kRowBytes, '\0'));
-  ExpectSamePages(ReadImages(far.relay_dir + "/far-received.tif"), {white, white});
-  EXPECT_EQ(relayed.remote_id, "12345");
-  std::vector<std::string> commands = modem.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FLID=\"12345\""), commands.end());
-  std::vector<std::string> ends;
-  std::copy_if(commands.begin(), commands.end(), std::back_inserter(ends),
-               [](const std::string& c) { return c.rfind("AT+FET", 0) == 0; });
-  EXPECT_EQ(ends, (std::vector<std::string>{"AT+FET=0", "AT+FET=2"}));
-  for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+TEST_F(Class2EngineTest, SentPagesArriveAsTheirSourcesAndEndAsTheClassSays) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("send" + std::to_string(fax_class));
+    const std::vector<Image> sources = {MakePage(1, 300), MakePage(2, 200)};
+    WriteImages(dir + "/source.tif", sources);
+    FarMachine far;
+    far.relay_dir = dir;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    auto [result, hang] = Send(modem, fax_class, dir + "/source.tif");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(hang, 0);
+
+    std::vector<SentPage> sent = modem.SentPages();
+    ASSERT_EQ(sent.size(), 2u);
+    const std::vector<PageEnd> ends = fax_class == 2 ? std::vector<PageEnd>{PageEnd::kEtx, PageEnd::kEtx}
+                                                     : std::vector<PageEnd>{PageEnd::kMps, PageEnd::kEop};
+    EXPECT_EQ(sent[0].end, ends[0]);
+    EXPECT_EQ(sent[1].end, ends[1]);
+
+    RelayResult relayed = modem.Relayed();
+    EXPECT_TRUE(relayed.Ok()) << relayed.completion;
+    EXPECT_EQ(relayed.pages, 2);
+    EXPECT_EQ(relayed.remote_id, "12345");
+    ExpectSamePages(ReadImages(dir + "/far-received.tif"), sources);
+
+    std::vector<std::string> commands = modem.Commands();
+    const std::string lid = fax_class == 2 ? "AT+FLID=\"12345\"" : "AT+FLI=\"12345\"";
+    EXPECT_NE(std::find(commands.begin(), commands.end(), lid), commands.end());
+    std::vector<std::string> fet;
+    std::copy_if(commands.begin(), commands.end(), std::back_inserter(fet),
+                 [](const std::string& c) { return c.rfind("AT+FET", 0) == 0; });
+    // Class 2.0 names the page end in the data; only class 2 needs +FET.
+    const std::vector<std::string> want_fet =
+        fax_class == 2 ? std::vector<std::string>{"AT+FET=0", "AT+FET=2"} : std::vector<std::string>{};
+    EXPECT_EQ(fet, want_fet);
+    for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+  }
+}
+
+// The modem says XOFF early in a page that is far longer than the pseudo-terminal buffers and
+// than the modem can read in its grace time, so a host that went on sending would be caught. The
+// page the modem took is decoded by libtiff and must be the source, row for row.
+TEST_F(Class2EngineTest, XoffPausesThePageWithoutLosingBytes) {
+  Image dense;
+  for (int y = 0; y < 1000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("xoff" + std::to_string(fax_class));
+    WriteImages(dir + "/source.tif", {dense});
+    FarMachine far;
+    far.xoff_after_bytes = 4000;
+    far.xoff_ms = 600;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    auto [result, hang] = Send(modem, fax_class, dir + "/source.tif");
+    EXPECT_EQ(result, 0);
+    std::vector<SentPage> sent = modem.SentPages();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_GT(sent[0].data.size(), 150000u);
+    EXPECT_EQ(sent[0].bytes_against_xoff, 0);
+    ASSERT_TRUE(WriteFaxTiff(dir + "/taken.tif", {sent[0].data}, true));
+    ExpectSamePages(ReadImages(dir + "/taken.tif"), {dense});
+    for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
+  }
 }
 
 TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
@@ -147,48 +204,66 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
     const char* name;
     FarMachine far;
     int result, hang;
-    int fax_class = 2;
+    size_t pages;
   };
   FarMachine rtn, aborted, busy;
-  rtn.page_results = {kRtn};
+  rtn.page_results = {kMcf, kRtn};  // the script gives up; the scheduler's retries decide
   aborted.hangup_after_page = 1;
   aborted.abort_code = 50;
   busy.dial_result = "BUSY";
-  for (const Case& c : {Case{"RTN", rtn, 18, -1}, Case{"+FHNG:50", aborted, 27, 50}, Case{"BUSY", busy, 21, 21},
-                        Case{"BUSY 2.0", busy, 21, 21, 3}}) {
-    SCOPED_TRACE(c.name);
-    Class2Modem modem(vx::test::Root(), kPort, c.far);
-    auto [result, hang] = Send(modem, c.fax_class);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(hang, c.hang);
-    // The script does not wait for the hang-up's reply, so the modem may still be reading it.
-    EXPECT_TRUE(SeesLast(modem, "ATH0"));
-  }
-}
-
-// A hang-up cause the modem reports at the end of a received call lands in HangCode.
-TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
   for (int fax_class : {2, 3}) {
-    SCOPED_TRACE(fax_class);
-    FarMachine far;
-    far.rx_pages = {std::string("\x00\x80\xb2\x59\x01", 5)};
-    far.hangup_code = 41;
-    far.ring_ms = 300;
-    Class2Modem modem(vx::test::Root(), kPort, far);
-    vx::shared::FaxSendRecord rec;
-    EXPECT_EQ(Receive(modem, fax_class, &rec), 27);
-    EXPECT_EQ(rec.Get(fsr::kHangCode), 41);
-    EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    for (const Case& c : {Case{"RTN on page 2", rtn, 18, -1, 2}, Case{"hang-up 50 after page 1", aborted, 27, 50, 1},
+                          Case{"BUSY", busy, 21, 21, 0}}) {
+      SCOPED_TRACE(std::string(c.name) + (fax_class == 2 ? ", class 2" : ", class 2.0"));
+      const std::string dir = CaseDir("verdict");
+      Class2Modem modem(vx::test::Root(), kPort, c.far);
+      auto [result, hang] = Send(modem, fax_class, TwoPages(dir));
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(hang, c.hang);
+      EXPECT_EQ(modem.SentPages().size(), c.pages);
+      // The script does not wait for the hang-up's reply, so the modem may still be reading it.
+      EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    }
   }
 }
 
-// The far terminal's two pages arrive through the modem; the test data path keeps no page image,
-// so what is checked is the dialogue and the count, not the contents.
-TEST_F(Class2EngineTest, ReceivesTwoPagesFromTheFarTerminal) {
-  for (int fax_class : {2, 3}) {  // class 2 and class 2.0
-    SCOPED_TRACE(fax_class);
-    const std::string dir = vx::test::Root() + "/tmp";
-    WriteImages(dir + "/far.tif", {MakePage(5, 60), MakePage(6, 70)});
+// A hang-up cause the modem reports in a received call lands in HangCode: at the end of the call,
+// or straight after a page's data, where the data path must leave the report to the script.
+TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
+  struct Case {
+    const char* name;
+    int hangup_after_page, hang;
+  };
+  for (int fax_class : {2, 3}) {
+    for (const Case& c : {Case{"at the end", 0, 41}, Case{"after the page", 1, 50}}) {
+      SCOPED_TRACE(std::string(c.name) + (fax_class == 2 ? ", class 2" : ", class 2.0"));
+      seams_.receive_path = CaseDir("hangup" + std::to_string(fax_class));
+      FarMachine far;
+      far.rx_pages = {std::string("\x00\x80\xb2\x59\x01", 5)};
+      far.hangup_code = 41;
+      far.hangup_after_page = c.hangup_after_page;
+      far.abort_code = 50;
+      far.ring_ms = 300;
+      Class2Modem modem(vx::test::Root(), kPort, far);
+      vx::shared::FaxSendRecord rec;
+      EXPECT_EQ(Receive(modem, fax_class, &rec), 27);
+      EXPECT_EQ(rec.Get(fsr::kHangCode), c.hang);
+      EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    }
+  }
+}
+
+// The far terminal's two pages arrive through the modem (bit-reversed in class 2, as sent in
+// class 2.0 with +FBO=0) and land in one TIFF that libtiff decodes to the far terminal's sources.
+TEST_F(Class2EngineTest, ReceivedPagesDecodeAsTheFarTerminalsSources) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("receive" + std::to_string(fax_class));
+    seams_.receive_path = dir + "/inbox";
+    std::filesystem::create_directories(seams_.receive_path);
+    // Bytes that are XON, XOFF and DLE in the page data must survive the port's flow control.
+    const std::vector<Image> sources = {MakePage(5, 300), MakePage(6, 200)};
+    WriteImages(dir + "/far.tif", sources);
     FarMachine far;
     far.relay_dir = dir;
     far.far_tx_tiff = dir + "/far.tif";
@@ -200,6 +275,11 @@ TEST_F(Class2EngineTest, ReceivesTwoPagesFromTheFarTerminal) {
     EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
     EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
     EXPECT_TRUE(modem.Relayed().Ok());
+
+    const std::string file(rec.Text(vx::shared::FaxText::kFileList));
+    ASSERT_EQ(file.find('+'), std::string::npos) << file;
+    ExpectSamePages(ReadImages(file), sources);
+    EXPECT_GT(YDpi(file), 150) << "the modem reported fine resolution";
     std::vector<std::string> commands = modem.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), fax_class == 2 ? "AT+FPTS=1" : "AT+FPS=1"), 2);
     for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
