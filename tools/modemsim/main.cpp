@@ -54,6 +54,11 @@ struct Options {
   std::string ident = "MODEMSIM";
   double noise_dbm0 = 0;
   bool noise = false;
+  // --noise-above BPS: the noise is on the line only while a modem faster than BPS carries
+  // data (AT+FTM or AT+FRM at that speed), as on a line whose fast modulations do not get
+  // through: training fails at the high speeds and the call falls back, while the V.21
+  // control frames and the slower modems stay clean. 0: noise all the time.
+  int noise_above_bps = 0;
   double speed = 1.0;
   int calls = 1;
   int timeout_s = 120;
@@ -71,6 +76,8 @@ struct Sim {
   t31_state_t* t31 = nullptr;
   fax_state_t* fax = nullptr;
   awgn_state_t* noise = nullptr;
+  std::string carrier_command;  // the DTE's command line, for --noise-above
+  int fast_bps = 0;             // the speed of the high-speed carrier in use, 0 for none
   bool cts = true;
   bool in_call = false;
   bool off_hook = false;
@@ -200,6 +207,28 @@ void NoteDteBytes(Sim* s, uint8_t* data, size_t n) {
     } else if (s->command.size() < 64) {
       s->command += char(toupper(static_cast<unsigned char>(c)));
     }
+  }
+}
+
+// Follows which high-speed carrier the DTE asked for: AT+FTM=n and AT+FRM=n start one of
+// n / 24 x 2400 bps (24, 48, 72-74, 96-98, 121-122, 145-146), any other fax or call command ends
+// it.
+void NoteCarrier(Sim* s, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = char(toupper(data[i]));
+    if (c != '\r') {
+      // The last few characters: a command typed after binary data starts at its "AT".
+      s->carrier_command += c;
+      if (s->carrier_command.size() > 24) s->carrier_command.erase(0, s->carrier_command.size() - 24);
+      continue;
+    }
+    size_t at = s->carrier_command.rfind("AT");
+    const std::string cmd = at == std::string::npos ? "" : s->carrier_command.substr(at);
+    if (cmd.rfind("AT+FTM=", 0) == 0 || cmd.rfind("AT+FRM=", 0) == 0)
+      s->fast_bps = atoi(cmd.c_str() + 7) / 24 * 2400;
+    else if (cmd.rfind("AT+F", 0) == 0 || cmd.rfind("ATH", 0) == 0 || cmd.rfind("ATD", 0) == 0 || cmd.rfind("ATA", 0) == 0)
+      s->fast_bps = 0;
+    s->carrier_command.clear();
   }
 }
 
@@ -411,6 +440,7 @@ int main(int argc, char** argv) {
     else if (a == "--min-scan") o.min_scan_ms = atoi(next().c_str());
     else if (a == "--ident") o.ident = next();
     else if (a == "--noise") { o.noise = true; o.noise_dbm0 = atof(next().c_str()); }
+    else if (a == "--noise-above") o.noise_above_bps = atoi(next().c_str());
     else if (a == "--speed") o.speed = atof(next().c_str());
     else if (a == "--calls") o.calls = atoi(next().c_str());
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
@@ -453,6 +483,8 @@ int main(int argc, char** argv) {
       if (n <= 0) break;
       if (o.repeat_connect || o.damage_ecm > 0) NoteDteBytes(&sim, in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
+
+      if (o.noise_above_bps > 0) NoteCarrier(&sim, in, size_t(n));
     }
 
     int dte = dte_closed ? 0 : DteState(&sim);
@@ -485,7 +517,7 @@ int main(int argc, char** argv) {
     } else {
       memset(to_near, 0, sizeof to_near);
     }
-    if (sim.noise) {
+    if (sim.noise && (o.noise_above_bps == 0 || sim.fast_bps > o.noise_above_bps)) {
       for (int i = 0; i < kChunk; ++i) {
         to_far[i] = saturate16(to_far[i] + awgn(sim.noise));
         to_near[i] = saturate16(to_near[i] + awgn(sim.noise));

@@ -225,23 +225,29 @@ TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   EXPECT_TRUE(got[0].rows == page.rows);
 }
 
-TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
+// Noise that only the fast modulations meet: the far end's training check fails at 14400 bps,
+// so the call falls back. It completes at a lower speed with every page as sent, or ends in a
+// clear failure that claims no more than arrived intact.
+TEST(NoisyLineTest, FailedTrainingFallsBackAndThePagesArriveIntact) {
   SetScriptResourceLookup(BuiltScript);
   const int port = 10;
   const std::string dir = vx::test::Root();
   const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
   WriteFaxTiff(file, pages, false);
-  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-40"});
+  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-30", "--noise-above", "12000"});
   ASSERT_TRUE(sim.WaitReady());
   SendResult sent = RunSend(port, file, 4, nullptr);
   SetScriptResourceLookup(nullptr);
   ASSERT_EQ(sim.Wait(60), 0);
   auto got = ReadWithLibtiff(received);
   std::string json = ReadFile(result);
-  // Whatever the line did, the session never claims more than arrived intact, and a success
-  // means every page arrived.
+  std::cerr << "noisy line: run " << sent.run << ", " << sent.speed << " bps, pages " << sent.pages_sent
+            << ", far end " << json;
+  EXPECT_NE(sent.log.find("Falling back to 12000 bps"), std::string::npos) << sent.log;
   if (sent.run == 0) {
+    EXPECT_GT(sent.speed, 0);
+    EXPECT_LT(sent.speed, 14400) << sent.log;
     EXPECT_EQ(sent.pages_sent, 2) << sent.log;
     EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   } else {
@@ -249,7 +255,6 @@ TEST(NoisyLineTest, EndsInAClearResultThatMatchesWhatArrived) {
   }
   ASSERT_GE(got.size(), size_t(sent.pages_sent)) << json;
   for (size_t i = 0; i < size_t(sent.pages_sent); ++i) EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i;
-  std::cerr << "noisy line: run " << sent.run << ", pages " << sent.pages_sent << ", far end " << json;
   if (getenv("NOISE_LOG")) std::cerr << sent.log;
 }
 

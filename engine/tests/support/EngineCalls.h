@@ -30,6 +30,7 @@ struct SendResult {
   int run = -1;  // the script's result; -1 when the session did not start
   int pages_sent = -1;
   int hang_code = 0;
+  int speed = 0;  // the record's speed when the call ended
   std::string log;  // the session's log lines
 };
 
@@ -65,6 +66,7 @@ inline SendResult RunSend(int port, const std::string& file, int fax_class, Sess
     if (helper.joinable()) helper.join();
     out.pages_sent = session.GetFaxRecord().Get(fsr::kPagesSent);
     out.hang_code = session.GetFaxRecord().Get(fsr::kHangCode);
+    out.speed = session.GetFaxRecord().Get(fsr::kSpeed);
   }
   for (auto& l : log.Lines()) out.log += l + "\n";
   return out;
