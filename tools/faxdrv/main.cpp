@@ -9,7 +9,8 @@
 // pseudo-terminal such as tools/modemsim, or a real modem). By default page files count one page
 // each and the data path is the small class 1 one of the engine's test support; with --real the
 // session reads the page files as fax TIFFs and runs the engine's own T.30 data path, writing
-// received pages below --inbox.
+// received pages below --inbox. Class 2 and 2.0 sessions always move real pages (the engine has
+// only its own data path for them), so for them --real is implied.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (port < 1) return Usage();
+  if (fax_class == 2 || fax_class == 3) real = true;
 
   FileLog log(log_path);
   ExistingFiles counted_pages;

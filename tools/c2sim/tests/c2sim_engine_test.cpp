@@ -173,6 +173,25 @@ TEST_F(Class2EngineTest, SentPagesArriveAsTheirSourcesAndEndAsTheClassSays) {
   }
 }
 
+// The modem reports the session's resolution before each page; a fine page sent to a machine that
+// took normal resolution loses every second row, or the far end would get it twice as tall.
+TEST_F(Class2EngineTest, AFinePageToANormalResolutionSessionSendsEverySecondRow) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("normal" + std::to_string(fax_class));
+    const Image fine = MakePage(3, 200);
+    WriteImages(dir + "/source.tif", {fine});
+    FarMachine far;
+    far.relay_dir = dir;
+    far.dcs = "0,5,0,2,0,0,0,0";
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    EXPECT_EQ(Send(modem, fax_class, dir + "/source.tif").first, 0);
+    Image normal;
+    for (size_t y = 0; y < fine.size(); y += 2) normal.push_back(fine[y]);
+    ExpectSamePages(ReadImages(dir + "/far-received.tif"), {normal});
+  }
+}
+
 // The modem says XOFF early in a page that is far longer than the pseudo-terminal buffers and
 // than the modem can read in its grace time, so a host that went on sending would be caught. The
 // page the modem took is decoded by libtiff and must be the source, row for row.
