@@ -52,7 +52,7 @@ inline std::string Tolvexctl(const std::vector<std::string>& args) {
   return status == 0 ? out : "";
 }
 
-// The live rows of a table as python3-dbfread reads them, by column name; `ok` false when the
+// The jobs of the fax log as python3-dbfread reads them, by column name; `ok` false when the
 // reader refused the table.
 inline std::vector<std::map<std::string, std::string>> DbfreadRows(const std::string& table, bool* ok) {
   int status = 0;
@@ -71,7 +71,8 @@ inline std::vector<std::map<std::string, std::string>> DbfreadRows(const std::st
       rows.back()[line.substr(0, eq)] = line.substr(eq + 1);
     }
   }
-  std::erase_if(rows, [](const auto& row) { return !row.count("ID"); });
+  // The row with ID 0 is the table's own counter of IDs, not a job.
+  std::erase_if(rows, [](const auto& row) { return !row.count("ID") || row.at("ID") == "0"; });
   return rows;
 }
 
