@@ -53,6 +53,10 @@ std::string ReceiveFolder(const EngineSessionSettings& settings, engine::LogSink
   return "";
 }
 
+int EngineAnswerMode(int session_answer_mode) {
+  return session_answer_mode == kSessionAnswerManual ? kEngineAnswerManual : kEngineAnswerAuto;
+}
+
 std::unique_ptr<engine::T30DataPath> DataPathForClass(engine::FaxModem& modem) {
   switch (modem.GetFaxRecord().Get(fsr::kFaxClass)) {
     case 1:
@@ -149,8 +153,9 @@ void EngineFaxSessionFactory::SetRingCount(int count) {
 }
 
 void EngineFaxSessionFactory::SetAnswerMode(int mode) {
-  engine::FaxModem::SetAnswerMode(mode);
-  engine::Log(settings_.log, engine::kLogFaxModem, engine::Format("Answer Mode set to %d\r", mode));
+  const int engine_mode = EngineAnswerMode(mode);
+  engine::FaxModem::SetAnswerMode(engine_mode);
+  engine::Log(settings_.log, engine::kLogFaxModem, engine::Format("Answer Mode set to %d\r", engine_mode));
 }
 
 }  // namespace vx::server

@@ -19,10 +19,11 @@ namespace vx::server {
 
 class ServerComm;
 
-// The engine's answer modes as its scripts read them: 0 waits for AnswerNow, any other value
-// answers after the ring count.
+// The engine's answer word as its scripts read it: 0 waits for AnswerNow, any other value answers
+// after the ring count. The factory translates the client's modes (SessionAnswerMode) into it.
 inline constexpr int kEngineAnswerManual = 0;
 inline constexpr int kEngineAnswerAuto = 1;
+int EngineAnswerMode(int session_answer_mode);
 
 // What the factory is given; everything named here outlives the factory and its sessions.
 struct EngineSessionSettings {

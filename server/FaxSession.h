@@ -32,6 +32,13 @@ class FaxSession {
   virtual void AnswerNow() = 0;
 };
 
+// The answer modes a client sets ([FaxGeneral] AnswerMode "AUTO" or "MANUAL"), as the factory
+// takes them. Sessions answer by themselves until told otherwise.
+enum SessionAnswerMode : int {
+  kSessionAnswerAuto = 0,    // answer after the ring count
+  kSessionAnswerManual = 1,  // wait for AnswerNow
+};
+
 class FaxSessionFactory {
  public:
   virtual ~FaxSessionFactory() = default;
@@ -39,7 +46,7 @@ class FaxSessionFactory {
   virtual std::unique_ptr<FaxSession> Create(int port, engine::LogSink* log) = 0;
   // Process-wide answer settings: every session, running or started later, uses them.
   virtual void SetRingCount(int count) = 0;
-  virtual void SetAnswerMode(int mode) = 0;
+  virtual void SetAnswerMode(int mode) = 0;  // a SessionAnswerMode
 };
 
 }  // namespace vx::server

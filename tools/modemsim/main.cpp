@@ -499,6 +499,11 @@ int main(int argc, char** argv) {
     } else if (dte != 1 && dte_was == 1) {
       ResetModem(&sim);
     }
+    if (dte == 1 && dte_was != 1) {
+      // The first ring comes a second after the DTE takes the port, when its set-up is done,
+      // however long the call has been waiting for a DTE.
+      sim.next_ring = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
     dte_was = dte;
 
     // An incoming call for a DTE that receives: ring every 3 s until it answers.

@@ -120,18 +120,19 @@ class SarvaneOnModem : public ::testing::Test {
     return true;
   }
 
-  // The first event line of `list` and `operation` for which `accept` holds; "" after `seconds`.
+  // The first event line of `list` and `operation` for which `accept` holds; "" when none has come
+  // after `seconds` (0: look once).
   std::string WaitForEvent(int list, int operation, int seconds,
                            const std::function<bool(const std::string&)>& accept = nullptr) {
     const std::string tag = "{\"list\":" + std::to_string(list) + ",\"operation\":" + std::to_string(operation) + ",";
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
+    for (;;) {
       std::istringstream lines(ReadTextFile(events_));
       for (std::string line; std::getline(lines, line);)
         if (line.rfind(tag, 0) == 0 && (!accept || accept(line))) return line;
+      if (Clock::now() >= deadline) return "";
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    return "";
   }
 
   // Asks the server to close; its exit code (-1 when it does not end).
@@ -207,7 +208,18 @@ TEST_F(SarvaneOnModem, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
   EXPECT_TRUE(got[0].rows == pages[0].rows) << "the page that arrived differs from the one sent";
 }
 
-TEST_F(SarvaneOnModem, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithItsPages) {
+// How the incoming call is answered: by the ring count, or by a client's AnswerNow while the
+// session is set to answer only on request.
+struct AnswerCase {
+  const char* name;
+  bool manual;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class SarvaneAnswers : public SarvaneOnModem, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SarvaneAnswers, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithItsPages) {
+  const bool manual = GetParam().manual;
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/source.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakeFaxPage(150, 3)};
@@ -219,10 +231,30 @@ TEST_F(SarvaneOnModem, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithI
   Profile("FaxGeneral", "AutoReceive", "ON");
   Profile("FaxGeneral", "RingCount", "1");
   Profile("FaxGeneral", "ReceiveID", "7654321");
+  if (manual) Profile("FaxGeneral", "AnswerMode", "MANUAL");
   ModemSim sim(MODEMSIM_PATH, kPort, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
 
+  if (manual) {
+    // modemsim rings every 3 s; the waiting session sees the rings (the server's debug log) and
+    // answers none of them until a client asks.
+    const std::string ring = "rxblk match: RING";
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    auto rings = [&] {
+      std::string log = ReadTextFile(log_);
+      size_t n = 0;
+      for (size_t at = log.find(ring); at != std::string::npos; at = log.find(ring, at + 1)) ++n;
+      return n;
+    };
+    while (rings() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_GE(rings(), 3u) << "no receive waits for the call\n" << Transcript();
+    EXPECT_EQ(ReadTextFile(log_).find("-->> ATA"), std::string::npos) << "answered without being asked";
+    EXPECT_EQ(WaitForEvent(16, 0, 0, [](const std::string& l) { return JsonNumber(l, "fs") == 21; }), "");
+    EXPECT_EQ(sim.Wait(0), -1) << "the caller gave up";
+    std::string set = Tolvexctl("set AnswerNow 1");
+    ASSERT_EQ(JsonNumber(set, "result"), 1) << set;
+  }
   std::string event = WaitForEvent(16, 3, 120);
   ASSERT_NE(event, "") << ReadTextFile(events_) << "\n" << Transcript();
   const long id = JsonNumber(event, "id");
@@ -250,6 +282,10 @@ TEST_F(SarvaneOnModem, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithI
   EXPECT_EQ(row["PAGESSENT"], "1");
   EXPECT_NE(row["REMOTEID"].find("SPANDSP SENDER"), std::string::npos) << row["REMOTEID"];
 }
+
+INSTANTIATE_TEST_SUITE_P(Answering, SarvaneAnswers,
+                         ::testing::Values(AnswerCase{"on_the_ring_count", false}, AnswerCase{"when_a_client_asks", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace vx::server
