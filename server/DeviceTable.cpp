@@ -108,25 +108,35 @@ void DeviceTable::SaveSection(const DeviceRecord& device) {
   engine::Log(log_, kLogCatFaxlist, engine::Format("Adding Port%d\r", device.Port()));
 }
 
+bool DeviceTable::Change(int port, const std::function<bool(DeviceRecord&)>& change, DeviceRecord* changed) {
+  DeviceRecord copy;
+  {
+    std::lock_guard lock(mutex_);
+    DeviceRecord* device = FindLocked(port);
+    if (!device || !change(*device)) return false;
+    copy = *device;
+  }
+  post_device_(copy);
+  if (changed) *changed = copy;
+  return true;
+}
+
 bool DeviceTable::Configure(const DeviceRecord& wanted) {
   const uint16_t client_flags = wanted.Flags() & ~shared::kDeviceBusyFlags;
   if (client_flags == 0) return false;
   DeviceRecord changed;
-  {
-    std::lock_guard lock(mutex_);
-    DeviceRecord* device = FindLocked(wanted.Port());
-    if (!device) return false;
-    device->SetFlags(client_flags | (device->Flags() & shared::kDeviceBusyFlags));
-    device->SetQueue(wanted.Queue());
-    device->SetResetText(WithoutOneReturn(wanted.ResetText()));
-    device->SetInitText(WithoutOneReturn(wanted.InitText()));
-    changed = *device;
-  }
+  const bool found = Change(wanted.Port(), [&](DeviceRecord& device) {
+    device.SetFlags(client_flags | (device.Flags() & shared::kDeviceBusyFlags));
+    device.SetQueue(wanted.Queue());
+    device.SetResetText(WithoutOneReturn(wanted.ResetText()));
+    device.SetInitText(WithoutOneReturn(wanted.InitText()));
+    return true;
+  }, &changed);
+  if (!found) return false;
   SaveSection(changed);
   const std::string section = SectionName(changed.Port());
   WritePrivateProfileStringA(section.c_str(), "Reset", changed.ResetText().c_str(), profile_path_.c_str());
   WritePrivateProfileStringA(section.c_str(), "Init", changed.InitText().c_str(), profile_path_.c_str());
-  post_device_(changed);
   return true;
 }
 
@@ -167,28 +177,19 @@ void DeviceTable::StoreDetected(int port, uint16_t class_flags) {
 }
 
 bool DeviceTable::MarkBusy(int port, uint16_t busy, uint16_t required) {
-  DeviceRecord changed;
-  {
-    std::lock_guard lock(mutex_);
-    DeviceRecord* device = FindLocked(port);
-    if (!device || !(device->Flags() & required) || (device->Flags() & shared::kDeviceBusyFlags)) return false;
-    device->SetFlags(device->Flags() | busy);
-    changed = *device;
-  }
-  post_device_(changed);
-  return true;
+  return Change(port, [&](DeviceRecord& device) {
+    if (!(device.Flags() & required) || (device.Flags() & shared::kDeviceBusyFlags)) return false;
+    device.SetFlags(device.Flags() | busy);
+    return true;
+  });
 }
 
 void DeviceTable::ClearBusy(int port, uint16_t busy) {
-  DeviceRecord changed;
-  {
-    std::lock_guard lock(mutex_);
-    DeviceRecord* device = FindLocked(port);
-    if (!device || !(device->Flags() & busy)) return;
-    device->SetFlags(device->Flags() & ~busy);
-    changed = *device;
-  }
-  post_device_(changed);
+  Change(port, [&](DeviceRecord& device) {
+    if (!(device.Flags() & busy)) return false;
+    device.SetFlags(device.Flags() & ~busy);
+    return true;
+  });
 }
 
 }  // namespace vx::server

@@ -57,6 +57,10 @@ class DeviceTable {
 
  private:
   shared::DeviceRecord* FindLocked(int port);
+  // Applies `change` to the port's device under the lock; when it returns true the device is
+  // posted (and copied to `changed`). False when there is no device or nothing changed.
+  bool Change(int port, const std::function<bool(shared::DeviceRecord&)>& change,
+              shared::DeviceRecord* changed = nullptr);
   void SaveSection(const shared::DeviceRecord& device);
   std::string ProfileText(const std::string& section, const char* key, const char* default_value) const;
 

@@ -15,6 +15,7 @@
 #include "server/JobOutcome.h"
 #include "server/LogSink.h"
 #include "server/ModemDetection.h"
+#include "server/ProfileSwitch.h"
 #include "server/ServerMessages.h"
 
 namespace vx::server {
@@ -37,11 +38,6 @@ constexpr int kAnswerManual = 1;
 std::string Upper(std::string text) {
   for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool IsYes(const std::string& text) {
-  const std::string upper = Upper(text);
-  return upper == "ON" || upper == "TRUE" || upper == "YES";
 }
 
 // The [FaxGeneral] defaults clients read back.
@@ -205,8 +201,8 @@ JobSink FaxList::Impl::Sink() {
 
 void FaxList::Impl::Start() {
   last_activity_ms_ = kernel::NowMonotonicMs();
-  auto_receive_ = IsYes(Profile(kGeneral, "AutoReceive", "OFF"));
-  auto_shutdown_ = IsYes(Profile(kGeneral, "AutoShutDown", "OFF"));
+  auto_receive_ = IsProfileSwitchOn(Profile(kGeneral, "AutoReceive", "OFF"));
+  auto_shutdown_ = IsProfileSwitchOn(Profile(kGeneral, "AutoShutDown", "OFF"));
   Log(kLogCatFaxlist, auto_receive_ ? "AutoReceive is ON\r" : "AutoReceive is OFF\r");
   Log(kLogCatFaxlist, auto_shutdown_ ? "AutoShutDown is ON\r" : "AutoShutDown is OFF\r");
   OpenPortLogs();
@@ -226,9 +222,9 @@ void FaxList::Impl::Start() {
 void FaxList::Impl::OpenPortLogs() {
   const uint32_t limit = uint32_t(std::strtoul(Profile(kDebug, "MaxFileSize", "0").c_str(), nullptr, 10));
   log_->SetSizeLimit(limit);
-  split_ports_ = IsYes(Profile(kDebug, "SplitPorts", "OFF"));
+  split_ports_ = IsProfileSwitchOn(Profile(kDebug, "SplitPorts", "OFF"));
   if (!split_ports_) return;
-  const bool append = !IsYes(Profile(kDebug, "SingleSession", "OFF"));
+  const bool append = !IsProfileSwitchOn(Profile(kDebug, "SingleSession", "OFF"));
   std::string folder = log_folder_;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   for (int port = shared::kFirstFaxPort; port <= shared::kLastFaxPort; ++port) {
@@ -281,10 +277,10 @@ bool FaxList::Impl::WriteSetting(const std::string& key, const std::string& valu
   }
   const std::string upper_key = Upper(key);
   if (upper_key == "AUTOSHUTDOWN") {
-    auto_shutdown_ = IsYes(value);
+    auto_shutdown_ = IsProfileSwitchOn(value);
     close_requested_ = false;
   } else if (upper_key == "AUTORECEIVE") {
-    const bool on = IsYes(value);
+    const bool on = IsProfileSwitchOn(value);
     if (on && !auto_receive_) {
       auto_receive_ = true;
       for (const DeviceRecord& d : devices_.List())

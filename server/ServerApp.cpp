@@ -5,18 +5,9 @@
 #include "platform/kernel/system_root.h"
 #include "platform/user/user.h"
 #include "server/LocationDialing.h"
+#include "server/ProfileSwitch.h"
 
 namespace vx::server {
-
-namespace {
-
-bool IsYes(const std::string& text) {
-  std::string upper;
-  for (char c : text) upper += char(std::toupper(static_cast<unsigned char>(c)));
-  return upper == "ON" || upper == "TRUE" || upper == "YES";
-}
-
-}  // namespace
 
 std::string ServerVersionText() { return engine::Format("Version %d.%02d (Build: %04d, %s)", 1, 0, 4, "Jul 12 2005"); }
 
@@ -44,7 +35,7 @@ BOOL ServerApp::InitInstance() {
     return Fail("Error - PX32FAX.DIL Not Found! (the page import filter px32fax.dil is not in the program's "
                 "folder nor on VX_MODULE_PATH)");
 
-  if (IsYes(std::string(GetProfileString("FaxGeneral", "Hidden", "OFF")))) switches_.hidden = true;
+  if (IsProfileSwitchOn(std::string(GetProfileString("FaxGeneral", "Hidden", "OFF")))) switches_.hidden = true;
 
   log_ = std::make_unique<LogWindowSink>();
   RegisterLogCategories();

@@ -25,7 +25,7 @@ struct SessionScript {
 
 class FakeSession : public FaxSession {
  public:
-  explicit FakeSession(int port, SessionScript script) : port_(port), script_(script) {}
+  FakeSession(int port, SessionScript script, engine::LogSink* log) : port_(port), script_(script), log_(log) {}
 
   int InitSend(engine::SessionSetup setup) override { return Init(std::move(setup), false); }
   int InitReceive(engine::SessionSetup setup) override {
@@ -56,6 +56,7 @@ class FakeSession : public FaxSession {
   void Release() { Signal(&released_); }
 
   int Port() const { return port_; }
+  engine::LogSink* Log() const { return log_; }
   bool IsReceive() const { return receive_; }
   const engine::SessionSetup& Setup() const { return setup_; }
   bool Cancelled() const { return cancelled_; }
@@ -81,6 +82,7 @@ class FakeSession : public FaxSession {
 
   int port_;
   SessionScript script_;
+  engine::LogSink* log_;
   engine::SessionSetup setup_;
   bool receive_ = false;
   std::atomic<int> status_{0};
@@ -94,14 +96,14 @@ class FakeSession : public FaxSession {
 // session; the factory keeps a pointer to it while it lives, so a test can reach it.
 class FakeSessionFactory : public FaxSessionFactory {
  public:
-  std::unique_ptr<FaxSession> Create(int port, engine::LogSink*) override {
+  std::unique_ptr<FaxSession> Create(int port, engine::LogSink* log) override {
     std::lock_guard lock(mutex_);
     SessionScript script = default_script;
     if (!scripts_.empty()) {
       script = scripts_.front();
       scripts_.pop_front();
     }
-    auto session = std::make_unique<Tracked>(port, script, this);
+    auto session = std::make_unique<Tracked>(port, script, log, this);
     created_.push_back(session.get());
     return session;
   }
@@ -129,7 +131,8 @@ class FakeSessionFactory : public FaxSessionFactory {
  private:
   class Tracked : public FakeSession {
    public:
-    Tracked(int port, SessionScript script, FakeSessionFactory* owner) : FakeSession(port, script), owner_(owner) {}
+    Tracked(int port, SessionScript script, engine::LogSink* log, FakeSessionFactory* owner)
+        : FakeSession(port, script, log), owner_(owner) {}
     ~Tracked() override { owner_->Forget(this); }
 
    private:

@@ -131,6 +131,42 @@ TEST_F(FaxListDevices, SettingsHaveDefaultsAndChangesArePosted) {
   EXPECT_TRUE(HasEvent(kEventListSettings, kEventSettingChanged, 0));
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST_F(FaxListDevices, SplitPortsGivesEachPortItsOwnLogFile) {
+  const std::string port_log = kernel::RootDir(kernel::RootArea::User) + "/Port3.log";
+  for (const bool single_session : {true, false}) {
+    SCOPED_TRACE(single_session);
+    {
+      FILE* f = std::fopen(port_log.c_str(), "wb");
+      std::fputs("earlier session\n", f);
+      std::fclose(f);
+    }
+    SetProfile("Debug", "SplitPorts", "yes");
+    SetProfile("Debug", "SingleSession", single_session ? "ON" : "OFF");
+    AddPort(3);
+    log_.Clear();
+    Start();
+    const int32_t id = QueueJob({});
+    ASSERT_EQ(list_->SendFax(Stored(id), 3), kSendStarted);
+    engine::Log(factory_.Session(factory_.Created() - 1)->Log(), kLogCatFaxlist, "port three speaking\r");
+    list_->StopAll();
+    const std::string text = ReadFile(port_log);
+    EXPECT_NE(text.find("port three speaking"), std::string::npos) << text;
+    EXPECT_EQ(text.find("earlier session") != std::string::npos, !single_session) << text;
+    EXPECT_EQ(log_.Text().find("port three speaking"), std::string::npos);
+    list_ = nullptr;
+  }
+}
+
 // ---- jobs ---------------------------------------------------------------------------------------
 
 std::string Temp(const std::string& name) { return vx::test::Root() + "/tmp/" + name; }
