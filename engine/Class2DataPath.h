@@ -11,10 +11,17 @@ namespace vx::engine {
 
 class Class2DataPath : public ModemDataPath {
  public:
-  using ModemDataPath::ModemDataPath;
+  explicit Class2DataPath(FaxModem& modem) : ModemDataPath(modem), modem_(modem) {}
 
  protected:
   int AfterReceivedPage() override { return 1; }
+  // While the host sends a page the modem says nothing but XON and XOFF. Anything more means the
+  // call dropped (+FHNG / +FHS) and the modem is back in command mode: the rest of the page would
+  // only reach its command parser, and the report is left for the script to read.
+  bool ModemLeftDataMode() override;
+
+ private:
+  FaxModem& modem_;
 };
 
 }  // namespace vx::engine

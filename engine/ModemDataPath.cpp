@@ -196,6 +196,7 @@ int ModemDataPath::TxPage() {
       posted = scanner_.Progress();
       SetProgress(posted);
     }
+    if (ModemLeftDataMode()) return 1;  // what it said is the script's to read
   }
   // Class 2.0 names the page end itself: more pages follow, or this was the last.
   const bool class20 = modem_.GetFaxRecord().Get(fsr::kFaxClass) == 3;

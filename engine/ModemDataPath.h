@@ -50,6 +50,8 @@ class ModemDataPath : public T30DataPath {
  protected:
   // What the modem says after a received page's DLE ETX is read here (class 1: NO CARRIER).
   virtual int AfterReceivedPage();
+  // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
+  virtual bool ModemLeftDataMode() { return false; }
 
  private:
   void SyncSession();

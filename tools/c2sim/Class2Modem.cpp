@@ -83,7 +83,6 @@ void Class2Modem::Reply(const std::string& text) {
 }
 
 void Class2Modem::Loop() {
-  std::string line;
   while (!stop_) {
     if (ringing_ && Clock::now() >= next_ring_) {
       Result("RING");
@@ -94,10 +93,11 @@ void Class2Modem::Loop() {
     if (r < 0) in_call_ = false;  // the host closed the port: the line drops
     if (r <= 0) continue;
     if (c == '\r') {
+      std::string line;
+      line.swap(line_);  // a command may leave the start of the next one behind
       if (!line.empty()) Command(line);
-      line.clear();
     } else if (static_cast<unsigned char>(c) >= 0x20) {
-      line += c;
+      line_ += c;
     }
   }
 }
@@ -260,7 +260,12 @@ void Class2Modem::SendPageToModem() {
     if (r == 0) continue;
     last_byte = Clock::now();
     if (paused && MsSince(pause_start) > far_.xoff_grace_ms) ++page.bytes_against_xoff;
-    if (far_.xoff_after_bytes > 0 && !pause_done && ++raw >= far_.xoff_after_bytes) {
+    ++raw;
+    if (far_.drop_in_page == pages_sent_ + 1 && raw >= far_.drop_after_bytes) {
+      DropInPage(page);
+      return;
+    }
+    if (far_.xoff_after_bytes > 0 && !pause_done && raw >= far_.xoff_after_bytes) {
       Reply(std::string(1, kXoff));
       paused = pause_done = true;
       pause_start = Clock::now();
@@ -298,6 +303,32 @@ void Class2Modem::SendPageToModem() {
     case PageEnd::kEom: return PageStatus("1");
     case PageEnd::kEop: return PageStatus("2");
   }
+}
+
+// The line drops in the middle of a page: the modem reports it and takes no more data. What the
+// host still sends is counted until it has been quiet for a while, then the modem listens for
+// commands again.
+void Class2Modem::DropInPage(SentPage& page) {
+  ++pages_sent_;
+  EndCall(far_.abort_code);
+  Clock::time_point quiet = Clock::now();
+  char c, last = 0;
+  while (!stop_ && MsSince(quiet) < 300) {
+    const int r = pty_.ReadByte(&c, 20);
+    if (r < 0) break;  // the host closed the port
+    if (r == 0) continue;
+    if (toupper(last) == 'A' && toupper(c) == 'T') {
+      // The host has turned to commands (ATH, most likely): the rest of the line is one.
+      --page.bytes_after_drop;
+      line_ = std::string(1, last) + c;
+      break;
+    }
+    ++page.bytes_after_drop;
+    last = c;
+    quiet = Clock::now();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  sent_.push_back(std::move(page));
 }
 
 void Class2Modem::PageStatus(const std::string& fet) {

@@ -25,6 +25,7 @@ struct SentPage {
   std::string data;  // in line order, least significant bit first, DLE stuffing removed
   PageEnd end = PageEnd::kEtx;
   int bytes_against_xoff = 0;  // bytes the host sent while told to hold
+  int bytes_after_drop = 0;    // bytes the host sent after the call dropped in the page
 };
 
 class Class2Modem {
@@ -66,6 +67,7 @@ class Class2Modem {
   void Answer();
   void SendPageToModem();
   void PageStatus(const std::string& fet);
+  void DropInPage(SentPage& page);
   void DeliverPage();
   void EndCall(int code);
   void RelaySentPages();
@@ -94,6 +96,7 @@ class Class2Modem {
   int pages_sent_ = 0;
   std::chrono::steady_clock::time_point next_ring_{};
   std::string local_id_ = "C2SIM HOST";
+  std::string line_;  // the command line being read
 
   mutable std::mutex mutex_;
   std::vector<SentPage> sent_;

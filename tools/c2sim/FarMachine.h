@@ -39,6 +39,10 @@ struct FarMachine {
   int hangup_code = 0;
   int hangup_after_page = 0;
   int abort_code = 50;
+  // The call drops in the middle of sent page `drop_in_page` (1-based, 0 never), after
+  // `drop_after_bytes` of its data: the modem reports abort_code and is back in command mode.
+  int drop_in_page = 0;
+  int drop_after_bytes = 2000;
 
   // Flow control while the host sends a page: after this many bytes of each page the modem sends
   // XOFF, holds it for xoff_ms, then sends XON. Bytes arriving later than xoff_grace_ms into the

@@ -66,6 +66,13 @@ float YDpi(const std::string& path) {
   return unit == RESUNIT_CENTIMETER ? y * 2.54f : y;
 }
 
+// A page of short runs, some 300 KB coded: far more than the pseudo-terminal holds.
+Image DensePage() {
+  Image dense;
+  for (int y = 0; y < 2000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  return dense;
+}
+
 class Class2EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,10 +109,10 @@ class Class2EngineTest : public ::testing::Test {
     return {result, session.GetFaxRecord().Get(fsr::kHangCode)};
   }
 
-  // Two small pages to send, for the cases about the dialogue rather than the pages.
-  std::string TwoPages(const std::string& dir) {
+  // The pages to send, as a fax TIFF in the case's folder; its path.
+  static std::string Source(const std::string& dir, const std::vector<Image>& pages) {
     const std::string path = dir + "/source.tif";
-    WriteImages(path, {MakePage(1, 40), MakePage(2, 50)});
+    WriteImages(path, pages);
     return path;
   }
 
@@ -138,11 +145,11 @@ TEST_F(Class2EngineTest, SentPagesArriveAsTheirSourcesAndEndAsTheClassSays) {
     SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
     const std::string dir = CaseDir("send" + std::to_string(fax_class));
     const std::vector<Image> sources = {MakePage(1, 300), MakePage(2, 200)};
-    WriteImages(dir + "/source.tif", sources);
+    const std::string source = Source(dir, sources);
     FarMachine far;
     far.relay_dir = dir;
     Class2Modem modem(vx::test::Root(), kPort, far);
-    auto [result, hang] = Send(modem, fax_class, dir + "/source.tif");
+    auto [result, hang] = Send(modem, fax_class, source);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(hang, 0);
 
@@ -180,12 +187,12 @@ TEST_F(Class2EngineTest, AFinePageToANormalResolutionSessionSendsEverySecondRow)
     SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
     const std::string dir = CaseDir("normal" + std::to_string(fax_class));
     const Image fine = MakePage(3, 200);
-    WriteImages(dir + "/source.tif", {fine});
+    const std::string source = Source(dir, {fine});
     FarMachine far;
     far.relay_dir = dir;
     far.dcs = "0,5,0,2,0,0,0,0";
     Class2Modem modem(vx::test::Root(), kPort, far);
-    EXPECT_EQ(Send(modem, fax_class, dir + "/source.tif").first, 0);
+    EXPECT_EQ(Send(modem, fax_class, source).first, 0);
     Image normal;
     for (size_t y = 0; y < fine.size(); y += 2) normal.push_back(fine[y]);
     ExpectSamePages(ReadImages(dir + "/far-received.tif"), {normal});
@@ -196,21 +203,22 @@ TEST_F(Class2EngineTest, AFinePageToANormalResolutionSessionSendsEverySecondRow)
 // than the modem can read in its grace time, so a host that went on sending would be caught. The
 // page the modem took is decoded by libtiff and must be the source, row for row.
 TEST_F(Class2EngineTest, XoffPausesThePageWithoutLosingBytes) {
-  Image dense;
-  for (int y = 0; y < 1000; ++y) dense.push_back(std::string(kRowBytes, char(y % 2 ? 0xF0 : 0x3C)));
+  const Image dense = DensePage();
   for (int fax_class : {2, 3}) {
     SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
     const std::string dir = CaseDir("xoff" + std::to_string(fax_class));
-    WriteImages(dir + "/source.tif", {dense});
+    const std::string source = Source(dir, {dense});
     FarMachine far;
     far.xoff_after_bytes = 4000;
-    far.xoff_ms = 600;
+    // A grace long enough for what the pseudo-terminal held at the XOFF even on a busy machine.
+    far.xoff_ms = 1200;
+    far.xoff_grace_ms = 500;
     Class2Modem modem(vx::test::Root(), kPort, far);
-    auto [result, hang] = Send(modem, fax_class, dir + "/source.tif");
+    auto [result, hang] = Send(modem, fax_class, source);
     EXPECT_EQ(result, 0);
     std::vector<SentPage> sent = modem.SentPages();
     ASSERT_EQ(sent.size(), 1u);
-    ASSERT_GT(sent[0].data.size(), 150000u);
+    ASSERT_GT(sent[0].data.size(), 300000u);
     EXPECT_EQ(sent[0].bytes_against_xoff, 0);
     ASSERT_TRUE(WriteFaxTiff(dir + "/taken.tif", {sent[0].data}, true));
     ExpectSamePages(ReadImages(dir + "/taken.tif"), {dense});
@@ -236,13 +244,36 @@ TEST_F(Class2EngineTest, FarMachineVerdictsAndHangUpsEndTheCall) {
       SCOPED_TRACE(std::string(c.name) + (fax_class == 2 ? ", class 2" : ", class 2.0"));
       const std::string dir = CaseDir("verdict");
       Class2Modem modem(vx::test::Root(), kPort, c.far);
-      auto [result, hang] = Send(modem, fax_class, TwoPages(dir));
+      auto [result, hang] = Send(modem, fax_class, Source(dir, {MakePage(1, 40), MakePage(2, 50)}));
       EXPECT_EQ(result, c.result);
       EXPECT_EQ(hang, c.hang);
       EXPECT_EQ(modem.SentPages().size(), c.pages);
       // The script does not wait for the hang-up's reply, so the modem may still be reading it.
       EXPECT_TRUE(SeesLast(modem, "ATH0"));
     }
+  }
+}
+
+// The call drops in the middle of a long page: the host stops sending at once rather than pour
+// the rest of the page into the modem's command parser, and the cause lands in HangCode.
+TEST_F(Class2EngineTest, CallDroppedInThePageStopsTheDataAndKeepsTheCause) {
+  for (int fax_class : {2, 3}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+    const std::string dir = CaseDir("drop" + std::to_string(fax_class));
+    const std::string source = Source(dir, {DensePage()});
+    FarMachine far;
+    far.drop_in_page = 1;
+    far.abort_code = 50;
+    Class2Modem modem(vx::test::Root(), kPort, far);
+    auto [result, hang] = Send(modem, fax_class, source);
+    EXPECT_EQ(result, 27);
+    EXPECT_EQ(hang, 50);
+    // The modem has counted the page's late bytes once it reads the host's hang-up.
+    EXPECT_TRUE(SeesLast(modem, "ATH0"));
+    std::vector<SentPage> sent = modem.SentPages();
+    ASSERT_EQ(sent.size(), 1u);
+    // What the pseudo-terminal and one buffer hold may still come; not the rest of the page.
+    EXPECT_LT(sent[0].bytes_after_drop, 40000);
   }
 }
 
