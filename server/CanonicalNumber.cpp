@@ -36,10 +36,13 @@ long CountryOf(std::string prefix, long current) {
 }  // namespace
 
 CString DialLocationList::CanonicalNumber(CString number) const {
+  return CanonicalNumberAt(number, GetCurrentLocation());
+}
+
+CString CanonicalNumberAt(const CString& number, const DialLocation& cur) {
   std::string text;
   for (char c : number.str())
     if (c != ' ') text += c;
-  const DialLocation cur = GetCurrentLocation();
   long country = long(cur.GetCountryCode());
   std::string area = cur.GetCityCode().str();
   std::string local;

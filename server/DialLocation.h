@@ -82,4 +82,7 @@ class DialLocationList {
   std::vector<DialLocation> locations_;
 };
 
+// CanonicalNumber's rule with the location that fills in what the number lacks.
+CString CanonicalNumberAt(const CString& number, const DialLocation& current);
+
 }  // namespace vx::server

@@ -195,6 +195,29 @@ TEST_F(Class1CallTest, FailuresEndWithTheirResultAfterHangingUp) {
   }
 }
 
+// No answer to DCS and training: after each T4 the receive command still waiting for its carrier
+// is ended first (a modem drops the line that aborts it), DCS and training go again, and after
+// the third try the call ends.
+TEST_F(Class1CallTest, UnansweredTrainingIsTriedThreeTimesThenTheCallEnds) {
+  PtyModem modem(kPort);
+  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+  steps.push_back(Cmd("ATDT", CONNECT + ModemFrame(1, true, std::string("\x00\x6e\xf8\x00", 4))));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<ModemStep> tries = {Cmd("AT+FTH=3", CONNECT), FrameStep(194, CONNECT), FrameStep(193, OK),
+                                    Cmd("AT+FTS=8", OK),     Cmd("AT+FTM=96", CONNECT), DataStep(OK),
+                                    Cmd("AT+FRH=3", ""),     Cmd("AT", OK)};
+    steps.insert(steps.end(), tries.begin(), tries.end());
+  }
+  steps.push_back(Cmd("ATH0", OK));
+  modem.Start(steps);
+  FaxModem session(seams_);
+  ASSERT_EQ(session.InitFaxSend(SendSetup(1)), 0);
+  EXPECT_EQ(session.RunFaxScript(), 27) << modem.Transcript();
+  EXPECT_TRUE(modem.WaitDone(5000));
+  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  EXPECT_EQ(modem.StepsDone(), steps.size());
+}
+
 TEST_F(Class1CallTest, CancelDuringTheDialEndsCancelledAndHangsUp) {
   PtyModem modem(kPort);
   std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");

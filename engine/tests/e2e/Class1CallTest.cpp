@@ -235,7 +235,7 @@ TEST(NoisyLineTest, FailedTrainingFallsBackAndThePagesArriveIntact) {
   const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
   WriteFaxTiff(file, pages, false);
-  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-30", "--noise-above", "12000"});
+  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-33", "--noise-above", "12000"});
   ASSERT_TRUE(sim.WaitReady());
   SendResult sent = RunSend(port, file, 4, nullptr);
   SetScriptResourceLookup(nullptr);

@@ -63,7 +63,9 @@ TEST_F(ServerReliability, AServerKilledInMidSendRepairsTheJobRetriesItAndLosesNo
   bool readable = false;
   auto rows = LogRows(&readable);
   ASSERT_TRUE(readable) << "python3-dbfread refuses the fax log";
-  ASSERT_EQ(rows.size(), 2u);
+  std::string all_rows;
+  for (auto& row : rows) all_rows += "ID " + row["ID"] + " LOG " + row["LOG"] + " FE " + row["FE"] + "\n";
+  ASSERT_EQ(rows.size(), 2u) << all_rows;
   for (auto& row : rows) {
     if (row["ID"] == std::to_string(job)) {
       EXPECT_EQ(row["LOG"], "4");
