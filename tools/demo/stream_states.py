@@ -42,14 +42,16 @@ def main():
             if operation == 0 and state == 2 and record["fs"] > 0:
                 # A "changed" event while sending: the page and its progress.
                 progress = (record.get("pages_sent", 0) + 1, record.get("total_pages", 0), record.get("progress", 0))
-                if progress != last_progress and progress[2] % 20 == 0 or progress[2] == 100:
+                if progress != last_progress:
                     print("   %s: Sending page %d of %d, %d%%" % ((describe(record),) + progress), flush=True)
                 last_progress = progress
             elif operation == 3 and state in STATES:
                 extra = ""
                 if state in (4, 16):
-                    extra = ", %d page(s) at %d bit/s, remote station \"%s\"" % (
-                        record.get("pages_sent", 0), record.get("speed", 0), record.get("remote_id", "").strip())
+                    extra = ", %d page(s)" % record.get("pages_sent", 0)
+                    if record.get("speed", 0) > 0:
+                        extra += " at %d bit/s" % record["speed"]
+                    extra += ", remote station \"%s\"" % record.get("remote_id", "").strip()
                 elif state == 8:
                     extra = ", cause %d" % record.get("fe", 0)
                 print("   %s: %s%s" % (describe(record), STATES[state], extra), flush=True)
