@@ -92,10 +92,10 @@ std::string RecordJson(const std::vector<uint8_t>& payload) {
   return "{\"id\":" + std::to_string(r.Get(fsr::kID)) + ",\"log\":" + std::to_string(r.Get(fsr::kLog)) +
          ",\"fs\":" + std::to_string(r.Get(fsr::kFs)) + ",\"fe\":" + std::to_string(r.Get(fsr::kFe)) +
          ",\"port\":" + std::to_string(r.Get(fsr::kPort)) + ",\"total_pages\":" + std::to_string(r.Get(fsr::kTotalPages)) +
-         ",\"pages_sent\":" + std::to_string(r.Get(fsr::kPagesSent)) + ",\"speed\":" + std::to_string(r.Get(fsr::kSpeed)) +
+         ",\"pages_sent\":" + std::to_string(r.Get(fsr::kPagesSent)) + ",\"progress\":" + std::to_string(r.Get(fsr::kProgress)) + ",\"speed\":" + std::to_string(r.Get(fsr::kSpeed)) +
          ",\"duration\":" + std::to_string(r.Get(fsr::kDuration)) + ",\"hang_code\":" + std::to_string(r.Get(fsr::kHangCode)) +
          ",\"retry_count\":" + std::to_string(r.Get(fsr::kRetryCount)) + ",\"retries\":" + std::to_string(r.Get(fsr::kRetries)) +
-         ",\"progress\":" + std::to_string(r.Get(fsr::kProgress)) + ",\"remote_id\":" + Json(r.GetChars(fsr::kRemoteID)) +
+         ",\"remote_id\":" + Json(r.GetChars(fsr::kRemoteID)) +
          ",\"dest_fax\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestFax))) +
          ",\"dest_name\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestName))) +
          ",\"files\":" + Json(std::string(r.Text(vx::shared::FaxText::kFileList))) + "}";

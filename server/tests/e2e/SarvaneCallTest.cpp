@@ -18,6 +18,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
 #include "platform/user/user.h"
+#include "shared/FaxStatus.h"
 #include "server/ServerApp.h"
 #include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
@@ -149,18 +150,40 @@ class SarvaneOnModem : public ::testing::Test {
   pid_t server_ = -1, watch_ = -1;
 };
 
-TEST_F(SarvaneOnModem, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
+// How the server learns of the modem: its [Port1] section written before the start, or modem
+// detection asked for through the channel (modemsim's modem offers classes 1 and 1.0; the port then
+// runs class 1.0).
+struct PortCase {
+  const char* name;
+  bool detect;
+  int fax_class;
+};
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class SarvaneSends : public SarvaneOnModem, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(SarvaneSends, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
+  const PortCase& c = GetParam();
   const std::string dir = vx::test::Root();
   const std::string page = dir + "/page.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakeFaxPage(130, 2)};
   std::string error;
   ASSERT_TRUE(engine::testing::WriteFaxTiff(page, pages, false, &error)) << error;
-  Profile("Port1", "Send", "1");
-  Profile("Port1", "Class1", "1");
+  if (!c.detect) {
+    Profile("Port1", "Send", "1");
+    Profile("Port1", "Class1", "1");
+  }
   Profile("FaxGeneral", "AutoReceive", "OFF");
   ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
+  if (c.detect) {
+    ASSERT_NE(Tolvexctl("detect 1"), "");
+    ASSERT_NE(WaitForEvent(kEventListDevices, kEventDetectionFinished, 30), "") << Transcript();
+    std::string devices = Tolvexctl("devices");
+    // Send and receive enabled, class 1 and class 1.0.
+    EXPECT_EQ(JsonNumber(devices, "flags"), 0x113) << devices;
+  }
 
   std::string scheduled = Tolvexctl("schedule 555-1234 '" + page + "' 'Far Machine'");
   const long id = JsonNumber(scheduled, "length");  // the reply's length field carries the new ID
@@ -199,6 +222,7 @@ TEST_F(SarvaneOnModem, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
   EXPECT_GT(std::atol(row["DURATION"].c_str()), 0);
   EXPECT_NE(row["REMOTEID"].find("SPANDSP PEER"), std::string::npos) << row["REMOTEID"];
   EXPECT_EQ(row["DESTFAX"], "555-1234");
+  EXPECT_EQ(row["FAXCLASS"], std::to_string(c.fax_class));
 
   ASSERT_EQ(sim.Wait(30), 0);
   std::string json = ReadTextFile(result);
@@ -206,6 +230,43 @@ TEST_F(SarvaneOnModem, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].rows == pages[0].rows) << "the page that arrived differs from the one sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SarvaneSends,
+                         ::testing::Values(PortCase{"port_from_the_profile", false, 1},
+                                           PortCase{"port_found_by_detection", true, 4}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A close asked for in the middle of a call: the session is cancelled and joined before anything
+// it uses is freed, the server ends by itself, and the job is Failed as cancelled (never retried).
+TEST_F(SarvaneOnModem, ClosingInMidCallStopsTheSessionAndTheServerEndsCleanly) {
+  const std::string dir = vx::test::Root();
+  const std::string page = dir + "/tall.tif", received = dir + "/received.tif", result = dir + "/result.json";
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteFaxTiff(page, {MakeFaxPage(1100, 5)}, false, &error)) << error;
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Class1", "1");
+  ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--modems", "v27,v29"});
+  ASSERT_TRUE(sim.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+  const long id = JsonNumber(Tolvexctl("schedule 555-1234 '" + page + "'"), "length");
+  ASSERT_GT(id, 0);
+  // The page is partly out when the close comes.
+  ASSERT_NE(WaitForEvent(shared::kLogSending, 0, 60, [id](const std::string& l) {
+              return JsonNumber(l, "id") == id && JsonNumber(l, "progress") >= 10;
+            }),
+            "")
+      << ReadTextFile(events_) << Transcript();
+
+  auto asked = Clock::now();
+  EXPECT_EQ(CloseServer(), 0) << Transcript();
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(20));
+  EXPECT_EQ(Transcript().find("AddressSanitizer"), std::string::npos) << Transcript();
+  auto row = DbfRow(data_ + "/" + kFaxLogName, id);
+  ASSERT_FALSE(row.empty()) << "python3-dbfread finds no row " << id;
+  EXPECT_EQ(row["LOG"], "8");
+  EXPECT_EQ(row["FE"], "14");
+  EXPECT_EQ(row["PAGESSENT"], "0");
 }
 
 // How the incoming call is answered: by the ring count, or by a client's AnswerNow while the
