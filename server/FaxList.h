@@ -6,7 +6,8 @@
 // which the server's idle poll calls. Each session runs on a worker thread of its own; the worker
 // writes only its session's copy of the record and the database, and hands the finished session
 // back to the poll, which releases the port and re-arms receives. Nothing on the GUI thread sleeps
-// or waits for a session, so clients stay served while sessions start and stop.
+// or waits for a session (only StopAll, at shutdown, joins the workers), so clients stay served
+// while sessions start and stop.
 #pragma once
 
 #include <cstddef>

@@ -215,6 +215,31 @@ TEST_F(Scheduler, DueSendStopsTheWaitingReceiveAndTakesThePortWhenItIsFree) {
   EXPECT_TRUE(factory_.Session(2)->IsReceive());
 }
 
+TEST_F(Scheduler, AReceiveStoppedForASendThatCannotStartComesBack) {
+  SetProfile("FaxGeneral", "AutoReceive", "ON");
+  AddPort(3, true, true);
+  factory_.default_script.wait = true;
+  Start();
+  FakeSession* receive = factory_.Session(0);
+  ASSERT_TRUE(PollUntil([&] { return receive->Running(); }));
+  SessionScript refused;
+  refused.init_result = 19;
+  factory_.Queue(refused);
+
+  const int32_t id = QueueJob({});
+  Advance(15 * kSecond);
+  ASSERT_TRUE(receive->Stopped());
+  ASSERT_TRUE(PollUntil([&] { return list_->IsIdle(); }));
+  Advance(3 * kSecond);
+  list_->Poll();  // the send could not start
+  EXPECT_EQ(Stored(id).Get(fsr::kLog), shared::kLogFailed);
+  EXPECT_EQ(factory_.Created(), 2u);
+  Advance(3 * kSecond);
+  ASSERT_EQ(factory_.Created(), 3u);  // the port's receive is back
+  EXPECT_TRUE(factory_.Session(2)->IsReceive());
+  EXPECT_NE(PortFlags(3) & shared::kDeviceBusyReceiving, 0);
+}
+
 TEST_F(Scheduler, StopAllCancelsAndJoinsEveryWorker) {
   SetProfile("FaxGeneral", "AutoReceive", "ON");
   AddPort(3, true, false);

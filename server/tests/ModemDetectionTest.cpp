@@ -3,9 +3,12 @@
 #include "server/ModemDetection.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/tests/support/PtyModem.h"
 #include "server/tests/FaxListFixture.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::server::testing {
 namespace {
@@ -138,8 +141,11 @@ TEST_F(Detection, SilenceFailsAtTheFirstTimeOut) {
 }
 
 TEST_F(Detection, AMissingPortEndsTheJobAtOnce) {
+  // COM7 names a device that does not exist (never the machine's own serial ports).
+  std::filesystem::create_directories(vx::test::Root() + "/machine/serial");
+  std::ofstream(vx::test::Root() + "/machine/serial/COM7") << vx::test::Root() + "/no-such-tty\n";
   Start();
-  list_->DetectModems(7);  // COM7 is not mapped
+  list_->DetectModems(7);
   ASSERT_TRUE(PollUntil([&] { return HasEvent(kEventListDevices, kEventDetectionFinished, 0); }));
   EXPECT_TRUE(list_->Devices().empty());
 }
