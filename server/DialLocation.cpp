@@ -28,9 +28,14 @@ void DialLocationList::LoadTranslateCaps() {
   locations_.clear();
   current_id_ = 0;
   auto* caps = static_cast<LINETRANSLATECAPS*>(CTapi::CheckAndReAllocBuffer(nullptr, kFirstBlockSize));
-  // Many locations need more than the first block: grow it once to what the call asked for.
-  for (int round = 0; caps && round < 2; ++round) {
+  // Many locations need more than the first block: grow it to what the call asked for and ask
+  // again (a few times, in case the client adds locations meanwhile).
+  for (int round = 0; caps; ++round) {
     if (lineGetTranslateCaps(nullptr, kApiVersion, caps) != 0 || caps->dwNeededSize <= caps->dwTotalSize) break;
+    if (round == 3) {
+      caps->dwNumLocations = 0;  // still too small: what it holds is only the needed size
+      break;
+    }
     caps = static_cast<LINETRANSLATECAPS*>(CTapi::CheckAndReAllocBuffer(caps, caps->dwNeededSize));
   }
   if (!caps) return;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/kernel/text.h"
+
 namespace vx::classlib {
 namespace {
 
@@ -16,17 +18,7 @@ std::string& TableRoot() {
 
 fs::path ProcessFolder(DWORD pid) { return fs::path(TableRoot()) / std::to_string(pid); }
 
-bool ParsePid(const std::string& name, DWORD* pid) {
-  if (name.empty() || name.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint64_t(c - '0');
-  }
-  if (v > 0xFFFFFFFFu) return false;
-  *pid = DWORD(v);
-  return true;
-}
+bool ParsePid(const std::string& name, DWORD* pid) { return kernel::ParseDecimalU32(name, pid); }
 
 }  // namespace
 

@@ -144,4 +144,16 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool ParseDecimalU32(std::string_view text, uint32_t* out) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  *out = uint32_t(v);
+  return true;
+}
+
 }  // namespace vx::kernel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ size_t Utf16PrefixLength(std::u16string_view text, size_t max_units);
 // ASCII case folding, the way names (keys, sections, modules) are compared.
 std::string AsciiLower(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A decimal number written with digits only (no sign, no blanks) that fits 32 bits, as names and
+// stored values that hold numbers are read.
+bool ParseDecimalU32(std::string_view text, uint32_t* out);
 
 }  // namespace vx::kernel

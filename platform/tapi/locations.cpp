@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/text.h"
 #include "platform/registry/registry.h"
 #include "platform/tapi/tapi.h"
 
@@ -23,18 +24,7 @@ struct Store {
   std::vector<Location> locations;
 };
 
-// A decimal number: digits only, and small enough for a DWORD.
-bool ParseNumber(const std::string& text, DWORD* out) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint64_t(c - '0');
-  }
-  if (v > 0xFFFFFFFFu) return false;
-  *out = DWORD(v);
-  return true;
-}
+bool ParseNumber(const std::string& text, DWORD* out) { return vx::kernel::ParseDecimalU32(text, out); }
 
 bool ReadRaw(HKEY key, const char* name, DWORD* type, std::string* data) {
   DWORD size = 0;

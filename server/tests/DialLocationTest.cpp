@@ -104,6 +104,19 @@ TEST(DialLocationListTest, WithoutLocationsTheListIsEmptyAndDialsTone) {
   EXPECT_NE(error.find("no country code"), std::string::npos) << error;
 }
 
+TEST(DialLocationListTest, ManyLocationsAreAllRead) {
+  // More than the first translate block holds.
+  for (int i = 1; i <= 80; ++i) {
+    HKEY k = StoreKey(std::to_string(i));
+    SetValue(k, "Name", ("A location with a fairly long name, number " + std::to_string(i)).c_str());
+    RegCloseKey(k);
+  }
+  SetCurrent(80);
+  DialLocationList list;
+  ASSERT_EQ(list.GetCount(), 80);
+  EXPECT_EQ(list.GetCurrentLocation().GetName().str(), "A location with a fairly long name, number 80");
+}
+
 TEST(DialLocationListTest, CanonicalNumbers) {
   Store(kRaleigh);
   SetCurrent(11);
