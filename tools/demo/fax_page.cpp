@@ -13,9 +13,9 @@ constexpr const char* kBody =
     "lines to fit its box, and the shapes are drawn with pens and brushes. It was then made "
     "bilevel and written as a Group 3 fax TIFF at 204 by 196 dots per inch, the form the fax "
     "server queues and sends.\n\n"
-    "The job was queued in the fax log, picked up as the next sendable job for port COM4, and "
-    "sent through the class 1 fax script against a scripted modem on a pseudo-terminal. The "
-    "modem conversation, the session's result and the log row are shown by the demonstration.";
+    "In the demonstration a client queues it with the fax server, which sends it through a fax "
+    "modem to the fax machine at the other end of the line, and stores what that machine's "
+    "station answered in its fax log.";
 
 HFONT Font(int height, int weight, const char* face) {
   return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);

@@ -12,18 +12,21 @@
 // verdict on an error-corrected block), --damage-ecm N (N bytes of the DTE's first burst of
 // host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
 // frames arrive damaged and the far end asks for them again), --damage-bursts K (damage the
-// first K such bursts, not only the first).
+// first K such bursts, not only the first), --hangup PHASE (with --receive: the far end hangs up
+// in the first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file:
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
-//    "ecm":E,"damaged":D}
-// (E 1 when the last call used error correction; D the bytes --damage-ecm flipped).
-// with the fax terminal's completion code of the last call (0 is success).
+//    "ecm":E,"damaged":D,"hangup":"PHASE"}
+// with the fax terminal's completion code of the last call (0 is success; a far end that hung up
+// gives spandsp's "call dropped" code), E 1 when the last call used error correction, D the bytes
+// --damage-ecm flipped, and the phase where the far end hung up ("none" if never).
 #include <spandsp.h>
 
 #include "DtePty.h"
 #include "EcmDamage.h"
+#include "FarHangup.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,6 +69,7 @@ struct Options {
   int rnr = 0;
   int damage_ecm = 0;
   int damage_bursts = 1;
+  modemsim::HangupPhase hangup = modemsim::HangupPhase::kNone;
 };
 
 struct Sim {
@@ -94,6 +98,8 @@ struct Sim {
   std::string out_tail;
   bool last_ecm = false;
   EcmDamage damage{0, 0};     // --damage-ecm
+  modemsim::FarHangup hangup{modemsim::HangupPhase::kNone};
+  bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
 
 Sim* g_sim = nullptr;
@@ -194,6 +200,7 @@ void StartTerminal(Sim* s, bool calling) {
   if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
+  s->hangup.Attach(t30);
   if (s->opt.log) {
     logging_state_t* log = fax_get_logging_state(s->fax);
     span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
@@ -220,7 +227,10 @@ void EndCall(Sim* s) {
     fax_free(s->fax);
     s->fax = nullptr;
     ++s->calls_done;
+  } else if (s->far_gone) {
+    ++s->calls_done;
   }
+  s->far_gone = false;
   s->in_call = false;
   s->call_ended = false;
 }
@@ -255,6 +265,18 @@ int ModemControl(t31_state_t* t31, void* user, int op, const char* num) {
   return 0;
 }
 
+// The far terminal leaves without a word; the line stays silent until the DTE hangs up.
+void FarEndLeaves(Sim* s) {
+  t30_stats_t stats;
+  t30_get_transfer_statistics(fax_get_t30_state(s->fax), &stats);
+  s->last_pages = stats.pages_rx;
+  s->last_status = T30_ERR_CALLDROPPED;
+  fax_free(s->fax);
+  s->fax = nullptr;
+  s->far_gone = true;
+  if (s->opt.log) fprintf(stderr, "modemsim: far end hung up (%s)\n", modemsim::HangupPhaseName(s->hangup.phase()));
+}
+
 void ResetModem(Sim* s) {
   if (s->opt.log) fprintf(stderr, "modemsim: modem reset\n");
   if (s->t31) t31_free(s->t31);
@@ -284,9 +306,10 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d}\n",
+          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\"}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
-          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged());
+          s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged(),
+          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none");
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -332,11 +355,14 @@ int main(int argc, char** argv) {
     else if (a == "--rnr") o.rnr = atoi(next().c_str());
     else if (a == "--damage-ecm") o.damage_ecm = atoi(next().c_str());
     else if (a == "--damage-bursts") o.damage_bursts = atoi(next().c_str());
+    else if (a == "--hangup") { if (!modemsim::ParseHangupPhase(next(), &o.hangup)) Usage(); }
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
   if (o.port <= 0 || o.root.empty() || o.send_file.empty() == o.receive_file.empty() || o.speed <= 0) Usage();
+  if (o.hangup != modemsim::HangupPhase::kNone && o.receive_file.empty()) Usage();  // phases of a far end that receives
 
+  sim.hangup = modemsim::FarHangup(o.hangup);
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
@@ -413,6 +439,7 @@ int main(int argc, char** argv) {
     }
     if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
     t31_rx(sim.t31, to_near, kChunk);
+    if (sim.fax && sim.hangup.DueNow()) FarEndLeaves(&sim);
 
     next_tick += tick;
     auto now = std::chrono::steady_clock::now();

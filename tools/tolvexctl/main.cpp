@@ -6,7 +6,8 @@
 //   tolvexctl config-device PORT FLAGS QUEUE [INIT [RESET]]        tolvexctl remove-device PORT
 //   tolvexctl get KEY                tolvexctl set KEY VALUE
 //   tolvexctl find ID                tolvexctl delete ID           tolvexctl update ID LOG
-//   tolvexctl schedule TO FILES [NAME]                             tolvexctl close
+//   tolvexctl schedule TO FILES [NAME] [KEY=VALUE...]              tolvexctl close
+//                                    (the job's fields: retries=2 banner=... cover=...; JobFields.h)
 //   tolvexctl count STATE            tolvexctl path STATE
 //   tolvexctl watch [SECONDS [MAX_EVENTS]]   subscribes and prints events until either limit
 //   tolvexctl raw HEX...             sends the bytes; prints what comes back within a second
@@ -25,6 +26,7 @@
 #include "shared/ByteOrder.h"
 #include "shared/DeviceRecord.h"
 #include "shared/FaxSendRecord.h"
+#include "tools/tolvexctl/JobFields.h"
 
 namespace {
 
@@ -92,7 +94,8 @@ std::string RecordJson(const std::vector<uint8_t>& payload) {
          ",\"port\":" + std::to_string(r.Get(fsr::kPort)) + ",\"total_pages\":" + std::to_string(r.Get(fsr::kTotalPages)) +
          ",\"pages_sent\":" + std::to_string(r.Get(fsr::kPagesSent)) + ",\"progress\":" + std::to_string(r.Get(fsr::kProgress)) + ",\"speed\":" + std::to_string(r.Get(fsr::kSpeed)) +
          ",\"duration\":" + std::to_string(r.Get(fsr::kDuration)) + ",\"hang_code\":" + std::to_string(r.Get(fsr::kHangCode)) +
-         ",\"retry_count\":" + std::to_string(r.Get(fsr::kRetryCount)) + ",\"remote_id\":" + Json(r.GetChars(fsr::kRemoteID)) +
+         ",\"retry_count\":" + std::to_string(r.Get(fsr::kRetryCount)) + ",\"retries\":" + std::to_string(r.Get(fsr::kRetries)) +
+         ",\"remote_id\":" + Json(r.GetChars(fsr::kRemoteID)) +
          ",\"dest_fax\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestFax))) +
          ",\"dest_name\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestName))) +
          ",\"files\":" + Json(std::string(r.Text(vx::shared::FaxText::kFileList))) + "}";
@@ -223,11 +226,19 @@ int main(int argc, char** argv) {
     if (a.size() > 4) d.SetResetText(a[4]);
     return AskAndPrint(client, kCmdConfigure, 0, std::vector<uint8_t>(d.Data(), d.Data() + d.Size()));
   }
-  if (cmd == "schedule" && (a.size() == 2 || a.size() == 3)) {
+  if (cmd == "schedule" && a.size() >= 2) {
     vx::shared::FaxSendRecord r;
     r.SetText(vx::shared::FaxText::kDestFax, a[0]);
     r.SetText(vx::shared::FaxText::kFileList, a[1]);
-    if (a.size() == 3) r.SetText(vx::shared::FaxText::kDestName, a[2]);
+    size_t fields = 2;
+    if (a.size() > 2 && a[2].find('=') == std::string::npos) r.SetText(vx::shared::FaxText::kDestName, a[fields++]);
+    for (; fields < a.size(); ++fields) {
+      std::string error;
+      if (!tolvexctl::ApplyJobField(a[fields], &r, &error)) {
+        std::fprintf(stderr, "tolvexctl: %s\n", error.c_str());
+        return Usage();
+      }
+    }
     return AskAndPrint(client, kCmdSchedule, int32_t(r.Size()), r.Bytes());
   }
   if (cmd == "update" && a.size() == 2) {

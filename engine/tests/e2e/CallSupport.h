@@ -10,45 +10,24 @@
 #include <vector>
 
 #include "engine/FaxModem.h"
+#include "engine/tests/support/RealCalls.h"
 #include "platform/imaging/tiff_pages.h"
 
 namespace vx::engine::testing {
 
-constexpr int kPageWidth = 1728;
-
-// A page with text-like marks and a frame, different for every seed.
-imaging::BilevelPage MakePage(int height, int seed);
 // A header line of `rows` rows: a black bar with white gaps, different from any page row.
 std::vector<uint8_t> Banner(int rows);
 // What arrives of pages sent with that header line: the header line above each.
 void PutBannerAbove(std::vector<imaging::BilevelPage>& pages, int rows);
 // Appends the pages to a fax TIFF (98 or 196 lines per inch). False with a test failure.
 void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine);
-// Every page of a TIFF as ink rows, through libtiff.
-std::vector<imaging::BilevelPage> ReadWithLibtiff(const std::string& path);
-std::string ReadFile(const std::string& path);
 // The class script the build assembled, by its resource id (1, 2, 10, 20).
 std::vector<uint8_t> BuiltScript(int id);
-
-// modemsim on COM<port> of the test's system root, with the given options; or, with `program`,
-// another such peer (modempair, whose options name its ports).
-class ModemSim {
- public:
-  ModemSim(int port, const std::vector<std::string>& args, const char* program = nullptr);
-  ~ModemSim();
-  // The port's link exists.
-  bool WaitReady();
-  // The exit code, -1 on time-out.
-  int Wait(int seconds);
-
- private:
-  std::string link_;
-  pid_t pid_ = -1;
-};
 
 struct SendResult {
   int run = -1;
   int pages_sent = -1;
+  int hang_code = 0;
   int speed = 0;
   std::string log;
 };

@@ -37,14 +37,14 @@ namespace {
 namespace fsr = shared::fsr;
 using testing::BuildDir;
 using testing::BuiltScript;
-using testing::MakePage;
+using testing::MakeFaxPage;
 using testing::ModemSim;
-using testing::ReadFile;
+using testing::ReadTextFile;
 using testing::ReadWithLibtiff;
 using testing::RunSend;
 using testing::SendResult;
 using testing::WriteFaxTiff;
-constexpr int kWidth = testing::kPageWidth;
+constexpr int kWidth = testing::kFaxWidth;
 
 struct SendCase {
   const char* name;
@@ -70,12 +70,12 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/send.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages;
-  for (int i = 0; i < c.pages; ++i) pages.push_back(MakePage(c.fine ? 260 : 130, i));
+  for (int i = 0; i < c.pages; ++i) pages.push_back(MakeFaxPage(c.fine ? 260 : 130, i));
   WriteFaxTiff(source, pages, c.fine);
 
   std::vector<std::string> args = {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"};
   args.insert(args.end(), c.modems.begin(), c.modems.end());
-  ModemSim sim(port, args);
+  ModemSim sim(MODEMSIM_PATH, port, args);
   ASSERT_TRUE(sim.WaitReady());
 
   testing::CollectingLog log;
@@ -123,7 +123,7 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
   EXPECT_EQ(fax_res, c.fine ? 1 : 0);
   EXPECT_NE(remote.find("SPANDSP PEER"), std::string::npos) << remote;
   ASSERT_EQ(sim.Wait(30), 0);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
   EXPECT_NE(json.find("\"remote_ident\":\"12345\""), std::string::npos) << json;
@@ -163,10 +163,10 @@ TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   const std::string dir = vx::test::Root();
   const std::string tall = dir + "/tall.tif", small = dir + "/small.tif";
   const std::string received = dir + "/received.tif", result = dir + "/result.json";
-  WriteFaxTiff(tall, {MakePage(1100, 5)}, false);
-  auto page = MakePage(120, 6);
+  WriteFaxTiff(tall, {MakeFaxPage(1100, 5)}, false);
+  auto page = MakeFaxPage(120, 6);
   WriteFaxTiff(small, {page}, false);
-  ModemSim sim(port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
+  ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
   ASSERT_TRUE(sim.WaitReady());
 
   ProgressWatch watch;
@@ -189,7 +189,7 @@ TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   EXPECT_EQ(second.run, 0) << second.log;
   EXPECT_EQ(second.pages_sent, 1);
   ASSERT_EQ(sim.Wait(30), 0);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"calls\":2,\"status\":0,"), std::string::npos) << json;
   auto got = ReadWithLibtiff(received);
   ASSERT_EQ(got.size(), 1u);
@@ -204,15 +204,15 @@ TEST(NoisyLineTest, FailedTrainingFallsBackAndThePagesArriveIntact) {
   const int port = 10;
   const std::string dir = vx::test::Root();
   const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
-  std::vector<imaging::BilevelPage> pages = {MakePage(130, 7), MakePage(130, 8)};
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(130, 7), MakeFaxPage(130, 8)};
   WriteFaxTiff(file, pages, false);
-  ModemSim sim(port, {"--receive", received, "--result", result, "--noise", "-33", "--noise-above", "12000"});
+  ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--noise", "-33", "--noise-above", "12000"});
   ASSERT_TRUE(sim.WaitReady());
   SendResult sent = RunSend(port, file, 4, nullptr);
   SetScriptResourceLookup(nullptr);
   ASSERT_EQ(sim.Wait(60), 0);
   auto got = ReadWithLibtiff(received);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   std::cerr << "noisy line: run " << sent.run << ", " << sent.speed << " bps, pages " << sent.pages_sent
             << ", far end " << json;
   EXPECT_NE(sent.log.find("Falling back to 12000 bps"), std::string::npos) << sent.log;
@@ -235,10 +235,10 @@ TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
   mkdir(inbox.c_str(), 0755);
-  std::vector<imaging::BilevelPage> pages = {MakePage(150, 3), MakePage(150, 4)};
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(150, 3), MakeFaxPage(150, 4)};
   WriteFaxTiff(source, pages, false);
 
-  ModemSim sim(port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  ModemSim sim(MODEMSIM_PATH, port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
   ASSERT_TRUE(sim.WaitReady());
   testing::ReceiveResult got_call = testing::RunReceive(port, 4, inbox);
   SetScriptResourceLookup(nullptr);
@@ -248,7 +248,7 @@ TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
   EXPECT_EQ(pages_received, 2);
   EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
   ASSERT_EQ(sim.Wait(30), 0);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"remote_ident\":\"7654321\""), std::string::npos) << json;
   // One file, named in the record's list without an empty first name, holding both pages.

@@ -55,7 +55,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/send.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages;
-  for (int i = 0; i < c.pages; ++i) pages.push_back(MakePage(150 + 40 * i, 20 + i));
+  for (int i = 0; i < c.pages; ++i) pages.push_back(MakeFaxPage(150 + 40 * i, 20 + i));
   if (c.noise_rows > 0) {
     // Runs of one to four pixels code to about 80 KB: more than one block of 256 frames.
     imaging::BilevelPage& p = pages.back();
@@ -71,7 +71,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
 
   std::vector<std::string> args = {"--receive", received, "--result", result, "--ecm"};
   args.insert(args.end(), c.far_end.begin(), c.far_end.end());
-  ModemSim sim(c.port, args);
+  ModemSim sim(MODEMSIM_PATH, c.port, args);
   ASSERT_TRUE(sim.WaitReady());
   const int rows = c.banner_rows;
   const bool ecm = c.ecm;
@@ -88,7 +88,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
     EXPECT_NE(sent.log.find(c.must_log), std::string::npos) << sent.log;
   }
   ASSERT_EQ(sim.Wait(30), 0);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"pages\":" + std::to_string(c.pages)), std::string::npos) << json;
   EXPECT_NE(json.find(c.ecm ? "\"ecm\":1" : "\"ecm\":0"), std::string::npos) << json;
@@ -126,9 +126,9 @@ TEST(EcmReceiveTest, PagesFromSpandspWithEcmArriveAsSent) {
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
   mkdir(inbox.c_str(), 0755);
-  std::vector<imaging::BilevelPage> pages = {MakePage(180, 31), MakePage(160, 32)};
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(180, 31), MakeFaxPage(160, 32)};
   WriteFaxTiff(source, pages, false);
-  ModemSim sim(port, {"--send", source, "--result", result, "--ecm"});
+  ModemSim sim(MODEMSIM_PATH, port, {"--send", source, "--result", result, "--ecm"});
   ASSERT_TRUE(sim.WaitReady());
   ReceiveResult call = RunReceive(port, 4, inbox);
   SetScriptResourceLookup(nullptr);
@@ -136,7 +136,7 @@ TEST(EcmReceiveTest, PagesFromSpandspWithEcmArriveAsSent) {
   EXPECT_EQ(call.pages, 2);
   EXPECT_NE(call.log.find("Remote sending ECM"), std::string::npos);
   ASSERT_EQ(sim.Wait(30), 0);
-  std::string json = ReadFile(result);
+  std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"ecm\":1"), std::string::npos) << json;
   auto got = ReadWithLibtiff(call.files);
@@ -209,7 +209,7 @@ PairCall CallThroughPair(int send_port, int receive_port, const std::string& fil
   PairCall call;
   std::vector<std::string> args = {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)};
   args.insert(args.end(), options.begin(), options.end());
-  ModemSim pair(send_port, args, MODEMPAIR_PATH);
+  ModemSim pair(MODEMPAIR_PATH, send_port, args, false);
   EXPECT_TRUE(pair.WaitReady());
   const std::string inbox = vx::test::Root() + "/inbox/";
   mkdir(inbox.c_str(), 0755);
@@ -229,7 +229,7 @@ TEST(ColourCallTest, ColourPagesArriveAsTheSameJpegFiles) {
   const std::string dir = vx::test::Root();
   const std::string temp = dir + "/temp/", bw = dir + "/bw.tif";
   mkdir(temp.c_str(), 0755);
-  WriteFaxTiff(bw, {MakePage(120, 40), MakePage(120, 41)}, false);
+  WriteFaxTiff(bw, {MakeFaxPage(120, 40), MakeFaxPage(120, 41)}, false);
   const std::vector<std::string> colour = {dir + "/col000", dir + "/col001"};
   WriteColourJpeg(colour[0], 320, 240, 1);
   WriteColourJpeg(colour[1], 200, 300, 2);
@@ -319,7 +319,7 @@ TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
   SetScriptResourceLookup(BuiltScript);
   const std::string dir = vx::test::Root();
   const std::string bw = dir + "/bw.tif";
-  WriteFaxTiff(bw, {MakePage(120, 42), MakePage(120, 43)}, false);
+  WriteFaxTiff(bw, {MakeFaxPage(120, 42), MakeFaxPage(120, 43)}, false);
   WriteColourJpeg(dir + "/pic000", 240, 160, 3);
 
   PairCall call = CallThroughPair(19, 20, bw, {}, [&](FaxModemSeams&, shared::FaxSendRecord& record) {
@@ -351,7 +351,7 @@ TEST(ColourCallTest, PageWithoutAColourFileFailsAfterThePagesBefore) {
 TEST(EcmPairTest, OurReceiverRepairsBlocksAndFollowsAStepDown) {
   SetScriptResourceLookup(BuiltScript);
   const std::string source = vx::test::Root() + "/send.tif";
-  std::vector<imaging::BilevelPage> pages = {MakePage(300, 50)};
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(300, 50)};
   WriteFaxTiff(source, pages, false);
   PairCall call = CallThroughPair(21, 22, source, {"--damage-ecm", "2", "--damage-bursts", "4"});
   SetScriptResourceLookup(nullptr);

@@ -86,12 +86,15 @@ inline std::string ReadTextFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// modemsim serving COM<port> of the test's system root; ended when this object goes.
+// modemsim serving COM<port> of the test's system root; ended when this object goes. A peer that
+// names its ports among its own options (modempair) gets no --port; `port` is then the one whose
+// link WaitReady looks for.
 class ModemSim {
  public:
-  ModemSim(const std::string& program, int port, const std::vector<std::string>& args)
+  ModemSim(const std::string& program, int port, const std::vector<std::string>& args, bool pass_port = true)
       : link_(vx::test::Root() + "/machine/serial/COM" + std::to_string(port)) {
-    std::vector<std::string> argv = {program, "--port", std::to_string(port), "--root", vx::test::Root()};
+    std::vector<std::string> argv = {program, "--root", vx::test::Root()};
+    if (pass_port) argv.insert(argv.begin() + 1, {"--port", std::to_string(port)});
     argv.insert(argv.end(), args.begin(), args.end());
     if (getenv("MODEMSIM_LOG")) argv.push_back("--log");
     pid_ = fork();

@@ -76,4 +76,18 @@ TEST(FaxDemo, PageQueueSendAndPictureAgreeWithIndependentReaders) {
   EXPECT_EQ(pil.out, "(1728, 2200) 1 True\n");
 }
 
+TEST(FaxDemo, EveryPageOfAFaxBecomesAPicture) {
+  ASSERT_EQ(Sh(kDemo + " page letter.tif").status, 0);
+  Result two = Sh("tiffcp letter.tif letter.tif two.tif");
+  ASSERT_EQ(two.status, 0) << two.out;
+  Result pages = Sh(kDemo + " pages two.tif out/fax");
+  EXPECT_NE(pages.status, 0) << "a missing folder must fail: " << pages.out;
+  pages = Sh("mkdir out && " + kDemo + " pages two.tif out/fax");
+  ASSERT_EQ(pages.status, 0) << pages.out;
+  Result pil = Sh("/usr/bin/python3 -c 'import glob; from PIL import Image; "
+                  "print([(f, Image.open(f).size) for f in sorted(glob.glob(\"out/*\"))])'");
+  EXPECT_EQ(pil.out, "[('out/fax-page1.png', (1728, 2200)), ('out/fax-page2.png', (1728, 2200))]\n");
+  EXPECT_NE(Sh(kDemo + " pages missing.tif out/none").status, 0);
+}
+
 }  // namespace
