@@ -21,6 +21,7 @@
 #include "shared/FaxStatus.h"
 #include "server/ServerApp.h"
 #include "server/tests/ProgramSupport.h"
+#include "server/tests/e2e/ServerOnModems.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
@@ -31,52 +32,15 @@ using engine::testing::MakeFaxPage;
 using engine::testing::ModemSim;
 using engine::testing::ReadTextFile;
 using engine::testing::ReadWithLibtiff;
+using testing::JsonNumber;
+using testing::JsonText;
+using testing::Tolvexctl;
 
 constexpr int kPort = 1;
 
-// A number or text of a flat JSON object as tolvexctl prints it ("" or -1 when absent).
-std::string JsonText(const std::string& json, const std::string& key) {
-  size_t at = json.find("\"" + key + "\":\"");
-  if (at == std::string::npos) return "";
-  at += key.size() + 4;
-  return json.substr(at, json.find('"', at) - at);
-}
-long JsonNumber(const std::string& json, const std::string& key) {
-  size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return -1;
-  return std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
-}
-
-std::string Tolvexctl(const std::string& args) {
-  int status = 0;
-  std::string out = vx::test::RunCommand(std::string(TOLVEXCTL) + " " + args, status);
-  return status == 0 ? out : "";
-}
-
-// The live rows of faxlog32.dbf as python3-dbfread reads them, by column name.
-std::vector<std::map<std::string, std::string>> DbfRows(const std::string& table) {
-  int status = 0;
-  std::string out = vx::test::RunCommand(
-      "/usr/bin/python3 " + vx::test::SourcePath("platform/rqsdb/tests/read_dbf.py") + " '" + table + "'", status);
-  std::vector<std::map<std::string, std::string>> rows;
-  if (status != 0) return rows;
-  std::istringstream lines(out);
-  std::string line;
-  std::getline(lines, line);  // the columns
-  rows.emplace_back();
-  while (std::getline(lines, line)) {
-    if (line.empty()) {
-      rows.emplace_back();
-    } else if (size_t eq = line.find('='); eq != std::string::npos) {
-      rows.back()[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  std::erase_if(rows, [](const auto& row) { return !row.count("ID"); });
-  return rows;
-}
-
 std::map<std::string, std::string> DbfRow(const std::string& table, long id) {
-  for (auto& row : DbfRows(table))
+  bool ok = false;
+  for (auto& row : testing::DbfreadRows(table, &ok))
     if (row["ID"] == std::to_string(id)) return row;
   return {};
 }
@@ -138,7 +102,7 @@ class SarvaneOnModem : public ::testing::Test {
 
   // Asks the server to close; its exit code (-1 when it does not end).
   int CloseServer() {
-    Tolvexctl("close");
+    Tolvexctl({"close"});
     int code = vx::test::WaitChild(server_, 30000);
     server_ = -1;
     return code;
@@ -178,21 +142,21 @@ TEST_P(SarvaneSends, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
   if (c.detect) {
-    ASSERT_NE(Tolvexctl("detect 1"), "");
+    ASSERT_NE(Tolvexctl({"detect", "1"}), "");
     ASSERT_NE(WaitForEvent(kEventListDevices, kEventDetectionFinished, 30), "") << Transcript();
-    std::string devices = Tolvexctl("devices");
+    std::string devices = Tolvexctl({"devices"});
     // Send and receive enabled, class 1 and class 1.0.
     EXPECT_EQ(JsonNumber(devices, "flags"), 0x113) << devices;
   }
 
-  std::string scheduled = Tolvexctl("schedule 555-1234 '" + page + "' 'Far Machine'");
+  std::string scheduled = Tolvexctl({"schedule", "555-1234", page, "Far Machine"});
   const long id = JsonNumber(scheduled, "length");  // the reply's length field carries the new ID
   ASSERT_GT(id, 0) << scheduled;
 
   std::string found;
   auto deadline = Clock::now() + std::chrono::seconds(120);
   while (Clock::now() < deadline) {
-    found = Tolvexctl("find " + std::to_string(id));
+    found = Tolvexctl({"find", std::to_string(id)});
     long log = JsonNumber(found, "log");
     if (log == 4 || log == 8) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -249,7 +213,7 @@ TEST_F(SarvaneOnModem, ClosingInMidCallStopsTheSessionAndTheServerEndsCleanly) {
   ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--modems", "v27,v29"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
-  const long id = JsonNumber(Tolvexctl("schedule 555-1234 '" + page + "'"), "length");
+  const long id = JsonNumber(Tolvexctl({"schedule", "555-1234", page}), "length");
   ASSERT_GT(id, 0);
   // The page is partly out when the close comes.
   ASSERT_NE(WaitForEvent(shared::kLogSending, 0, 60, [id](const std::string& l) {
@@ -313,14 +277,14 @@ TEST_P(SarvaneAnswers, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithI
     EXPECT_EQ(ReadTextFile(log_).find("-->> ATA"), std::string::npos) << "answered without being asked";
     EXPECT_EQ(WaitForEvent(16, 0, 0, [](const std::string& l) { return JsonNumber(l, "fs") == 21; }), "");
     EXPECT_EQ(sim.Wait(0), -1) << "the caller gave up";
-    std::string set = Tolvexctl("set AnswerNow 1");
+    std::string set = Tolvexctl({"set", "AnswerNow", "1"});
     ASSERT_EQ(JsonNumber(set, "result"), 1) << set;
   }
   std::string event = WaitForEvent(16, 3, 120);
   ASSERT_NE(event, "") << ReadTextFile(events_) << "\n" << Transcript();
   const long id = JsonNumber(event, "id");
   const std::string files = JsonText(event, "files");
-  std::string found = Tolvexctl("find " + std::to_string(id));
+  std::string found = Tolvexctl({"find", std::to_string(id)});
   EXPECT_EQ(JsonNumber(found, "log"), 16) << found;
   EXPECT_EQ(JsonNumber(found, "pages_sent"), 1) << found;
   EXPECT_NE(JsonText(found, "remote_id").find("SPANDSP SENDER"), std::string::npos) << found;

@@ -32,6 +32,13 @@ enum JobState : long { kPending = 1, kSending = 2, kCompleted = 4, kFailed = 8, 
 // Device flags.
 constexpr long kBusyFlags = 0x04 | 0x08;
 
+// A text of a flat JSON object as tolvexctl prints it; "" when absent.
+inline std::string JsonText(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\":\"");
+  if (at == std::string::npos) return "";
+  at += key.size() + 4;
+  return json.substr(at, json.find('"', at) - at);
+}
 // A number of a flat JSON object as tolvexctl prints it; -1 when absent.
 inline long JsonNumber(const std::string& json, const std::string& key) {
   size_t at = json.find("\"" + key + "\":");
