@@ -701,13 +701,26 @@ int FaxEngine::Execute(uint16_t op) {
   }
 }
 
+// A modem on a ringing line puts RING between a command and its OK whenever a ring falls there;
+// a receiving port is set up while calls come in, so a command's reply passes over RING lines
+// instead of trapping on them (the ring is only lost from the count before answering).
+int FaxEngine::ReadCommandReply() {
+  constexpr int kRingsPassedOver = 4;
+  int r = ReadLine();
+  for (int i = 0; i < kRingsPassedOver && r == 1 && line_ == "RING"; ++i) {
+    Log(kLogFaxModem, "RING passed over while waiting for OK\r");
+    r = ReadLine();
+  }
+  return r;
+}
+
 int FaxEngine::ExecCommand() {
   ModemIo& io = session_->Io();
   std::string text;
   if (!ReadTextVar(W(3), W(4), &text)) return kRunFailed;
   echo_ = Cut(text, kEchoBuffer);
   if (io.SendString(text.c_str()) != kPortOk) return kRunFailed;
-  int r = ReadLine();
+  int r = ReadCommandReply();
   if (r == 1) {
     if (IsOk(line_)) {
       ip_ = Next();
@@ -716,7 +729,7 @@ int FaxEngine::ExecCommand() {
     std::string echo = echo_;
     while (!echo.empty() && (echo.back() == '\r' || echo.back() == '\n')) echo.pop_back();
     if (!echo.empty() && line_.size() >= echo.size() && EqualNoCase(line_, echo, echo.size())) {
-      r = ReadLine();
+      r = ReadCommandReply();
       if (r == 1) {
         if (IsOk(line_)) {
           ip_ = Next();

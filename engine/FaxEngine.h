@@ -84,6 +84,7 @@ class FaxEngine {
 
   int Execute(uint16_t op);
   int ReadLine();
+  int ReadCommandReply();
   int ExecCommand();
   int ExecRx();
   int ExecBlock(bool trap_block);

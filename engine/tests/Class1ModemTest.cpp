@@ -341,16 +341,12 @@ class Class1ReceiveTest : public Class1CallTest {
   static std::string HighSpeed(const std::string& raw) {
     return CONNECT + Class1DataPath::Stuff(raw) + "\r\nNO CARRIER\r\n";
   }
-};
 
-TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
-  FaxModem::SetRingCount(2);
-  FaxModem::SetAnswerMode(1);
-  std::string tsi = "        5550001\r4321";  // a control character in it arrives as a blank
-  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
-  std::vector<ModemStep> call = {
-      Say("\r\nRING\r\n"),
-      Say("\r\nRING\r\n"),
+  // From ATA on: the caller's TSI (with a control character that arrives as a blank), DCS,
+  // training, one page, EOP and DCN.
+  static std::vector<ModemStep> AnsweredOnePageCall() {
+    std::string tsi = "        5550001\r4321";
+    return {
       Cmd("ATA", CONNECT),
       FrameStep(2, CONNECT),  // CSI
       FrameStep(1, OK),       // DIS
@@ -365,7 +361,17 @@ TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
       FrameStep(49, OK),      // MCF
       Cmd("AT+FRH=3", CONNECT + ModemFrame(223, true)),  // DCN
       Cmd("ATH0", OK),
-  };
+    };
+  }
+};
+
+TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
+  FaxModem::SetRingCount(2);
+  FaxModem::SetAnswerMode(1);
+  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
+  std::vector<ModemStep> call = AnsweredOnePageCall();
+  steps.push_back(Say("\r\nRING\r\n"));
+  steps.push_back(Say("\r\nRING\r\n"));
   steps.insert(steps.end(), call.begin(), call.end());
   PtyModem modem(kPort);
   modem.Start(steps);
@@ -387,6 +393,33 @@ TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
   // Idle, waiting, answering, training, data: the states the scheduler watches.
   for (int fs : {19, 20, 23})
     EXPECT_NE(std::find(events_.fs.begin(), events_.fs.end(), fs), events_.fs.end()) << fs;
+}
+
+TEST_F(Class1ReceiveTest, RingsDuringSetUpArePassedOverAndTheCallIsAnswered) {
+  // A call rings in while the port is being set up: between a command and its OK, and before the
+  // modem's speed list. The set-up goes on, and the next ring answers.
+  FaxModem::SetRingCount(1);
+  FaxModem::SetAnswerMode(1);
+  const std::string ring = "\r\nRING\r\n";
+  std::vector<ModemStep> steps = {
+      Cmd("AT", OK), Cmd("AT&F", ring + OK), Cmd("ATE0V1", OK), Cmd("AT+FCLASS=1", ring + OK),
+      Cmd("AT+FTM=?", ring + "\r\n24,48,72,73,74,96,97,98,121,122,145,146\r\n" + OK),
+      Say(ring)};
+  std::vector<ModemStep> call = AnsweredOnePageCall();
+  steps.insert(steps.end(), call.begin(), call.end());
+  PtyModem modem(kPort);
+  modem.Start(steps);
+  int result;
+  {
+    FaxModem session(seams_);
+    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
+    result = session.RunFaxScript();
+    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kPagesSent), 1);
+  }
+  EXPECT_EQ(result, 0) << modem.Transcript();
+  EXPECT_TRUE(modem.WaitDone(5000));
+  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+  EXPECT_EQ(modem.StepsDone(), steps.size());
 }
 
 TEST_F(Class1ReceiveTest, AnswerNowAnswersBeforeTheRingCountAndStopFreesThePort) {

@@ -42,6 +42,17 @@ TEST_F(EngineTest, CommandAcceptsOkDirectlyOrAfterItsEcho) {
   EXPECT_EQ(s_.io.Sent(), (std::vector<std::string>{"ATE0\r", "AT+FCLASS=1\r"}));
 }
 
+TEST_F(EngineTest, CommandPassesOverRingsBeforeItsOk) {
+  // A call ringing in while a receiving port is set up: the rings are not the command's failure.
+  s_.io.AddRule("ATE0", "\r\nRING\r\n\r\nOK\r\n");
+  s_.io.AddRule("AT+FCLASS=1", "AT+FCLASS=1\r\r\nRING\r\nRING\r\nOK\r\n");
+  EXPECT_EQ(Run("TIMEOUTMS 1000\nCOMMAND \"ATE0\\r\"\nCOMMAND \"AT+FCLASS=1\\r\"\nEXIT 7"), 7);
+  EXPECT_TRUE(s_.log.Contains("RING passed over"));
+  // Rings without end are still no OK: the command traps.
+  s_.io.AddRule("AT+R", "RING\r\nRING\r\nRING\r\nRING\r\nRING\r\nRING\r\n");
+  EXPECT_EQ(Run("TIMEOUTMS 1000\nCOMMAND \"AT+R\\r\"\nEXIT 7"), 18);
+}
+
 TEST_F(EngineTest, TrapHandlerRunsOncePerSetTrap) {
   // ERROR traps; the handler counts and returns, the command is sent again, ERROR again, and
   // with no trap armed the run ends with 18.
