@@ -106,6 +106,7 @@ class Class2EngineTest : public ::testing::Test {
     FaxModem session(seams_);
     EXPECT_EQ(session.InitFaxSend(s), 0);
     int result = session.RunFaxScript();
+    sent_speed_ = session.GetFaxRecord().Get(fsr::kSpeed);
     return {result, session.GetFaxRecord().Get(fsr::kHangCode)};
   }
 
@@ -133,6 +134,7 @@ class Class2EngineTest : public ::testing::Test {
     return result;
   }
 
+  int sent_speed_ = 0;  // the record's speed after the last Send
   vx::engine::testing::CollectingLog log_;
   NoEvents events_;
   ImportPageSource pages_;
@@ -152,6 +154,7 @@ TEST_F(Class2EngineTest, SentPagesArriveAsTheirSourcesAndEndAsTheClassSays) {
     auto [result, hang] = Send(modem, fax_class, source);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(hang, 0);
+    EXPECT_EQ(sent_speed_, 14400) << "the modem reported br 5";
 
     std::vector<SentPage> sent = modem.SentPages();
     ASSERT_EQ(sent.size(), 2u);
@@ -323,6 +326,7 @@ TEST_F(Class2EngineTest, ReceivedPagesDecodeAsTheFarTerminalsSources) {
     EXPECT_EQ(Receive(modem, fax_class, &rec), 0);
     EXPECT_EQ(rec.Get(fsr::kPagesSent), 2);
     EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "C2SIM CALLER");
+    EXPECT_EQ(rec.Get(fsr::kSpeed), 14400) << "the modem reported br 5";
     EXPECT_EQ(modem.ReceivedPagesDelivered(), 2);
     EXPECT_TRUE(modem.Relayed().Ok());
 
