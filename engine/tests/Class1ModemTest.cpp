@@ -365,61 +365,50 @@ class Class1ReceiveTest : public Class1CallTest {
   }
 };
 
-TEST_F(Class1ReceiveTest, AnswersOnTheSecondRingAndReceivesOnePage) {
-  FaxModem::SetRingCount(2);
-  FaxModem::SetAnswerMode(1);
-  std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
-  std::vector<ModemStep> call = AnsweredOnePageCall();
-  steps.push_back(Say("\r\nRING\r\n"));
-  steps.push_back(Say("\r\nRING\r\n"));
-  steps.insert(steps.end(), call.begin(), call.end());
-  PtyModem modem(kPort);
-  modem.Start(steps);
-  int result;
-  {
-    FaxModem session(seams_);
-    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
-    result = session.RunFaxScript();
-    auto& rec = session.GetFaxRecord();
-    EXPECT_EQ(rec.Get(fsr::kPagesSent), 1);
-    EXPECT_EQ(rec.Get(fsr::kLog), 16);
-    EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "        5550001 4321");
-  }
-  EXPECT_EQ(result, 0) << modem.Transcript();
-  EXPECT_TRUE(modem.WaitDone(5000));
-  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
-  EXPECT_EQ(modem.StepsDone(), steps.size());
-  EXPECT_TRUE(modem.WaitHangUp(2000));
-  // Idle, waiting, answering, training, data: the states the scheduler watches.
-  for (int fs : {19, 20, 23})
-    EXPECT_NE(std::find(events_.fs.begin(), events_.fs.end(), fs), events_.fs.end()) << fs;
-}
-
-TEST_F(Class1ReceiveTest, RingsDuringSetUpArePassedOverAndTheCallIsAnswered) {
-  // A call rings in while the port is being set up: between a command and its OK, and before the
-  // modem's speed list. The set-up goes on, and the next ring answers.
-  FaxModem::SetRingCount(1);
-  FaxModem::SetAnswerMode(1);
+TEST_F(Class1ReceiveTest, AnswersOnTheRingCountAndReceivesOnePage) {
   const std::string ring = "\r\nRING\r\n";
-  std::vector<ModemStep> steps = {
+  std::vector<ModemStep> plain = ModemSetup("AT+FCLASS=1");
+  plain.push_back(Say(ring));
+  plain.push_back(Say(ring));
+  // A call that rings in while the port is set up: between a command and its OK, and before the
+  // modem's speed list. The set-up goes on, and the next ring answers.
+  std::vector<ModemStep> ringing_setup = {
       Cmd("AT", OK), Cmd("AT&F", ring + OK), Cmd("ATE0V1", OK), Cmd("AT+FCLASS=1", ring + OK),
-      Cmd("AT+FTM=?", ring + "\r\n24,48,72,73,74,96,97,98,121,122,145,146\r\n" + OK),
-      Say(ring)};
-  std::vector<ModemStep> call = AnsweredOnePageCall();
-  steps.insert(steps.end(), call.begin(), call.end());
-  PtyModem modem(kPort);
-  modem.Start(steps);
-  int result;
-  {
-    FaxModem session(seams_);
-    ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
-    result = session.RunFaxScript();
-    EXPECT_EQ(session.GetFaxRecord().Get(fsr::kPagesSent), 1);
+      Cmd("AT+FTM=?", ring + "\r\n24,48,72,73,74,96,97,98,121,122,145,146\r\n" + OK), Say(ring)};
+  struct Case {
+    const char* name;
+    int ring_count;
+    std::vector<ModemStep> before_answer;
+  } cases[] = {{"on the second ring", 2, plain}, {"rings during the set-up", 1, ringing_setup}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.fs.clear();
+    FaxModem::SetRingCount(c.ring_count);
+    FaxModem::SetAnswerMode(1);
+    std::vector<ModemStep> steps = c.before_answer;
+    std::vector<ModemStep> call = AnsweredOnePageCall();
+    steps.insert(steps.end(), call.begin(), call.end());
+    PtyModem modem(kPort);
+    modem.Start(steps);
+    int result;
+    {
+      FaxModem session(seams_);
+      ASSERT_EQ(session.InitFaxReceive(SendSetup(1)), 0);
+      result = session.RunFaxScript();
+      auto& rec = session.GetFaxRecord();
+      EXPECT_EQ(rec.Get(fsr::kPagesSent), 1);
+      EXPECT_EQ(rec.Get(fsr::kLog), 16);
+      EXPECT_EQ(rec.GetChars(fsr::kRemoteID), "        5550001 4321");
+    }
+    EXPECT_EQ(result, 0) << modem.Transcript();
+    EXPECT_TRUE(modem.WaitDone(5000));
+    EXPECT_EQ(modem.Error(), "") << modem.Transcript();
+    EXPECT_EQ(modem.StepsDone(), steps.size());
+    EXPECT_TRUE(modem.WaitHangUp(2000));
+    // Idle, waiting, answering, training, data: the states the scheduler watches.
+    for (int fs : {19, 20, 23})
+      EXPECT_NE(std::find(events_.fs.begin(), events_.fs.end(), fs), events_.fs.end()) << fs;
   }
-  EXPECT_EQ(result, 0) << modem.Transcript();
-  EXPECT_TRUE(modem.WaitDone(5000));
-  EXPECT_EQ(modem.Error(), "") << modem.Transcript();
-  EXPECT_EQ(modem.StepsDone(), steps.size());
 }
 
 TEST_F(Class1ReceiveTest, AnswerNowAnswersBeforeTheRingCountAndStopFreesThePort) {
