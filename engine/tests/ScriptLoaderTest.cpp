@@ -2,6 +2,7 @@
 // damaged files are refused before anything runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -138,6 +139,7 @@ TEST(ScriptLoaderTest, AFileInTheCurrentFolderTakesPrecedenceOverTheResource) {
   EXPECT_EQ(e.Run(), 12);
   EXPECT_EQ(asked, std::vector<int>{1});  // the resource was not asked again
   SetScriptResourceLookup(nullptr);
+  std::remove((cwd + "/class2.dat").c_str());  // later cases look for the built-in scripts here
 }
 
 TEST(ScriptLoaderTest, TheBuiltInScriptsComeFromTheServerResources) {
