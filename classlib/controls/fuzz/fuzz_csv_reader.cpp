@@ -2,8 +2,6 @@
 // through CWKCsvFile on a real file. Neither may read out of bounds or loop; every line ends with
 // one of the reader's codes; an over-long line never widens the next. The same bytes, cut into
 // fields, must also come back unchanged from what the writer's quoting makes of them.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "classlib/controls/CsvScanner.h"
 #include "classlib/controls/WKCsvFile.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -74,7 +73,13 @@ void RoundTrip(const std::string& bytes) {
 }
 
 void ReadAsFile(const std::string& bytes, int columns) {
-  static const std::string path = "/tmp/fuzz_csv_reader." + std::to_string(getpid()) + ".csv";
+  static const std::string path = [] {
+    char dir[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "fuzz_csv_reader." + std::to_string(GetCurrentProcessId()) + ".csv";
+  }();
+  static const bool removed_at_exit = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+  (void)removed_at_exit;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
