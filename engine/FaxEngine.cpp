@@ -9,6 +9,7 @@
 
 #include "engine/ScriptOpcodes.h"
 #include "engine/ScriptText.h"
+#include "engine/T30Codec.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/resources.h"
 
@@ -31,13 +32,6 @@ bool EqualNoCase(const std::string& a, const std::string& b, size_t n) {
 }
 
 bool IsOk(const std::string& line) { return line == "OK" || line == "0"; }
-
-uint8_t Reverse(uint8_t b) {
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i)) r |= uint8_t(0x80 >> i);
-  return r;
-}
 
 std::mutex g_lookup_mutex;
 ScriptResourceLookup g_lookup;
@@ -861,13 +855,11 @@ bool FaxEngine::FrameRepeat() {
     if (r != 1 && r != kPortTimeout) break;
   }
   if (!connected) return false;
-  const BYTE rr[] = {0xFF, 0x13, Reverse(118), 0x10, 0x03};
-  if (session_->DataPath().TxHighSpeed(rr, sizeof rr) != kPortOk) {
-    Log(kLogScript, "Transmission aborted\r");
+  // The data path builds RR like any frame, so it carries the X bit of the side that placed the call.
+  if (session_->DataPath().SendFrame(t30::kRR, 1) != 1) {
     raised_trap_ = true;
     return false;
   }
-  Log(kLogFaxModem, "Sending RR Frame\r");
   return true;
 }
 

@@ -37,7 +37,6 @@ class UnavailableDataPath : public T30DataPath {
   int EcmSave() override { return Missing(); }
   int RxDle(char*) override { return kPortError; }
   int Modulation(int) override { return 0; }
-  int TxHighSpeed(const BYTE*, DWORD) override { return kPortError; }
 
  private:
   int Missing() {

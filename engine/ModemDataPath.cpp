@@ -746,6 +746,4 @@ int ModemDataPath::RxDle(char pair[2]) {
   return modem_.Status();
 }
 
-int ModemDataPath::TxHighSpeed(const BYTE* data, DWORD length) { return modem_.Transmit(data, length); }
-
 }  // namespace vx::engine

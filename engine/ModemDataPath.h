@@ -47,7 +47,6 @@ class ModemDataPath : public T30DataPath {
   int EcmSave() override;
   int RxDle(char pair[2]) override;
   int Modulation(int column) override { return speeds_.Modulation(column); }
-  int TxHighSpeed(const BYTE* data, DWORD length) override;
 
   // A free name for a received file in `folder`: "<folder>tx<n>.<extension>". Names handed out
   // by this process stay taken until it ends, so two ports never pick the same one.

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "platform/kernel/types.h"
-
 namespace vx::engine {
 
 class T30DataPath {
@@ -40,8 +38,6 @@ class T30DataPath {
   virtual int RxDle(char pair[2]) = 0;
   // Modulation code of the current speed, column 1 or 2 of the speed table.
   virtual int Modulation(int column) = 0;
-  // Sends the frame-repeat reply through the high-speed transmitter; the port status.
-  virtual int TxHighSpeed(const BYTE* data, DWORD length) = 0;
 };
 
 }  // namespace vx::engine

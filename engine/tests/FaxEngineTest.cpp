@@ -325,9 +325,19 @@ TEST_F(EngineTest, VariablesOfTheSession) {
   EXPECT_EQ(Run("SET DIALSTRING, 3\nEXIT 1"), 18);
 }
 
-// The class 1 script's error-correction branch: blocks of FCD frames, three RCP, PPS, a PPR that
-// asks for the block again, then MCF.
-TEST(Class1ScriptTest, SendsAnEcmPageAndResendsTheBlockAfterPpr) {
+// The class 1 script's error-correction branch: blocks of FCD frames, three RCP, PPS, then the far
+// end's answers in turn: a PPR asks for the block again, an RNR is answered with RR (the frame
+// repeat, sent as the caller's command with its X bit by the data path), and MCF ends the page.
+struct EcmAnswersCase {
+  const char* name;
+  std::vector<int> answers;  // frame codes read after DIS and CFR
+  std::vector<int> sent;     // frames sent after TSI, DCS, TCF and the first block
+};
+
+class Class1EcmScriptTest : public ::testing::TestWithParam<EcmAnswersCase> {};
+
+TEST_P(Class1EcmScriptTest, SendsAnEcmPageThroughTheFarEndsAnswers) {
+  const EcmAnswersCase c = GetParam();
   std::ifstream in(testing::BuildDir() + "/faxscripts/class1.dat", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
@@ -336,20 +346,29 @@ TEST(Class1ScriptTest, SendsAnEcmPageAndResendsTheBlockAfterPpr) {
   s.data.modem = &s.io;
   s.data.ecm_state = &s.numbers[90];
   s.data.fcd_per_block = 3;
-  s.data.frames = {{1, 1}, {1, 33}, {1, 61}, {1, 49}};  // DIS, CFR, PPR, MCF
+  s.data.frames = {{1, 1}, {1, 33}};  // DIS, CFR
+  for (int code : c.answers) s.data.frames.push_back({1, code});
   s.io.AddRule("AT+FTM=?", "\r\n24,48,72,96\r\nOK\r\n");
   for (const char* connect : {"ATD", "AT+FTH=3", "AT+FRH=3", "AT+FTM="}) s.io.AddRule(connect, "\r\nCONNECT\r\n");
   s.io.AddRule("AT", "\r\nOK\r\n");
   FaxEngine e(bytes.data(), bytes.size(), &s, &s.log);
   e.Start(0);
   EXPECT_EQ(e.Run(), 0);
-  const int FCD = 96, RCP = 97;
-  EXPECT_EQ(s.data.sent_frames,
-            (std::vector<int>{194, 193, 196, FCD, FCD, FCD, RCP, RCP, RCP, 253,   // block, PPS
-                              FCD, FCD, FCD, RCP, RCP, RCP, 253, 223}));         // again, DCN
+  const int FCD = 96, RCP = 97, PPS = 253;
+  std::vector<int> want = {194, 193, 196, FCD, FCD, FCD, RCP, RCP, RCP, PPS};
+  want.insert(want.end(), c.sent.begin(), c.sent.end());
+  EXPECT_EQ(s.data.sent_frames, want);
   EXPECT_EQ(s.data.tx_pages, 0);  // no non-ECM page data
   EXPECT_EQ(s.io.Sent().back(), "ATH0\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Class1EcmScriptTest,
+    ::testing::Values(
+        EcmAnswersCase{"ppr_then_mcf", {61, 49},
+                       {96, 96, 96, 97, 97, 97, 253, 223}},  // the block again, then DCN
+        EcmAnswersCase{"rnr_then_mcf", {55, 49}, {118, 223}}),  // RR, then DCN
+    [](const ::testing::TestParamInfo<EcmAnswersCase>& i) { return std::string(i.param.name); });
 
 // The class 2 and 2.0 scripts over a modem that runs T.30 itself: dial, the remote's id, one
 // page, the page report and the normal hang-up report.

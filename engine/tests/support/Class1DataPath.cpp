@@ -164,8 +164,4 @@ int Class1DataPath::RxDle(char pair[2]) {
 
 int Class1DataPath::Modulation(int) { return kSpeeds[speed_index_].modulation; }
 
-int Class1DataPath::TxHighSpeed(const BYTE* data, DWORD length) {
-  return modem_.Transmit(data, length);
-}
-
 }  // namespace vx::engine::testing

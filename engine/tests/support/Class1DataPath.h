@@ -31,7 +31,6 @@ class Class1DataPath : public T30DataPath {
   int EcmSave() override { return 1; }
   int RxDle(char pair[2]) override;
   int Modulation(int column) override;
-  int TxHighSpeed(const BYTE* data, DWORD length) override;
 
   static uint8_t Reverse(uint8_t b);
   static std::string Stuff(const std::string& raw);  // doubles DLE, appends DLE ETX

@@ -100,7 +100,6 @@ class FakeDataPath : public T30DataPath {
   int EcmSave() override { return ecm_save_result; }
   int RxDle(char pair[2]) override;
   int Modulation(int column) override { return column == 1 ? 96 : 96; }
-  int TxHighSpeed(const BYTE*, DWORD) override { return 1; }
 };
 
 // A session over a ScriptedIo and a FakeDataPath; record values are kept in maps.
