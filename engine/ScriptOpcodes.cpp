@@ -66,7 +66,7 @@ const Named kFrames[] = {
     {"NOFRAME", 0}, {"DIS", 1},   {"CSI", 2},   {"NSF", 4},   {"CFR", 33},  {"FTT", 34},
     {"CTR", 35},    {"MCF", 49},  {"RTN", 50},  {"RTP", 51},  {"RNR", 55},  {"PPR", 61},
     {"FCD", 96},    {"RCP", 97},  {"RR", 118},  {"DCS", 193}, {"TSI", 194}, {"TCF", 196},
-    {"CTC", 200},   {"DCN", 223}, {"MPS", 242}, {"EOP", 244}, {"PPS", 253},
+    {"CTC", 200},   {"DCN", 223}, {"EOM", 241}, {"MPS", 242}, {"EOP", 244}, {"PPS", 253},
 };
 
 bool SameNoCase(std::string_view a, const char* b) {

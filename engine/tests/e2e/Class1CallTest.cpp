@@ -229,29 +229,46 @@ TEST(NoisyLineTest, FailedTrainingFallsBackAndThePagesArriveIntact) {
   if (getenv("NOISE_LOG")) std::cerr << sent.log;
 }
 
-TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
+// What spandsp's terminal sends us: pages of one resolution, or a standard page then a fine one,
+// which it sends as two documents with EOM between them (back to phase B, a new DIS and DCS).
+struct ReceiveCase {
+  const char* name;
+  int port;
+  std::vector<bool> fine;  // per page
+  bool ecm;
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveCallTest : public ::testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
+  const ReceiveCase c = GetParam();
   SetScriptResourceLookup(BuiltScript);
-  const int port = 8;
   const std::string dir = vx::test::Root();
   const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
   mkdir(inbox.c_str(), 0755);
-  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(150, 3), MakeFaxPage(150, 4)};
-  WriteFaxTiff(source, pages, false);
-
-  ModemSim sim(MODEMSIM_PATH, port, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  std::vector<imaging::BilevelPage> pages;
+  unlink(source.c_str());  // the pages are appended
+  for (size_t i = 0; i < c.fine.size(); ++i) {
+    pages.push_back(MakeFaxPage(c.fine[i] ? 300 : 150, int(i) + 3));
+    WriteFaxTiff(source, {pages.back()}, c.fine[i]);
+  }
+  std::vector<std::string> options = {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"};
+  if (c.ecm) options.push_back("--ecm");
+  ModemSim sim(MODEMSIM_PATH, c.port, options);
   ASSERT_TRUE(sim.WaitReady());
-  testing::ReceiveResult got_call = testing::RunReceive(port, 4, inbox);
+  testing::ReceiveResult got_call = testing::RunReceive(c.port, 4, inbox);
   SetScriptResourceLookup(nullptr);
-  const int run = got_call.run, pages_received = got_call.pages;
   const std::string files = got_call.files, remote = got_call.remote;
-  EXPECT_EQ(run, 0) << got_call.log;
-  EXPECT_EQ(pages_received, 2);
+  EXPECT_EQ(got_call.run, 0) << got_call.log;
+  EXPECT_EQ(got_call.pages, int(pages.size())) << got_call.log;
   EXPECT_NE(remote.find("SPANDSP SENDER"), std::string::npos) << remote;
   ASSERT_EQ(sim.Wait(30), 0);
   std::string json = ReadTextFile(result);
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"remote_ident\":\"7654321\""), std::string::npos) << json;
-  // One file, named in the record's list without an empty first name, holding both pages.
+  // One file, named in the record's list without an empty first name, holding every page.
   ASSERT_EQ(files.find('+'), std::string::npos) << files;
   ASSERT_EQ(files.rfind(inbox, 0), 0u) << files;
   auto got = ReadWithLibtiff(files);
@@ -261,6 +278,13 @@ TEST(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
     EXPECT_TRUE(got[i].rows == pages[i].rows) << "page " << i << " differs";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReceiveCallTest,
+    ::testing::Values(ReceiveCase{"two_standard_pages", 8, {false, false}, false},
+                      ReceiveCase{"standard_then_fine_after_eom", 9, {false, true}, false},
+                      ReceiveCase{"standard_then_fine_after_eom_ecm", 10, {false, true}, true}),
+    [](const ::testing::TestParamInfo<ReceiveCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace vx::engine
