@@ -16,7 +16,8 @@
 // in the first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
-// so one modemsim serves several calls. After the last call it writes the result file:
+// so one modemsim serves several calls. After the last call it writes the result file, and it
+// exits once the DTE has let go of the port (or a few seconds later):
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
 //    "ecm":E,"damaged":D,"hangup":"PHASE"}
 // with the fax terminal's completion code of the last call (0 is success; a far end that hung up
@@ -382,7 +383,21 @@ int main(int argc, char** argv) {
   int16_t to_far[kChunk], to_near[kChunk];
   uint8_t in[kChunk];
 
-  while (sim.calls_done < o.calls && std::chrono::steady_clock::now() < deadline) {
+  // After the last call the result is written at once, but the modem stays for as long as the DTE
+  // keeps the port open (at most kLinger): it still owes the DTE the reply to its hang-up, and a
+  // port that vanished under that reply would turn a clean failure into a port error.
+  constexpr auto kLinger = std::chrono::seconds(3);
+  bool result_written = false;
+  std::chrono::steady_clock::time_point linger_end{};
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (sim.calls_done >= o.calls) {
+      if (!result_written) {
+        WriteResult(sim);
+        result_written = true;
+        linger_end = std::chrono::steady_clock::now() + kLinger;
+      }
+      if (dte_was != 1 || std::chrono::steady_clock::now() >= linger_end) break;
+    }
     // Bytes from the DTE, as far as the modem's buffer takes them.
     bool dte_closed = false;
     for (int round = 0; round < 8 && sim.cts; ++round) {
@@ -448,8 +463,11 @@ int main(int argc, char** argv) {
     else if (now - next_tick > std::chrono::milliseconds(200))
       next_tick = now;  // fell behind (a loaded machine): do not race to catch up
   }
-  if (sim.fax) EndCall(&sim);
-  WriteResult(sim);
+  if (sim.fax) {
+    EndCall(&sim);
+    result_written = false;
+  }
+  if (!result_written) WriteResult(sim);
   unlink(sim.link.c_str());
   t31_free(sim.t31);
   if (sim.noise) awgn_free(sim.noise);
