@@ -155,7 +155,7 @@ TEST_P(FarEndHangsUp, TheJobFailsWithItsCauseAndThePortIsFreeAfterTheHold) {
   EXPECT_EQ(JsonNumber(done, "log"), kFailed) << done << Transcript();
   EXPECT_GT(JsonNumber(done, "fe"), 0) << done;
   EXPECT_NE(JsonNumber(done, "fe"), 14) << "reported as a cancel: " << done;
-  EXPECT_EQ(JsonNumber(done, "hang_code"), JsonNumber(done, "fe")) << done;
+  EXPECT_EQ(JsonNumber(done, "hang_code"), JsonNumber(done, "fe")) << done << Transcript();
   EXPECT_EQ(JsonNumber(done, "pages_sent"), 0) << done;
 
   long flags = PortFlags(1);
