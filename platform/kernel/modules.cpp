@@ -78,7 +78,7 @@ std::vector<std::string> SearchFolders() {
 }
 
 bool IsBundleFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(path.c_str(), "rbe");
   if (!f) return false;
   char magic[8] = {};
   size_t n = std::fread(magic, 1, sizeof magic, f);
