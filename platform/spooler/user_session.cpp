@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <systemd/sd-login.h>
 #include <unistd.h>
@@ -117,6 +118,9 @@ bool BecomeUser(const UserAccount& account, std::string& why) {
     why = "cannot act as " + account.name + ": " + std::strerror(errno);
     return false;
   }
+  // Wholly the user's now, the process may be traced and dumped as the user's own programs are
+  // (the kernel stopped that at the change of user; the leak checker of a sanitizer build needs it).
+  prctl(PR_SET_DUMPABLE, 1);
   clearenv();
   for (const std::string& entry : env) {
     const size_t equals = entry.find('=');
