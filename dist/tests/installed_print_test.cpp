@@ -10,38 +10,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/imaging/tests/tiff_oracle.h"
+#include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Ms = std::chrono::milliseconds;
-
-// Two letter pages.
-constexpr char kJob[] = R"(%!PS
-<< /PageSize [612 792] >> setpagedevice
-0 setgray 72 600 300 60 rectfill 300 300 80 0 360 arc fill showpage
-0 setgray 1 setlinewidth 100 100 400 500 rectstroke 150 400 200 30 rectfill showpage
-)";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vx::spooler::testing::PrivateCupsd;
+using vx::spooler::testing::Slurp;
+using vx::spooler::testing::WaitFor;
 
 // Runs a shell command with none of the test's own variables (the system root, the module path):
 // what an administrator's shell would have. Its output goes to `out` when given.
@@ -51,13 +40,6 @@ int Shell(const std::string& command, std::string* out = nullptr) {
   const std::string text = vx::test::RunCommand(clean + " 2>&1", status);
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (auto end = std::chrono::steady_clock::now() + Ms(ms); std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(Ms(20)))
-    if (done()) return true;
-  return done();
 }
 
 std::vector<pid_t> ProcessesRunning(const std::string& program) {
@@ -114,65 +96,34 @@ class InstalledPrinting : public ::testing::Test {
           << out;
   }
 
-  // A cupsd of our own, listening on a socket in the scratch folder, with a clean environment. Its
-  // backend folder is `backend_dir`; its filters are the system's (the queue names ours by path).
-  void StartCups(const std::string& backend_dir) {
-    server_ = scratch_ + "/cups";
-    for (const char* d : {"bin", "spool", "cache", "state", "tmp", "log"}) fs::create_directories(server_ + "/" + d);
-    chmod((server_ + "/tmp").c_str(), 01777);
-    for (const char* d : {"daemon", "filter", "driver", "notifier"})
-      fs::create_directory_symlink(std::string("/usr/lib/cups/") + d, server_ + "/bin/" + d);
-    if (fs::exists(backend_dir)) fs::create_directory_symlink(backend_dir, server_ + "/bin/backend");
-    else fs::create_directories(server_ + "/bin/backend");
-    std::ofstream(server_ + "/cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nBrowsing Off\n"
-                                           << "DefaultAuthType None\nWebInterface No\n"
-                                           << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                           << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                           << "</Policy>\n";
-    std::ofstream(server_ + "/cups-files.conf")
-        << "ServerBin " << server_ << "/bin\nServerRoot " << server_ << "\nRequestRoot " << server_
-        << "/spool\nCacheDir " << server_ << "/cache\nStateDir " << server_ << "/state\nTempDir " << server_
-        << "/tmp\nErrorLog " << server_ << "/log/error_log\nAccessLog " << server_ << "/log/access_log\n"
-        << "PageLog " << server_ << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\nFileDevice Yes\n";
-    cupsd_ = fork();
-    if (cupsd_ == 0) {
-      const std::string conf = server_ + "/cupsd.conf", files = server_ + "/cups-files.conf";
-      char* const env[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), const_cast<char*>("LANG=C.UTF-8"),
-                           nullptr};
-      execle("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr),
-             env);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(Socket()); }, 20000)) << Slurp(ErrorLog());
+  // A cupsd of our own with a clean environment. Its backend folder is `backends` (a folder of its
+  // own when empty); its filters are the system's (the queue names ours by path).
+  void StartCups(const std::string& backends) {
+    cupsd_ = std::make_unique<PrivateCupsd>(scratch_ + "/cups", backends);
+    ASSERT_TRUE(cupsd_->Start("FileDevice Yes\n", true)) << Slurp(cupsd_->ErrorLog());
   }
 
   void TearDown() override {
-    for (pid_t pid : ProcessesRunning(prefix_ + "/bin/faxpeer")) kill(pid, SIGKILL);
-    if (cupsd_ > 0) {
-      kill(cupsd_, SIGTERM);
-      waitpid(cupsd_, nullptr, 0);
+    if (!prefix_.empty()) {
+      // The clients this test's jobs started; the account goes only once they are gone.
+      for (pid_t pid : ProcessesRunning(prefix_ + "/bin/faxpeer")) kill(pid, SIGKILL);
+      WaitFor([&] { return ProcessesRunning(prefix_ + "/bin/faxpeer").empty(); }, 10000);
     }
-    if (!user_.empty()) Shell("userdel " + user_);
+    cupsd_.reset();
+    if (!user_.empty()) Shell("userdel --remove " + user_);
     std::error_code ec;
     if (!scratch_.empty()) fs::remove_all(scratch_, ec);
   }
 
-  std::string Socket() const { return server_ + "/cups.sock"; }
-  std::string ErrorLog() const { return server_ + "/log/error_log"; }
-  std::string Cups() const { return "CUPS_SERVER=" + Socket() + " "; }
-  std::string Setup() const { return Cups() + prefix_ + "/sbin/vendrix-print-setup --cups-serverbin " + server_ + "/bin"; }
+  std::string ErrorLog() const { return cupsd_->ErrorLog(); }
+  std::string Cups() const { return "CUPS_SERVER=" + cupsd_->Socket() + " "; }
+  std::string Setup() const { return Cups() + prefix_ + "/sbin/vendrix-print-setup --cups-serverbin " + scratch_ + "/cups/bin"; }
   std::string PortAdmin() const { return prefix_ + "/bin/portadmin"; }
 
-  // The job's end as cupsd logs it: "completed", "aborted", ... or "" while it is pending.
-  std::string JobEnd(int job) {
-    const std::string log = Slurp(ErrorLog());
-    for (const char* end : {"completed", "aborted", "stopped", "canceled"})
-      if (log.find("[Job " + std::to_string(job) + "] Job " + end) != std::string::npos) return end;
-    return "";
-  }
+  std::string JobEnd(int job) const { return cupsd_->JobEnd(job); }
 
-  std::string scratch_, prefix_, server_, user_;
-  pid_t cupsd_ = -1;
+  std::string scratch_, prefix_, user_;
+  std::unique_ptr<PrivateCupsd> cupsd_;
 };
 
 TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAsThatUser) {
@@ -187,7 +138,7 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   int status = 0;
   const uid_t uid = static_cast<uid_t>(std::stoul(vx::test::RunCommand("id -u " + user_, status)));
   const std::string pdf = scratch_ + "/letter.pdf";
-  std::ofstream(scratch_ + "/letter.ps") << kJob;
+  std::ofstream(scratch_ + "/letter.ps") << vx::spooler::testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + scratch_ + "/letter.ps " + pdf, &out), 0) << out;
   chmod(pdf.c_str(), 0644);
   const std::string lp = "runuser -u " + user_ + " -- env -i " + Cups() + "/usr/bin/lp -d VendrixFax " + pdf;
@@ -217,7 +168,7 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
     if (target.rfind("pipe:", 0) == 0 || target.rfind("socket:", 0) == 0)
       EXPECT_EQ(spooler_ends.count(target), 0u) << "descriptor " << fd << " is the backend's " << target;
   }
-  for (const auto& [fd, target] : Descriptors(cupsd_))
+  for (const auto& [fd, target] : Descriptors(cupsd_->pid()))
     if (target.rfind("pipe:", 0) == 0)
       for (const auto& [client_fd, client_target] : Descriptors(client))
         EXPECT_NE(client_target, target) << "the client shares cupsd's pipe on descriptor " << client_fd;
@@ -245,7 +196,7 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
 
 TEST_F(InstalledPrinting, SetUpTwiceChangesNothingMoreAndUninstallLeavesWhatWasThere) {
   StartCups("");  // a backend folder of CUPS's own: the set-up links ours into it
-  const std::string backends = server_ + "/bin/backend";
+  const std::string backends = cupsd_->BackendDir();
   std::string out;
   ASSERT_EQ(Shell(Cups() + "lpadmin -p Other -v file:///dev/null -E", &out), 0) << out;
   ASSERT_EQ(Shell(PortAdmin() + " add OTHER", &out), 0) << out;
