@@ -2,9 +2,12 @@
 # from cmake/install_layout.cmake; programs find the rest from their own path.
 
 # The programs a user or an administrator runs.
+# Every target whose output is installed, so that what installs the build can depend on them.
+set(vx_installed peltrane_backend peltrane_filter fax_scripts)
 foreach(program sarvane faxdesk kestrune tolvexctl portadmin)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND vx_installed ${program})
   endif()
 endforeach()
 
@@ -13,15 +16,18 @@ endforeach()
 foreach(module PELTRANE px32fax px32xfax sarvlib)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION ${VX_INSTALL_MODULE_DIR})
+    list(APPEND vx_installed ${module})
   endif()
 endforeach()
 if(TARGET PELTRANE_8bit)
   install(TARGETS PELTRANE_8bit LIBRARY DESTINATION ${VX_INSTALL_MODULE_DIR}/8bit)
+  list(APPEND vx_installed PELTRANE_8bit)
 endif()
 file(GLOB vx_bundle_scripts ${CMAKE_SOURCE_DIR}/resources/*.rc)
 foreach(script IN LISTS vx_bundle_scripts)
   get_filename_component(name ${script} NAME_WE)
   install(FILES ${VX_MODULE_DIR}/${name}.vxres DESTINATION ${VX_INSTALL_MODULE_DIR})
+  list(APPEND vx_installed ${name}_bundle)
 endforeach()
 
 # The fax scripts, assembled: the built-in copies live in sarvres; these are for a site that
@@ -53,4 +59,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/65-vendrix-faces.conf
 # --component test-peers.
 if(TARGET faxpeer)
   install(TARGETS faxpeer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT test-peers EXCLUDE_FROM_ALL)
+  list(APPEND vx_installed faxpeer)
+endif()
+
+# The install test installs the build: all of it must be built first.
+if(TARGET installed_print_tests)
+  add_dependencies(installed_print_tests ${vx_installed})
 endif()
