@@ -52,11 +52,14 @@ function(vx_test)
   # Under scripts/test's resource spec, a real-time call (an e2e- label: it mostly waits on the
   # line) takes a "lines" slot and every other test a "cpus" slot, so calls run side by side
   # without crowding out the tests that need a processor. Plain ctest ignores the groups.
+  # Calls also start first (a high COST), so a run without earlier timings does not leave the
+  # longest tests for its end.
   if(NOT A_RESOURCE_GROUPS)
     set(A_RESOURCE_GROUPS "cpus:1")
     foreach(label IN LISTS A_LABELS)
       if(label MATCHES "^e2e-")
         set(A_RESOURCE_GROUPS "lines:1")
+        string(APPEND args " COST 1000")
       endif()
     endforeach()
   endif()
