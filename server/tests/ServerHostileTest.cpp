@@ -21,12 +21,16 @@
 #include "server/ServerClient.h"
 #include "server/ServerComm.h"
 #include "server/tests/FaxDbTestSupport.h"
+#include "server/tests/LogReaders.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
 
 using shared::FaxSendRecord;
+using shared::FaxText;
+using shared::FaxTime;
+namespace fsr = shared::fsr;
 using testing::JobSpec;
 using testing::MakeJob;
 
@@ -47,6 +51,7 @@ class StoringFaxList : public FaxListServices {
   bool RemoveDevice(int) override { return false; }
   int32_t ScheduleFax(const FaxSendRecord& job) override {
     FaxSendRecord record = job;
+    if (!FaxDatabase::ValuesFit(record)) return 0;
     int32_t id = 0;
     if (db_->NewID(&id) != kDbOk) return 0;
     record.Set(shared::fsr::kID, id);
@@ -229,6 +234,160 @@ TEST_F(ServerHostileTest, StoppedClientsAreDroppedAndNeverHoldUpTheOthers) {
   children_.clear();
   EXPECT_EQ(sub.code, 0);
   EXPECT_EQ(req.code, 0);
+}
+
+// A change to a record, named for the failure message.
+struct Spoil {
+  std::string what;
+  std::function<void(FaxSendRecord&)> apply;
+};
+
+// Records whose values no column can hold: impossible dates and times in each date group,
+// numbers wider than their columns or negative where they count, texts that are not UTF-8.
+std::vector<Spoil> MalformedRecords() {
+  std::vector<Spoil> out;
+  const std::pair<const char*, shared::TimeField> groups[] = {{"send", fsr::kSendTime}, {"sent", fsr::kSentTime}};
+  const std::pair<const char*, FaxTime> times[] = {
+      {"month 13", {2026, 13, 1, 8, 0, 0}},   {"day 0", {2026, 1, 0, 8, 0, 0}},
+      {"February 30", {2026, 2, 30, 8, 0, 0}}, {"year 0 with a day", {0, 5, 1, 8, 0, 0}},
+      {"year -32768", {-32768, 1, 1, 8, 0, 0}}, {"year 10000", {10000, 1, 1, 8, 0, 0}},
+      {"hour 24", {2026, 1, 1, 24, 0, 0}},     {"minute 60", {2026, 1, 1, 8, 60, 0}},
+      {"second -1", {2026, 1, 1, 8, 0, -1}},   {"unset day, hour 99", {0, 0, 0, 99, 0, 0}},
+  };
+  for (const auto& [group, field] : groups)
+    for (const auto& [name, t] : times)
+      out.push_back({std::string(group) + " date: " + name, [field, t](FaxSendRecord& r) { r.SetTime(field, t); }});
+
+  auto i16 = [&](const char* name, shared::RecordField<int16_t> f, std::vector<int16_t> values) {
+    for (int16_t v : values)
+      out.push_back({std::string(name) + " " + std::to_string(v), [f, v](FaxSendRecord& r) { r.Set(f, v); }});
+  };
+  i16("Retries", fsr::kRetries, {-20000, -1});
+  i16("RetryDelay", fsr::kRetryDelay, {-1});
+  i16("TotalPages", fsr::kTotalPages, {10000, -1});
+  i16("PagesSent", fsr::kPagesSent, {10000, -1});
+  i16("HangCode", fsr::kHangCode, {10000, -1000});
+  i16("Port", fsr::kPort, {10000, -1});
+  i16("ReqPort", fsr::kReqPort, {10000, -1});
+  i16("RetryCount", fsr::kRetryCount, {-1});
+  i16("FaxClass", fsr::kFaxClass, {100, -10});
+  i16("fe", fsr::kFe, {-10000});
+  i16("Queue", fsr::kQueue, {10000, -1});
+  for (int32_t v : {100000, -1})
+    out.push_back({"Speed " + std::to_string(v), [v](FaxSendRecord& r) { r.Set(fsr::kSpeed, v); }});
+  out.push_back({"Duration -1", [](FaxSendRecord& r) { r.Set(fsr::kDuration, -1); }});
+  for (uint16_t v : {100, 65535})
+    out.push_back({"Priority " + std::to_string(v), [v](FaxSendRecord& r) { r.Set(fsr::kPriority, v); }});
+  out.push_back({"F_STR_REV 100", [](FaxSendRecord& r) { r.Set(fsr::kVersion, uint16_t(100)); }});
+
+  const std::pair<const char*, std::string> bad_texts[] = {
+      {"a byte that starts nothing", "Ann \xff"},   {"a cut sequence", "Ann \xc3"},
+      {"an overlong slash", "a\xc0\xaf" "b"},        {"a surrogate", "x\xed\xa0\x80"},
+  };
+  const std::pair<const char*, FaxText> texts[] = {
+      {"DestName", FaxText::kDestName}, {"Subject", FaxText::kSubject},     {"ToCompany", FaxText::kToCompany},
+      {"FromPhon", FaxText::kFromPhon}, {"file list", FaxText::kFileList}, {"cover text", FaxText::kCoverText},
+  };
+  for (const auto& [name, text] : texts)
+    for (const auto& [how, bytes] : bad_texts)
+      out.push_back({std::string(name) + " with " + how, [text, bytes](FaxSendRecord& r) { r.SetText(text, bytes); }});
+  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName, fsr::kRemoteID})
+    out.push_back({"fixed text at " + std::to_string(field.offset) + " with a byte that starts nothing",
+                   [field](FaxSendRecord& r) { r.SetChars(field, "ID \xfe"); }});
+  return out;
+}
+
+// Records at the edges of what the columns hold: stored (a text past its width is cut there, at
+// a character boundary).
+std::vector<Spoil> EdgeRecords() {
+  std::vector<Spoil> out;
+  out.push_back({"widest numbers", [](FaxSendRecord& r) {
+                   r.Set(fsr::kRetries, int16_t(32767));
+                   r.Set(fsr::kTotalPages, int16_t(9999));
+                   r.Set(fsr::kHangCode, int16_t(-999));
+                   r.Set(fsr::kFaxClass, int16_t(-9));
+                   r.Set(fsr::kFe, int16_t(-9999));
+                   r.Set(fsr::kSpeed, 99999);
+                   r.Set(fsr::kDuration, 2147483647);
+                   r.Set(fsr::kPriority, uint16_t(99));
+                   r.Set(fsr::kQueue, int16_t(9999));
+                 }});
+  out.push_back({"last and first days", [](FaxSendRecord& r) {
+                   r.SetTime(fsr::kSendTime, {9999, 12, 31, 23, 59, 59});
+                   r.SetTime(fsr::kSentTime, {1, 1, 1, 0, 0, 0});
+                 }});
+  out.push_back({"leap day, unset sent date", [](FaxSendRecord& r) {
+                   r.SetTime(fsr::kSendTime, {2024, 2, 29, 12, 0, 0});
+                   r.SetTime(fsr::kSentTime, {0, 0, 0, 0, 0, 0});
+                 }});
+  // "é" is two bytes: at the width it fits whole; one byte past, it is left out whole.
+  out.push_back({"texts at their widths", [](FaxSendRecord& r) {
+                   r.SetText(FaxText::kDestName, std::string(62, 'd') + "é");
+                   r.SetText(FaxText::kSubject, std::string(126, 's') + "é");
+                   r.SetText(FaxText::kDestFax, std::string(40, '5'));
+                 }});
+  out.push_back({"texts one past their widths", [](FaxSendRecord& r) {
+                   r.SetText(FaxText::kDestName, std::string(63, 'd') + "é");
+                   r.SetText(FaxText::kSubject, std::string(127, 's') + "é");
+                   r.SetText(FaxText::kDestFax, std::string(41, '5'));
+                   r.SetChars(fsr::kAppName, std::string(20, 'a') + "é");
+                 }});
+  return out;
+}
+
+class ServerMalformedRecordTest : public ServerHostileTest {
+ protected:
+  DecodedReply AskOne(ServerClient& client, uint16_t command, const FaxSendRecord& r) {
+    client.Send(command, int32_t(r.Size()), r.Data(), r.Size());
+    vx::user::PumpPendingMessages();
+    comm_->Poll();
+    std::vector<DecodedReply> replies = client.TakeMessages();
+    EXPECT_EQ(replies.size(), 1u);
+    return replies.empty() ? DecodedReply{} : replies[0];
+  }
+};
+
+TEST_F(ServerMalformedRecordTest, RecordsTheLogCannotHoldAreRefusedAndNothingIsWritten) {
+  ServerClient client;
+  ASSERT_TRUE(client.Connect());
+  const std::string base = testing::TablePath().substr(0, testing::TablePath().size() - 4);
+  DecodedReply reply = AskOne(client, kCmdSchedule, Job());
+  ASSERT_GT(reply.length, 0);
+  FaxSendRecord stored;
+  ASSERT_EQ(db_.Find(reply.length, &stored), kDbOk);
+
+  for (const Spoil& spoil : MalformedRecords()) {
+    const std::string before = testing::TableFiles(base);
+    FaxSendRecord job = Job();
+    spoil.apply(job);
+    reply = AskOne(client, kCmdSchedule, job);
+    EXPECT_EQ(reply.result, 0) << "schedule: " << spoil.what;
+    EXPECT_EQ(reply.length, 0) << "schedule: " << spoil.what;
+    FaxSendRecord update = stored;
+    spoil.apply(update);
+    reply = AskOne(client, kCmdLogUpdate, update);
+    EXPECT_EQ(reply.result, 2) << "update: " << spoil.what;
+    EXPECT_EQ(testing::TableFiles(base), before) << spoil.what << " changed the table";
+  }
+
+  for (const Spoil& edge : EdgeRecords()) {
+    FaxSendRecord job = Job();
+    edge.apply(job);
+    reply = AskOne(client, kCmdSchedule, job);
+    EXPECT_GT(reply.length, 0) << "schedule: " << edge.what;
+    FaxSendRecord update = stored;
+    edge.apply(update);
+    reply = AskOne(client, kCmdLogUpdate, update);
+    EXPECT_EQ(reply.result, 0) << "update: " << edge.what;
+  }
+  FaxSendRecord cut;
+  ASSERT_EQ(db_.Find(stored.Get(fsr::kID), &cut), kDbOk);
+  EXPECT_EQ(cut.Text(FaxText::kDestName), std::string(63, 'd'));
+  EXPECT_EQ(cut.Text(FaxText::kDestFax), std::string(40, '5'));
+
+  ASSERT_EQ(db_.Close(), kDbOk);
+  std::vector<std::string> rows = testing::ExpectReadersAgree(base + ".dbf");
+  EXPECT_EQ(rows.size(), 1 + 1 + EdgeRecords().size());  // the counter row, the first job, the edges
 }
 
 }  // namespace
