@@ -11,6 +11,7 @@
 #include "platform/user/x11/x11_display.h"
 #include "server/LogWindow.h"
 #include "server/ServerFrame.h"
+#include "server/tests/LogWindowSupport.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/window_pixels.h"
@@ -29,9 +30,8 @@ class ServerFrameViewTest : public ::testing::Test {
   void Open() {
     resources_ = LoadLibraryA("sarvres");
     ASSERT_NE(resources_, nullptr);
-    frame_ = std::make_unique<ServerFrame>(GetModuleHandleA(nullptr), resources_, false, true,
-                                           ServerFrameHooks{[] { return true; }, [] {}, [] { return 0; }});
-    ASSERT_TRUE(frame_->Create());
+    frame_ = testing::QuietFrame(resources_);
+    ASSERT_NE(frame_, nullptr);
     sink_.RegisterCategory("General Dbug Msg", kLogCatGeneral);
     sink_.RegisterCategory("Faxlist Class", kLogCatFaxlist);
     sink_.EnableAll(true);
