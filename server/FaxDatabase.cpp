@@ -145,7 +145,9 @@ bool FaxDatabase::ValuesFit(const FaxSendRecord& r) {
       !FitsColumn(r.Get(fsr::kFs), kColFs, true))
     return false;
   if (!FitsDateColumns(r.GetTime(fsr::kSendTime)) || !FitsDateColumns(r.GetTime(fsr::kSentTime))) return false;
-  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName, fsr::kRemoteID})
+  // RemoteID is not checked: the far end sent it, and a session's outcome is never lost to it. It
+  // is made valid as it is written.
+  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName})
     if (!IsValidText(r.GetChars(field))) return false;
   for (const auto& t : kTextColumns)
     if (!IsValidText(r.Text(t.text))) return false;
@@ -370,7 +372,7 @@ int FaxDatabase::WriteRow(const FaxSendRecord& r) {
   check(fields_[kColSendTime].AssignText(TimeText(send)));
   check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
   check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
-  check(fields_[kColRemoteID].AssignText(r.GetChars(fsr::kRemoteID)));
+  check(fields_[kColRemoteID].AssignText(kernel::Utf16ToUtf8(kernel::Utf8ToUtf16(r.GetChars(fsr::kRemoteID)))));
   check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
   FaxTime sent = r.GetTime(fsr::kSentTime);
   check(fields_[kColSentDate].AssignDate(DbDate::FromParts(sent.year, sent.month, sent.day)));

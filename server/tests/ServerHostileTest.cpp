@@ -291,7 +291,7 @@ std::vector<Spoil> MalformedRecords() {
   for (const auto& [name, text] : texts)
     for (const auto& [how, bytes] : bad_texts)
       out.push_back({std::string(name) + " with " + how, [text, bytes](FaxSendRecord& r) { r.SetText(text, bytes); }});
-  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName, fsr::kRemoteID})
+  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName})
     out.push_back({"fixed text at " + std::to_string(field.offset) + " with a byte that starts nothing",
                    [field](FaxSendRecord& r) { r.SetChars(field, "ID \xfe"); }});
   return out;
@@ -332,6 +332,8 @@ std::vector<Spoil> EdgeRecords() {
                    r.SetText(FaxText::kDestFax, std::string(41, '5'));
                    r.SetChars(fsr::kAppName, std::string(20, 'a') + "é");
                  }});
+  // The far end's identity is stored whatever bytes it sent: what is not UTF-8 becomes U+FFFD.
+  out.push_back({"far end's identity not UTF-8", [](FaxSendRecord& r) { r.SetChars(fsr::kRemoteID, "FAR \xe9"); }});
   return out;
 }
 
@@ -379,11 +381,15 @@ TEST_F(ServerMalformedRecordTest, RecordsTheLogCannotHoldAreRefusedAndNothingIsW
     edge.apply(update);
     reply = AskOne(client, kCmdLogUpdate, update);
     EXPECT_EQ(reply.result, 0) << "update: " << edge.what;
+    FaxSendRecord back;
+    ASSERT_EQ(db_.Find(stored.Get(fsr::kID), &back), kDbOk);
+    if (edge.what == "texts one past their widths") {
+      EXPECT_EQ(back.Text(FaxText::kDestName), std::string(63, 'd'));
+      EXPECT_EQ(back.Text(FaxText::kDestFax), std::string(40, '5'));
+    } else if (edge.what == "far end's identity not UTF-8") {
+      EXPECT_EQ(back.GetChars(fsr::kRemoteID), "FAR \xef\xbf\xbd" + std::string(13, ' '));
+    }
   }
-  FaxSendRecord cut;
-  ASSERT_EQ(db_.Find(stored.Get(fsr::kID), &cut), kDbOk);
-  EXPECT_EQ(cut.Text(FaxText::kDestName), std::string(63, 'd'));
-  EXPECT_EQ(cut.Text(FaxText::kDestFax), std::string(40, '5'));
 
   ASSERT_EQ(db_.Close(), kDbOk);
   std::vector<std::string> rows = testing::ExpectReadersAgree(base + ".dbf");
