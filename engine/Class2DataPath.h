@@ -15,6 +15,8 @@ class Class2DataPath : public ModemDataPath {
 
  protected:
   int AfterReceivedPage() override { return 1; }
+  // The modem answers the post-page command itself; the page is the modem's to confirm.
+  bool HoldsReceivedPages() const override { return false; }
   // While the host sends a page the modem says nothing but XON and XOFF. Anything more means the
   // call dropped (+FHNG / +FHS) and the modem is back in command mode: the rest of the page would
   // only reach its command parser, and the report is left for the script to read.

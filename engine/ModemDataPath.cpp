@@ -231,7 +231,38 @@ int ModemDataPath::ReceiveFrame(int* code) {
   *code = frames_.Handle(frame.data(), frame.size());
   AfterFrame(*code, frame.data(), frame.size());
   last_.assign(frame.begin(), frame.end());
-  return 1;
+  // A page that cannot be kept must not be confirmed: the script ends instead of sending MCF.
+  return SettleReceivedPage(*code) ? 1 : kPortError;
+}
+
+// A page received without error correction is only held until the sender's next command says
+// what it was: a post-page command (MPS, EOP, EOM) that we confirm makes it a page of the fax; a
+// new DCS (the sender never heard our answer to its training and trains again, so what we took
+// for a page was its training check) or DCN drops it, and so does a call that ends first.
+bool ModemDataPath::SettleReceivedPage(int code) {
+  if (!page_pending_) return true;
+  if (code == t30::kMPS || code == t30::kEOP || code == t30::kEOM) {
+    page_pending_ = false;
+    return WriteReceivedPage() == 1;
+  }
+  if (code == t30::kDCS || code == t30::kDCN) DropReceivedPage();
+  return true;
+}
+
+void ModemDataPath::DropReceivedPage() {
+  if (!page_pending_) return;
+  page_pending_ = false;
+  LogLine(Format("Page dropped: no post-page command followed it (lines: %d)\r", receiver_.Lines()));
+  receiver_.Start();
+}
+
+// The page about to be received is the one after those already kept.
+void ModemDataPath::StartReceivedPage() {
+  auto& rec = modem_.GetFaxRecord();
+  const int16_t next = int16_t(rec.Get(fsr::kPagesSent) + 1);
+  rec.Set(fsr::kTotalPages, next);
+  rec.Set(fsr::kCurrentPage, next);
+  SetProgress(0);
 }
 
 // One frame of a burst the modem receives as data at the high-speed rate. The bit decoder's
@@ -499,6 +530,7 @@ int ModemDataPath::FallBack() {
 }
 
 int ModemDataPath::CheckTcf(int* verdict) {
+  DropReceivedPage();
   *verdict = 0;
   LogLine("Waiting for TCF Data\r");
   const long needed = long(speeds_.Bps() / 8) * 127 / 100;
@@ -558,21 +590,23 @@ bool ModemDataPath::OpenRxPage() {
 }
 
 int ModemDataPath::RxPage() {
-  auto& rec = modem_.GetFaxRecord();
-  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
-  rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
-  SetProgress(0);
-  if (!OpenRxPage()) return 7;
+  DropReceivedPage();
+  StartReceivedPage();
   receiver_.Start();
   for (;;) {
     BYTE c = modem_.GetBufferedChar();
-    // A failure in mid page leaves the file as it was: the page is only written once whole.
+    // A failure in mid page leaves the file as it was: the page is only written once confirmed.
     if (modem_.Status() != kPortOk) return modem_.Status();
     if (receiver_.Put(c) == PageReceiver::Step::kPageEnd) break;
   }
   if (receiver_.Overflows()) LogLine("Rx Buffer Overflow!\r");
   if (receiver_.OddDleSequences()) LogLine("Weird DLE char\r");
-  if (int r = WriteReceivedPage(); r != 1) return r;
+  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
+  if (HoldsReceivedPages()) {
+    page_pending_ = true;
+  } else if (int r = WriteReceivedPage(); r != 1) {
+    return r;
+  }
   return AfterReceivedPage();
 }
 
@@ -582,14 +616,11 @@ int ModemDataPath::EcmSave() {
     LogLine("No data available for the current page\r");
     return 0;
   }
-  auto& rec = modem_.GetFaxRecord();
-  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
-  rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
-  SetProgress(0);
+  StartReceivedPage();
   if (session_.remote_colour) return SaveColorPage(page);
-  if (!OpenRxPage()) return 0;
   receiver_.Start();
   receiver_.PutUnescaped(page.data(), page.size());
+  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
   return WriteReceivedPage();
 }
 
@@ -704,7 +735,7 @@ bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
 
 int ModemDataPath::WriteReceivedPage() {
   auto& rec = modem_.GetFaxRecord();
-  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
+  if (!OpenRxPage()) return 18;
 
   // A 1-bit description with its two palette entries: black ink on white.
   struct {
