@@ -202,8 +202,8 @@ int FaxModem::InitFaxSend(SessionSetup setup) {
   vx::engine::Log(seams_.log, kLogTrace, "FaxModem::InitFaxSend\r");
   setup_ = std::move(setup);
   auto& rec = setup_.record;
-  if (!options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5))
-    LogModem(Format("Option text not used: %s\r", options_.Error().c_str()));
+  options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5);
+  if (!options_.Notes().empty()) LogModem(Format("Option text read leniently: %s\r", options_.Notes().c_str()));
   options_.SetEcmEnabled(seams_.ecm);
 
   std::string why;

@@ -86,7 +86,18 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   std::vector<uint8_t> wire;
   if (code == t30::kTCF) {
     LogLine("Sending TCF Frame\r");
-    wire.assign(size_t(speeds_.Bps() / 8 * 3 / 2), 0);
+    // A second and a half of zeros, in small writes so that the modem's flow control can hold
+    // them back at any point.
+    constexpr size_t kTcfPiece = 100;
+    const std::vector<uint8_t> zeros(kTcfPiece, 0);
+    for (size_t left = size_t(speeds_.Bps() / 8 * 3 / 2); left > 0;) {
+      const size_t n = std::min(left, kTcfPiece);
+      if (modem_.Transmit(zeros.data(), DWORD(n)) != kPortOk) {
+        Log(log_, kLogScript, "Transmission aborted\r");
+        return 18;
+      }
+      left -= n;
+    }
   } else {
     std::vector<uint8_t> frame;
     if (code == t30::kFCD || code == t30::kRCP || code == t30::kPPS || code == t30::kPPR) {

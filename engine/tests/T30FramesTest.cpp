@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -176,6 +178,9 @@ TEST(FramesTest, IdentitiesBothWays) {
     EXPECT_EQ(fx.frames.Handle(f.data(), f.size()), t30::kCSI);
     EXPECT_EQ(fx.session.remote_id, c.id);
   }
+  // The handler's entry for a frame ends the same way with or without the final-frame bit.
+  const auto lines = fx.log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Final Frame\r"), long(std::size(cases)));
 }
 
 TEST(FramesTest, ReceivedDisOptionsNeedTheirBytes) {
