@@ -392,7 +392,8 @@ int FaxEngine::Execute(uint16_t op) {
       return 0;
     case kOpTxPage: {
       int r = dp.TxPage();
-      if (r != 1) {
+      if (r == 0) Log(kLogFaxModem, "Recvd Data during Data TX\r");
+      if (r != 1 && r != 0) {
         Log(kLogFaxModem, Format("Page transmission failed (%d)\r", r));
         return kRunFailed;
       }

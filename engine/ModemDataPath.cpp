@@ -467,7 +467,7 @@ int ModemDataPath::TxPage() {
       posted = scanner_.Progress();
       SetProgress(posted);
     }
-    if (ModemLeftDataMode()) return 1;  // what it said is the script's to read
+    if (ModemSentData()) return 0;
   }
   // Class 2.0 names the page end itself: more pages follow, or this was the last.
   const bool class20 = modem_.GetFaxRecord().Get(fsr::kFaxClass) == 3;
@@ -476,6 +476,18 @@ int ModemDataPath::TxPage() {
   LogLine(Format("Phase C sent: lines: %d\r", scanner_.LinesSent()));
   SetProgress(100);
   return 1;
+}
+
+// More than a stray flow-control byte from the modem in the middle of a page means it left the
+// data mode (a dropped call, a class 2 modem's hang-up report): the rest of the page would only
+// reach its command parser. The page stops there; what the modem said is the script's to read.
+bool ModemDataPath::ModemSentData() {
+  DWORD counts[2] = {0, 0};
+  modem_.GetQueueCounts(counts);
+  if (counts[0] <= 2) return false;
+  LogLine(Format("Got %u Rx chars\r", unsigned(counts[0])));
+  modem_.Flush(0);
+  return true;
 }
 
 // The header line goes first, coded like the page (each EOL ending on a byte boundary, so the

@@ -58,13 +58,13 @@ class ModemDataPath : public T30DataPath {
   // A received page waits for the sender's post-page command before it is kept (class 1, where
   // the host reads that command); false keeps it as soon as its data ended.
   virtual bool HoldsReceivedPages() const { return true; }
-  // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
-  virtual bool ModemLeftDataMode() { return false; }
 
  private:
   void SyncSession();
   void LogLine(const std::string& text) { Log(log_, kLogFaxModem, text); }
   int ReadLine(std::string* line);
+  // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
+  bool ModemSentData();
   int SendBytes(const std::vector<uint8_t>& bytes);
   int SendHeaderLine();
   // The header line coded as the page is, each row cut at its EOL; `escape` doubles each DLE
