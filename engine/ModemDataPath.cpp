@@ -276,17 +276,46 @@ void ModemDataPath::StartReceivedPage() {
   SetProgress(0);
 }
 
-// One frame of a burst the modem receives as data at the high-speed rate. The bit decoder's
-// state carries over between calls (engine flag 103 clear), so frames that shared bytes come
-// one by one; flag 103 set starts afresh. At the end of the data (DLE ETX) with no frame left,
-// engine flag 101 is set and the result is "no frame".
+// One frame of a burst the modem receives as data at the high-speed rate. Engine flag 103 steers
+// the call: without bits 1 and 4 the bit decoder's state carries over from the last call, so
+// frames that shared bytes come one by one; bit 1 starts afresh, hunting for a flag; bit 4 starts
+// afresh and only reads the data to its end, keeping nothing; bit 2 reads on past the frame to the
+// end of the data. After the call bit 1 tells whether the data has ended. At the end of the data
+// (DLE ETX) with no frame left, engine flag 101 is set and the result is "no frame".
 int ModemDataPath::ReceiveHostFrame(int* code) {
-  if (EngineFlag(103) & 1) {
+  const int32_t mode = EngineFlag(103);
+  if (mode & (1 | 4)) {
     hdlc_rx_.Reset();
     host_frames_.clear();
     host_data_ended_ = false;
     dle_.Reset();
-    SetEngineFlag(103, 0);
+  }
+  const int seven_ones = hdlc_rx_.SevenOnes();
+  int r = ReadHostFrame(code, (mode & 4) == 0, (mode & 2) != 0);
+  if (hdlc_rx_.SevenOnes() != seven_ones) LogLine("Unknown Bit Sequence 0xFF\r");
+  const bool ended = host_data_ended_ && host_frames_.empty();
+  SetEngineFlag(103, ended ? (mode | 1) : (mode & ~1));
+  return r;
+}
+
+// Reads until a frame is complete or the data ends; with `keep` clear nothing is kept, with
+// `to_end` the data is read to its end behind the frame. The bit decoder sees all that is read.
+int ModemDataPath::ReadHostFrame(int* code, bool keep, bool to_end) {
+  auto read_to_end = [this]() {
+    while (!host_data_ended_) {
+      uint8_t b = 0;
+      int kind = 0;
+      if (int r = dle_.Read(&b, &kind); r != kPortOk) return r;
+      if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission)
+        host_data_ended_ = true;
+      else
+        hdlc_rx_.Put(&b, 1);
+    }
+    return int(kPortOk);
+  };
+  if (!keep) {
+    if (int r = read_to_end(); r != kPortOk) return r;
+    host_frames_.clear();
   }
   for (;;) {
     while (!host_frames_.empty()) {
@@ -304,6 +333,10 @@ int ModemDataPath::ReceiveHostFrame(int* code) {
       *code = fcf == t30::kFCD ? fcf : frames_.Handle(f.bytes.data(), f.bytes.size());
       AfterFrame(*code, f.bytes.data(), f.bytes.size());
       last_.assign(f.bytes.begin(), f.bytes.begin() + std::min<size_t>(f.bytes.size(), 4));
+      if (to_end) {
+        if (int r = read_to_end(); r != kPortOk) return r;
+        host_frames_.clear();
+      }
       if (host_frames_.empty() && host_data_ended_) SetEngineFlag(101, 1);
       return 1;
     }

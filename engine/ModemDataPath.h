@@ -93,6 +93,7 @@ class ModemDataPath : public T30DataPath {
   std::vector<uint8_t> BuildEcmFrame(int code);
   int SendHostFrame(std::vector<uint8_t> frame, bool final_frame);
   int ReceiveHostFrame(int* code);
+  int ReadHostFrame(int* code, bool keep, bool to_end);
   // What a received frame (without its FCS) means beyond the frame handler: the record, the ECM
   // choice and the ECM bookkeeping.
   void AfterFrame(int code, const uint8_t* frame, size_t length);
