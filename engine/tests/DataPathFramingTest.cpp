@@ -1,10 +1,11 @@
-// Host-framed frames received on a high-speed carrier, as the scripts steer the receiver with
-// engine flag 103: afresh and one frame at a time, one frame then on to the end of the data, or
-// only to the end of the data; after the call bit 1 tells whether the data has ended. The data
-// comes from a scripted modem, framed by our encoder (whose bits spandsp's decoder checks).
+// The data path's own work on the modem line, driven by small scripts against a scripted modem:
+// host-framed frames received on a high-speed carrier as engine flag 103 steers the receiver, and
+// the training check written in pieces the modem's flow control can hold back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FaxEngine.h"
@@ -42,7 +43,33 @@ std::string TwoFramesThenMarks() {
   return std::string(bits.begin(), bits.end());
 }
 
-// Receives one frame with flag 103 = `mode`; N2 gathers what the script saw: 100 for MCF, 200 for
+// Runs entry 1 of `source` in a class 1 session against the modem steps; the script's result and
+// its register N2.
+std::pair<int, int> RunScript(const std::string& source, std::vector<ModemStep> steps, CollectingLog* log,
+                              PtyModem* modem) {
+  const std::vector<uint8_t> script = AssembleOrDie(source);
+  SetScriptResourceLookup([&script](int) { return script; });
+  FaxModemSeams seams;
+  seams.log = log;
+  seams.export_filter_available = [] { return true; };
+  seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
+  modem->Start(std::move(steps));
+  SessionSetup setup;
+  setup.record.Set(fsr::kPort, int16_t(kPort));
+  setup.record.Set(fsr::kFaxClass, int16_t(1));
+  std::pair<int, int> out{-1, -1};
+  {
+    FaxModem session(seams);
+    EXPECT_EQ(session.InitFaxReceive(std::move(setup)), 0);
+    out.first = session.RunFaxScript();
+    if (session.Engine()) out.second = session.Engine()->NumberRegister(1);
+  }
+  SetScriptResourceLookup(nullptr);
+  return out;
+}
+
+// Host-framed frames are read with the data from the scripted modem, framed by our encoder (whose
+// bits spandsp's decoder checks). Receives one frame with flag 103 = `mode`; N2 gathers what the script saw: 100 for MCF, 200 for
 // no frame, 10 when flag 103 then has its bit 1, 1 when flag 101 (data ended) is set.
 std::string Script(int mode) {
   return R"(
@@ -89,33 +116,32 @@ TEST(HostFrameReceiveTest, Flag103SteersWhereTheReceiverStartsAndStops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> script = AssembleOrDie(Script(c.mode));
-    SetScriptResourceLookup([&script](int) { return script; });
     CollectingLog log;
-    FaxModemSeams seams;
-    seams.log = &log;
-    seams.export_filter_available = [] { return true; };
-    seams.data_path = [](FaxModem& m) { return std::make_unique<ModemDataPath>(m); };
     PtyModem modem(kPort);
-    modem.Start({Cmd("AT+FRM=146", "\r\nCONNECT\r\n" + Class1DataPath::Stuff(TwoFramesThenMarks()) +
-                                        "\r\nNO CARRIER\r\n")});
-    SessionSetup setup;
-    setup.record.Set(fsr::kPort, int16_t(kPort));
-    setup.record.Set(fsr::kFaxClass, int16_t(1));
-    int result = -1, seen = -1;
-    {
-      FaxModem session(seams);
-      ASSERT_EQ(session.InitFaxReceive(std::move(setup)), 0);
-      result = session.RunFaxScript();
-      seen = session.Engine()->NumberRegister(1);
-    }
+    auto [result, seen] = RunScript(
+        Script(c.mode),
+        {Cmd("AT+FRM=146", "\r\nCONNECT\r\n" + Class1DataPath::Stuff(TwoFramesThenMarks()) + "\r\nNO CARRIER\r\n")},
+        &log, &modem);
     EXPECT_EQ(result, 40) << modem.Transcript();
     EXPECT_EQ(seen, c.seen);
     // The marks after the last frame reach the bit decoder only when it reads to the end.
     EXPECT_EQ(log.Contains("Unknown Bit Sequence 0xFF"), c.mode != 1);
     EXPECT_EQ(modem.Error(), "");
   }
-  SetScriptResourceLookup(nullptr);
+}
+
+// A second and a half of zeros at the session's rate (2400 bit/s before any DIS: 450 bytes), in
+// writes of at most 100 bytes, then DLE ETX.
+TEST(TrainingCheckTest, GoesOutInPiecesOfAtMostOneHundredBytes) {
+  CollectingLog log;
+  PtyModem modem(kPort);
+  auto [result, n2] = RunScript("ENTRY 1\n    TIMEOUTMS 3000\n    TXFRAME TCF, 1\n    EXIT 40\nENDSCRIPT\n",
+                                {DataStep("")}, &log, &modem);
+  EXPECT_EQ(result, 40);
+  EXPECT_TRUE(modem.WaitDone(2000));
+  EXPECT_EQ(modem.Error(), "");
+  const auto lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CCommPort::Transmit\r"), 6);  // 4 x 100, 50, DLE ETX
 }
 
 }  // namespace
