@@ -858,6 +858,7 @@ bool FaxEngine::FrameRepeat() {
   if (!connected) return false;
   // The data path builds RR like any frame, so it carries the X bit of the side that placed the call.
   if (session_->DataPath().SendFrame(t30::kRR, 1) != 1) {
+    Log(kLogScript, "Transmission aborted\r");
     raised_trap_ = true;
     return false;
   }

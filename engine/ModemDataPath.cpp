@@ -117,8 +117,10 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   }
   wire.push_back(kDLE);
   wire.push_back(kETX);
+  // A frame that did not go out raises the script's receive trap (the interpreter says so); the
+  // training check's failure ends the script.
   if (SendBytes(wire) != kPortOk) {
-    Log(log_, kLogScript, "Transmission aborted\r");
+    if (code == t30::kTCF) Log(log_, kLogScript, "Transmission aborted\r");
     return code == t30::kTCF ? 18 : 7;
   }
   if (code == t30::kDCS || code == t30::kCTC) {
@@ -186,10 +188,7 @@ int ModemDataPath::SendHostFrame(std::vector<uint8_t> frame, bool final_frame) {
     wire.push_back(kDLE);
     wire.push_back(kETX);
   }
-  if (SendBytes(wire) != kPortOk) {
-    Log(log_, kLogScript, "Transmission aborted\r");
-    return 7;
-  }
+  if (SendBytes(wire) != kPortOk) return 7;  // the receive trap; the interpreter logs it
   return 1;
 }
 
