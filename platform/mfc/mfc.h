@@ -12,6 +12,8 @@
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/mfc/framework_strings.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/winapp.h"
 #include "platform/mfc/wnd.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/mfc/framework_strings.h"
 #include "platform/mfc/wnd.h"
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
@@ -37,7 +38,9 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT help_id) {
 
 int AfxMessageBox(UINT prompt_id, UINT type, UINT help_id) {
   char text[1024] = {};
-  LoadStringA(AfxGetResourceHandle(), prompt_id, text, sizeof text);
+  if (LoadStringA(AfxGetResourceHandle(), prompt_id, text, sizeof text) <= 0) {
+    if (const char* own = vx::mfc::FrameworkString(prompt_id)) snprintf(text, sizeof text, "%s", own);
+  }
   return AfxMessageBox(text, type, help_id == UINT(-1) ? prompt_id : help_id);
 }
 

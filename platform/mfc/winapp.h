@@ -64,6 +64,13 @@ class CWinApp : public CWinThread {
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
 
   virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
+  // 1 shows the wait cursor (calls nest), -1 takes one back (the arrow returns with the last),
+  // 0 shows it again after something else set the cursor.
+  virtual void DoWaitCursor(int code);
+  void BeginWaitCursor() { DoWaitCursor(1); }
+  void EndWaitCursor() { DoWaitCursor(-1); }
+  void RestoreWaitCursor() { DoWaitCursor(0); }
+  int m_nWaitCursorCount = 0;
   int Run() override;
 
  private:
@@ -80,5 +87,15 @@ int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = UINT(-1));
 // m_bAutoDelete is cleared (start it suspended to do that safely).
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = 0, UINT stack_size = 0,
                            DWORD flags = 0, void* security = nullptr);
+// The wait cursor for as long as the object lives.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};
+
 // Runs the application: InitInstance, then Run (or ExitInstance when InitInstance fails).
 int AfxRunApplication(CWinApp* app);
