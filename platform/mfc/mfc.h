@@ -14,6 +14,7 @@
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/framework_strings.h"
 #include "platform/mfc/menu.h"
+#include "platform/mfc/oledatetime.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/winapp.h"
 #include "platform/mfc/wnd.h"
