@@ -3,10 +3,21 @@
 #pragma once
 
 #include "platform/mfc/cmdtarget.h"
+#include "platform/mfc/collections.h"
 #include "platform/mfc/cstring.h"
 #include "platform/user/dialogs.h"
 
 class CWnd;
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_FINDER 0x000B
+#endif
 
 typedef UINT (*AFX_THREADPROC)(LPVOID);
 
@@ -64,6 +75,26 @@ class CWinApp : public CWinThread {
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
 
   virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
+
+  // Documents: the templates (the application owns them), opening a file with the one that fits,
+  // saving and closing all.
+  void AddDocTemplate(CDocTemplate* tmpl);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+  virtual CDocument* OpenDocumentFile(LPCSTR path);
+  // Asks for every modified document; FALSE when the user cancels one.
+  virtual BOOL SaveAllModified();
+  virtual void CloseAllDocuments(BOOL end_session);
+  // Hides the main window (and the frames it owns) while the program closes.
+  virtual void HideApplication();
+  void OnFileNew();
+  CDocManager* m_pDocManager = nullptr;
+  // How the main window is first shown (SW_...); the first ActivateFrame uses it up.
+  int m_nCmdShow = SW_SHOWNORMAL;
+  // Help: there is no help viewer here; requests are kept (the last one) for whoever asks.
+  virtual void WinHelp(DWORD_PTR data, UINT cmd = HELP_CONTEXT);
+  DWORD_PTR m_dwLastHelpData = 0;
+  UINT m_nLastHelpCommand = 0;
   // 1 shows the wait cursor (calls nest), -1 takes one back (the arrow returns with the last),
   // 0 shows it again after something else set the cursor.
   virtual void DoWaitCursor(int code);

@@ -168,6 +168,10 @@ class CWnd : public CCmdTarget {
   HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
   void SetFont(HFONT f, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(f), redraw); }
   BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
+  BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+  BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
+  CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+  void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
 
   // Handlers with their default behaviour (the window's own handling).
   int OnCreate(LPCREATESTRUCT) { return int(Default()); }

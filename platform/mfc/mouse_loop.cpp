@@ -1,0 +1,59 @@
+#include "platform/mfc/mouse_loop.h"
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/dialogs.h"
+
+namespace vx::mfc {
+
+bool RunMouseLoop(HWND capture, const std::string& what, const std::function<LoopStep(const MSG&)>& step,
+                  const std::function<LoopStep()>& idle) {
+  bool on_screen = vx::user::ModalAnsweredOnScreen();
+  if (!on_screen) {
+    vx::user::ModalRequest request;
+    request.kind = vx::user::ModalRequest::Kind::Dialog;
+    request.owner = capture;
+    request.text = what;
+    request.default_answer = IDCANCEL;
+    if (vx::user::RunModal(request) == IDCANCEL) return false;
+  }
+  ::SetCapture(capture);
+  LoopStep result = LoopStep::Continue;
+  while (result == LoopStep::Continue) {
+    if (::GetCapture() != capture) {
+      result = LoopStep::Cancel;
+      break;
+    }
+    MSG msg;
+    if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (idle) {
+        result = idle();
+        if (result != LoopStep::Continue) break;
+      }
+      if (!on_screen) {
+        // A test's gesture is all queued (timers of the loop aside): when nothing is left, the
+        // gesture was abandoned.
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) continue;
+        result = LoopStep::Cancel;
+        break;
+      }
+      ::WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(int(msg.wParam));
+      result = LoopStep::Cancel;
+      break;
+    }
+    bool input = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                 (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST);
+    if (input) {
+      result = step(msg);
+    } else {
+      ::DispatchMessageA(&msg);  // paint, timers and sent work go on meanwhile
+    }
+  }
+  if (::GetCapture() == capture) ::ReleaseCapture();
+  return result == LoopStep::Done;
+}
+
+}  // namespace vx::mfc
