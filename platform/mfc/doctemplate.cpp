@@ -359,6 +359,7 @@ CDocManager::~CDocManager() {
 void CDocManager::AddDocTemplate(CDocTemplate* tmpl) { m_templateList.AddTail(tmpl); }
 
 CDocument* CDocManager::OpenDocumentFile(LPCSTR path) {
+  if (!path || !*path) return nullptr;
   CDocTemplate* best = nullptr;
   CDocTemplate::Confidence best_fit = CDocTemplate::noAttempt;
   for (POSITION p = GetFirstDocTemplatePosition(); p;) {

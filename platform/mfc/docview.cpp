@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/mfc/framework_strings.h"
+#include "platform/mfc/mdi.h"
 #include "platform/mfc/printing.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -226,7 +227,12 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
   CCreateContext* context = t_frame_context;
   t_frame_context = nullptr;  // frames made while this one is made have their own
-  if (!context && cs->lpCreateParams) context = static_cast<CCreateContext*>(cs->lpCreateParams);
+  if (!context && cs->lpCreateParams) {
+    // An MDI child's parameter is its creation record, which carries the context.
+    context = (cs->dwExStyle & WS_EX_MDICHILD)
+                  ? reinterpret_cast<CCreateContext*>(static_cast<MDICREATESTRUCTA*>(cs->lpCreateParams)->lParam)
+                  : static_cast<CCreateContext*>(cs->lpCreateParams);
+  }
   if (!OnCreateClient(cs, context)) return -1;
   RecalcLayout();
   return 0;
@@ -265,12 +271,12 @@ void CFrameWnd::GetClientAreaForPanes(RECT* r) const {
 // Without bars the pane (the view, or whatever window has the first pane's id) fills the client.
 void CFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd) return;
-  CWnd* pane = FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST));
-  if (!pane && m_pViewActive && m_pViewActive->m_hWnd && ::GetParent(m_pViewActive->m_hWnd) == m_hWnd) pane = m_pViewActive;
-  if (!pane || !pane->m_hWnd) return;
+  HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+  if (!pane && m_pViewActive && m_pViewActive->m_hWnd && ::GetParent(m_pViewActive->m_hWnd) == m_hWnd) pane = m_pViewActive->m_hWnd;
+  if (!pane) return;
   RECT r;
   GetClientAreaForPanes(&r);
-  pane->MoveWindow(r);
+  ::MoveWindow(pane, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 void CFrameWnd::OnSize(UINT type, int, int) {

@@ -13,6 +13,7 @@
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_dialog.h"
 #include "platform/mfc/framework_strings.h"
+#include "platform/mfc/mdi.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/printing.h"

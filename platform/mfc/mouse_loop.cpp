@@ -8,15 +8,18 @@ namespace vx::mfc {
 bool RunMouseLoop(HWND capture, const std::string& what, const std::function<LoopStep(const MSG&)>& step,
                   const std::function<LoopStep()>& idle) {
   bool on_screen = vx::user::ModalAnsweredOnScreen();
+  ::SetCapture(capture);  // input injected by a hook goes to the gesture's window
   if (!on_screen) {
     vx::user::ModalRequest request;
     request.kind = vx::user::ModalRequest::Kind::Dialog;
     request.owner = capture;
     request.text = what;
     request.default_answer = IDCANCEL;
-    if (vx::user::RunModal(request) == IDCANCEL) return false;
+    if (vx::user::RunModal(request) == IDCANCEL) {
+      if (::GetCapture() == capture) ::ReleaseCapture();
+      return false;
+    }
   }
-  ::SetCapture(capture);
   LoopStep result = LoopStep::Continue;
   while (result == LoopStep::Continue) {
     if (::GetCapture() != capture) {

@@ -72,6 +72,14 @@ void EndBinding() {
 }
 }  // namespace vx::mfc
 
+void AfxHookWindowCreate(CWnd* wnd) { vx::mfc::BeginBinding(wnd); }
+
+bool AfxUnhookWindowCreate() {
+  bool made = AfxGetThreadState()->m_pWndInit == nullptr;  // the creation hook took the object
+  vx::mfc::EndBinding();
+  return made;
+}
+
 AFX_THREAD_STATE* AfxGetThreadState() {
   thread_local AFX_THREAD_STATE state;
   return &state;
@@ -176,13 +184,6 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTA& cs) {
   return TRUE;
 }
 
-template <typename Make>
-HWND CWnd::CreateBound(Make create) {
-  vx::mfc::BeginBinding(this);
-  HWND h = create();
-  vx::mfc::EndBinding();
-  return h;
-}
 
 BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU id_or_menu, LPVOID param) {
@@ -192,13 +193,14 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
     PostNcDestroy();
     return FALSE;
   }
-  HWND h = CreateBound([&] {
-    return ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, DWORD(cs.style), cs.x, cs.y, cs.cx, cs.cy,
+  AfxHookWindowCreate(this);
+  HWND h = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, DWORD(cs.style), cs.x, cs.y, cs.cx, cs.cy,
                              cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-  });
+  bool was_made = AfxUnhookWindowCreate();
   if (!h) {
-    if (m_hWnd) Detach();
-    PostNcDestroy();
+    // A window refused in WM_CREATE went through WM_NCDESTROY, which ran PostNcDestroy (an object
+    // that deletes itself is gone then): it must not run twice.
+    if (!was_made) PostNcDestroy();
     return FALSE;
   }
   return TRUE;

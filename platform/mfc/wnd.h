@@ -208,10 +208,6 @@ class CWnd : public CCmdTarget {
   const VxMessageMap* GetMessageMap() const override;
   // Calls a window-message entry by its shape.
   LRESULT CallMessageEntry(const VxMapEntry* e, UINT message, WPARAM wParam, LPARAM lParam);
-  // Runs `create` with this object bound to the first window it makes (from its very first
-  // message on).
-  template <typename Make>
-  HWND CreateBound(Make create);
 
   void RememberNormalRect();
   // An owner-drawn item (or its measuring, comparing, deletion) of a control this object owns,
@@ -233,6 +229,12 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 LPCSTR AfxRegisterWndClass(UINT class_style, HCURSOR cursor = nullptr, HBRUSH background = nullptr, HICON icon = nullptr);
 // Deletes the temporary objects FromHandle made (the thread's idle time does it).
 void AfxDeleteTempMap();
+
+// Binds the next window this thread makes to `wnd` from its first message on (windows made by
+// other means: MDI children through their client, dialogs). The unhook says whether a window was
+// made meanwhile (then WM_NCDESTROY, not the caller, ran the object's PostNcDestroy on failure).
+void AfxHookWindowCreate(CWnd* wnd);
+bool AfxUnhookWindowCreate();
 
 namespace vx::mfc {
 // The hook that binds a window to the object being created (used by CWnd and CDialog).
