@@ -143,12 +143,14 @@ BOOL CRectTracker::Track(CWnd* wnd, CPoint point, BOOL allow_invert, CWnd* clip)
   int hit = HitTest(point);
   if (hit == hitNothing) return FALSE;
   m_bAllowInvert = allow_invert;
+  rubber_band_ = false;
   return TrackHandle(hit, wnd, point, clip);
 }
 
 BOOL CRectTracker::TrackRubberBand(CWnd* wnd, CPoint point, BOOL allow_invert) {
   m_bAllowInvert = allow_invert;
   m_rect.SetRect(point.x, point.y, point.x, point.y);
+  rubber_band_ = true;
   return TrackHandle(hitBottomRight, wnd, point, nullptr);
 }
 
@@ -184,7 +186,8 @@ BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint start, CWnd* clip) 
           case hitBottom: next.bottom += dy; break;
           case hitLeft: next.left += dx; break;
         }
-        AdjustRect(handle, &next);
+        // A rubber band that has not left its starting point is no rectangle yet.
+        if (!(rubber_band_ && dx == 0 && dy == 0)) AdjustRect(handle, &next);
         if (!(next == moving) || !drawn) {
           moved = moved || !(next == before);
           moving = next;

@@ -62,4 +62,7 @@ class CRectTracker {
   CSize m_sizeLast;
   BOOL m_bErase = FALSE;
   BOOL m_bFinalErase = FALSE;
+
+ private:
+  bool rubber_band_ = false;
 };
