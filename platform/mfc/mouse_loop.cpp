@@ -28,18 +28,18 @@ bool RunMouseLoop(HWND capture, const std::string& what, const std::function<Loo
     }
     MSG msg;
     if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (idle) {
-        result = idle();
-        if (result != LoopStep::Continue) break;
-      }
       if (!on_screen) {
-        // A test's gesture is all queued (timers of the loop aside): when nothing is left, the
-        // gesture was abandoned.
-        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) continue;
+        // A test's gesture is all queued: when nothing is left, it was abandoned.
         result = LoopStep::Cancel;
         break;
       }
-      ::WaitMessage();
+      if (idle) {
+        result = idle();
+        if (result != LoopStep::Continue) break;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);  // idle again soon
+      } else {
+        ::WaitMessage();
+      }
       continue;
     }
     if (msg.message == WM_QUIT) {
