@@ -7,6 +7,7 @@
 #include "platform/mfc/ctrls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/docview.h"
+#include "platform/mfc/dockstate.h"
 #include "platform/mfc/gdi_wrappers.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/exceptions.h"

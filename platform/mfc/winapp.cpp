@@ -231,6 +231,62 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   return r == ERROR_SUCCESS;
 }
 
+BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes) {
+  *data = nullptr;
+  *bytes = 0;
+  if (!m_pszRegistryKey) {
+    CString hex = GetProfileString(section, entry);
+    int n = hex.GetLength();
+    if (n == 0 || n % 2) return FALSE;
+    auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    auto* out = new BYTE[size_t(n / 2)];
+    for (int i = 0; i < n / 2; ++i) {
+      int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+      if (hi < 0 || lo < 0) {
+        delete[] out;
+        return FALSE;
+      }
+      out[i] = BYTE(hi * 16 + lo);
+    }
+    *data = out;
+    *bytes = UINT(n / 2);
+    return TRUE;
+  }
+  HKEY key = SectionKey(*this, section, false);
+  if (!key) return FALSE;
+  DWORD type = 0, size = 0;
+  BOOL ok = FALSE;
+  if (RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY) {
+    auto* out = new BYTE[size ? size : 1];
+    if (RegQueryValueExA(key, entry, nullptr, &type, out, &size) == ERROR_SUCCESS) {
+      *data = out;
+      *bytes = UINT(size);
+      ok = TRUE;
+    } else {
+      delete[] out;
+    }
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes) {
+  if (!m_pszRegistryKey) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (UINT i = 0; i < bytes; ++i) {
+      hex += digits[data[i] >> 4];
+      hex += digits[data[i] & 15];
+    }
+    return WriteProfileString(section, entry, hex.c_str());
+  }
+  HKEY key = SectionKey(*this, section, true);
+  if (!key) return FALSE;
+  LONG r = RegSetValueExA(key, entry, 0, REG_BINARY, data, bytes);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
 int AfxRunApplication(CWinApp* app) {
   if (!app->InitInstance()) return app->ExitInstance();
   return app->Run();

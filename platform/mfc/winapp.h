@@ -73,6 +73,10 @@ class CWinApp : public CWinThread {
   BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
   CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR default_value = nullptr);
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+  // Bytes: a binary value in the registry, hexadecimal digits in an INI file. GetProfileBinary
+  // gives a new[] block the caller deletes; FALSE when the entry is missing or not bytes.
+  BOOL GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes);
+  BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes);
 
   virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
 
