@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/mfc/controlbar.h"
 #include "platform/mfc/framework_strings.h"
 #include "platform/mfc/mdi.h"
 #include "platform/mfc/printing.h"
@@ -200,6 +201,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_DESTROY()
   ON_WM_CLOSE()
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 namespace {
@@ -261,22 +263,24 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 }
 
 void CFrameWnd::GetClientAreaForPanes(RECT* r) const {
-  GetClientRect(r);
+  const_cast<CFrameWnd*>(this)->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, r);
   r->left += m_rectBorder.left;
   r->top += m_rectBorder.top;
   r->right -= m_rectBorder.right;
   r->bottom -= m_rectBorder.bottom;
 }
 
-// Without bars the pane (the view, or whatever window has the first pane's id) fills the client.
+// The bars take their strips; the pane (the view, the splitter or the MDI client) the rest.
 void CFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd) return;
+  RECT border = m_rectBorder;
+  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposExtra, &border);
   HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
-  if (!pane && m_pViewActive && m_pViewActive->m_hWnd && ::GetParent(m_pViewActive->m_hWnd) == m_hWnd) pane = m_pViewActive->m_hWnd;
-  if (!pane) return;
-  RECT r;
-  GetClientAreaForPanes(&r);
-  ::MoveWindow(pane, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  if (!pane && m_pViewActive && m_pViewActive->m_hWnd && ::GetParent(m_pViewActive->m_hWnd) == m_hWnd) {
+    RECT r;
+    GetClientAreaForPanes(&r);
+    m_pViewActive->MoveWindow(r);
+  }
 }
 
 void CFrameWnd::OnSize(UINT type, int, int) {

@@ -16,6 +16,9 @@ class CDocTemplate;
 class CPrintInfo;
 class CSplitterWnd;
 class CArchive;
+class CControlBar;
+class CDockState;
+class CMiniDockFrameWnd;
 
 struct CCreateContext {
   CRuntimeClass* m_pNewViewClass = nullptr;
@@ -194,6 +197,19 @@ class CFrameWnd : public CWnd {
   void SetMessageText(UINT id);
   LRESULT OnSetMessageString(WPARAM id, LPARAM text);
   void OnClose();
+
+  // Control bars (controlbar.h): four dock bars for the sides asked; bars docked, floated,
+  // shown and hidden; their state captured and applied (a bar the frame lacks is skipped).
+  void EnableDocking(DWORD sides);
+  void DockControlBar(CControlBar* bar, UINT dock_bar_id = 0, LPCRECT rect = nullptr);
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = 0x2000L /* CBRS_ALIGN_TOP */);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  CControlBar* GetControlBar(UINT id) const;
+  void GetDockState(CDockState& state) const;
+  void SetDockState(const CDockState& state);
+  virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD style);
+  LRESULT OnIdleUpdateCmdUI(WPARAM disable_if_no_handler, LPARAM);
+  CPtrList m_listControlBars;  // the bars whose dock site this frame is (not owned)
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
   void PostNcDestroy() override;

@@ -4,6 +4,7 @@
 
 #include "platform/mfc/archive.h"
 #include "platform/mfc/collections.h"
+#include "platform/mfc/controlbar.h"
 #include "platform/mfc/ctrls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/docview.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/mfc/controlbar.h"
 #include "platform/mfc/framework_strings.h"
 #include "platform/mfc/wnd.h"
 #include "platform/registry/registry.h"
@@ -92,7 +93,14 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CWinThread::OnIdle(LONG count) {
-  if (count == 0) AfxDeleteTempMap();
+  if (count == 0) {
+    // Bars and their items show what their commands can do now.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd) {
+      m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      AfxSendMessageToDescendants(m_pMainWnd->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    }
+    AfxDeleteTempMap();
+  }
   return FALSE;
 }
 

@@ -160,6 +160,10 @@ class CWnd : public CCmdTarget {
   DWORD GetExStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
   BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+  // Lays out the children with ids first..last that answer WM_SIZEPARENT (control bars), then
+  // gives `left_over` the rest (with reposQuery: only tells the rest in `param_rect`).
+  void RepositionBars(UINT first, UINT last, UINT left_over, UINT flags = 0, LPRECT param_rect = nullptr,
+                      LPCRECT client = nullptr, BOOL stretch = TRUE);
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK) { return ::MessageBoxA(m_hWnd, text, caption, type); }
