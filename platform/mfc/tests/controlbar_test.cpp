@@ -9,82 +9,11 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/tests/bar_frame.h"
 
 namespace {
 
-constexpr UINT kBarA = AFX_IDW_TOOLBAR, kBarB = AFX_IDW_TOOLBAR + 2, kStatus = AFX_IDW_STATUS_BAR;
-
-// A flat bar of coloured blocks standing for its buttons.
-class CBlockBar : public CControlBar {
- public:
-  COLORREF colour = RGB(0, 120, 215);
-  int updates = 0;
-  void DoPaint(CDC* dc) override {
-    CRect r;
-    GetClientRect(&r);
-    CalcInsideRect(r, (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING));
-    bool horz = r.Width() >= r.Height();
-    for (int i = 0; i < 6; ++i) {
-      CRect block = horz ? CRect(r.left + i * 30 + 3, r.top + 3, r.left + i * 30 + 27, r.bottom - 3)
-                         : CRect(r.left + 3, r.top + i * 30 + 3, r.right - 3, r.top + i * 30 + 27);
-      dc->FillSolidRect(block, colour);
-    }
-  }
-  void OnUpdateCmdUI(CFrameWnd*, BOOL) override { ++updates; }
-};
-
-class CStatusStrip : public CControlBar {
- public:
-  void DoPaint(CDC* dc) override {
-    CRect r;
-    GetClientRect(&r);
-    CalcInsideRect(r, TRUE);
-    dc->SetBkMode(TRANSPARENT);
-    dc->TextOut(r.left + 2, r.top + 2, "Ready", 5);
-  }
-};
-
-struct BarFrame {
-  CFrameWnd* frame = new CFrameWnd;
-  CBlockBar* a = new CBlockBar;
-  CBlockBar* b = new CBlockBar;
-  CStatusStrip* status = new CStatusStrip;
-  CWnd* pane = new CWnd;
-  explicit BarFrame(bool with_b = true) {
-    frame->CreateEx(0, nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr, nullptr);
-    status->CreateBar(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatus, CSize(0, 20));
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    for (auto [bar, id, colour] : {std::tuple{a, kBarA, RGB(0, 120, 215)}, std::tuple{b, kBarB, RGB(200, 80, 0)}}) {
-      if (bar == b && !with_b) continue;
-      bar->colour = colour;
-      bar->m_bAutoDelete = TRUE;
-      bar->CreateBar(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, id, CSize(180, 22));
-      bar->SetWindowText(id == kBarA ? "Fax" : "View");
-      bar->EnableDocking(CBRS_ALIGN_ANY);
-      frame->DockControlBar(bar);
-    }
-    status->m_bAutoDelete = TRUE;
-    a->m_bAutoDelete = TRUE;
-    pane->Create(nullptr, "pane", WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
-    frame->RecalcLayout();
-  }
-  ~BarFrame() {
-    if (frame->m_hWnd) frame->DestroyWindow();
-    delete pane;
-  }
-  CRect PaneRect() const {
-    RECT r;
-    pane->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, frame->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-  }
-  CRect InFrame(CWnd* w) const {
-    RECT r;
-    w->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, frame->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-  }
-};
+using vx::mfc::test::BarFrame;
 
 TEST(ControlBars, LayoutByEdgeAndVisibility) {
   vx::user::SetScreenSizeForTesting(1280, 1024);
@@ -245,26 +174,7 @@ TEST(ControlBars, IdleTimeUpdatesDockedAndFloatingBars) {
 TEST(ControlBars, FrameWithBarsAndSplitterRendersHeadless) {
   vx::user::SetScreenSizeForTesting(1280, 1024);
   BarFrame f;
-  // The pane: a splitter of two views in place of the plain window.
-  f.pane->DestroyWindow();
-  CSplitterWnd splitter;
-  ASSERT_TRUE(splitter.CreateStatic(f.frame, 1, 2));
-  struct CPaperView : public CView {
-    void OnDraw(CDC* dc) override {
-      RECT r;
-      GetClientRect(&r);
-      dc->FillSolidRect(&r, RGB(255, 255, 255));
-      dc->TextOut(10, 10, "Outbox", 6);
-    }
-  };
-  CCreateContext ctx;
-  auto* left = new CPaperView;
-  auto* right = new CPaperView;
-  ASSERT_TRUE(left->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), &splitter, AFX_IDW_PANE_FIRST));
-  ASSERT_TRUE(right->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), &splitter, AFX_IDW_PANE_FIRST + 1));
-  splitter.SetColumnInfo(0, 200, 20);
-  f.frame->RecalcLayout();
-  splitter.RecalcLayout();
+  CSplitterWnd& splitter = *f.SplitPane();
   RECT frame_rect;
   f.frame->GetWindowRect(&frame_rect);
   f.frame->FloatControlBar(f.b, CPoint(frame_rect.left + 320, frame_rect.top + 200));
