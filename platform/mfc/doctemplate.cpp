@@ -25,26 +25,37 @@ void CDocument::SetPathName(LPCSTR path, BOOL) {
   SetTitle(slash >= 0 ? name.Mid(slash + 1) : name);
 }
 
-BOOL CDocument::OnOpenDocument(LPCSTR path) {
+namespace {
+// Runs the document's Serialize over `path` (loading or storing); tells the user when it fails.
+bool SerializeFile(CDocument* doc, LPCSTR path, UINT archive_mode) {
+  bool load = archive_mode == CArchive::load;
   CFile file;
-  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-    CString text;
-    text.Format("Cannot open the document %s.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
+  UINT open = load ? CFile::modeRead | CFile::shareDenyWrite : CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+  bool ok = file.Open(path, open) != FALSE;
+  if (ok) {
+    try {
+      CArchive ar(&file, archive_mode);
+      doc->Serialize(ar);
+      ar.Close();
+    } catch (CException* e) {
+      e->Delete();
+      ok = false;
+    }
   }
+  if (!ok) {
+    CString text;
+    text.Format(load ? "The document %s could not be read." : "The document %s could not be saved.", path);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  }
+  return ok;
+}
+}  // namespace
+
+BOOL CDocument::OnOpenDocument(LPCSTR path) {
   DeleteContents();
   SetModifiedFlag(TRUE);  // a read that fails half-way leaves a document that needs a decision
-  try {
-    CArchive ar(&file, CArchive::load);
-    Serialize(ar);
-    ar.Close();
-  } catch (CException* e) {
-    e->Delete();
+  if (!SerializeFile(this, path, CArchive::load)) {
     DeleteContents();
-    CString text;
-    text.Format("The document %s could not be read.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   SetModifiedFlag(FALSE);
@@ -52,21 +63,7 @@ BOOL CDocument::OnOpenDocument(LPCSTR path) {
 }
 
 BOOL CDocument::OnSaveDocument(LPCSTR path) {
-  CFile file;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) {
-    CString text;
-    text.Format("Cannot save the document %s.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
-  }
-  try {
-    CArchive ar(&file, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-  } catch (CException* e) {
-    e->Delete();
-    return FALSE;
-  }
+  if (!SerializeFile(this, path, CArchive::store)) return FALSE;
   SetModifiedFlag(FALSE);
   return TRUE;
 }

@@ -449,12 +449,21 @@ int CWnd::GetDlgItemText(int id, CString& out) const {
   return out.GetLength();
 }
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  DWORD style = GetStyle(), want = (style & ~remove) | add;
+namespace {
+// Changes style bits (GWL_STYLE or GWL_EXSTYLE); `flags` (SWP_FRAMECHANGED...) go to
+// SetWindowPos when something changed.
+BOOL ModifyStyleBits(HWND h, int index, DWORD remove, DWORD add, UINT flags) {
+  DWORD style = DWORD(::GetWindowLongA(h, index)), want = (style & ~remove) | add;
   if (style == want) return FALSE;
-  ::SetWindowLongA(m_hWnd, GWL_STYLE, LONG(want));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowLongA(h, index, LONG(want));
+  if (flags) ::SetWindowPos(h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
+}
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return ModifyStyleBits(m_hWnd, GWL_STYLE, remove, add, flags); }
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
+  return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 BOOL CWnd::UpdateData(BOOL save_and_validate) {

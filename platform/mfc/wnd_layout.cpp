@@ -77,14 +77,6 @@ void CWnd::CenterWindow(CWnd* alternate_owner) {
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  DWORD style = GetExStyle(), want = (style & ~remove) | add;
-  if (style == want) return FALSE;
-  ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, LONG(want));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
-}
-
 namespace {
 // A window's rectangle as its parent's client sees it (the screen for top-level windows).
 RECT RectInParent(HWND h) {
