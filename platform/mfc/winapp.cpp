@@ -6,6 +6,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/controlbar.h"
+#include "platform/mfc/docview.h"
 #include "platform/mfc/framework_strings.h"
 #include "platform/mfc/wnd.h"
 #include "platform/registry/registry.h"
@@ -137,6 +138,7 @@ CWinApp::CWinApp(LPCSTR app_name) {
 }
 
 CWinApp::~CWinApp() {
+  delete m_pDocManager;  // with the templates and their documents
   CWinApp* self = this;
   g_app.compare_exchange_strong(self, nullptr);
 }

@@ -10,7 +10,6 @@
 namespace {
 std::atomic<bool> g_user_ctrl{true};
 std::atomic<int> g_locks{0};
-thread_local bool t_ole_ready = false;
 thread_local COleMessageFilter* t_filter = nullptr;
 
 std::vector<COleObjectFactory*>& Factories() {
@@ -19,10 +18,8 @@ std::vector<COleObjectFactory*>& Factories() {
 }
 }  // namespace
 
-BOOL AfxOleInit() {
-  t_ole_ready = true;
-  return TRUE;
-}
+// Everything OLE does here stays in the process: there is nothing to start.
+BOOL AfxOleInit() { return TRUE; }
 void AfxOleSetUserCtrl(BOOL user_ctrl) { g_user_ctrl = user_ctrl != FALSE; }
 BOOL AfxOleGetUserCtrl() { return g_user_ctrl.load(); }
 void AfxOleLockApp() { ++g_locks; }

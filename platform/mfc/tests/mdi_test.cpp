@@ -79,8 +79,6 @@ class MdiTest : public ::testing::Test {
   void TearDown() override {
     vx::user::SetModalTestHook(nullptr);
     if (app_.m_pMainWnd) app_.m_pMainWnd->DestroyWindow();
-    delete app_.m_pDocManager;
-    app_.m_pDocManager = nullptr;
   }
   CMDIChildWnd* Active(BOOL* maximized = nullptr) { return frame_->MDIGetActive(maximized); }
   std::string ActiveTitle() {
