@@ -8,6 +8,7 @@
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_dialog.h"
+#include "platform/user/icons.h"
 
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(CDocManager, CObject)
@@ -303,6 +304,7 @@ CMultiDocTemplate::CMultiDocTemplate(UINT id, CRuntimeClass* doc_class, CRuntime
                                      CRuntimeClass* view_class)
     : CDocTemplate(id, doc_class, frame_class, view_class) {
   m_hMenuShared = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+  m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
 }
 
 CMultiDocTemplate::~CMultiDocTemplate() {

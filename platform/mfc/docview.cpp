@@ -7,6 +7,7 @@
 #include "platform/mfc/framework_strings.h"
 #include "platform/mfc/mdi.h"
 #include "platform/mfc/printing.h"
+#include "platform/user/icons.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -217,8 +218,14 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
   m_nIDHelp = id;
   HMENU menu = (style & WS_CHILD) ? nullptr : ::LoadMenuA(res, MAKEINTRESOURCEA(id));
   m_hMenuDefault = menu;
+  // The resource id names the accelerators and the icon too.
+  m_hAccelTable = ::LoadAcceleratorsA(res, MAKEINTRESOURCEA(id));
+  HICON icon = ::LoadIconA(res, MAKEINTRESOURCEA(id));
+  LPCSTR cls = icon ? AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
+                                          reinterpret_cast<HBRUSH>(intptr_t(COLOR_WINDOW + 1)), icon)
+                    : nullptr;
   t_frame_context = context;
-  BOOL ok = CreateEx(0, nullptr, m_strTitle, style & ~FWS_ADDTOTITLE, CW_USEDEFAULT, CW_USEDEFAULT, 500, 400,
+  BOOL ok = CreateEx(0, cls, m_strTitle, style & ~FWS_ADDTOTITLE, CW_USEDEFAULT, CW_USEDEFAULT, 500, 400,
                      parent ? parent->m_hWnd : nullptr, menu ? menu : reinterpret_cast<HMENU>(uintptr_t(0)));
   t_frame_context = nullptr;
   if (ok && (style & FWS_ADDTOTITLE)) ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | FWS_ADDTOTITLE);
@@ -353,6 +360,11 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
   if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   CWinApp* app = AfxGetApp();
   return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+  return key && m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
 }
 
 // Closing asks the document; the main frame asks for every document and closes them all.

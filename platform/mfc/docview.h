@@ -212,6 +212,8 @@ class CFrameWnd : public CWnd {
   CPtrList m_listControlBars;  // the bars whose dock site this frame is (not owned)
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+  // Keys of the frame's accelerator table become its commands.
+  BOOL PreTranslateMessage(MSG* msg) override;
   void PostNcDestroy() override;
   int OnCreate(LPCREATESTRUCT cs);
   void OnSize(UINT type, int cx, int cy);
@@ -219,6 +221,7 @@ class CFrameWnd : public CWnd {
 
   CString m_strTitle;
   HMENU m_hMenuDefault = nullptr;
+  HACCEL m_hAccelTable = nullptr;  // from LoadFrame's resource id
   UINT m_nIDHelp = 0;
   RECT m_rectBorder = {0, 0, 0, 0};
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/mfc/framework_strings.h"
+#include "platform/user/icons.h"
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
@@ -87,6 +88,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInf
 }
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
+  if (CMDIChildWnd* child = MDIGetActive(); child && child->PreTranslateMessage(msg)) return TRUE;
   if (TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
   return CFrameWnd::PreTranslateMessage(msg);
 }
@@ -146,7 +148,10 @@ BOOL CMDIChildWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext*
   std::string all = text;
   m_strTitle = all.substr(0, all.find('\n')).c_str();
   m_nIDHelp = id;
-  if (context && context->m_pNewDocTemplate) m_hMenuShared = context->m_pNewDocTemplate->m_hMenuShared;
+  if (context && context->m_pNewDocTemplate) {
+    m_hMenuShared = context->m_pNewDocTemplate->m_hMenuShared;
+    m_hAccelTable = context->m_pNewDocTemplate->m_hAccelTable;
+  }
   // Shown by ActivateFrame once the view has its data.
   if (!Create(nullptr, m_strTitle, (style & ~(WS_VISIBLE | FWS_ADDTOTITLE)) | WS_CHILD,
               CRect(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0), DYNAMIC_DOWNCAST(CMDIFrameWnd, parent), context)) {
@@ -216,6 +221,12 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL add_to_title) {
   GetWindowText(now);
   if (now != title) SetWindowText(title);
   if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle();
+}
+
+BOOL CMDIChildWnd::PreTranslateMessage(MSG* msg) {
+  bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+  CMDIFrameWnd* frame = GetMDIFrame();
+  return key && m_hAccelTable && frame && ::TranslateAcceleratorA(frame->m_hWnd, m_hAccelTable, msg);
 }
 
 LRESULT CMDIChildWnd::OnMDIActivate(WPARAM, LPARAM activated) {

@@ -102,6 +102,8 @@ class CMDIChildWnd : public CFrameWnd {
   void ActivateFrame(int cmd_show = -1) override;
   void OnUpdateFrameTitle(BOOL add_to_title = TRUE) override;
   LRESULT OnMDIActivate(WPARAM deactivated, LPARAM activated);
+  // The child's (its template's) accelerators act for the MDI frame.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   HMENU m_hMenuShared = nullptr;  // the frame's menu while this child is active (the template's)
 

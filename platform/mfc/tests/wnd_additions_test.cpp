@@ -393,3 +393,42 @@ TEST(WndAdditions, FrameworkStringsAndTheHalftoneBrush) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame from a resource id takes that id's accelerators and icon.
+class CKeyFrame : public CFrameWnd {
+ public:
+  std::vector<UINT> commands;
+  void OnKey(UINT id) { commands.push_back(id); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CKeyFrame, CFrameWnd)
+  ON_COMMAND_RANGE(40001, 40004, OnKey)
+END_MESSAGE_MAP()
+
+TEST(FrameResources, AcceleratorsAndIconComeWithTheFrame) {
+  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  HMODULE module = LoadLibraryA("vxdlgtest");
+  ASSERT_NE(module, nullptr);
+  AfxSetResourceHandle(module);
+  constexpr UINT kKeys = 301, kIcon = 300;
+  auto* frame = new CKeyFrame;
+  ASSERT_TRUE(frame->LoadFrame(kKeys, WS_OVERLAPPEDWINDOW));
+  ASSERT_NE(frame->m_hAccelTable, nullptr);
+  MSG f5 = {frame->m_hWnd, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&f5));
+  MSG other = {frame->m_hWnd, WM_KEYDOWN, VK_F6, 0, 0, {0, 0}};
+  EXPECT_FALSE(frame->PreTranslateMessage(&other));
+  EXPECT_EQ(frame->commands, std::vector<UINT>{40002});
+  EXPECT_EQ(GetClassLongPtrA(frame->m_hWnd, GCLP_HICON), 0u);  // the id has no icon
+  frame->DestroyWindow();
+  auto* with_icon = new CFrameWnd;
+  ASSERT_TRUE(with_icon->LoadFrame(kIcon, WS_OVERLAPPEDWINDOW));
+  EXPECT_NE(GetClassLongPtrA(with_icon->m_hWnd, GCLP_HICON), 0u);
+  with_icon->DestroyWindow();
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(module);
+}
+
+}  // namespace
