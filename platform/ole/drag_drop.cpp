@@ -106,7 +106,15 @@ void COleDropTarget::Revoke() {
 COleDropTarget* COleDropTarget::FromHandle(HWND hwnd) {
   std::lock_guard<std::mutex> g(Lock());
   auto it = Targets().find(hwnd);
-  return it == Targets().end() ? nullptr : it->second;
+  if (it == Targets().end()) return nullptr;
+  // A window destroyed since it was registered (its object gone or holding no window, its handle
+  // perhaps another window's now) has no target any more.
+  if (CWnd::FromHandlePermanent(hwnd) != it->second->m_pWnd) {
+    it->second->m_pWnd = nullptr;
+    Targets().erase(it);
+    return nullptr;
+  }
+  return it->second;
 }
 
 DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }

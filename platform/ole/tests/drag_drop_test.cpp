@@ -161,6 +161,17 @@ TEST_F(DragDropTest, CallbacksAndEffectsByKey) {
     EXPECT_EQ(GetCapture(), nullptr);
     delete data;
   }
+  // A target whose window is gone takes nothing.
+  {
+    CWnd gone;
+    ASSERT_TRUE(gone.CreateEx(0, nullptr, "gone", WS_POPUP | WS_VISIBLE, 600, 500, 50, 50, nullptr, nullptr));
+    CRecordingTarget late;
+    ASSERT_TRUE(late.Register(&gone));
+    HWND h = gone.m_hWnd;
+    EXPECT_EQ(COleDropTarget::FromHandle(h), &late);
+    gone.DestroyWindow();
+    EXPECT_EQ(COleDropTarget::FromHandle(h), nullptr);
+  }
   // Data without the target's format is refused all the way.
   g_calls.clear();
   COleDataSource empty;
