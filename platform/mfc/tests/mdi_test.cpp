@@ -309,3 +309,30 @@ TEST(SelfDeletingFrame, PostNcDestroyRunsOnceAfterNcDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdiTest, ClosingTheMainFrameAsksOnceAndClosesEverything) {
+  CDocument* changed = tmpl_->OpenDocumentFile(nullptr);
+  tmpl_->OpenDocumentFile(nullptr);
+  changed->SetModifiedFlag();
+  int asked = 0, answer = IDCANCEL;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    ++asked;
+    return answer;
+  });
+  frame_->SendMessage(WM_CLOSE);  // cancelled: everything stays
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(app_.m_pMainWnd, frame_);
+  EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 2);
+  EXPECT_TRUE(frame_->IsWindowVisible());
+  answer = IDNO;
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);  // the frame is gone and the loop told to end
+  EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 0);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+}  // namespace
