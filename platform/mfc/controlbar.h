@@ -192,6 +192,7 @@ class CMiniDockFrameWnd : public CFrameWnd {
   void RecalcLayout(BOOL notify = TRUE) override;
   void OnClose();
   void OnNcLButtonDblClk(UINT hit, CPoint point);
+  LRESULT OnNcHitTest(WPARAM, LPARAM point);
   CDockBar m_wndDockBar;
 
  protected:

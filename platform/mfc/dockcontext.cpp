@@ -136,11 +136,15 @@ void CDockContext::ToggleDocking() {
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CFrameWnd)
   ON_WM_CLOSE()
+  ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
   VX_ON_WM(WM_NCLBUTTONDBLCLK, kSigMouse, void (CCmdTarget::*)(UINT, CPoint), OnNcLButtonDblClk)
 END_MESSAGE_MAP()
 
+// A bar that sizes itself gets a frame that sizes along its sides only; another one a frame
+// moved by its border as by its caption.
 BOOL CMiniDockFrameWnd::Create(CWnd* parent, DWORD bar_style) {
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | MFS_MOVEFRAME;
+  if (bar_style & CBRS_SIZE_DYNAMIC) style = (style & ~MFS_MOVEFRAME) | WS_THICKFRAME | MFS_4THICKFRAME;
   if (!CreateEx(WS_EX_TOOLWINDOW, nullptr, "", style, 0, 0, 100, 50, parent ? parent->m_hWnd : nullptr, nullptr)) {
     return FALSE;
   }
@@ -169,6 +173,17 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL) {
   }
   SetWindowText(title);
   m_bInRecalc = FALSE;
+}
+
+LRESULT CMiniDockFrameWnd::OnNcHitTest(WPARAM, LPARAM) {
+  LRESULT hit = Default();
+  DWORD style = GetStyle();
+  if (style & MFS_4THICKFRAME) {
+    if (hit == HTTOPLEFT || hit == HTBOTTOMLEFT) return HTLEFT;
+    if (hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) return HTRIGHT;
+  }
+  if ((style & MFS_MOVEFRAME) && !(style & WS_THICKFRAME) && hit == HTBORDER) return HTCAPTION;
+  return hit;
 }
 
 // Closing hides the bars; the frame stays for when they come back.

@@ -86,7 +86,7 @@ CMiniDockFrameWnd* CFrameWnd::CreateFloatingFrame(DWORD style) {
 void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
   CMiniDockFrameWnd* frame = FloatingFrameOf(bar);
   if (!frame) {
-    frame = CreateFloatingFrame(style);
+    frame = CreateFloatingFrame(style | (bar->m_dwStyle & CBRS_SIZE_DYNAMIC));
     if (!frame) return;
     Undock(bar, TRUE);  // its place on the edge waits for it
     bar->m_dwStyle = (bar->m_dwStyle & ~CBRS_ALIGN_ANY) | (style & CBRS_ALIGN_ANY);

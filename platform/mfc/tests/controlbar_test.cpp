@@ -157,6 +157,25 @@ TEST(ControlBars, DockStateThroughTheSettingsRebuildsTheLayout) {
   EXPECT_EQ(g.a->m_pDockBar, g.frame->GetControlBar(AFX_IDW_DOCKBAR_TOP));
 }
 
+TEST(ControlBars, FloatingFramesMoveOrSizeByTheirBars) {
+  BarFrame f;
+  f.b->SetBarStyle(f.b->GetBarStyle() | CBRS_SIZE_DYNAMIC);
+  f.frame->FloatControlBar(f.a, CPoint(200, 500));
+  f.frame->FloatControlBar(f.b, CPoint(600, 500));
+  CWnd* fixed = f.a->GetParentFrame();
+  CWnd* sizing = f.b->GetParentFrame();
+  EXPECT_TRUE(fixed->GetStyle() & MFS_MOVEFRAME);
+  EXPECT_FALSE(fixed->GetStyle() & WS_THICKFRAME);
+  EXPECT_TRUE(sizing->GetStyle() & MFS_4THICKFRAME);
+  RECT r;
+  fixed->GetWindowRect(&r);
+  EXPECT_EQ(fixed->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(r.left, (r.top + r.bottom) / 2)), HTCAPTION);
+  sizing->GetWindowRect(&r);
+  EXPECT_EQ(sizing->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(r.left, r.top)), HTLEFT);  // corners size one way
+  EXPECT_EQ(sizing->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(r.right - 1, r.bottom - 1)), HTRIGHT);
+  EXPECT_EQ(sizing->SendMessage(WM_NCHITTEST, 0, MAKELPARAM((r.left + r.right) / 2 - 10, r.top + 8)), HTCAPTION);
+}
+
 TEST(ControlBars, IdleTimeUpdatesDockedAndFloatingBars) {
   CWinApp app("Idle");
   BarFrame f;
