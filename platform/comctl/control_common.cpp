@@ -11,11 +11,11 @@ LRESULT SendNotify(HWND h, UINT code, NMHDR* hdr, HWND to) {
   return SendMessageA(to, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
 }
 
-LRESULT CustomDraw(HWND h, NMCUSTOMDRAW* cd, DWORD stage, HDC dc, const RECT& rc) {
+LRESULT CustomDraw(HWND h, NMCUSTOMDRAW* cd, DWORD stage, HDC dc, const RECT& rc, HWND to) {
   cd->dwDrawStage = stage;
   cd->hdc = dc;
   cd->rc = rc;
-  return SendNotify(h, NM_CUSTOMDRAW, &cd->hdr);
+  return SendNotify(h, NM_CUSTOMDRAW, &cd->hdr, to);
 }
 
 SIZE Extent(HDC dc, const std::string& s) {

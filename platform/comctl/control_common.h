@@ -26,7 +26,7 @@ inline LRESULT SendNotify(HWND h, UINT code) {
 }
 
 // One custom-draw call: fills stage, DC and rectangle of `cd` and sends NM_CUSTOMDRAW.
-LRESULT CustomDraw(HWND h, NMCUSTOMDRAW* cd, DWORD stage, HDC dc, const RECT& rc);
+LRESULT CustomDraw(HWND h, NMCUSTOMDRAW* cd, DWORD stage, HDC dc, const RECT& rc, HWND to = nullptr);
 
 // The text a caller passed as an A string (null gives "").
 inline std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
