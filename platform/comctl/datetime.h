@@ -44,10 +44,19 @@ struct NMDATETIMECHANGE {
 };
 typedef NMDATETIMECHANGE* LPNMDATETIMECHANGE;
 
+// The month calendar the picker drops down.
 #define MCM_FIRST 0x1000
 #define MCM_GETCURSEL (MCM_FIRST + 1)
 #define MCM_SETCURSEL (MCM_FIRST + 2)
 #define MCN_SELECT (MCN_FIRST + 4)
+// The rectangle (client coordinates) of day wParam of the month shown, into *(RECT*)lParam.
+#define VX_MCM_GETDAYRECT (MCM_FIRST + 50)
+struct NMSELCHANGE {
+  NMHDR nmhdr;
+  SYSTEMTIME stSelStart;
+  SYSTEMTIME stSelEnd;
+};
+typedef NMSELCHANGE NMSELECT;
 
 namespace vx::comctl {
 // The pictures the picker builds its formats from, by the locale's short date, long date and
