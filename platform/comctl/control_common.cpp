@@ -34,6 +34,16 @@ int LineHeight(HWND h) {
   return tm.tmHeight > 0 ? tm.tmHeight : 13;
 }
 
+int TextWidth(HWND h, const std::string& text) {
+  if (text.empty()) return 0;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, FontOf(h));
+  int w = Extent(dc, text).cx;
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return w;
+}
+
 void DrawButtonFace(HDC dc, RECT r, bool pressed, bool flat_hot) {
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
   if (pressed) DrawEdge(dc, &r, flat_hot ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);

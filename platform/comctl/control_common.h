@@ -33,8 +33,9 @@ inline std::string Text(const char* s) { return s ? std::string(s) : std::string
 
 // Text extent in `dc` of `s`.
 SIZE Extent(HDC dc, const std::string& s);
-// The height of a line of the control's font.
+// The height of a line of the control's font, and the width of a text in it.
 int LineHeight(HWND h);
+int TextWidth(HWND h, const std::string& text);
 
 // A raised or sunken button face with its edge.
 void DrawButtonFace(HDC dc, RECT r, bool pressed, bool flat_hot = false);

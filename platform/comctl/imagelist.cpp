@@ -2,11 +2,10 @@
 // builds the blit bitmaps of the one image it needs.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/comctl/comctl.h"
+#include "platform/comctl/handle_table.h"
 #include "platform/comctl/imagelist_internal.h"
 #include "platform/comctl/pixels.h"
 #include "platform/comctl/stream_bytes.h"
@@ -15,25 +14,12 @@
 namespace vx::comctl {
 namespace {
 
-struct Table {
-  std::mutex mutex;
-  std::map<uintptr_t, std::unique_ptr<ImageListData>> lists;
-  uintptr_t next = 0x7E000000;
-};
-
-Table& Lists() {
-  static auto* t = new Table;
+HandleTable<ImageListData, HIMAGELIST>& Lists() {
+  static auto* t = new HandleTable<ImageListData, HIMAGELIST>(0x7E000000);
   return *t;
 }
 
-HIMAGELIST Register(std::unique_ptr<ImageListData> data) {
-  Table& t = Lists();
-  std::lock_guard<std::mutex> g(t.mutex);
-  uintptr_t h = t.next;
-  t.next += 4;
-  t.lists[h] = std::move(data);
-  return reinterpret_cast<HIMAGELIST>(h);
-}
+HIMAGELIST Register(std::unique_ptr<ImageListData> data) { return Lists().Add(std::move(data)); }
 
 bool HasMask(const ImageListData& l) { return (l.flags & ILC_MASK) != 0; }
 
@@ -123,12 +109,7 @@ void PlaceDrag(int x, int y) {
 
 }  // namespace
 
-ImageListData* FindImageList(HIMAGELIST list) {
-  Table& t = Lists();
-  std::lock_guard<std::mutex> g(t.mutex);
-  auto it = t.lists.find(reinterpret_cast<uintptr_t>(list));
-  return it == t.lists.end() ? nullptr : it->second.get();
-}
+ImageListData* FindImageList(HIMAGELIST list) { return Lists().Find(list); }
 
 }  // namespace vx::comctl
 
@@ -145,11 +126,7 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
   return Register(std::move(l));
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list) {
-  Table& t = Lists();
-  std::lock_guard<std::mutex> g(t.mutex);
-  return t.lists.erase(reinterpret_cast<uintptr_t>(list)) ? TRUE : FALSE;
-}
+BOOL ImageList_Destroy(HIMAGELIST list) { return Lists().Remove(list); }
 
 int ImageList_GetImageCount(HIMAGELIST list) {
   auto* l = FindImageList(list);

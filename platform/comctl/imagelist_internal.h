@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/comctl/imagelist.h"
+#include "platform/comctl/comctl.h"
 
 namespace vx::comctl {
 
@@ -13,10 +13,9 @@ struct ImageListData {
   int cy = 0;
   UINT flags = 0;
   int grow = 4;
-  COLORREF bk = CLR_NONE_VALUE;
+  COLORREF bk = CLR_NONE;
   std::vector<std::vector<uint32_t>> images;  // cx * cy pixels, 0x00RRGGBB
   std::vector<std::vector<uint8_t>> masks;    // 1 where transparent (all 0 without ILC_MASK)
-  static constexpr COLORREF CLR_NONE_VALUE = 0xFFFFFFFF;
 };
 
 // The list of a handle, or null. The pointer stays valid until the list is destroyed.

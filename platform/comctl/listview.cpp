@@ -311,15 +311,6 @@ bool SetColumn(HWND h, State& s, int col, const LVCOLUMNA& in) {
   return true;
 }
 
-int TextWidthOf(HWND h, const std::string& text) {
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, FontOf(h));
-  int w = Extent(dc, text).cx;
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return w;
-}
-
 bool SetColumnWidth(HWND h, State& s, int col, int cx) {
   if (View(h) == LVS_LIST) {
     if (cx <= 0) return false;
@@ -332,7 +323,7 @@ bool SetColumnWidth(HWND h, State& s, int col, int cx) {
   if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
     int widest = 0;
     for (int i = 0; i < Count(s); ++i)
-      widest = std::max(widest, TextWidthOf(h, ItemText(h, s, i, s.columns[size_t(col)].sub_item)));
+      widest = std::max(widest, TextWidth(h, ItemText(h, s, i, s.columns[size_t(col)].sub_item)));
     if (col == 0) widest += ItemRect(h, s, 0, LVIR_LABEL).left - ItemRect(h, s, 0, LVIR_BOUNDS).left;
     widest += 12;
     if (cx == LVSCW_AUTOSIZE_USEHEADER) {
@@ -341,7 +332,7 @@ bool SetColumnWidth(HWND h, State& s, int col, int cx) {
       hdi.pszText = text;
       hdi.cchTextMax = sizeof text;
       SendMessageA(s.header, HDM_GETITEMA, WPARAM(col), reinterpret_cast<LPARAM>(&hdi));
-      widest = std::max(widest, TextWidthOf(h, text) + 12);
+      widest = std::max(widest, TextWidth(h, text) + 12);
       if (col == ColumnCount(s) - 1) {  // the last column fills what is left
         RECT c;
         GetClientRect(h, &c);
@@ -681,7 +672,7 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       *p = Position(h, s, int(wp));
       return TRUE;
     }
-    case LVM_GETSTRINGWIDTHA: return lp ? TextWidthOf(h, reinterpret_cast<LPCSTR>(lp)) : 0;
+    case LVM_GETSTRINGWIDTHA: return lp ? TextWidth(h, reinterpret_cast<LPCSTR>(lp)) : 0;
     case LVM_HITTEST:
     case LVM_SUBITEMHITTEST: {
       auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);

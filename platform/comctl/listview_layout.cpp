@@ -14,15 +14,6 @@ SIZE ImageSize(HIMAGELIST list) {
   return {cx, cy};
 }
 
-int TextWidth(HWND h, const std::string& text) {
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, FontOf(h));
-  SIZE sz = Extent(dc, text);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return sz.cx;
-}
-
 RECT Client(HWND h) {
   RECT r;
   GetClientRect(h, &r);

@@ -3,14 +3,13 @@
 // Cancel (and Help). A page's dialog is made the first time the page is shown.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/comctl/control_common.h"
 #include "platform/comctl/dialog_builder.h"
+#include "platform/comctl/handle_table.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/dialog_template.h"
 
@@ -28,14 +27,8 @@ struct PageData {
   std::string caption;
 };
 
-struct PageTable {
-  std::mutex mutex;
-  std::map<uintptr_t, std::unique_ptr<PageData>> pages;
-  uintptr_t next = 0x7D000000;
-};
-
-PageTable& Pages() {
-  static auto* t = new PageTable;
+HandleTable<PageData, HPROPSHEETPAGE>& Pages() {
+  static auto* t = new HandleTable<PageData, HPROPSHEETPAGE>(0x7D000000);
   return *t;
 }
 
@@ -71,12 +64,7 @@ std::unique_ptr<PageData> Describe(const PROPSHEETPAGEA& in) {
   return p;
 }
 
-PageData* FindPage(HPROPSHEETPAGE h) {
-  PageTable& t = Pages();
-  std::lock_guard<std::mutex> g(t.mutex);
-  auto it = t.pages.find(reinterpret_cast<uintptr_t>(h));
-  return it == t.pages.end() ? nullptr : it->second.get();
-}
+PageData* FindPage(HPROPSHEETPAGE h) { return Pages().Find(h); }
 
 struct SheetPage {
   std::unique_ptr<PageData> data;
@@ -435,20 +423,10 @@ using namespace vx::comctl;
 
 HPROPSHEETPAGE CreatePropertySheetPageA(LPCPROPSHEETPAGEA page) {
   if (!page || page->dwSize < offsetof(PROPSHEETPAGEA, pfnCallback)) return nullptr;
-  PageTable& t = Pages();
-  auto data = Describe(*page);
-  std::lock_guard<std::mutex> g(t.mutex);
-  uintptr_t h = t.next;
-  t.next += 4;
-  t.pages[h] = std::move(data);
-  return reinterpret_cast<HPROPSHEETPAGE>(h);
+  return Pages().Add(Describe(*page));
 }
 
-BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
-  PageTable& t = Pages();
-  std::lock_guard<std::mutex> g(t.mutex);
-  return t.pages.erase(reinterpret_cast<uintptr_t>(page)) ? TRUE : FALSE;
-}
+BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) { return Pages().Remove(page); }
 
 INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header) {
   if (!header || header->nPages == 0 || header->nPages > 100) return -1;

@@ -42,11 +42,7 @@ int RowHeight(HWND h, const Tabs& t) {
 
 int TabWidth(HWND h, const Tabs& t, int i) {
   if (t.fixed_width) return t.fixed_width;
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, FontOf(h));
-  int w = Extent(dc, t.items[size_t(i)].text).cx;
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
+  int w = TextWidth(h, t.items[size_t(i)].text);
   int cx = 0;
   if (t.images && t.items[size_t(i)].image >= 0) ImageList_GetIconSize(t.images, &cx, nullptr), w += cx + 3;
   return w + 2 * t.padding.cx;

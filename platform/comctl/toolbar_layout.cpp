@@ -12,16 +12,6 @@ constexpr int kArrowWidth = 14;
 
 bool ShowsText(const State& s) { return s.text_rows > 0; }
 
-int TextWidth(HWND h, const std::string& t) {
-  if (t.empty()) return 0;
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, FontOf(h));
-  int w = Extent(dc, t).cx;
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return w;
-}
-
 bool HasDropArrow(const State& s, const Button& b) {
   return (b.style & TBSTYLE_DROPDOWN) && (s.ex_style & TBSTYLE_EX_DRAWDDARROWS);
 }

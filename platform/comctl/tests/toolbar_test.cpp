@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/comctl/control_common.h"
+#include "platform/comctl/tests/gallery.h"
 #include "platform/comctl/tests/parent_fixture.h"
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
@@ -13,13 +14,7 @@ namespace {
 enum { kSend = 1001, kReceive = 1002, kPrint = 1003, kDrop = 1004, kDelete = 1005 };
 
 TBBUTTON Btn(int image, int command, BYTE style = TBSTYLE_BUTTON, const char* text = nullptr) {
-  TBBUTTON b = {};
-  b.iBitmap = image;
-  b.idCommand = command;
-  b.fsState = TBSTATE_ENABLED;
-  b.fsStyle = style;
-  b.iString = text ? reinterpret_cast<INT_PTR>(text) : -1;
-  return b;
+  return GalleryButton(image, command, style, text);
 }
 
 class ToolBarTest : public ParentFixture {
@@ -51,15 +46,6 @@ class ToolBarTest : public ParentFixture {
       out.push_back((b.fsStyle & TBSTYLE_SEP) ? 0 : b.idCommand);
     }
     return out;
-  }
-  static int TextWidth(HWND tb, const char* text) {
-    HDC dc = GetDC(tb);
-    HGDIOBJ old = SelectObject(dc, vx::user::ctl::FontOf(tb));
-    SIZE sz;
-    GetTextExtentPoint32A(dc, text, int(strlen(text)), &sz);
-    SelectObject(dc, old);
-    ReleaseDC(tb, dc);
-    return sz.cx;
   }
   std::vector<HIMAGELIST> lists_;
 };
@@ -98,10 +84,10 @@ TEST_F(ToolBarTest, LayoutByStyleTextRowsAndImageSize) {
       EXPECT_EQ(w, c.bitmap.cx + 7) << why;  // 16 x 15 images make 23 x 22 buttons
       EXPECT_EQ(h, c.bitmap.cy + 7) << why;
     } else if (c.style & TBSTYLE_LIST) {
-      EXPECT_EQ(w, c.bitmap.cx + TextWidth(tb, kLong) + 13) << why << " text beside the image";
+      EXPECT_EQ(w, c.bitmap.cx + vx::comctl::TextWidth(tb, kLong) + 13) << why << " text beside the image";
       EXPECT_EQ(h, std::max<int>(c.bitmap.cy, line) + 7) << why;
     } else {
-      EXPECT_EQ(w, std::max(int(c.bitmap.cx), TextWidth(tb, kLong)) + 13) << why << " all as wide as the widest text";
+      EXPECT_EQ(w, std::max(int(c.bitmap.cx), vx::comctl::TextWidth(tb, kLong)) + 13) << why << " all as wide as the widest text";
       EXPECT_EQ(h, c.bitmap.cy + line + 9) << why << " text under the image";
     }
     EXPECT_EQ(r[2].right - r[2].left, w) << why;
