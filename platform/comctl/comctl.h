@@ -84,12 +84,16 @@ void SetVersionForTesting(const char* version);
 }  // namespace vx::comctl
 
 // ---- Notifications ------------------------------------------------------------------------------
+// The window framework's header declares the same record; whichever comes first defines it.
+#ifndef VX_NMHDR_DEFINED
+#define VX_NMHDR_DEFINED
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
   UINT code;
 };
 typedef NMHDR* LPNMHDR;
+#endif
 
 #define NM_FIRST (0U - 0U)
 #define NM_OUTOFMEMORY (NM_FIRST - 1)

@@ -71,12 +71,16 @@ struct VxMessageMap {
 // Reflected messages arrive at the child as this base plus the message.
 #define WM_REFLECT_BASE 0xBC00
 
+// The common controls' header declares the same record; whichever comes first defines it.
+#ifndef VX_NMHDR_DEFINED
+#define VX_NMHDR_DEFINED
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
   UINT code;
 };
 typedef NMHDR* LPNMHDR;
+#endif
 
 #define DECLARE_MESSAGE_MAP()                         \
  protected:                                           \

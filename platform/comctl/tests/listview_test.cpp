@@ -446,5 +446,99 @@ TEST_F(ListViewTest, StateImagesComeFromBitsTwelveToFifteen) {
   SaveArtefact(lv, "listview_report_states");
 }
 
+WNDPROC g_list_proc = nullptr;
+int g_seen_inserts = 0;
+
+// A subclass that sees insertions first and refuses items whose text starts with '!'.
+LRESULT CALLBACK RefusingSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LVM_INSERTITEMA) {
+    ++g_seen_inserts;
+    auto* it = reinterpret_cast<LVITEMA*>(lp);
+    if (it->pszText && it->pszText[0] == '!') return -1;
+  }
+  return CallWindowProcA(g_list_proc, h, msg, wp, lp);
+}
+
+TEST_F(ListViewTest, ASubclassTakesMessagesBeforeTheDefaultHandling) {
+  HWND lv = MakeList(LVS_REPORT, 0);
+  g_seen_inserts = 0;
+  g_list_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingSubclass)));
+  for (const char* text : {"kept", "!refused", "also kept"}) {
+    LVITEMA it = {LVIF_TEXT};
+    it.iItem = 99;
+    it.pszText = const_cast<char*>(text);
+    SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(g_seen_inserts, 3);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(Label(lv, 1), "also kept");
+}
+
+TEST_F(ListViewTest, DraggingAnItemStartsADragWithItsImage) {
+  HWND lv = MakeList(LVS_REPORT);
+  RECT label = ItemRect(lv, 2, LVIR_LABEL);
+  Drag(lv, {label.left + 5, label.top + 4}, {label.left + 60, label.top + 40});
+  ASSERT_EQ(CountOf(LVN_BEGINDRAG), 1);
+  for (const auto& h : heard)
+    if (h.code == LVN_BEGINDRAG) EXPECT_EQ(h.item, 2);
+  EXPECT_FALSE(HeardCode(NM_CLICK)) << "a drag is not a click";
+  POINT at = {};
+  HIMAGELIST image = reinterpret_cast<HIMAGELIST>(SendMessageA(lv, LVM_CREATEDRAGIMAGE, 2, reinterpret_cast<LPARAM>(&at)));
+  ASSERT_NE(image, nullptr);
+  RECT bounds = ItemRect(lv, 2, LVIR_BOUNDS);
+  int cx, cy;
+  ImageList_GetIconSize(image, &cx, &cy);
+  EXPECT_EQ(cx, bounds.right - bounds.left);
+  EXPECT_EQ(cy, bounds.bottom - bounds.top);
+  EXPECT_EQ(at.x, bounds.left);
+  EXPECT_EQ(at.y, bounds.top);
+  // The item's text is in the picture; the rest is clear.
+  std::vector<uint32_t> canvas(size_t(cx) * cy, 0x00FF00);
+  HBITMAP bmp = MakeBitmap(canvas.data(), cx, cy);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  ImageList_Draw(image, 0, dc, 0, 0, ILD_TRANSPARENT);
+  int ink = 0, clear = 0;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) (GetPixel(dc, x, y) == RGB(0, 255, 0) ? clear : ink)++;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  EXPECT_GT(ink, 20);
+  EXPECT_GT(clear, ink);
+  ImageList_Destroy(image);
+}
+
+TEST_F(ListViewTest, OwnerDrawnHeaderItemsAndDividerDoubleClick) {
+  HWND header = Make(WC_HEADERA, HDS_BUTTONS, 10, 10, 300, 22);
+  for (int i = 0; i < 2; ++i) {
+    HDITEMA hdi = {HDI_FORMAT | HDI_WIDTH | HDI_TEXT | HDI_LPARAM};
+    hdi.fmt = i == 1 ? HDF_OWNERDRAW : HDF_STRING;
+    hdi.cxy = 100;
+    hdi.pszText = const_cast<char*>("Column");
+    hdi.lParam = 50 + i;
+    SendMessageA(header, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&hdi));
+  }
+  std::vector<DRAWITEMSTRUCT> draws;
+  on_draw_item = [&](const DRAWITEMSTRUCT& d) { draws.push_back(d); };
+  InvalidateRect(header, nullptr, TRUE);
+  UpdateWindow(header);
+  ASSERT_EQ(draws.size(), 1u) << "only the owner-drawn item is the parent's to draw";
+  EXPECT_EQ(draws[0].CtlType, UINT(ODT_HEADER));
+  EXPECT_EQ(draws[0].itemID, 1u);
+  EXPECT_EQ(draws[0].itemData, 51u);
+  RECT r1;
+  SendMessageA(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1));
+  EXPECT_TRUE(EqualRect(&draws[0].rcItem, &r1));
+  heard.clear();
+  POINT p = ScreenOf(header, r1.right, 5);
+  vx::user::InjectMouseClick(p.x, p.y);
+  vx::user::InjectMouseClick(p.x, p.y);
+  Pump();
+  EXPECT_TRUE(HeardCode(HDN_DIVIDERDBLCLICKA));
+  for (const auto& h : heard)
+    if (h.code == HDN_DIVIDERDBLCLICKA) EXPECT_EQ(h.item, 1);
+}
+
 }  // namespace
 }  // namespace vx::comctl::test

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/comctl/control_common.h"
+#include "platform/comctl/pixels.h"
 #include "platform/comctl/tests/gallery.h"
 #include "platform/comctl/tests/parent_fixture.h"
 #include "platform/registry/registry.h"
@@ -300,6 +301,52 @@ TEST_F(ToolBarTest, CustomDrawHotItemAndInsertMark) {
   TBINSERTMARK got = {};
   SendMessageA(tb, TB_GETINSERTMARK, 0, reinterpret_cast<LPARAM>(&got));
   EXPECT_EQ(got.iButton, 1);
+}
+
+TEST_F(ToolBarTest, ButtonTipsAskTheParentByCommand) {
+  vx::kernel::ManualClock clock;
+  vx::kernel::SetClockForTesting(&clock);
+  HWND tb = MakeBar(TBSTYLE_FLAT | TBSTYLE_TOOLTIPS);
+  TBBUTTON buttons[] = {Btn(0, kSend), Btn(1, kPrint)};
+  SendMessageA(tb, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  on_notify = [](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == TTN_NEEDTEXTA)
+      strcpy(reinterpret_cast<NMTTDISPINFOA*>(hdr)->szText, hdr->idFrom == kPrint ? "Print the fax" : "Send");
+    return 0;
+  };
+  HWND tip = reinterpret_cast<HWND>(SendMessageA(tb, TB_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tip, nullptr);
+  RECT r = Rect(tb, 1);
+  POINT p = ScreenOf(tb, r.left + 4, r.top + 4);
+  vx::user::InjectMouseMove(p.x, p.y);
+  Pump();
+  clock.Advance(GetDoubleClickTime() + 1);
+  Pump();
+  char text[64] = "";
+  GetWindowTextA(tip, text, sizeof text);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_STREQ(text, "Print the fax");
+  Click(tb, r.left + 4, r.top + 4);
+  EXPECT_FALSE(IsWindowVisible(tip)) << "a click hides the tip";
+  vx::kernel::SetClockForTesting(nullptr);
+}
+
+TEST_F(ToolBarTest, DisabledButtonsDrawFromTheDisabledList) {
+  HWND tb = MakeBar(TBSTYLE_FLAT);
+  std::vector<uint32_t> grey(size_t(16) * 15, 0x808080);
+  HBITMAP bmp = MakeBitmap(grey.data(), 16, 15);
+  HIMAGELIST disabled = ImageList_Create(16, 15, ILC_COLOR24, 1, 1);
+  ImageList_Add(disabled, bmp, nullptr);
+  DeleteObject(bmp);
+  lists_.push_back(disabled);
+  SendMessageA(tb, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled));
+  TBBUTTON buttons[] = {Btn(0, kSend)};
+  buttons[0].fsState = 0;
+  SendMessageA(tb, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(buttons));
+  RECT r = Rect(tb, 0);
+  EXPECT_EQ(Pixel(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2), 0x808080u);
+  SendMessageA(tb, TB_ENABLEBUTTON, kSend, TRUE);
+  EXPECT_NE(Pixel(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2), 0x808080u);
 }
 
 }  // namespace
