@@ -1,6 +1,7 @@
 // Status bar, progress bar, up-down and tab control.
 #include <cstring>
 
+#include "platform/comctl/pixels.h"
 #include "platform/comctl/tests/parent_fixture.h"
 
 namespace vx::comctl::test {
@@ -222,6 +223,28 @@ TEST_F(BarsTest, BottomTabsSitUnderTheDisplayArea) {
   EXPECT_GE(r.top, area.bottom);
   EXPECT_LE(r.bottom, 120);
   EXPECT_GT(r.bottom, 115);
+}
+
+TEST_F(BarsTest, TabImagesWidenTheirTabs) {
+  HWND tab = Make(WC_TABCONTROLA, 0, 10, 10, 300, 120);
+  TCITEMA it = {TCIF_TEXT | TCIF_IMAGE};
+  it.pszText = const_cast<char*>("Fax");
+  it.iImage = 0;
+  SendMessageA(tab, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  RECT plain;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&plain));
+  std::vector<uint32_t> px(size_t(12) * 12, 0xC00000);
+  HBITMAP bmp = MakeBitmap(px.data(), 12, 12);
+  HIMAGELIST images = ImageList_Create(12, 12, ILC_COLOR24, 1, 1);
+  ImageList_Add(images, bmp, nullptr);
+  DeleteObject(bmp);
+  SendMessageA(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  RECT with;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&with));
+  EXPECT_EQ(with.right - with.left, plain.right - plain.left + 12 + 3);
+  EXPECT_EQ(Pixel(tab, with.left + 6 + 5, (with.top + with.bottom) / 2), 0xC00000u);
+  DestroyWindow(tab);
+  ImageList_Destroy(images);
 }
 
 }  // namespace

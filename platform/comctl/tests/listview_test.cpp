@@ -540,5 +540,25 @@ TEST_F(ListViewTest, OwnerDrawnHeaderItemsAndDividerDoubleClick) {
     if (h.code == HDN_DIVIDERDBLCLICKA) EXPECT_EQ(h.item, 1);
 }
 
+TEST_F(ListViewTest, IconItemsMoveToTheirPositionsAndArrangeBack) {
+  HWND lv = MakeList(LVS_ICON, 3);
+  POINT p0, p1;
+  SendMessageA(lv, LVM_GETITEMPOSITION, 0, reinterpret_cast<LPARAM>(&p0));
+  ASSERT_TRUE(SendMessageA(lv, LVM_SETITEMPOSITION, 1, MAKELPARAM(200, 150)));
+  SendMessageA(lv, LVM_GETITEMPOSITION, 1, reinterpret_cast<LPARAM>(&p1));
+  EXPECT_EQ(p1.x, 200);
+  EXPECT_EQ(p1.y, 150);
+  RECT label = ItemRect(lv, 1, LVIR_LABEL);
+  EXPECT_GE(label.top, 150);
+  UINT flags;
+  EXPECT_EQ(Hit(lv, {(label.left + label.right) / 2, (label.top + label.bottom) / 2}, &flags), 1);
+  SendMessageA(lv, LVM_ARRANGE, 0, 0);
+  SendMessageA(lv, LVM_GETITEMPOSITION, 1, reinterpret_cast<LPARAM>(&p1));
+  EXPECT_EQ(p1.y, p0.y) << "arranged back into the first row";
+  EXPECT_GT(p1.x, p0.x);
+  LRESULT spacing = SendMessageA(lv, LVM_GETITEMSPACING, FALSE, 0);
+  EXPECT_EQ(p1.x - p0.x, LOWORD(spacing));
+}
+
 }  // namespace
 }  // namespace vx::comctl::test
