@@ -873,6 +873,10 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(h, nullptr, TRUE);
       }
       return 0;
+    case WM_DESTROY:
+      // An edit still open (the focus was elsewhere) ends before the editor goes with the children.
+      if (s.edit) EndEdit(h, s, false);
+      break;
     case WM_PAINT:
       Paint(h, s);
       return 0;

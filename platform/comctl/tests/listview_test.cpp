@@ -125,6 +125,24 @@ TEST_F(ListViewTest, LabelEditEndsByEnterEscapeOrFocusLossAsTheAnswersSay) {
   }
 }
 
+TEST_F(ListViewTest, DestroyedWhileEditingEndsTheEditOnce) {
+  HWND lv = MakeList(LVS_REPORT | LVS_EDITLABELS);
+  int ends = 0;
+  on_notify = [&](NMHDR* hdr) -> LRESULT {
+    if (hdr->code != LVN_ENDLABELEDITA) return 0;
+    ++ends;
+    return 1;
+  };
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(lv, LVM_EDITLABELA, 1, 0));
+  ASSERT_NE(edit, nullptr);
+  vx::user::InjectText("half typed");
+  Pump();
+  DestroyWindow(lv);
+  Pump();
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(ListViewTest, SlowSecondClickOnTheLabelStartsTheEditor) {
   vx::kernel::ManualClock clock;
   vx::kernel::SetClockForTesting(&clock);
