@@ -222,5 +222,34 @@ TEST(ImageList, DragImageLeavesNoTraceAfterEndDrag) {
   DestroyWindow(w);
 }
 
+TEST(ImageList, ReplaceAndIconRoundTrip) {
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 2, 2);
+  HBITMAP strip = Strip();
+  ImageList_AddMasked(list, strip, RGB(255, 0, 255));
+  std::vector<uint32_t> green(16, kGreen);
+  HBITMAP g = MakeBitmap(green.data(), 4, 4);
+  ASSERT_TRUE(ImageList_Replace(list, 1, g, nullptr));
+  EXPECT_FALSE(ImageList_Replace(list, 2, g, nullptr));
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  Canvas c(kBlue);
+  ImageList_Draw(list, 1, c.dc, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(c.At(0, 0), kGreen) << "no mask given: nothing transparent";
+  // An icon made from an image draws as the image did, its transparent pixels included.
+  HICON icon = ImageList_GetIcon(list, 0, ILD_NORMAL);
+  ASSERT_NE(icon, nullptr);
+  HIMAGELIST other = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 1, 1);
+  ASSERT_EQ(ImageList_AddIcon(other, icon), 0);
+  Canvas a(kBlue), b(kBlue);
+  ImageList_Draw(list, 0, a.dc, 0, 0, ILD_TRANSPARENT);
+  ImageList_Draw(other, 0, b.dc, 0, 0, ILD_TRANSPARENT);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+  DestroyIcon(icon);
+  DeleteObject(g);
+  DeleteObject(strip);
+  ImageList_Destroy(list);
+  ImageList_Destroy(other);
+}
+
 }  // namespace
 }  // namespace vx::comctl

@@ -578,5 +578,29 @@ TEST_F(ListViewTest, IconItemsMoveToTheirPositionsAndArrangeBack) {
   EXPECT_EQ(p1.x - p0.x, LOWORD(spacing));
 }
 
+TEST_F(ListViewTest, ReportScrollsToShowAnItem) {
+  HWND lv = MakeList(LVS_REPORT, 50);
+  int page = int(SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+  RECT client, r0 = ItemRect(lv, 0, LVIR_BOUNDS);
+  GetClientRect(lv, &client);
+  int row = r0.bottom - r0.top;
+  EXPECT_EQ(page, (client.bottom - r0.top) / row);
+  EXPECT_TRUE(GetWindowLongA(lv, GWL_STYLE) & WS_VSCROLL) << "more rows than fit";
+  ASSERT_TRUE(SendMessageA(lv, LVM_ENSUREVISIBLE, 40, FALSE));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 40 - page + 1);
+  RECT r40 = ItemRect(lv, 40, LVIR_BOUNDS);
+  EXPECT_LE(r40.bottom, client.bottom);
+  EXPECT_GE(r40.top, r0.top);
+  SendMessageA(lv, LVM_SCROLL, 0, -5 * row);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 40 - page + 1 - 5);
+  SendMessageA(lv, LVM_SCROLL, 0, -1000 * row);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 0);
+  SendMessageA(lv, LVM_SCROLL, 0, 1000 * row);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 50 - page) << "the last page, no further";
+  SendMessageA(lv, LVM_DELETEALLITEMS, 0, 0);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 0);
+  EXPECT_FALSE(GetWindowLongA(lv, GWL_STYLE) & WS_VSCROLL);
+}
+
 }  // namespace
 }  // namespace vx::comctl::test
