@@ -11,7 +11,7 @@ namespace {
 
 struct PageLog {
   std::map<LPARAM, int> inits;        // page number -> WM_INITDIALOG count
-  std::vector<std::string> notes;     // "<page> <code name>"
+  std::vector<std::string> events;    // "<page> <code name>"
   std::map<UINT, LRESULT> answers;    // what a page answers a notification with
   LPARAM answer_only_on = -1;         // -1: every page answers
 };
@@ -41,7 +41,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT msg, WPARAM, LPARAM lp) {
   if (msg == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lp);
     LPARAM number = GetWindowLongPtrA(page, DWLP_USER);
-    g_log.notes.push_back(std::to_string(number) + " " + CodeName(hdr->code));
+    g_log.events.push_back(std::to_string(number) + " " + CodeName(hdr->code));
     auto it = g_log.answers.find(hdr->code);
     LRESULT answer = it != g_log.answers.end() && (g_log.answer_only_on < 0 || g_log.answer_only_on == number) ? it->second : 0;
     SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
@@ -153,9 +153,9 @@ TEST_F(SheetTest, PagesAreMadeWhenFirstShownAndCtrlTabMovesOn) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet_, VX_PSID_APPLY)));
   SendMessageA(sheet_, PSM_CHANGED, reinterpret_cast<WPARAM>(CurrentPage()), 0);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet_, VX_PSID_APPLY)));
-  g_log.notes.clear();
+  g_log.events.clear();
   Button(VX_PSID_APPLY);
-  EXPECT_EQ(g_log.notes, (std::vector<std::string>{"1 killactive", "0 apply", "1 apply", "2 apply"}));
+  EXPECT_EQ(g_log.events, (std::vector<std::string>{"1 killactive", "0 apply", "1 apply", "2 apply"}));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet_, VX_PSID_APPLY)));
 }
 
@@ -245,7 +245,7 @@ TEST_F(SheetTest, RefusedCancelKeepsTheSheetAndModalSheetsRunThroughTheHook) {
   EXPECT_EQ(PropertySheetA(&h), 0);
   EXPECT_TRUE(alive_after_refusal);
   EXPECT_EQ(round, 1);
-  EXPECT_NE(std::find(g_log.notes.begin(), g_log.notes.end(), "0 reset"), g_log.notes.end());
+  EXPECT_NE(std::find(g_log.events.begin(), g_log.events.end(), "0 reset"), g_log.events.end());
 
   // OK applies to the pages that were made, and the sheet answers 1.
   g_log = PageLog();
@@ -254,7 +254,7 @@ TEST_F(SheetTest, RefusedCancelKeepsTheSheetAndModalSheetsRunThroughTheHook) {
   h.nStartPage = 1;
   EXPECT_EQ(PropertySheetA(&h), 1);
   EXPECT_EQ(g_log.inits, (std::map<LPARAM, int>{{1, 1}}));
-  EXPECT_EQ(g_log.notes, (std::vector<std::string>{"1 setactive", "1 killactive", "1 apply"}));
+  EXPECT_EQ(g_log.events, (std::vector<std::string>{"1 setactive", "1 killactive", "1 apply"}));
 }
 
 }  // namespace
