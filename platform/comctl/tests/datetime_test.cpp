@@ -4,6 +4,7 @@
 
 #include "platform/comctl/pixels.h"
 #include "platform/comctl/tests/parent_fixture.h"
+#include "platform/comctl/tests/resources/comctl_ids.h"
 
 namespace vx::comctl::test {
 namespace {
@@ -196,6 +197,22 @@ TEST_F(PickerTest, AnimationPlaysItsFramesOnTheClockAndClosesWithoutAClip) {
   EXPECT_FALSE(SendMessageA(an, ACM_PLAY, 1, MAKELPARAM(0, 0xFFFF)));
   EXPECT_FALSE(SendMessageA(an, ACM_OPENA, 0, reinterpret_cast<LPARAM>("/no/such/clip.bmp")));
   vx::kernel::SetClockForTesting(nullptr);
+}
+
+TEST_F(PickerTest, AnimationOpensAClipFromAModuleCentred) {
+  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  HMODULE module = LoadLibraryA("vxcctest");
+  ASSERT_NE(module, nullptr);
+  HWND an = Make(ANIMATE_CLASSA, ACS_CENTER, 10, 10, 40, 40, 81);
+  ASSERT_TRUE(SendMessageA(an, ACM_OPENA, reinterpret_cast<WPARAM>(module), reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDB_STRIP))));
+  RECT r;
+  GetClientRect(an, &r);
+  EXPECT_EQ(r.right, 40) << "a centred clip keeps the control's size";
+  EXPECT_EQ(Pixel(an, 20, 20), 0xFF0000u) << "frame 0 in the middle";
+  EXPECT_EQ(Pixel(an, 13, 13), 0xC0C0C0u) << "the frame's own background";
+  SendMessageA(an, ACM_PLAY, 1, MAKELPARAM(2, 2));
+  EXPECT_EQ(Pixel(an, 20, 20), 0x0000FFu);
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/comctl/pixels.h"
 #include "platform/comctl/tests/gallery.h"
 #include "platform/comctl/tests/parent_fixture.h"
+#include "platform/comctl/tests/resources/comctl_ids.h"
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
 
@@ -347,6 +348,27 @@ TEST_F(ToolBarTest, DisabledButtonsDrawFromTheDisabledList) {
   EXPECT_EQ(Pixel(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2), 0x808080u);
   SendMessageA(tb, TB_ENABLEBUTTON, kSend, TRUE);
   EXPECT_NE(Pixel(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2), 0x808080u);
+}
+
+TEST_F(ToolBarTest, BitmapsFromAModuleBecomeImagesOnTheirGreyBackground) {
+  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  HMODULE module = LoadLibraryA("vxcctest");
+  ASSERT_NE(module, nullptr);
+  HWND tb = Make(TOOLBARCLASSNAMEA, TBSTYLE_FLAT | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, 0, 300, 40, 51);
+  SendMessageA(tb, TB_SETBITMAPSIZE, 0, MAKELONG(16, 16));
+  TBADDBITMAP add = {module, IDB_STRIP};
+  EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&add)), 0);
+  EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&add)), 3);
+  TBADDBITMAP missing = {module, 4242};
+  EXPECT_EQ(SendMessageA(tb, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&missing)), -1);
+  TBBUTTON buttons[] = {Btn(0, kSend), Btn(5, kPrint)};
+  SendMessageA(tb, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  RECT r0 = Rect(tb, 0), r1 = Rect(tb, 1);
+  int cx0 = (r0.left + r0.right) / 2, cy0 = (r0.top + r0.bottom) / 2;
+  EXPECT_EQ(Pixel(tb, cx0, cy0), 0xFF0000u);
+  EXPECT_EQ(Pixel(tb, r0.left + 4, r0.top + 4), Sys(COLOR_BTNFACE)) << "the grey is transparent";
+  EXPECT_EQ(Pixel(tb, (r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2), 0x0000FFu);
+  FreeLibrary(module);
 }
 
 }  // namespace

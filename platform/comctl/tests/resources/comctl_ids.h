@@ -6,3 +6,4 @@
 #define IDD_PAGE_THREE 502
 #define IDC_PAGE_EDIT 510
 #define IDC_PAGE_LABEL 511
+#define IDB_STRIP 600
