@@ -7,6 +7,7 @@
 // the 8-bit (A) forms.
 #pragma once
 
+#include "platform/comctl/nmhdr.h"
 #include "platform/kernel/types.h"
 #include "platform/user/controls.h"
 #include "platform/user/user.h"
@@ -84,16 +85,6 @@ void SetVersionForTesting(const char* version);
 }  // namespace vx::comctl
 
 // ---- Notifications ------------------------------------------------------------------------------
-// The window framework's header declares the same record; whichever comes first defines it.
-#ifndef VX_NMHDR_DEFINED
-#define VX_NMHDR_DEFINED
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-typedef NMHDR* LPNMHDR;
-#endif
 
 #define NM_FIRST (0U - 0U)
 #define NM_OUTOFMEMORY (NM_FIRST - 1)

@@ -9,6 +9,7 @@
 // ON_CONTROL_REFLECT and the ON_WM_..._REFLECT entries) before the parent sees them.
 #pragma once
 
+#include "platform/comctl/nmhdr.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/object.h"
@@ -70,17 +71,6 @@ struct VxMessageMap {
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 // Reflected messages arrive at the child as this base plus the message.
 #define WM_REFLECT_BASE 0xBC00
-
-// The common controls' header declares the same record; whichever comes first defines it.
-#ifndef VX_NMHDR_DEFINED
-#define VX_NMHDR_DEFINED
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-typedef NMHDR* LPNMHDR;
-#endif
 
 #define DECLARE_MESSAGE_MAP()                         \
  protected:                                           \
