@@ -18,10 +18,12 @@ namespace {
 
 constexpr char kSheetProp[] = "vx.propsheet";
 
-// A page as the caller described it; its PROPSHEETPAGEA is what the page's WM_INITDIALOG gets.
+// A page as the caller described it. The record is copied whole, with whatever the caller keeps
+// past the standard fields (dwSize says how far), and the copy is what the page's WM_INITDIALOG
+// gets, as callers that find their own data there expect.
 struct PageData {
-  PROPSHEETPAGEA psp = {};
-  std::vector<uint8_t> extra;  // the caller's bytes past the standard record (dwSize > ours)
+  std::vector<uint64_t> record;
+  PROPSHEETPAGEA& psp() { return *reinterpret_cast<PROPSHEETPAGEA*>(record.data()); }
   std::string title;
   SIZE size_du = {0, 0};
   std::string caption;
@@ -43,12 +45,12 @@ std::span<const uint8_t> TemplateBytes(const PROPSHEETPAGEA& psp) {
 
 std::unique_ptr<PageData> Describe(const PROPSHEETPAGEA& in) {
   auto p = std::make_unique<PageData>();
-  size_t size = std::max<size_t>(in.dwSize, offsetof(PROPSHEETPAGEA, pfnCallback));
-  memcpy(&p->psp, &in, std::min(size, sizeof(PROPSHEETPAGEA)));
-  p->psp.dwSize = sizeof(PROPSHEETPAGEA);
+  size_t size = std::min<size_t>(in.dwSize, 0x10000);
+  p->record.assign((std::max(size, sizeof(PROPSHEETPAGEA)) + 7) / 8, 0);
+  memcpy(p->record.data(), &in, size);  // a shorter, older record leaves the later fields zero
   vx::user::DialogTemplate t;
   std::string why;
-  auto bytes = TemplateBytes(p->psp);
+  auto bytes = TemplateBytes(p->psp());
   if (!bytes.empty() && vx::user::ParseDialogTemplate(bytes, &t, &why)) {
     p->size_du = {t.cx, t.cy};
     p->caption = t.caption;
@@ -114,7 +116,7 @@ void ApplyWizardButtons(HWND dlg, Sheet& s) {
 HWND EnsurePage(HWND dlg, Sheet& s, int i) {
   SheetPage& p = s.pages[size_t(i)];
   if (p.hwnd) return p.hwnd;
-  PROPSHEETPAGEA* psp = &p.data->psp;
+  PROPSHEETPAGEA* psp = &p.data->psp();
   if ((psp->dwFlags & PSP_USECALLBACK) && psp->pfnCallback && !psp->pfnCallback(nullptr, PSPCB_CREATE, psp))
     return nullptr;
   HWND page = (psp->dwFlags & PSP_DLGINDIRECT)
@@ -132,7 +134,7 @@ HWND EnsurePage(HWND dlg, Sheet& s, int i) {
 
 int IndexOfId(const Sheet& s, LRESULT id) {
   for (size_t k = 0; k < s.pages.size(); ++k) {
-    const PROPSHEETPAGEA& psp = s.pages[k].data->psp;
+    const PROPSHEETPAGEA& psp = s.pages[k].data->psp();
     if (!(psp.dwFlags & PSP_DLGINDIRECT) && reinterpret_cast<LRESULT>(psp.pszTemplate) == id) return int(k);
   }
   return -1;
@@ -395,8 +397,8 @@ INT_PTR CALLBACK SheetProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (s)
         for (SheetPage& p : s->pages)
-          if ((p.data->psp.dwFlags & PSP_USECALLBACK) && p.data->psp.pfnCallback)
-            p.data->psp.pfnCallback(nullptr, PSPCB_RELEASE, &p.data->psp);
+          if ((p.data->psp().dwFlags & PSP_USECALLBACK) && p.data->psp().pfnCallback)
+            p.data->psp().pfnCallback(nullptr, PSPCB_RELEASE, &p.data->psp());
       return FALSE;
     case WM_NCDESTROY:
       if (s) {

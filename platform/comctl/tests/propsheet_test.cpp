@@ -257,5 +257,33 @@ TEST_F(SheetTest, RefusedCancelKeepsTheSheetAndModalSheetsRunThroughTheHook) {
   EXPECT_EQ(g_log.events, (std::vector<std::string>{"1 setactive", "1 killactive", "1 apply"}));
 }
 
+struct PageWithData {
+  PROPSHEETPAGEA psp;
+  int marker;
+};
+int g_marker_seen = 0;
+
+INT_PTR CALLBACK MarkerPageProc(HWND, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) g_marker_seen = reinterpret_cast<PageWithData*>(lp)->marker;
+  return FALSE;
+}
+
+TEST_F(SheetTest, ThePageGetsItsWholeRecordWithTheCallersOwnData) {
+  PageWithData pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].psp = pages_[i];
+    pages[i].psp.dwSize = sizeof(PageWithData);
+    pages[i].psp.pfnDlgProc = MarkerPageProc;
+    pages[i].marker = 4711 + i;
+  }
+  PROPSHEETHEADERA h = Header(PSH_MODELESS);
+  h.nPages = 2;
+  h.ppsp = &pages[0].psp;  // records one after another, each dwSize long
+  h.nStartPage = 1;
+  sheet_ = reinterpret_cast<HWND>(PropertySheetA(&h));
+  ASSERT_NE(sheet_, nullptr);
+  EXPECT_EQ(g_marker_seen, 4712);
+}
+
 }  // namespace
 }  // namespace vx::comctl::test
