@@ -1,10 +1,10 @@
-#include "server/DbField.h"
+#include "shared/DbField.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace vx::server {
+namespace vx::shared {
 
 std::string_view CutAtCharBoundary(std::string_view text, size_t width) {
   if (text.size() <= width) return text;
@@ -179,4 +179,4 @@ std::string DbField::Bytes() const {
   return p && n ? std::string(p, n) : std::string();
 }
 
-}  // namespace vx::server
+}  // namespace vx::shared
