@@ -7,81 +7,13 @@
 #include <fstream>
 
 #include "platform/kernel/clock.h"
-#include "platform/sarvlib/tests/InProcessServer.h"
-#include "platform/sarvlib/tests/SarvlibFixture.h"
-#include "server/tests/FaxDbTestSupport.h"
-#include "shared/ByteOrder.h"
-#include "shared/DeviceRecord.h"
-#include "shared/RecordTexts.h"
+#include "platform/sarvlib/tests/LibraryOnServer.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::sarvlib::testing {
 namespace {
 
-namespace fsr = shared::fsr;
-using server::testing::JobSpec;
-using server::testing::MakeJob;
-
-shared::DeviceRecord Device(int port) {
-  shared::DeviceRecord d;
-  d.SetPort(port);
-  d.SetFlags(shared::kDeviceSendEnabled | shared::kDeviceClass1);
-  d.SetInitText("AT&F");
-  return d;
-}
-
-// A record as a client builds it: a 214-byte global block filled by the library, its texts kept
-// outside the block.
-class ClientRecord {
- public:
-  ClientRecord(const Exports& x, HANDLE app) {
-    handle_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, shared::kFaxRecordAllocSize);
-    block_ = static_cast<uint8_t*>(GlobalLock(handle_));
-    x.InitSendStruct(app, block_);
-  }
-  ~ClientRecord() {
-    shared::FreeOutOfBlockTexts(block_);
-    GlobalUnlock(handle_);
-    GlobalFree(handle_);
-  }
-  void Text(shared::FaxText which, const std::string& text) { shared::SetOutOfBlockText(block_, which, text); }
-  template <class T>
-  void Set(shared::RecordField<T> field, T value) {
-    shared::StoreLE(block_ + field.offset, value);
-  }
-  LPVOID get() { return block_; }
-
- private:
-  HGLOBAL handle_;
-  uint8_t* block_;
-};
-
-class SarvlibCalls : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(db_.Open(server::testing::TablePath()), server::kDbOk);
-    ASSERT_NE(LoadSarvlib(&x_), nullptr);
-    list_.devices = {Device(1), Device(3)};
-    server_ = std::make_unique<InProcessServer>(&list_, &log_);
-    app_ = x_.RegisterApp("Corvane", events_.hwnd());
-    ASSERT_NE(app_, nullptr);
-  }
-  void TearDown() override {
-    if (app_) x_.UnregisterApp(app_);
-    server_.reset();
-  }
-  void Store(const JobSpec& spec) { ASSERT_EQ(db_.Store(MakeJob(spec)), server::kDbOk); }
-
-  EventWindow events_;
-  server::FaxDatabase db_;
-  RecordingFaxLog log_{&db_};
-  RecordingFaxList list_;
-  std::unique_ptr<InProcessServer> server_;
-  Exports x_{};
-  HANDLE app_ = nullptr;
-};
-
-TEST_F(SarvlibCalls, EveryNameResolvesByItsDecoratedNameAndNoOtherDoes) {
+TEST_F(LibraryOnServer, EveryNameResolvesByItsDecoratedNameAndNoOtherDoes) {
   HMODULE module = GetModuleHandleA("sarvlib.dll");
   ASSERT_NE(module, nullptr);
   for (const char* name : kExportNames) EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
@@ -91,7 +23,7 @@ TEST_F(SarvlibCalls, EveryNameResolvesByItsDecoratedNameAndNoOtherDoes) {
 
 // Each export with a live registration and with handle 0 (and a handle no longer registered):
 // what the server answered, or 0 without asking. _FaxCreate needs no server and works for any.
-TEST_F(SarvlibCalls, ExportsReturnTheServersResultsAndFailSoftlyWithoutARegistration) {
+TEST_F(LibraryOnServer, ExportsReturnTheServersResultsAndFailSoftlyWithoutARegistration) {
   Store({.id = 1, .log = 1});
   Store({.id = 2, .log = 4});
   const std::string text = vx::test::Root() + "/note.txt";
@@ -177,7 +109,7 @@ TEST_F(SarvlibCalls, ExportsReturnTheServersResultsAndFailSoftlyWithoutARegistra
   EXPECT_EQ(list_.settings.size() + list_.scheduled.size() + log_.counted.size(), asked) << "nothing reached the server";
 }
 
-TEST_F(SarvlibCalls, RequestsCarryWhatTheServerDecodes) {
+TEST_F(LibraryOnServer, RequestsCarryWhatTheServerDecodes) {
   // The key reaches the server as the client wrote it.
   EXPECT_EQ(x_.SetConfig(app_, "AutoShutdown", "off"), 1);
   EXPECT_EQ(list_.settings["AutoShutdown"], "off");
@@ -214,7 +146,7 @@ TEST_F(SarvlibCalls, RequestsCarryWhatTheServerDecodes) {
   EXPECT_EQ(log_.counted, (std::vector<int>{1, 4}));
 }
 
-TEST_F(SarvlibCalls, DeviceListArrivesBeforeEnumDevicesReturnsWithoutAnEnd) {
+TEST_F(LibraryOnServer, DeviceListArrivesBeforeEnumDevicesReturnsWithoutAnEnd) {
   ASSERT_EQ(x_.EnumDevices(app_), 1);
   ASSERT_EQ(events_.got().size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
@@ -232,7 +164,7 @@ TEST_F(SarvlibCalls, DeviceListArrivesBeforeEnumDevicesReturnsWithoutAnEnd) {
 
 // Events reach the window from the drain, never inside the server's send; record states outside
 // the subscription are dropped, device and setting events always come, each on a copy.
-TEST_F(SarvlibCalls, EventsAreQueuedFilteredAndHandedOnOutsideTheServersSend) {
+TEST_F(LibraryOnServer, EventsAreQueuedFilteredAndHandedOnOutsideTheServersSend) {
   ASSERT_EQ(x_.Subscribe(app_, 4), 1);
   shared::FaxSendRecord completed = MakeJob({.id = 12, .log = 4});
   shared::FaxSendRecord failed = MakeJob({.id = 13, .log = 8});
@@ -259,7 +191,7 @@ TEST_F(SarvlibCalls, EventsAreQueuedFilteredAndHandedOnOutsideTheServersSend) {
 
 // A window that calls the library while it handles an event gets its answer: the server's
 // thread is not left blocked in the send that brought the event.
-TEST_F(SarvlibCalls, AWindowMayCallTheLibraryFromInsideAnEvent) {
+TEST_F(LibraryOnServer, AWindowMayCallTheLibraryFromInsideAnEvent) {
   Store({.id = 20, .log = 4});
   ASSERT_EQ(x_.Subscribe(app_, 31), 1);
   LONG count = -1;
