@@ -67,6 +67,7 @@ class DbField {
   double AsDouble() const;
   DbDate AsDate() const;
   std::string Raw() const;   // the raw contents, blanks included (at most 256 characters)
+  std::string_view RawView() const;  // the same, valid until the row moves or changes
   std::string Text() const;  // the contents without trailing blanks
   unsigned Width() const;
   int Decimals() const;

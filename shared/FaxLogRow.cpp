@@ -59,7 +59,7 @@ std::string TimeText(const FaxTime& t) {
 }
 
 // A date column and a time column "HH:MM:SS" back into six numbers.
-FaxTime ParseTime(const DbDate& date, const std::string& time) {
+FaxTime ParseTime(const DbDate& date, std::string_view time) {
   auto number = [&](size_t at) {
     int v = 0;
     for (size_t i = at; i < at + 2 && i < time.size(); ++i)
@@ -129,15 +129,15 @@ FaxSendRecord ReadFaxLogRow(const FaxLogFields& fields) {
   }
   r.Set(fsr::kVersion, uint16_t(fields[kColStrRev].AsLong()));
   // These come back blank-padded to the width they are read with, as clients have always seen them.
-  r.SetChars(fsr::kLocalID, fields[kColLocalID].Raw().substr(0, fsr::kLocalID.width));
-  r.SetChars(fsr::kRemoteID, fields[kColRemoteID].Raw().substr(0, fsr::kRemoteID.width));
-  r.SetChars(fsr::kAppName, fields[kColAppName].Raw());
+  r.SetChars(fsr::kLocalID, fields[kColLocalID].RawView().substr(0, fsr::kLocalID.width));
+  r.SetChars(fsr::kRemoteID, fields[kColRemoteID].RawView().substr(0, fsr::kRemoteID.width));
+  r.SetChars(fsr::kAppName, fields[kColAppName].RawView());
   for (const auto& n : kNumberColumns) n.set(r, fields[n.column].AsLong());
   r.Set(fsr::kFs, int16_t(fields[kColFs].AsLong()));
-  r.Set(fsr::kSendRes, int16_t(fields[kColSendRes].Raw() == "H"));
-  r.Set(fsr::kFaxRes, int16_t(fields[kColFaxRes].Raw() == "H"));
-  r.SetTime(fsr::kSendTime, ParseTime(fields[kColSendDate].AsDate(), fields[kColSendTime].Raw()));
-  r.SetTime(fsr::kSentTime, ParseTime(fields[kColSentDate].AsDate(), fields[kColSentTime].Raw()));
+  r.Set(fsr::kSendRes, int16_t(fields[kColSendRes].RawView() == "H"));
+  r.Set(fsr::kFaxRes, int16_t(fields[kColFaxRes].RawView() == "H"));
+  r.SetTime(fsr::kSendTime, ParseTime(fields[kColSendDate].AsDate(), fields[kColSendTime].RawView()));
+  r.SetTime(fsr::kSentTime, ParseTime(fields[kColSentDate].AsDate(), fields[kColSentTime].RawView()));
   return r;
 }
 

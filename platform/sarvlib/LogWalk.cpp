@@ -1,5 +1,7 @@
 #include "platform/sarvlib/LogWalk.h"
 
+#include <algorithm>
+
 #include "platform/rqsdb/rqsdb.h"
 #include "shared/FaxLogRow.h"
 
@@ -52,8 +54,9 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
   OpenTable table(table_path);
   faxlog::FaxLogFields fields;
   if (!table.data() || !faxlog::BindFaxLogFields(table.cb(), table.data(), &fields)) return WalkStart::kNoTable;
-  // The ID tag holds the live jobs in ID order; the checks below hold without it too.
-  d4tagSelect(table.data(), d4tag(table.data(), faxlog::kFaxLogTags[faxlog::kTagID].name));
+  // Record order reads the table front to back (an order by tag would jump about the file); the
+  // matches are put in ID order below.
+  d4tagSelect(table.data(), nullptr);
   RELATE4* relate = table.Relate();
   if (!relate) return WalkStart::kNoTable;
   if (!filter.empty() && relate4querySet(relate, filter.c_str()) != 0) return WalkStart::kBadFilter;
@@ -68,6 +71,11 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
     Clear();
     return WalkStart::kNoTable;
   }
+  // Rows are mostly appended in ID order already; a re-used deleted row puts one out of place.
+  auto by_id = [](const shared::FaxSendRecord& a, const shared::FaxSendRecord& b) {
+    return a.Get(shared::fsr::kID) < b.Get(shared::fsr::kID);
+  };
+  if (!std::is_sorted(records_.begin(), records_.end(), by_id)) std::sort(records_.begin(), records_.end(), by_id);
   return records_.empty() ? WalkStart::kNoMatch : WalkStart::kStarted;
 }
 
