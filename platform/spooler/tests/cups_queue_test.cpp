@@ -20,6 +20,7 @@
 #include "platform/imaging/tests/tiff_oracle.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/monitor_host.h"
+#include "platform/spooler/tests/cups_server.h"
 #include "platform/spooler/tests/bitmap_compare.h"
 #include "tools/testmain/vx_test.h"
 
@@ -41,55 +42,13 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (auto end = std::chrono::steady_clock::now() + Ms(ms); std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(Ms(50)))
-    if (done()) return true;
-  return done();
-}
+using testing::SlurpFile;
+using testing::WaitUntil;
 
 class CupsQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // cupsd runs its filters as lp: its folders live outside the test's private root.
-    char pattern[] = "/tmp/vxcups.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    server_ = pattern;
-    chmod(server_.c_str(), 0755);
-    for (const char* d : {"bin/backend", "spool", "cache", "state", "tmp", "log"}) fs::create_directories(server_ + "/" + d);
-    chmod((server_ + "/tmp").c_str(), 01777);
-    for (const char* d : {"daemon", "filter", "driver", "notifier"})
-      fs::create_directory_symlink(std::string("/usr/lib/cups/") + d, server_ + "/bin/" + d);
-    // A backend that is not world-executable runs as root, so it can reach the user's root.
-    const std::string backend = server_ + "/bin/backend/peltrane";
-    fs::copy_file(BACKEND, backend);
-    chmod(backend.c_str(), 0700);
-    const char* modules = std::getenv("VX_MODULE_PATH");
-    std::ofstream(server_ + "/cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nBrowsing Off\n"
-                                           << "DefaultAuthType None\nWebInterface No\n"
-                                           << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                           << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                           << "</Policy>\n";
-    std::ofstream(server_ + "/cups-files.conf")
-        << "ServerBin " << server_ << "/bin\nServerRoot " << server_ << "\nRequestRoot " << server_
-        << "/spool\nCacheDir " << server_ << "/cache\nStateDir " << server_ << "/state\nTempDir " << server_
-        << "/tmp\nErrorLog " << server_ << "/log/error_log\nAccessLog " << server_ << "/log/access_log\n"
-        << "PageLog " << server_ << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n"
-        << "SetEnv VENDRIX_ROOT " << vx::test::Root() << "\nSetEnv VX_MODULE_PATH " << (modules ? modules : "")
-        << "\n";
-    cupsd_ = fork();
-    if (cupsd_ == 0) {
-      execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (server_ + "/cupsd.conf").c_str(), "-s",
-            (server_ + "/cups-files.conf").c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(Socket()); }, 20000)) << Slurp(server_ + "/log/error_log");
-    setenv("CUPS_SERVER", Socket().c_str(), 1);
+    ASSERT_TRUE(cups_.Start(BACKEND)) << SlurpFile(cups_.ErrorLog());
 
     MonitorHost host;
     ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
@@ -102,24 +61,19 @@ class CupsQueueTest : public ::testing::Test {
       execl(FAXPEER, FAXPEER, "--log", log_.c_str(), "--lifetime", "120000", static_cast<char*>(nullptr));
       _exit(127);
     }
-    ASSERT_TRUE(WaitFor([&] { return Slurp(log_).find("ready") != std::string::npos; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return SlurpFile(log_).find("ready") != std::string::npos; }, 10000));
   }
 
   void TearDown() override {
-    for (pid_t pid : {peer_, cupsd_})
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    unsetenv("CUPS_SERVER");
-    std::error_code ec;
-    fs::remove_all(server_, ec);
+    if (peer_ > 0) {
+      kill(peer_, SIGTERM);
+      waitpid(peer_, nullptr, 0);
+    }
   }
 
-  std::string Socket() const { return server_ + "/cups.sock"; }
-
-  std::string server_, log_;
-  pid_t cupsd_ = -1, peer_ = -1;
+  testing::CupsServer cups_;
+  std::string log_;
+  pid_t peer_ = -1;
 };
 
 TEST_F(CupsQueueTest, APdfPrintedToTheFaxQueueReachesTheClientAsFaxPages) {
@@ -127,21 +81,14 @@ TEST_F(CupsQueueTest, APdfPrintedToTheFaxQueueReachesTheClientAsFaxPages) {
   ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " + FILTER + " FAX1 > " + tmp +
                   "install.log 2>&1"),
             0)
-      << Slurp(tmp + "install.log");
+      << SlurpFile(tmp + "install.log");
   std::ofstream(tmp + "job.ps") << kJob;
   ASSERT_EQ(Shell("ps2pdf " + tmp + "job.ps " + tmp + "job.pdf"), 0);
   ASSERT_EQ(Shell("lp -d VendrixFax " + tmp + "job.pdf > /dev/null"), 0);
 
-  const std::string error_log = server_ + "/log/error_log";
-  ASSERT_TRUE(WaitFor([&] {
-    const std::string log = Slurp(error_log);
-    return log.find("[Job 1] Job completed") != std::string::npos ||
-           log.find("[Job 1] Job aborted") != std::string::npos ||
-           log.find("[Job 1] Job stopped") != std::string::npos;
-  }, 90000));
-  EXPECT_NE(Slurp(error_log).find("[Job 1] Job completed"), std::string::npos) << Slurp(error_log);
+  EXPECT_TRUE(cups_.FirstJobCompleted(90000)) << SlurpFile(cups_.ErrorLog());
 
-  const std::string notices = Slurp(log_);
+  const std::string notices = SlurpFile(log_);
   char path[512] = {};
   int pages = 0, flags = -1;
   const size_t at = notices.find("notice ");
