@@ -12,7 +12,7 @@ InProcessServer::InProcessServer(server::FaxListServices* list, server::FaxLogSe
     while (!stop_) {
       vx::user::PumpPendingMessages();
       comm_->Poll();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
     comm_.reset();
   });
