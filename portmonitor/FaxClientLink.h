@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kernel/types.h"
+#include "portmonitor/MonitorMessages.h"
 
 #ifndef ERROR_NOT_CONNECTED
 #define ERROR_NOT_CONNECTED 2250L  // the fax client is not reachable
@@ -18,7 +19,6 @@
 namespace peltrane {
 
 class FaxPort;
-struct JobDoneRecord;
 
 struct ClientWaits {
   DWORD start_ms = 60000;       // a started client sets "Corvane3in1IdleEvent"

@@ -11,6 +11,7 @@
 #include "platform/kernel/system_root.h"
 #include "platform/kernel/text.h"
 #include "server/OldLogImport.h"
+#include "shared/FaxLogRow.h"
 
 namespace vx::server {
 
@@ -29,103 +30,7 @@ int StateSlot(int state) {
   return slot;
 }
 
-// The texts kept in character columns, with their columns.
-struct TextColumn {
-  FaxText text;
-  FaxLogColumn column;
-};
-constexpr TextColumn kTextColumns[] = {
-    {FaxText::kDestName, kColDestName},   {FaxText::kDestFax, kColDestFax},
-    {FaxText::kSubject, kColSubject},     {FaxText::kFromLine, kColFromLine},
-    {FaxText::kFromComp, kColFromComp},   {FaxText::kToCompany, kColToCompany},
-    {FaxText::kFromFax, kColFromFax},     {FaxText::kFromPhon, kColFromPhon},
-};
-// The texts kept in the memo, in memo order.
-constexpr FaxText kMemoTexts[] = {FaxText::kFileList, FaxText::kBannerText, FaxText::kCoverFile,
-                                  FaxText::kCoverText, FaxText::kOptionText};
-
-// Whole-number columns and the record fields they hold (F_STR_SIZE, fs and the texts aside).
-struct NumberColumn {
-  FaxLogColumn column;
-  int (*get)(const FaxSendRecord&);
-  void (*set)(FaxSendRecord&, LONG);
-};
-template <class T, const shared::RecordField<T>& F>
-NumberColumn Number(FaxLogColumn column) {
-  return {column, [](const FaxSendRecord& r) { return int(r.Get(F)); },
-          [](FaxSendRecord& r, LONG v) { r.Set(F, T(v)); }};
-}
-const NumberColumn kNumberColumns[] = {
-    Number<int16_t, fsr::kRetries>(kColRetries),
-    Number<int16_t, fsr::kRetryDelay>(kColRetryDelay),
-    Number<int32_t, fsr::kSpeed>(kColSpeed),
-    Number<int16_t, fsr::kTotalPages>(kColTotalPages),
-    Number<int16_t, fsr::kPagesSent>(kColPagesSent),
-    Number<int32_t, fsr::kID>(kColID),
-    Number<int16_t, fsr::kHangCode>(kColHangCode),
-    Number<int16_t, fsr::kPort>(kColPort),
-    Number<int16_t, fsr::kReqPort>(kColReqPort),
-    Number<int16_t, fsr::kRetryCount>(kColRetryCount),
-    Number<int32_t, fsr::kDuration>(kColDuration),
-    Number<int16_t, fsr::kFaxClass>(kColFaxClass),
-    Number<uint16_t, fsr::kLog>(kColLog),
-    Number<int16_t, fsr::kFe>(kColFe),
-    Number<uint16_t, fsr::kPriority>(kColPriority),
-    Number<int16_t, fsr::kQueue>(kColQueue),
-};
-
-std::string TimeText(const FaxTime& t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
-}
-
-// A date column and a time column "HH:MM:SS" back into six numbers.
-FaxTime ParseTime(const DbDate& date, const std::string& time) {
-  auto number = [&](size_t at) {
-    int v = 0;
-    for (size_t i = at; i < at + 2 && i < time.size(); ++i)
-      if (time[i] >= '0' && time[i] <= '9') v = v * 10 + (time[i] - '0');
-    return int16_t(v);
-  };
-  return FaxTime{int16_t(date.Year()), int16_t(date.Month()), int16_t(date.Day()), number(0), number(3), number(6)};
-}
-
-// A whole number's digits (and sign) fit a numeric column: "*****" would read back as another
-// number, or as none.
-bool FitsColumn(long value, FaxLogColumn column, bool may_be_negative) {
-  if (value < 0 && !may_be_negative) return false;
-  return std::to_string(value).size() <= size_t(kFaxLogColumns[column].len);
-}
-
-// Columns whose numbers are counts, sizes, places or states: never negative.
-bool IsUnsignedColumn(FaxLogColumn column) {
-  switch (column) {
-    case kColHangCode:
-    case kColFaxClass:
-    case kColFs:
-    case kColFe:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// A date group of the record: unset (0, 0, 0) or a real day, and a time of day.
-bool FitsDateColumns(const FaxTime& t) {
-  const bool unset = t.year == 0 && t.month == 0 && t.day == 0;
-  if (!unset && DbDate::FromParts(t.year, t.month, t.day).DayNumber() == 0) return false;
-  return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
-}
-
-// A text is valid UTF-8, the table's encoding (a longer one is cut at its column's width, at a
-// character boundary, when it is written).
-bool IsValidText(std::string_view text) {
-  bool valid = false;
-  kernel::Utf8ToUtf16(text, &valid);
-  return valid;
-}
-
+// A record the table can take: one log state, an ID, and every value within its column.
 bool RecordFitsTable(const FaxSendRecord& r) {
   return shared::IsLogState(r.Get(fsr::kLog)) && r.Get(fsr::kID) > 0 && FaxDatabase::ValuesFit(r);
 }
@@ -138,23 +43,7 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-bool FaxDatabase::ValuesFit(const FaxSendRecord& r) {
-  for (const auto& n : kNumberColumns)
-    if (n.column != kColID && n.column != kColLog && !FitsColumn(n.get(r), n.column, !IsUnsignedColumn(n.column))) return false;
-  if (!FitsColumn(r.Get(fsr::kVersion), kColStrRev, false) || !FitsColumn(long(r.Size()), kColStrSize, false) ||
-      !FitsColumn(r.Get(fsr::kFs), kColFs, true))
-    return false;
-  if (!FitsDateColumns(r.GetTime(fsr::kSendTime)) || !FitsDateColumns(r.GetTime(fsr::kSentTime))) return false;
-  // RemoteID is not checked: the far end sent it, and a session's outcome is never lost to it. It
-  // is made valid as it is written.
-  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName})
-    if (!IsValidText(r.GetChars(field))) return false;
-  for (const auto& t : kTextColumns)
-    if (!IsValidText(r.Text(t.text))) return false;
-  for (FaxText t : kMemoTexts)
-    if (!IsValidText(r.Text(t))) return false;
-  return true;
-}
+bool FaxDatabase::ValuesFit(const FaxSendRecord& r) { return shared::faxlog::ValuesFitColumns(r); }
 
 FaxDatabase::FaxDatabase() = default;
 
@@ -208,9 +97,7 @@ int FaxDatabase::OpenLocked(const std::string& path) {
   return CountRows();
 }
 
-void FaxDatabase::BindColumns() {
-  for (int i = 0; i < kFaxLogColumnCount; ++i) fields_[size_t(i)].Bind(&cb_, data_, kFaxLogColumns[i].name);
-}
+void FaxDatabase::BindColumns() { shared::faxlog::BindFaxLogFields(&cb_, data_, &fields_); }
 
 int FaxDatabase::IsOpen() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
@@ -361,67 +248,10 @@ int FaxDatabase::StoreLocked(const FaxSendRecord& record, bool add_when_absent) 
 }
 
 int FaxDatabase::WriteRow(const FaxSendRecord& r) {
-  int failed = 0;
-  auto check = [&](int code) { if (code < 0) failed = code; };
-  check(fields_[kColStrRev].AssignLong(r.Get(fsr::kVersion)));
-  check(fields_[kColStrSize].AssignLong(LONG(r.Size())));
-  std::string local_id = r.GetChars(fsr::kLocalID);
-  check(fields_[kColLocalID].AssignText(local_id.empty() ? std::string(" ") : local_id));
-  FaxTime send = r.GetTime(fsr::kSendTime);
-  check(fields_[kColSendDate].AssignDate(DbDate::FromParts(send.year, send.month, send.day)));
-  check(fields_[kColSendTime].AssignText(TimeText(send)));
-  check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
-  check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
-  check(fields_[kColRemoteID].AssignText(kernel::Utf16ToUtf8(kernel::Utf8ToUtf16(r.GetChars(fsr::kRemoteID)))));
-  check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
-  FaxTime sent = r.GetTime(fsr::kSentTime);
-  check(fields_[kColSentDate].AssignDate(DbDate::FromParts(sent.year, sent.month, sent.day)));
-  check(fields_[kColSentTime].AssignText(TimeText(sent)));
-  for (const auto& n : kNumberColumns) check(fields_[n.column].AssignLong(n.get(r)));
-  // The session status means something only while a session runs.
-  check(fields_[kColFs].AssignLong(r.Get(fsr::kLog) == shared::kLogSending ? r.Get(fsr::kFs) : 0));
-  for (const auto& t : kTextColumns) check(fields_[t.column].AssignText(r.Text(t.text)));
-  std::string memo;
-  for (FaxText t : kMemoTexts) {
-    memo += r.Text(t);
-    memo += '\0';
-  }
-  check(fields_[kColExtra].AssignBytes(memo));
-  return failed ? kDbEngineError : kDbOk;
+  return shared::faxlog::WriteFaxLogRow(fields_, r) ? kDbOk : kDbEngineError;
 }
 
-FaxSendRecord FaxDatabase::ReadRow() {
-  uint8_t fixed[shared::kFaxRecordFixedSize] = {};
-  std::memcpy(fixed, shared::kFaxRecordMagic, 4);
-  FaxSendRecord::Texts texts;
-  std::string memo = fields_[kColExtra].Bytes();
-  size_t at = 0;
-  for (FaxText t : kMemoTexts) {
-    if (at > memo.size()) break;
-    size_t end = memo.find('\0', at);
-    if (end == std::string::npos) end = memo.size();
-    texts[size_t(t)] = memo.substr(at, end - at);
-    at = end + 1;
-  }
-  for (const auto& t : kTextColumns) texts[size_t(t.text)] = fields_[t.column].Text();
-  FaxSendRecord r;
-  if (FaxSendRecord::Pack(fixed, sizeof fixed, texts, &r) != shared::RecordError::kOk) {
-    // Texts too long for one record (a damaged memo): the fixed part still comes back.
-    FaxSendRecord::Pack(fixed, sizeof fixed, FaxSendRecord::Texts{}, &r);
-  }
-  r.Set(fsr::kVersion, uint16_t(fields_[kColStrRev].AsLong()));
-  // These come back blank-padded to the width they are read with, as clients have always seen them.
-  r.SetChars(fsr::kLocalID, fields_[kColLocalID].Raw().substr(0, fsr::kLocalID.width));
-  r.SetChars(fsr::kRemoteID, fields_[kColRemoteID].Raw().substr(0, fsr::kRemoteID.width));
-  r.SetChars(fsr::kAppName, fields_[kColAppName].Raw());
-  for (const auto& n : kNumberColumns) n.set(r, fields_[n.column].AsLong());
-  r.Set(fsr::kFs, int16_t(fields_[kColFs].AsLong()));
-  r.Set(fsr::kSendRes, int16_t(fields_[kColSendRes].Raw() == "H"));
-  r.Set(fsr::kFaxRes, int16_t(fields_[kColFaxRes].Raw() == "H"));
-  r.SetTime(fsr::kSendTime, ParseTime(fields_[kColSendDate].AsDate(), fields_[kColSendTime].Raw()));
-  r.SetTime(fsr::kSentTime, ParseTime(fields_[kColSentDate].AsDate(), fields_[kColSentTime].Raw()));
-  return r;
-}
+FaxSendRecord FaxDatabase::ReadRow() { return shared::faxlog::ReadFaxLogRow(fields_); }
 
 int FaxDatabase::Find(int32_t id, FaxSendRecord* record) {
   std::lock_guard<std::recursive_mutex> g(lock_);

@@ -15,6 +15,7 @@
 #include "platform/rqsdb/rqsdb.h"
 #include "server/DbField.h"
 #include "server/FaxLogSchema.h"
+#include "shared/FaxLogRow.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::server {
@@ -93,7 +94,7 @@ class FaxDatabase {
   DATA4* data_ = nullptr;
   RELATE4* relate_ = nullptr;
   std::array<TAG4*, kFaxLogTagCount> tags_{};
-  std::array<DbField, kFaxLogColumnCount> fields_;
+  shared::faxlog::FaxLogFields fields_;
   std::string path_;
   // Rows per state, by the state's bit number (1 -> 0 ... 16 -> 4).
   std::array<int32_t, 5> counts_{};

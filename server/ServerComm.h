@@ -24,9 +24,6 @@
 
 namespace vx::server {
 
-inline constexpr char kServerCommClass[] = "Tolvex 3 Server Class";
-inline constexpr char kServerCommTitle[] = "Tolvex Comm Window";
-inline constexpr char kServerCommTarget[] = "Tolvex 3 Server Class,Tolvex Comm Window";
 inline constexpr size_t kServerMaxConnections = 100;
 inline constexpr uint32_t kBroadcastPauseMs = 3000;
 // Requests one connection may have served in one poll before the others get their turn.

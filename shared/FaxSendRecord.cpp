@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/text.h"
+#include "shared/RecordTexts.h"
 
 namespace vx::shared {
 namespace {
@@ -103,8 +104,16 @@ RecordError FaxCopy(const uint8_t* block, size_t block_size, std::vector<uint8_t
   if (!block) return RecordError::kNullBlock;
   if (block_size <= kFaxRecordFixedSize) return RecordError::kTooShort;
   std::array<std::string_view, kFaxRecordTextCount> texts;
+  std::array<std::string, kFaxRecordTextCount> outside;  // holds the out-of-block texts read
   for (size_t i = 0; i < kFaxRecordTextCount; ++i) {
     uint32_t off = LoadU32(block + kPointerOffsets[i]);
+    if (off == kOutOfBlockText) {
+      std::optional<std::string> text = OutOfBlockText(block, FaxText(i));
+      if (!text) return RecordError::kBadOffset;
+      outside[i] = std::move(*text);
+      texts[i] = outside[i];
+      continue;
+    }
     if (off < kFaxRecordFixedSize || off >= block_size) return RecordError::kBadOffset;
     const void* nul = std::memchr(block + off, 0, block_size - off);
     if (!nul) return RecordError::kUnterminated;

@@ -125,7 +125,8 @@ const char* RecordErrorText(RecordError error);
 RecordError FaxInitSendStruct(uint8_t* block, size_t block_size);
 
 // A packed copy of a record whose pointers are valid for this block (each points inside the
-// string area and its text ends within the block). The copy holds the texts in string-area order,
+// string area and its text ends within the block, or holds kOutOfBlockText for a text kept
+// outside the block, see RecordTexts.h). The copy holds the texts in string-area order,
 // its pointers re-based to itself and its size computed from the texts. The block is unchanged.
 RecordError FaxCopy(const uint8_t* block, size_t block_size, std::vector<uint8_t>* copy);
 

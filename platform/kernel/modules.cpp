@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -225,6 +226,27 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+namespace {
+
+// The library's own table of exports (see ExportEntry); null when it has none or lacks the name.
+void* FindInExportTable(void* library, const std::string& name) {
+  // dlsym on the library handle searches the library and what it depends on: only a table the
+  // library itself defines counts, not one of a library it links.
+  const auto* table = static_cast<const vx::kernel::ExportEntry*>(dlsym(library, vx::kernel::kExportTableSymbol));
+  if (!table) return nullptr;
+  Dl_info info;
+  link_map* defined_in = nullptr;
+  link_map* own = nullptr;
+  if (!dladdr1(table, &info, reinterpret_cast<void**>(&defined_in), RTLD_DL_LINKMAP) ||
+      dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || defined_in != own)
+    return nullptr;
+  for (; table->name; ++table)
+    if (name == table->name) return table->address;
+  return nullptr;
+}
+
+}  // namespace
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -248,6 +270,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     library = m->library;
   }
   void* address = library ? dlsym(library, symbol.c_str()) : nullptr;
+  if (!address && library && library != RTLD_DEFAULT) address = FindInExportTable(library, symbol);
   if (!address) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;

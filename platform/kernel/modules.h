@@ -15,6 +15,15 @@ namespace vx::kernel {
 
 class ResourceBundle;
 
+// Export names that ELF cannot carry ("_FaxCopy@4": the linker reads "name@N" as a symbol
+// version): a library lists them in a table under the symbol kExportTableSymbol, ended by an
+// entry with a null name, and GetProcAddress looks there when dlsym finds nothing.
+struct ExportEntry {
+  const char* name;
+  void* address;
+};
+inline constexpr char kExportTableSymbol[] = "vx_export_table";
+
 // The resource bundle of a module (nullptr when it has none or the handle is unknown).
 const ResourceBundle* ModuleBundle(HMODULE module);
 

@@ -1,6 +1,6 @@
-#include "server/FaxLogSchema.h"
+#include "shared/FaxLogSchema.h"
 
-namespace vx::server {
+namespace vx::shared::faxlog {
 
 const FIELD4INFO kFaxLogColumns[kFaxLogColumnCount + 1] = {
     {"F_STR_REV", 'N', 2, 0, 0},   {"F_STR_SIZE", 'N', 5, 0, 0}, {"LocalID", 'C', 21, 0, 0},
@@ -30,4 +30,4 @@ const TAG4INFO kFaxLogTags[kFaxLogTagCount + 1] = {
      "Log = 1  .AND. (.NOT. DELETED())", 0, 0},
     {nullptr, nullptr, nullptr, 0, 0}};
 
-}  // namespace vx::server
+}  // namespace vx::shared::faxlog

@@ -1,11 +1,11 @@
-#include "portmonitor/MonitorMessages.h"
+#include "shared/MonitorMessages.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "shared/ByteOrder.h"
 
-namespace peltrane {
+namespace vx::shared::monitor {
 
 using vx::shared::LoadU16;
 using vx::shared::LoadU32;
@@ -86,4 +86,4 @@ bool MonitorMessageReader::Next(Message& out) {
   return true;
 }
 
-}  // namespace peltrane
+}  // namespace vx::shared::monitor

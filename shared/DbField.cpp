@@ -1,10 +1,10 @@
-#include "server/DbField.h"
+#include "shared/DbField.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace vx::server {
+namespace vx::shared {
 
 std::string_view CutAtCharBoundary(std::string_view text, size_t width) {
   if (text.size() <= width) return text;
@@ -133,22 +133,24 @@ double DbField::AsDouble() const {
   return f4double(field_);
 }
 
-DbDate DbField::AsDate() const { return DbDate::FromStored(Raw()); }
+DbDate DbField::AsDate() const { return DbDate::FromStored(RawView()); }
 
 LONG DbField::AsLong() const {
   if (!field_) return Misuse(kLocFieldUnbound), 0;
   return f4long(field_);
 }
 
-std::string DbField::Raw() const {
-  if (!field_) return Misuse(kLocFieldUnbound), std::string();
-  return std::string(f4ptr(field_), std::min<size_t>(f4len(field_), 256));
+std::string_view DbField::RawView() const {
+  if (!field_) return Misuse(kLocFieldUnbound), std::string_view();
+  return std::string_view(f4ptr(field_), std::min<size_t>(f4len(field_), 256));
 }
 
+std::string DbField::Raw() const { return std::string(RawView()); }
+
 std::string DbField::Text() const {
-  std::string s = Raw();
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
+  std::string_view s = RawView();
+  size_t end = s.find_last_not_of(' ');
+  return std::string(s.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 unsigned DbField::Width() const { return field_ ? unsigned(f4len(field_)) : (Misuse(kLocFieldUnbound), 0u); }
@@ -181,4 +183,4 @@ std::string DbField::Bytes() const {
   return p && n ? std::string(p, n) : std::string();
 }
 
-}  // namespace vx::server
+}  // namespace vx::shared

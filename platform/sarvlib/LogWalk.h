@@ -1,0 +1,39 @@
+// The client's walk over the fax log. The server's channel has no command that walks the log, so
+// the library reads the server's table itself (read-only, shared with the server, which keeps
+// writing): every live job row (not deleted, ID above 0) in ID order whose state is in the mask
+// and for which the xBase filter holds, each turned into the record the server would read.
+//
+// The matches are read when the walk starts and the table is closed again at once, so a walk that
+// is abandoned half way leaves nothing open, and the server's later changes never tear a walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/FaxSendRecord.h"
+
+namespace vx::sarvlib {
+
+enum class WalkStart {
+  kStarted,      // at least one record matched
+  kNoMatch,      // the table was read, nothing matched
+  kBadFilter,    // the filter does not parse against the table's columns
+  kNoTable,      // the table could not be opened
+};
+
+class LogWalk {
+ public:
+  // Reads the matches of `filter` (empty: every row) among the rows whose Log has a bit of `mask`.
+  WalkStart Start(const std::string& table_path, const std::string& filter, uint16_t mask);
+  // The next record of the walk; false at its end (the walk is then over).
+  bool Next(shared::FaxSendRecord* record);
+  void Clear();
+  size_t Remaining() const { return records_.size() - next_; }
+
+ private:
+  std::vector<shared::FaxSendRecord> records_;
+  size_t next_ = 0;
+};
+
+}  // namespace vx::sarvlib

@@ -1,0 +1,121 @@
+// _FaxCreate through the loaded module: text and page files into one fax file, read back by the
+// server's own import filter (the pages it would send) and by libtiff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/imaging/png_io.h"
+#include "platform/imaging/tiff_pages.h"
+#include "platform/sarvlib/tests/SarvlibFixture.h"
+#include "server/FilterPageSource.h"
+#include "server/ImagingFilters.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::sarvlib::testing {
+namespace {
+
+// What the server's page reader makes of a file: its page count, or -1 when it refuses it.
+int ServerPageCount(const std::string& path) {
+  ImportFilter filter;
+  if (!filter.Load("px32fax.dil")) return -1;
+  server::FilterPageSource source(&filter);
+  int handle = 0;
+  if (source.Open(path, &handle) != 0) return -1;
+  server::FilterPageSource::Info info;
+  if (source.GetInfo(handle, &info) != 0 || !info.fax_type) return -1;
+  for (int page = 0; page < info.pages; ++page) {
+    std::vector<uint8_t> coded;
+    int lines_per_inch = 0;
+    if (!source.PageData(handle, page, &coded, &lines_per_inch) || coded.empty()) return -1;
+  }
+  source.Close(handle);
+  return info.pages;
+}
+
+imaging::BilevelPage Page(int width, int height, int stripe) {
+  imaging::BilevelPage p;
+  p.width = width;
+  p.height = height;
+  p.rows.assign(p.stride() * size_t(height), 0);
+  for (int y = stripe; y < stripe + 20 && y < height; ++y)
+    for (size_t b = 0; b < p.stride(); ++b) p.rows[size_t(y) * p.stride() + b] = 0xFF;
+  return p;
+}
+
+void WritePageFile(const std::string& path, const std::vector<imaging::BilevelPage>& pages) {
+  for (const auto& p : pages) {
+    std::string error;
+    ASSERT_TRUE(imaging::WriteTiffPage(path, p, {}, imaging::TiffWriteMode::Append, &error)) << error;
+  }
+}
+
+class FaxCreate : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(LoadSarvlib(&x_), nullptr); }
+  std::string Path(const std::string& name) { return vx::test::Root() + "/" + name; }
+  Exports x_{};
+};
+
+TEST_F(FaxCreate, ATextFileBecomesFinePagesOfFaxWidthInAFixedFont) {
+  std::string text = "Quarterly figures\n\tRevenue\t1234\n";
+  for (int i = 0; i < 120; ++i) text += "Line " + std::to_string(i) + " of a long letter\n";
+  text += "\fAfter the form feed\n";
+  std::ofstream(Path("letter.txt")) << text;
+  ASSERT_EQ(x_.Create(nullptr, Path("letter.txt").c_str(), Path("letter.tif").c_str(), 0), 0);
+  // 122 lines at 54 a page, then the page the form feed starts.
+  EXPECT_EQ(ServerPageCount(Path("letter.tif")), 4);
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(imaging::ReadWholeFile(Path("letter.tif"), bytes, &error));
+  auto reader = imaging::TiffReader::Open(bytes, &error);
+  ASSERT_TRUE(reader) << error;
+  ASSERT_TRUE(reader->SelectPage(0));
+  EXPECT_EQ(reader->info().width, 1728);
+  EXPECT_NEAR(reader->info().ydpi, 196, 1);
+  imaging::BilevelPage page;
+  ASSERT_TRUE(reader->ReadBilevel(page, &error)) << error;
+  // Ink inside the margins only, on the first line's band.
+  auto ink_rows = [&](int top, int bottom, int left, int right) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += (page.rows[size_t(y) * page.stride() + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    return n;
+  };
+  EXPECT_GT(ink_rows(150, 184, 150, 600), 200);
+  EXPECT_EQ(ink_rows(0, 140, 0, 1728), 0);
+  EXPECT_EQ(ink_rows(0, page.height, 0, 140), 0);
+  if (const char* build = std::getenv("VX_BUILD_DIR")) {
+    std::filesystem::create_directories(std::string(build) + "/test-artefacts");
+    imaging::WritePngBilevel(std::string(build) + "/test-artefacts/sarvlib_text_page.png", page, {}, &error);
+  }
+}
+
+TEST_F(FaxCreate, PageFilesJoinIntoOneFaxFileAndAMissingOneIsNamed) {
+  WritePageFile(Path("a.txf"), {Page(1728, 1100, 100), Page(1728, 1100, 300)});
+  WritePageFile(Path("b.txf"), {Page(2048, 1100, 500)});  // wider pages are scaled to fax width
+  ASSERT_EQ(x_.Create(nullptr, (Path("a.txf") + "+" + Path("b.txf")).c_str(), Path("joined.tif").c_str(), 0), 0);
+  EXPECT_EQ(ServerPageCount(Path("joined.tif")), 3);
+
+  struct Case {
+    std::string source;
+    LONG result;
+  };
+  const Case failures[] = {
+      {Path("a.txf") + "+" + Path("missing.txf"), 2},
+      {Path("missing.txf") + "+" + Path("a.txf"), 1},
+      {Path("a.txf") + "+", 2},
+      {Path("a.txf") + "+" + Path("a.txf") + "+" + Path("letter.txt"), 3},
+  };
+  std::ofstream(Path("letter.txt")) << "not a page file\n";
+  for (const Case& c : failures) {
+    EXPECT_EQ(x_.Create(nullptr, c.source.c_str(), Path("failed.tif").c_str(), 0), c.result) << c.source;
+    EXPECT_FALSE(std::filesystem::exists(Path("failed.tif"))) << c.source;
+  }
+}
+
+}  // namespace
+}  // namespace vx::sarvlib::testing

@@ -1,0 +1,96 @@
+#include "shared/ServerClient.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "shared/MessageFramer.h"
+
+namespace vx::shared {
+
+using channel::DecodedReply;
+
+namespace {
+
+// A message number no window of ours uses: a peek for it retrieves nothing posted, but serves
+// the messages sent to the thread on the way.
+constexpr UINT kNoSuchMessage = 0x7FFE;
+
+}  // namespace
+
+ServerClient::ServerClient(const std::string& title, const std::string& window_class, Pump pump)
+    : endpoint_(GetModuleHandleA(nullptr), window_class, title, true), pump_(pump) {
+  endpoint_.AttachFramer(std::make_unique<MessageFramer>(&endpoint_));
+}
+
+ServerClient::~ServerClient() {
+  if (endpoint_.IsConnected()) endpoint_.Disconnect();
+}
+
+bool ServerClient::Connect() { return endpoint_.Connect(channel::kServerCommTarget) != 0; }
+
+bool ServerClient::Send(uint16_t command, int32_t argument, const void* body, size_t body_size) {
+  std::vector<uint8_t> request = channel::EncodeRequest(command, argument, body, body_size);
+  return endpoint_.FilteredWrite(request.data(), int32_t(request.size())) > 0;
+}
+
+bool ServerClient::SendRaw(const std::vector<uint8_t>& bytes) {
+  return endpoint_.Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+}
+
+void ServerClient::ServeQueue() {
+  if (pump_ == Pump::kAll) {
+    vx::user::PumpPendingMessages();
+    return;
+  }
+  MSG msg;
+  PeekMessageA(&msg, nullptr, kNoSuchMessage, kNoSuchMessage, PM_NOREMOVE);
+}
+
+std::vector<DecodedReply> ServerClient::TakeMessages() {
+  ServeQueue();
+  std::vector<DecodedReply> out;
+  auto* framer = static_cast<MessageFramer*>(endpoint_.Framer());
+  for (;;) {
+    if (!framer->InPayload()) {
+      if (endpoint_.Read(nullptr, 0) < int32_t(kFrameHeaderSize)) return out;
+      framer->Read(nullptr, 0);
+      continue;
+    }
+    std::vector<uint8_t> body(framer->Expected());
+    if (framer->Read(body.data(), int32_t(body.size())) != int32_t(body.size())) return out;
+    DecodedReply message;
+    if (channel::DecodeReply(body.data(), body.size(), &message)) out.push_back(std::move(message));
+  }
+}
+
+bool ServerClient::Ask(uint16_t command, int32_t argument, const void* body, size_t body_size, DecodedReply* reply,
+                       int timeout_ms, std::vector<DecodedReply>* others,
+                       bool (*is_event)(const DecodedReply&)) {
+  if (!Send(command, argument, body, body_size)) return false;
+  const uint64_t deadline = kernel::NowMonotonicMs() + uint64_t(timeout_ms);
+  uint64_t next_peer_check = 0;
+  for (;;) {
+    for (DecodedReply& m : TakeMessages()) {
+      if (m.command == int16_t(command) && !(is_event && is_event(m))) {
+        *reply = std::move(m);
+        return true;
+      }
+      if (others) others->push_back(std::move(m));
+    }
+    const uint64_t now = kernel::NowMonotonicMs();
+    if (now >= deadline) return false;
+    // A server that ended while we wait never answers: stop at once instead of at the time-out.
+    if (now >= next_peer_check) {
+      if (!endpoint_.CheckPeer()) return false;
+      next_peer_check = now + 250;
+    }
+    // The reply arrives as a message sent to this thread: wait for it, not for a fixed time.
+    const DWORD wake = pump_ == Pump::kAll ? QS_ALLINPUT : QS_SENDMESSAGE;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min<uint64_t>(deadline - now, 50)), wake);
+  }
+}
+
+}  // namespace vx::shared
