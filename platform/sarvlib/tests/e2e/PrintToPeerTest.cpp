@@ -24,7 +24,7 @@
 namespace vx::sarvlib::testing {
 namespace {
 
-using spooler::testing::SlurpFile;
+using spooler::testing::Slurp;
 
 constexpr char kJob[] = R"(%!PS
 << /PageSize [612 792] >> setpagedevice
@@ -55,7 +55,7 @@ class PrintToPeer : public ::testing::Test {
 };
 
 TEST_F(PrintToPeer, APrintedDocumentIsNamedByTheClientAndAnnouncedWithItsPages) {
-  ASSERT_TRUE(cups_.Start(BACKEND)) << SlurpFile(cups_.ErrorLog());
+  ASSERT_TRUE(cups_.Start(BACKEND)) << Slurp(cups_.ErrorLog());
   spooler::MonitorHost host;
   ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
   ASSERT_EQ(host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", spooler::WideInput(u"FAX1"), 0).code, 0u);
@@ -64,7 +64,7 @@ TEST_F(PrintToPeer, APrintedDocumentIsNamedByTheClientAndAnnouncedWithItsPages) 
   ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " + FILTER + " FAX1 > " + tmp +
                   "install.log 2>&1"),
             0)
-      << SlurpFile(tmp + "install.log");
+      << Slurp(tmp + "install.log");
 
   ASSERT_NE(LoadSarvlib(&x_), nullptr);
   app_ = x_.RegisterApp("Corvane", events_.hwnd());
@@ -91,9 +91,9 @@ TEST_F(PrintToPeer, APrintedDocumentIsNamedByTheClientAndAnnouncedWithItsPages) 
       if (n.operation == 1) return true;
     return false;
   };
-  ASSERT_TRUE(events_.PumpUntil(job_done, 120000)) << SlurpFile(cups_.ErrorLog());
+  ASSERT_TRUE(events_.PumpUntil(job_done, 120000)) << Slurp(cups_.ErrorLog());
   // The monitor still talks to this window as the job ends: keep serving it meanwhile.
-  EXPECT_TRUE(events_.PumpUntil([&] { return cups_.FirstJobCompleted(0); }, 30000)) << SlurpFile(cups_.ErrorLog());
+  EXPECT_TRUE(events_.PumpUntil([&] { return cups_.FirstJobCompleted(0); }, 30000)) << Slurp(cups_.ErrorLog());
 
   const auto& got = events_.got();
   ASSERT_GE(got.size(), 2u);
