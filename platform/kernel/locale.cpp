@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
@@ -124,6 +126,23 @@ const DateLocale& DateLocaleFor(LANGID language) {
     if ((l.language & 0x3FF) == (language & 0x3FF)) return l;
   return kLocales[0];
 }
+
+namespace {
+std::atomic<UINT> g_code_page{0};
+std::atomic<bool> g_ime_disabled{false};
+std::mutex g_layout_lock;
+std::string g_layout = "00000409";
+}  // namespace
+
+void SetCodePageForTesting(UINT code_page) { g_code_page = code_page; }
+
+UINT CodePageForTesting() {
+  if (UINT fixed = g_code_page.load()) return fixed;
+  const char* setting = std::getenv("VX_CODE_PAGE");
+  return setting ? UINT(std::strtoul(setting, nullptr, 10)) : 0;
+}
+
+bool ImeDisabled() { return g_ime_disabled; }
 
 LANGID TimeLanguage() {
   if (LANGID fixed = LanguageFixedForTesting()) return fixed;
@@ -306,4 +325,34 @@ int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR form
     for (char& c : picture)
       if (c == 'h') c = 'H';
   return CopyOut(ExpandDatePicture(picture.c_str(), t, l), out, size);
+}
+
+// Keyboard layouts: the one layout of the process is a name; US English ("00000409") unless a
+// program loads another. Input methods are never used, so disabling them always succeeds.
+BOOL GetKeyboardLayoutNameA(LPSTR name) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> hold(g_layout_lock);
+  std::memcpy(name, g_layout.c_str(), g_layout.size() + 1);
+  return TRUE;
+}
+
+HKL LoadKeyboardLayoutA(LPCSTR name, UINT flags) {
+  if (!name || std::strlen(name) != 8 || std::strspn(name, "0123456789abcdefABCDEF") != 8) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  UINT id = UINT(std::strtoul(name, nullptr, 16));
+  if (flags & KLF_ACTIVATE) {
+    std::lock_guard<std::mutex> hold(g_layout_lock);
+    g_layout = name;
+  }
+  return reinterpret_cast<HKL>(uintptr_t(id ? id : 0x0409));
+}
+
+BOOL ImmDisableIME(DWORD) {
+  g_ime_disabled = true;
+  return TRUE;
 }

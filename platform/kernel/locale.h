@@ -74,6 +74,19 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 // ERROR_INVALID_FLAGS. An impossible date or time is ERROR_INVALID_PARAMETER.
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR out, int size);
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR out, int size);
+// Keyboard layouts by their eight-digit names ("00000409"); KLF_ACTIVATE makes the loaded one the
+// layout GetKeyboardLayoutName reports.
+struct HKL__;
+typedef HKL__* HKL;
+#define KL_NAMELENGTH 9
+#define KLF_ACTIVATE 0x00000001
+#define KLF_REPLACELANG 0x00000010
+BOOL GetKeyboardLayoutNameA(LPSTR name);
+HKL LoadKeyboardLayoutA(LPCSTR name, UINT flags);
+BOOL ImmDisableIME(DWORD thread_id);
+#define GetKeyboardLayoutName GetKeyboardLayoutNameA
+#define LoadKeyboardLayout LoadKeyboardLayoutA
+
 #define GetLocaleInfo GetLocaleInfoA
 #define GetDateFormat GetDateFormatA
 #define GetTimeFormat GetTimeFormatA
@@ -101,6 +114,12 @@ struct DateLocale {
   const char* decimal;
   const char* thousand;
 };
+
+// GetACP reports this code page (932, 1250-1253...) and IsDBCSLeadByte follows it; 0 restores
+// the default (UTF-8). VX_CODE_PAGE sets it for a whole process tree.
+void SetCodePageForTesting(UINT code_page);
+UINT CodePageForTesting();
+bool ImeDisabled();
 
 // The table entry for a language: its own, else its primary language's, else US English.
 const DateLocale& DateLocaleFor(LANGID language);

@@ -158,3 +158,50 @@ TEST(Locale, TheUserDefaultFollowsTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodePage, ATestSettingChoosesTheCodePageAndItsLeadBytes) {
+  EXPECT_EQ(GetACP(), UINT(CP_UTF8));
+  EXPECT_FALSE(IsDBCSLeadByte(0x82));
+  struct Case {
+    UINT code_page;
+    BYTE byte;
+    BOOL lead;
+  } cases[] = {
+      {932, 0x82, TRUE},  {932, 0x9F, TRUE},  {932, 0xE0, TRUE}, {932, 0xFC, TRUE},
+      {932, 0x80, FALSE}, {932, 0xA0, FALSE}, {932, 0xFD, FALSE}, {932, 'A', FALSE},
+      {1250, 0x82, FALSE}, {1253, 0xE0, FALSE},
+  };
+  for (const Case& c : cases) {
+    vx::kernel::SetCodePageForTesting(c.code_page);
+    EXPECT_EQ(GetACP(), c.code_page);
+    EXPECT_EQ(IsDBCSLeadByte(c.byte), c.lead) << c.code_page << " " << int(c.byte);
+  }
+  vx::kernel::SetCodePageForTesting(0);
+  setenv("VX_CODE_PAGE", "1251", 1);
+  EXPECT_EQ(GetACP(), 1251u);
+  unsetenv("VX_CODE_PAGE");
+  EXPECT_EQ(GetACP(), UINT(CP_UTF8));
+}
+
+TEST(KeyboardLayout, TheUsLayoutIsReportedAndLoadedLayoutsReplaceIt) {
+  char name[KL_NAMELENGTH];
+  ASSERT_TRUE(GetKeyboardLayoutNameA(name));
+  EXPECT_STREQ(name, "00000409");
+  EXPECT_NE(LoadKeyboardLayoutA("00000411", 0), nullptr);
+  GetKeyboardLayoutNameA(name);
+  EXPECT_STREQ(name, "00000409");  // loaded, not activated
+  EXPECT_NE(LoadKeyboardLayoutA("00000411", KLF_ACTIVATE | KLF_REPLACELANG), nullptr);
+  GetKeyboardLayoutNameA(name);
+  EXPECT_STREQ(name, "00000411");
+  EXPECT_NE(LoadKeyboardLayoutA("00000409", KLF_ACTIVATE | KLF_REPLACELANG), nullptr);
+  GetKeyboardLayoutNameA(name);
+  EXPECT_STREQ(name, "00000409");
+  EXPECT_EQ(LoadKeyboardLayoutA("409", KLF_ACTIVATE), nullptr);
+  EXPECT_EQ(LoadKeyboardLayoutA("0000040G", KLF_ACTIVATE), nullptr);
+  EXPECT_TRUE(ImmDisableIME(DWORD(-1)));
+  EXPECT_TRUE(vx::kernel::ImeDisabled());
+}
+
+}  // namespace
