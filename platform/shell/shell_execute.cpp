@@ -16,6 +16,7 @@
 
 #include "platform/gdi/print.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/system_root.h"
 #include "platform/shell/file_type.h"
 #include "platform/shell/shellapi.h"
 
@@ -70,6 +71,21 @@ int Run(const std::vector<std::string>& args, const std::string& directory, bool
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A folder of the system's temporary area, removed with everything in it.
+struct TempFolder {
+  std::string path;
+  bool Make() {
+    std::string pattern = kernel::RootDir(kernel::RootArea::Tmp) + "/print-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    path = pattern;
+    return true;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
 std::string DefaultDestination() {
   char name[256];
   DWORD size = sizeof name;
@@ -81,14 +97,22 @@ HINSTANCE Print(const std::string& path, const std::string& directory) {
   if (type == FileType::Unknown) return Failure(SE_ERR_NOASSOC);
   std::string destination = DefaultDestination();
   if (destination.empty()) return Failure(SE_ERR_NOASSOC);  // nothing to print to
+  const std::string title = fs::path(path).filename().string();
+  std::string printable = path, error;
+  TempFolder converted;
   if (type == FileType::Office) {
+    // The office program makes a PDF of it, which prints like any other: the headless office
+    // build prints nowhere by itself.
+    if (!converted.Make()) return Failure(SE_ERR_OOM);
     std::string office = Setting("VX_SHELL_OFFICE", "soffice");
-    int status = Run({office, "--headless", "--pt", destination, path}, directory, true);
-    return status == 0 ? Success() : Failure(status < 0 ? SE_ERR_NOASSOC : SE_ERR_ACCESSDENIED);
+    int status = Run({office, "--headless", "--norestore", "--convert-to", "pdf", "--outdir", converted.path, path},
+                     directory, true);
+    printable = converted.path + "/" + fs::path(path).stem().string() + ".pdf";
+    std::error_code ec;
+    if (status != 0 || !fs::is_regular_file(printable, ec))
+      return Failure(status < 0 ? SE_ERR_NOASSOC : SE_ERR_ACCESSDENIED);
   }
-  std::string error;
-  if (!gdi::CupsPrintFile(destination, path, fs::path(path).filename().string(), "", &error))
-    return Failure(SE_ERR_ACCESSDENIED);
+  if (!gdi::CupsPrintFile(destination, printable, title, "", &error)) return Failure(SE_ERR_ACCESSDENIED);
   return Success();
 }
 

@@ -7,8 +7,8 @@
 //
 // ShellExecute runs no shell. "open" (or no verb) and "explore" hand the target to the opener
 // (VX_SHELL_OPENER, else xdg-open) as one argument. "print" sends PDF, PostScript, text and images
-// to the default CUPS destination, which converts them; office documents go to
-// `<VX_SHELL_OFFICE, else soffice> --headless --pt <default destination> <file>`.
+// to the default CUPS destination, which converts them; office documents are first made a PDF by
+// `<VX_SHELL_OFFICE, else soffice> --headless --norestore --convert-to pdf --outdir <temp> <file>`.
 #pragma once
 
 #include <string>

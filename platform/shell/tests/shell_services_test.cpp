@@ -217,11 +217,16 @@ class Verbs : public ::testing::Test {
     Write(docs_ + "/report.bin", std::string("\0\1\2\3\4\5", 6));
     ASSERT_EQ(std::system(("pdftoppm -png -r 10 -singlefile " + docs_ + "/two.pdf " + docs_ + "/scan").c_str()), 0);
   }
-  // A program that writes its arguments, one a line, to `log`, then exits with `status`.
+  // A program that writes its arguments, one a line, to `log`, then exits with `status`. As the
+  // office program it also leaves a PDF of the document in the folder after "--outdir".
   void Stub(const std::string& name, const std::string& log, int status) {
     const std::string path = Root() + "/tmp/" + name;
-    Write(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log + ".part\"\nmv \"" + log +
-                    ".part\" \"" + log + "\"\nexit " + std::to_string(status) + "\n");
+    std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log + ".part\"\nmv \"" +
+                         log + ".part\" \"" + log + "\"\n";
+    if (name == "office")
+      script += "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\nname=$(basename \"$1\")\n"
+                "[ " + std::to_string(status) + " = 0 ] && cp \"" + docs_ + "/two.pdf\" \"$out/${name%.*}.pdf\"\n";
+    Write(path, script + "exit " + std::to_string(status) + "\n");
     chmod(path.c_str(), 0755);
   }
   static std::string MakePdf() {
@@ -284,9 +289,13 @@ TEST_F(Verbs, EachVerbAndTypeTakesItsRoad) {
     }
     switch (c.road) {
       case kOpener: EXPECT_EQ(Opened(), c.file + "\n"); break;
-      case kOffice:
-        EXPECT_EQ(Slurp(office_log_), "--headless\n--pt\ndesk\n" + c.file + "\n");
-        break;
+      case kOffice: {
+        // Made a PDF in a folder of its own, which then prints as a PDF does.
+        std::string log = Slurp(office_log_);
+        EXPECT_EQ(log.substr(0, log.find("--outdir")), "--headless\n--norestore\n--convert-to\npdf\n");
+        EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), c.file + "\n");
+        [[fallthrough]];
+      }
       case kCups: {
         EXPECT_EQ(Jobs(CUPS_WHICHJOBS_ALL), before + 1);
         // CUPS converts it and the queue's device gets a PDF.
@@ -300,7 +309,7 @@ TEST_F(Verbs, EachVerbAndTypeTakesItsRoad) {
     if (c.road != kOpener) {
       EXPECT_FALSE(fs::exists(opener_log_));
     }
-    if (c.road != kCups) {
+    if (c.road != kCups && c.road != kOffice) {
       EXPECT_EQ(Jobs(CUPS_WHICHJOBS_ALL), before);
     }
   }
@@ -320,9 +329,10 @@ TEST_F(Verbs, FailuresOfTheHelpersAreReported) {
   // No opener at all: no program is associated.
   setenv("VX_SHELL_OPENER", (Root() + "/tmp/no-such-opener").c_str(), 1);
   EXPECT_EQ(Run("open", docs_ + "/two.pdf"), SE_ERR_NOASSOC);
-  // The office program fails: the print did not happen.
+  // The office program fails: nothing is printed.
   Stub("office", office_log_, 1);
   EXPECT_LE(Run("print", docs_ + "/letter.odt"), 32);
+  EXPECT_EQ(Jobs(CUPS_WHICHJOBS_ALL), 0);
 }
 
 TEST(VerbsWithoutADefault, PrintingHasNowhereToGo) {
