@@ -5,12 +5,15 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
+#include "platform/shell/known_folders.h"
 #include "platform/shell/shellapi.h"
 
 using vx::kernel::RootArea;
 using vx::kernel::RootDir;
 
-HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
+namespace vx::shell {
+
+HRESULT GetFolderPath(int csidl, LPSTR path) {
   if (!path) return E_INVALIDARG;
   std::string folder;
   switch (csidl & ~CSIDL_FLAG_CREATE) {
@@ -29,3 +32,7 @@ HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   std::memcpy(path, folder.c_str(), folder.size() + 1);
   return S_OK;
 }
+
+}  // namespace vx::shell
+
+HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) { return vx::shell::GetFolderPath(csidl, path); }

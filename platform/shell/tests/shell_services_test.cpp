@@ -79,6 +79,19 @@ TEST(ShellFolders, KnownFoldersLiveInTheSystemRoot) {
   EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, nullptr), E_INVALIDARG);
 }
 
+TEST(ShellFolders, ProgramsBindTheQueryFromTheModuleByName) {
+  HMODULE module = LoadLibraryA("shfolder.dll");
+  ASSERT_NE(module, nullptr);
+  using Query = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+  auto query = reinterpret_cast<Query>(GetProcAddress(module, "SHGetFolderPathA"));
+  ASSERT_NE(query, nullptr);
+  char path[MAX_PATH];
+  ASSERT_EQ(query(nullptr, CSIDL_APPDATA, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), FolderPath(CSIDL_APPDATA));
+  EXPECT_EQ(query(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+  FreeLibrary(module);
+}
+
 TEST(ShellFolders, WithoutASystemRootTheUsersFoldersServe) {
   const std::string home = Root() + "/tmp/home";
   setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
