@@ -35,16 +35,19 @@ std::string Info(LCID lcid, LCTYPE type) {
   return n > 0 ? std::string(buf, size_t(n - 1)) : "<error " + std::to_string(GetLastError()) + ">";
 }
 
+// A language, a moment, the flags and picture asked for, and the text expected.
+struct PictureCase {
+  LCID lcid;
+  const SYSTEMTIME* t;
+  DWORD flags;
+  const char* picture;
+  const char* expected;
+};
+
 // 12 July 2005 was a Tuesday; 3 March 2024 a Sunday.
 TEST(Locale, LanguageAndPictureGiveTheText) {
   const SYSTEMTIME tue = At(2005, 7, 12, 14, 5, 9), sun = At(2024, 3, 3, 9, 7, 0);
-  struct Case {
-    LCID lcid;
-    const SYSTEMTIME* t;
-    DWORD flags;
-    const char* picture;
-    const char* expected;
-  } cases[] = {
+  const PictureCase cases[] = {
       {kEnglish, &tue, DATE_SHORTDATE, nullptr, "7/12/2005"},
       {kEnglish, &tue, DATE_LONGDATE, nullptr, "Tuesday, July 12, 2005"},
       {kEnglish, &tue, 0, "ddd dd MMM yy 'at' ''x''", "Tue 12 Jul 05 at 'x'"},
@@ -59,19 +62,13 @@ TEST(Locale, LanguageAndPictureGiveTheText) {
       {0x040C, &tue, DATE_SHORTDATE, nullptr, "7/12/2005"},   // no French table: US English
       {0x0809, &tue, DATE_SHORTDATE, nullptr, "12/07/2005"},
   };
-  for (const Case& c : cases)
+  for (const PictureCase& c : cases)
     EXPECT_EQ(Date(c.lcid, c.flags, *c.t, c.picture), c.expected) << std::hex << c.lcid << " " << c.expected;
 }
 
 TEST(Locale, TimePicturesAndFlags) {
   const SYSTEMTIME pm = At(2005, 7, 12, 14, 5, 9), am = At(2005, 7, 12, 0, 30, 0);
-  struct Case {
-    LCID lcid;
-    const SYSTEMTIME* t;
-    DWORD flags;
-    const char* picture;
-    const char* expected;
-  } cases[] = {
+  const PictureCase cases[] = {
       {kEnglish, &pm, 0, nullptr, "2:05:09 PM"},
       {kEnglish, &am, 0, nullptr, "12:30:00 AM"},
       {kEnglish, &pm, TIME_NOSECONDS, nullptr, "2:05 PM"},
@@ -84,7 +81,7 @@ TEST(Locale, TimePicturesAndFlags) {
       {kJapanese, &am, 0, "tt h:mm", "\xE5\x8D\x88\xE5\x89\x8D 12:30"},
       {kJapanese, &am, 0, "t", "\xE5\x8D\x88"},  // one whole character, not a cut byte
   };
-  for (const Case& c : cases)
+  for (const PictureCase& c : cases)
     EXPECT_EQ(Time(c.lcid, c.flags, *c.t, c.picture), c.expected) << std::hex << c.lcid << " " << c.expected;
 }
 
