@@ -357,6 +357,35 @@ TEST(VerbsWithoutADefault, PrintingHasNowhereToGo) {
             SE_ERR_NOASSOC);
 }
 
+// The sound settings as programs open them: a command line for RUNDLL32.
+TEST(ControlPanel, TheSoundSettingsRequestStartsTheConfiguredProgram) {
+  const std::string bin = std::string(std::getenv("VX_BUILD_DIR")) + "/bin";
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  const std::string marker = Root() + "/tmp/settings-ran", stub = Root() + "/tmp/settings";
+  Write(stub, "#!/bin/sh\ntouch " + marker + "\n");
+  chmod(stub.c_str(), 0755);
+  auto run = [](const char* command) {
+    std::string line = command;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return int(code);
+  };
+  const char* sound_settings = "RUNDLL32.EXE SHELL32.DLL,Control_RunDLL mmsys.cpl,@1";
+  setenv("VX_SOUND_SETTINGS", stub.c_str(), 1);
+  EXPECT_EQ(run(sound_settings), 0);
+  EXPECT_TRUE(fs::exists(marker));
+  setenv("VX_SOUND_SETTINGS", (Root() + "/tmp/no-such-program").c_str(), 1);
+  EXPECT_EQ(run(sound_settings), 2);
+  EXPECT_EQ(run("RUNDLL32.EXE SHELL32.DLL,Control_RunDLL desk.cpl"), 1);
+}
+
 TEST(Help, RequestsAreRecordedAndAnswered) {
   EXPECT_TRUE(WinHelpA(nullptr, "Halvyn.hlp", HELP_CONTEXT, 0x3806E));
   EXPECT_TRUE(WinHelpA(nullptr, "Halvyn.hlp", HELP_QUIT, 0));
