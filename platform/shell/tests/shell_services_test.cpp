@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shellapi.h"
 #include "platform/user/user.h"
+#include "platform/user/version_info.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -384,6 +386,24 @@ TEST(ControlPanel, TheSoundSettingsRequestStartsTheConfiguredProgram) {
   setenv("VX_SOUND_SETTINGS", (Root() + "/tmp/no-such-program").c_str(), 1);
   EXPECT_EQ(run(sound_settings), 2);
   EXPECT_EQ(run("RUNDLL32.EXE SHELL32.DLL,Control_RunDLL desk.cpl"), 1);
+}
+
+// The client decides its right-to-left layout from its resource library's language.
+TEST(ClientResources, TheLibrarysTranslationIsUsEnglish) {
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeA("Halvyn", &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA("Halvyn", handle, size, block.data()));
+  LPVOID value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_GE(length, 4u);
+  WORD language, code_page;
+  std::memcpy(&language, value, 2);
+  std::memcpy(&code_page, static_cast<BYTE*>(value) + 2, 2);
+  EXPECT_EQ(language, 0x0409);
+  EXPECT_EQ(code_page, 1200);
 }
 
 TEST(Help, RequestsAreRecordedAndAnswered) {
