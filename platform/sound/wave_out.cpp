@@ -24,6 +24,7 @@ struct HWAVEOUT__ {
   size_t offset = 0;  // bytes of the front buffer already played
   bool paused = false, stopping = false;
   unsigned generation = 0;  // a reset makes a write in progress stale
+  unsigned restarts = 0;    // a restart after a pause starts the clock anew
 
   std::mutex pcm_lock;  // ALSA calls on the PCM, from the device thread and from Reset
   std::thread thread;
@@ -64,10 +65,15 @@ void DeviceThread(HWAVEOUT d) {
   const auto lead = std::chrono::milliseconds(200);
   Clock::time_point start{};
   uint64_t frames_played = 0;
+  unsigned restarts = 0;
   std::unique_lock<std::mutex> hold(d->lock);
   for (;;) {
     d->wake.wait(hold, [&] { return d->stopping || (!d->paused && !d->queue.empty()); });
     if (d->stopping) return;
+    if (restarts != d->restarts) {
+      restarts = d->restarts;
+      frames_played = 0;
+    }
     WAVEHDR* h = d->queue.front();
     if (frames_played == 0) start = Clock::now();
     size_t bytes = std::min(slice, size_t(h->dwBufferLength) - d->offset) / frame * frame;
@@ -198,6 +204,7 @@ MMRESULT waveOutPause(HWAVEOUT device) {
 MMRESULT waveOutRestart(HWAVEOUT device) {
   if (!Known(device)) return MMSYSERR_INVALHANDLE;
   std::lock_guard<std::mutex> hold(device->lock);
+  if (device->paused) ++device->restarts;
   device->paused = false;
   device->wake.notify_all();
   return MMSYSERR_NOERROR;

@@ -235,6 +235,29 @@ TEST_F(Sound, ResetAndStopEndALongSoundEarly) {
   EXPECT_LT(played, f.samples.size() / 2);
 }
 
+TEST_F(Sound, PauseHoldsTheSoundAndRestartPlaysTheRest) {
+  Fixture f = MakeWave("short.wav", SF_FORMAT_PCM_16, 1, 8000, 1.0);
+  WAVEFORMATEX format = FormatOf(1, 8000, 16);
+  Notices notices;
+  HWAVEOUT device = nullptr;
+  ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, DWORD_PTR(&Notices::Callback), DWORD_PTR(&notices),
+                        CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  WAVEHDR h{};
+  h.lpData = reinterpret_cast<LPSTR>(f.samples.data());
+  h.dwBufferLength = DWORD(f.samples.size() * 2);
+  waveOutPrepareHeader(device, &h, sizeof h);
+  ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+  waveOutWrite(device, &h, sizeof h);
+  EXPECT_FALSE(notices.WaitDone(1, 2000));  // twice its length, and nothing played
+  auto restarted = Clock::now();
+  ASSERT_EQ(waveOutRestart(device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(notices.WaitDone(1, 10000));
+  EXPECT_GT(Clock::now() - restarted, std::chrono::milliseconds(500));  // played in real time
+  ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(Played(), f.samples);
+}
+
 TEST_F(Sound, BadRequestsAreRefused) {
   WAVEFORMATEX format = FormatOf(1, 8000, 16);
   HWAVEOUT device = nullptr;
