@@ -4,16 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 #include "platform/kernel/system_root.h"
 #include "platform/twain/twain.h"
 
 namespace vx::twain {
 namespace {
-
-std::mutex g_lock;
-int g_sane_users = 0;
 
 // The manager's session: one program opens it for one window at a time.
 struct Session {
@@ -74,15 +70,8 @@ void CopyStr32(const std::string& text, TW_STR32 out) {
 }
 
 bool InitSane() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  if (g_sane_users == 0 && sane_init(nullptr, nullptr) != SANE_STATUS_GOOD) return false;
-  ++g_sane_users;
-  return true;
-}
-
-void ExitSane() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  if (g_sane_users > 0 && --g_sane_users == 0) sane_exit();
+  static const bool ready = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD;
+  return ready;
 }
 
 std::vector<Source> ListSources() {
@@ -137,7 +126,6 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY, TW_UINT32 grou
       if (message == MSG_CLOSEDSM) {
         if (!g_session.open) return Fail(TWCC_SEQERROR);
         g_session = Session{};
-        ExitSane();
         return TWRC_SUCCESS;
       }
       return Fail(TWCC_BADPROTOCOL);

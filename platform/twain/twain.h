@@ -83,10 +83,12 @@ struct Source {
   std::string vendor, model, type;
 };
 
-// The SANE devices with their product names, in SANE's order. Needs sane_init (InitSane).
+// The SANE devices with their product names, in SANE's order. Needs InitSane.
 std::vector<Source> ListSources();
+// Initialises SANE once; it stays so for the rest of the process. The manager module and the
+// imaging library's session each use the one SANE of the process, and neither may end it under
+// the other.
 bool InitSane();
-void ExitSane();
 // The source a product name selects: when several have that name, the later one.
 bool FindSource(const std::string& product_name, Source* out);
 // Copies text into a 34-byte TWAIN string: at most 33 bytes, cut at a character boundary.

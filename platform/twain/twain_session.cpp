@@ -22,7 +22,6 @@ struct SessionData {
   BYTE record[kSessionSize] = {};
   ScanSettings settings;
   std::string device;  // the selected source's SANE device
-  bool sane = false;
 };
 
 std::mutex g_lock;
@@ -256,16 +255,14 @@ extern "C" INT PxTwainCloseSession(BYTE* record) {
     }
     if (module) FreeLibrary(module);
   }
-  if (data->sane) ExitSane();
   return 1;
 }
 
 extern "C" BOOL PxTwainSelectSource(BYTE* record, LPCSTR product_name) {
   SessionData* data = Find(record);
   if (!data || !product_name) return FALSE;
-  if (!data->sane) data->sane = InitSane();
   Source source;
-  if (!data->sane || !FindSource(product_name, &source)) {
+  if (!InitSane() || !FindSource(product_name, &source)) {
     Put<uint16_t>(record, kSessionReturnCode, TWRC_FAILURE);
     Put<uint16_t>(record, kSessionCondition, TWCC_NODS);
     return FALSE;

@@ -173,6 +173,8 @@ TEST_F(Twain, TheSessionRecordHoldsItsFieldsAtTheirOffsets) {
   EXPECT_EQ(PxTwainCloseSession(session), 1);
   TW_IDENTITY app{};
   EXPECT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window_), TWRC_SUCCESS);  // closed: opens again
+  // The session's own use of SANE left the manager's sources in place.
+  EXPECT_EQ(Products(dsm, &app), (std::vector<std::string>{"Noname frontend-tester", "Vendrix K31-K32"}));
   dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window_);
 }
 
