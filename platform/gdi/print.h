@@ -152,8 +152,7 @@ BOOL GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LP
 // "win.ini" of the user area.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
 BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
-#define GetProfileString GetProfileStringA
-#define WriteProfileString WriteProfileStringA
+// No unsuffixed names: they would rename the class framework's CWinApp::GetProfileString.
 
 namespace vx::gdi {
 

@@ -82,8 +82,8 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
 #define HELP_INDEX 0x0003
 #define HELP_CONTENTS 0x0003
 #define HELP_FINDER 0x000B
+// (No unsuffixed name: the class framework's windows have a WinHelp of their own.)
 BOOL WinHelpA(HWND owner, LPCSTR help_file, UINT command, ULONG_PTR data);
-#define WinHelp WinHelpA
 
 namespace vx::shell {
 
