@@ -34,6 +34,12 @@ function(vx_test)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
+  # In the sanitizer build the test programs' own code is compiled without optimisation: the
+  # test macros cost more than half the build at -O1, while the code under test (the libraries)
+  # keeps its optimisation and every sanitizer check.
+  if(VX_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE -O0)
+  endif()
   # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are applied by a file
   # of our own that ctest includes after discovery, to the list of tests discovery produced.
   # Each value is one bracket argument, so lists (labels, environment) stay whole.
@@ -42,6 +48,20 @@ function(vx_test)
   set(args " LABELS [==[${A_LABELS}]==] TIMEOUT ${A_TIMEOUT} ENVIRONMENT [==[${env}]==]")
   if(A_RESOURCE_LOCK)
     string(APPEND args " RESOURCE_LOCK [==[${A_RESOURCE_LOCK}]==]")
+  endif()
+  # Under scripts/test's resource spec, a real-time call (an e2e- label: it mostly waits on the
+  # line) takes a "lines" slot and every other test a "cpus" slot, so calls run side by side
+  # without crowding out the tests that need a processor. Plain ctest ignores the groups.
+  # Calls also start first (a high COST), so a run without earlier timings does not leave the
+  # longest tests for its end.
+  if(NOT A_RESOURCE_GROUPS)
+    set(A_RESOURCE_GROUPS "cpus:1")
+    foreach(label IN LISTS A_LABELS)
+      if(label MATCHES "^e2e-")
+        set(A_RESOURCE_GROUPS "lines:1")
+        string(APPEND args " COST 1000")
+      endif()
+    endforeach()
   endif()
   if(A_RESOURCE_GROUPS)
     string(APPEND args " RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")

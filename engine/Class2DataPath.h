@@ -11,17 +11,12 @@ namespace vx::engine {
 
 class Class2DataPath : public ModemDataPath {
  public:
-  explicit Class2DataPath(FaxModem& modem) : ModemDataPath(modem), modem_(modem) {}
+  explicit Class2DataPath(FaxModem& modem) : ModemDataPath(modem) {}
 
  protected:
   int AfterReceivedPage() override { return 1; }
-  // While the host sends a page the modem says nothing but XON and XOFF. Anything more means the
-  // call dropped (+FHNG / +FHS) and the modem is back in command mode: the rest of the page would
-  // only reach its command parser, and the report is left for the script to read.
-  bool ModemLeftDataMode() override;
-
- private:
-  FaxModem& modem_;
+  // The modem answers the post-page command itself; the page is the modem's to confirm.
+  bool HoldsReceivedPages() const override { return false; }
 };
 
 }  // namespace vx::engine

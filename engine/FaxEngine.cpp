@@ -392,7 +392,8 @@ int FaxEngine::Execute(uint16_t op) {
       return 0;
     case kOpTxPage: {
       int r = dp.TxPage();
-      if (r != 1) {
+      if (r == 0) Log(kLogFaxModem, "Recvd Data during Data TX\r");
+      if (r != 1 && r != 0) {
         Log(kLogFaxModem, Format("Page transmission failed (%d)\r", r));
         return kRunFailed;
       }
@@ -857,6 +858,7 @@ bool FaxEngine::FrameRepeat() {
   if (!connected) return false;
   // The data path builds RR like any frame, so it carries the X bit of the side that placed the call.
   if (session_->DataPath().SendFrame(t30::kRR, 1) != 1) {
+    Log(kLogScript, "Transmission aborted\r");
     raised_trap_ = true;
     return false;
   }

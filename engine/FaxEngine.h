@@ -22,6 +22,7 @@ enum RunResult : int {
   kRunCancelled = 14,
   kRunFailed = 18,
   kRunStopped = 26,
+  kRunProtocolFailure = 27,  // the scripts' result for a call that broke down in T.30
 };
 
 // The compiled script of a name: "./<name>" in the current folder when there is one, else the

@@ -202,8 +202,8 @@ int FaxModem::InitFaxSend(SessionSetup setup) {
   vx::engine::Log(seams_.log, kLogTrace, "FaxModem::InitFaxSend\r");
   setup_ = std::move(setup);
   auto& rec = setup_.record;
-  if (!options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5))
-    LogModem(Format("Option text not used: %s\r", options_.Error().c_str()));
+  options_.Parse(std::string(rec.Text(shared::FaxText::kOptionText)), 5);
+  if (!options_.Notes().empty()) LogModem(Format("Option text read leniently: %s\r", options_.Notes().c_str()));
   options_.SetEcmEnabled(seams_.ecm);
 
   std::string why;
@@ -290,9 +290,14 @@ int FaxModem::RunFaxScript() {
                     receive_ ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_TIME_CRITICAL);
   int result = engine_->Run();
   LogModem("Exiting Fax Script\r");
-  if (!receive_ && result == kRunDone) {
-    auto& rec = setup_.record;
-    rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  auto& rec = setup_.record;
+  if (!receive_ && result == kRunDone) rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  if (receive_ && result == kRunDone && rec.Get(fsr::kPagesSent) == 0) {
+    // The sender hung up without a page we confirmed (it never heard our answer to its
+    // training, say): the call failed, whatever the script's ending.
+    LogModem("No page was received\r");
+    result = kRunProtocolFailure;
+    rec.Set(fsr::kHangCode, int16_t(kRunProtocolFailure));
   }
   // Whatever ended the script, the line is dropped and the port released now.
   Shutdown();

@@ -2,9 +2,9 @@
 // leading fields (deleted and viewed flags, a number, the colour page list, the colour flag and a
 // second flag).
 //
-// The text has no escaping: a comma inside a page path shifts every later field. Parse checks
-// what it reads and refuses a text it cannot read safely; a refused text leaves the options reset
-// (no colour, no page names), so the fax still goes in black and white.
+// The text has no escaping: a comma inside a page path shifts every later field. Parse reads each
+// field as the client does (numbers by their leading digits, anything else as 0), so one odd field
+// costs only its own value; Notes() lists the fields that were not plain numbers.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,8 @@ class FaxOptions {
   FaxOptions() { Reset(); }
   virtual ~FaxOptions() = default;
 
-  // Reads fields 0 up to last_field. False (and the options reset) when the text cannot be read;
-  // Error() then says why.
-  virtual bool Parse(const std::string& text, int last_field);
+  // Reads fields 0 up to last_field.
+  virtual void Parse(const std::string& text, int last_field);
   virtual void Reset();
 
   bool IsColorEnabled() const { return color_enabled_ != 0; }
@@ -34,7 +33,8 @@ class FaxOptions {
   size_t GetPageCount() const { return page_names_.size(); }
   const std::string& PageListText() const { return page_list_; }
   int32_t Value() const { return value_; }
-  const std::string& Error() const { return error_; }
+  // What the last Parse read other than as written; empty when every field was as expected.
+  const std::string& Notes() const { return notes_; }
 
   bool GetDeleted() const { return deleted_; }
   bool GetViewed() const { return viewed_; }
@@ -45,9 +45,10 @@ class FaxOptions {
   void SetSecondFlag(bool v) { second_flag_ = v ? 1 : 0; }
 
   // Expands a "+"-separated list of last-page names (base + 3 hex digits) into one name per page.
-  // With tif_whole, a part ending in "tif" is taken as one name. False on a malformed part.
-  static bool ExpandPageList(const std::string& list, bool tif_whole,
-                             std::vector<std::string>* names, std::string* error);
+  // With tif_whole, a part ending in "tif" is taken as one name. A part without its digits is
+  // read as leniently as the rest; `notes` (may be null) gets a word about it.
+  static void ExpandPageList(const std::string& list, bool tif_whole, std::vector<std::string>* names,
+                             std::string* notes);
 
  private:
   uint8_t deleted_ = 0;
@@ -58,7 +59,7 @@ class FaxOptions {
   std::vector<std::string> page_names_;
   int32_t value_ = 0;
   bool ecm_enabled_ = true;
-  std::string error_;
+  std::string notes_;
 };
 
 }  // namespace vx::engine

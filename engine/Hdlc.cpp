@@ -95,6 +95,7 @@ void HdlcDecoder::DropFrame() {
 void HdlcDecoder::PutBit(int bit) {
   if (bit) {
     if (++ones_ == 7) {
+      ++seven_ones_;
       // Abort or idle line: whatever frame was open is lost.
       if (synced_ && (!frame_.empty() || byte_bits_ > 0)) ++aborts_;
       synced_ = false;

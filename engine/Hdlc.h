@@ -49,6 +49,8 @@ class HdlcDecoder {
   void Reset();
   // Aborts seen (the line sent seven or more 1 bits where a frame was open).
   int Aborts() const { return aborts_; }
+  // Runs of seven or more 1 bits seen anywhere (aborts, or a line idling in marks).
+  int SevenOnes() const { return seven_ones_; }
 
  private:
   void PutBit(int bit);
@@ -69,6 +71,7 @@ class HdlcDecoder {
   bool synced_ = false;
   bool overflow_ = false;
   int aborts_ = 0;
+  int seven_ones_ = 0;
 };
 
 }  // namespace vx::engine

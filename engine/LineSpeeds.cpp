@@ -108,6 +108,8 @@ bool LineSpeeds::FallBack() {
   for (int i = index_ - 1; i >= 0; --i) {
     if (supported_[size_t(i)] && kTable[size_t(i)].bps < current) {
       index_ = i;
+      // The receiver's scan time is a time: at the slower rate a line needs fewer bytes.
+      SetMinBytes(scan_ms_, nullptr);
       return true;
     }
   }

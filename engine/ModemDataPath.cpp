@@ -86,7 +86,18 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   std::vector<uint8_t> wire;
   if (code == t30::kTCF) {
     LogLine("Sending TCF Frame\r");
-    wire.assign(size_t(speeds_.Bps() / 8 * 3 / 2), 0);
+    // A second and a half of zeros, in small writes so that the modem's flow control can hold
+    // them back at any point.
+    constexpr size_t kTcfPiece = 100;
+    const std::vector<uint8_t> zeros(kTcfPiece, 0);
+    for (size_t left = size_t(speeds_.Bps() / 8 * 3 / 2); left > 0;) {
+      const size_t n = std::min(left, kTcfPiece);
+      if (modem_.Transmit(zeros.data(), DWORD(n)) != kPortOk) {
+        Log(log_, kLogScript, "Transmission aborted\r");
+        return 18;
+      }
+      left -= n;
+    }
   } else {
     std::vector<uint8_t> frame;
     if (code == t30::kFCD || code == t30::kRCP || code == t30::kPPS || code == t30::kPPR) {
@@ -106,8 +117,10 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   }
   wire.push_back(kDLE);
   wire.push_back(kETX);
+  // A frame that did not go out raises the script's receive trap (the interpreter says so); the
+  // training check's failure ends the script.
   if (SendBytes(wire) != kPortOk) {
-    Log(log_, kLogScript, "Transmission aborted\r");
+    if (code == t30::kTCF) Log(log_, kLogScript, "Transmission aborted\r");
     return code == t30::kTCF ? 18 : 7;
   }
   if (code == t30::kDCS || code == t30::kCTC) {
@@ -175,10 +188,7 @@ int ModemDataPath::SendHostFrame(std::vector<uint8_t> frame, bool final_frame) {
     wire.push_back(kDLE);
     wire.push_back(kETX);
   }
-  if (SendBytes(wire) != kPortOk) {
-    Log(log_, kLogScript, "Transmission aborted\r");
-    return 7;
-  }
+  if (SendBytes(wire) != kPortOk) return 7;  // the receive trap; the interpreter logs it
   return 1;
 }
 
@@ -231,20 +241,80 @@ int ModemDataPath::ReceiveFrame(int* code) {
   *code = frames_.Handle(frame.data(), frame.size());
   AfterFrame(*code, frame.data(), frame.size());
   last_.assign(frame.begin(), frame.end());
-  return 1;
+  // A page that cannot be kept must not be confirmed: the script ends instead of sending MCF.
+  return SettleReceivedPage(*code) ? 1 : kPortError;
 }
 
-// One frame of a burst the modem receives as data at the high-speed rate. The bit decoder's
-// state carries over between calls (engine flag 103 clear), so frames that shared bytes come
-// one by one; flag 103 set starts afresh. At the end of the data (DLE ETX) with no frame left,
-// engine flag 101 is set and the result is "no frame".
+// A page received without error correction is only held until the sender's next command says
+// what it was: a post-page command (MPS, EOP, EOM) that we confirm makes it a page of the fax; a
+// new DCS (the sender never heard our answer to its training and trains again, so what we took
+// for a page was its training check) or DCN drops it, and so does a call that ends first.
+bool ModemDataPath::SettleReceivedPage(int code) {
+  if (!page_pending_) return true;
+  if (code == t30::kMPS || code == t30::kEOP || code == t30::kEOM) {
+    page_pending_ = false;
+    return WriteReceivedPage() == 1;
+  }
+  if (code == t30::kDCS || code == t30::kDCN) DropReceivedPage();
+  return true;
+}
+
+void ModemDataPath::DropReceivedPage() {
+  if (!page_pending_) return;
+  page_pending_ = false;
+  LogLine(Format("Page dropped: no post-page command followed it (lines: %d)\r", receiver_.Lines()));
+  receiver_.Start();
+}
+
+// The page about to be received is the one after those already kept.
+void ModemDataPath::StartReceivedPage() {
+  auto& rec = modem_.GetFaxRecord();
+  const int16_t next = int16_t(rec.Get(fsr::kPagesSent) + 1);
+  rec.Set(fsr::kTotalPages, next);
+  rec.Set(fsr::kCurrentPage, next);
+  SetProgress(0);
+}
+
+// One frame of a burst the modem receives as data at the high-speed rate. Engine flag 103 steers
+// the call: without bits 1 and 4 the bit decoder's state carries over from the last call, so
+// frames that shared bytes come one by one; bit 1 starts afresh, hunting for a flag; bit 4 starts
+// afresh and only reads the data to its end, keeping nothing; bit 2 reads on past the frame to the
+// end of the data. After the call bit 1 tells whether the data has ended. At the end of the data
+// (DLE ETX) with no frame left, engine flag 101 is set and the result is "no frame".
 int ModemDataPath::ReceiveHostFrame(int* code) {
-  if (EngineFlag(103) & 1) {
+  const int32_t mode = EngineFlag(103);
+  if (mode & (1 | 4)) {
     hdlc_rx_.Reset();
     host_frames_.clear();
     host_data_ended_ = false;
     dle_.Reset();
-    SetEngineFlag(103, 0);
+  }
+  const int seven_ones = hdlc_rx_.SevenOnes();
+  int r = ReadHostFrame(code, (mode & 4) == 0, (mode & 2) != 0);
+  if (hdlc_rx_.SevenOnes() != seven_ones) LogLine("Unknown Bit Sequence 0xFF\r");
+  const bool ended = host_data_ended_ && host_frames_.empty();
+  SetEngineFlag(103, ended ? (mode | 1) : (mode & ~1));
+  return r;
+}
+
+// Reads until a frame is complete or the data ends; with `keep` clear nothing is kept, with
+// `to_end` the data is read to its end behind the frame. The bit decoder sees all that is read.
+int ModemDataPath::ReadHostFrame(int* code, bool keep, bool to_end) {
+  auto read_to_end = [this]() {
+    while (!host_data_ended_) {
+      uint8_t b = 0;
+      int kind = 0;
+      if (int r = dle_.Read(&b, &kind); r != kPortOk) return r;
+      if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission)
+        host_data_ended_ = true;
+      else
+        hdlc_rx_.Put(&b, 1);
+    }
+    return int(kPortOk);
+  };
+  if (!keep) {
+    if (int r = read_to_end(); r != kPortOk) return r;
+    host_frames_.clear();
   }
   for (;;) {
     while (!host_frames_.empty()) {
@@ -262,6 +332,10 @@ int ModemDataPath::ReceiveHostFrame(int* code) {
       *code = fcf == t30::kFCD ? fcf : frames_.Handle(f.bytes.data(), f.bytes.size());
       AfterFrame(*code, f.bytes.data(), f.bytes.size());
       last_.assign(f.bytes.begin(), f.bytes.begin() + std::min<size_t>(f.bytes.size(), 4));
+      if (to_end) {
+        if (int r = read_to_end(); r != kPortOk) return r;
+        host_frames_.clear();
+      }
       if (host_frames_.empty() && host_data_ended_) SetEngineFlag(101, 1);
       return 1;
     }
@@ -425,7 +499,7 @@ int ModemDataPath::TxPage() {
       posted = scanner_.Progress();
       SetProgress(posted);
     }
-    if (ModemLeftDataMode()) return 1;  // what it said is the script's to read
+    if (ModemSentData()) return 0;
   }
   // Class 2.0 names the page end itself: more pages follow, or this was the last.
   const bool class20 = modem_.GetFaxRecord().Get(fsr::kFaxClass) == 3;
@@ -434,6 +508,18 @@ int ModemDataPath::TxPage() {
   LogLine(Format("Phase C sent: lines: %d\r", scanner_.LinesSent()));
   SetProgress(100);
   return 1;
+}
+
+// More than a stray flow-control byte from the modem in the middle of a page means it left the
+// data mode (a dropped call, a class 2 modem's hang-up report): the rest of the page would only
+// reach its command parser. The page stops there; what the modem said is the script's to read.
+bool ModemDataPath::ModemSentData() {
+  DWORD counts[2] = {0, 0};
+  modem_.GetQueueCounts(counts);
+  if (counts[0] <= 2) return false;
+  LogLine(Format("Got %u Rx chars\r", unsigned(counts[0])));
+  modem_.Flush(0);
+  return true;
 }
 
 // The header line goes first, coded like the page (each EOL ending on a byte boundary, so the
@@ -499,6 +585,7 @@ int ModemDataPath::FallBack() {
 }
 
 int ModemDataPath::CheckTcf(int* verdict) {
+  DropReceivedPage();
   *verdict = 0;
   LogLine("Waiting for TCF Data\r");
   const long needed = long(speeds_.Bps() / 8) * 127 / 100;
@@ -558,21 +645,23 @@ bool ModemDataPath::OpenRxPage() {
 }
 
 int ModemDataPath::RxPage() {
-  auto& rec = modem_.GetFaxRecord();
-  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
-  rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
-  SetProgress(0);
-  if (!OpenRxPage()) return 7;
+  DropReceivedPage();
+  StartReceivedPage();
   receiver_.Start();
   for (;;) {
     BYTE c = modem_.GetBufferedChar();
-    // A failure in mid page leaves the file as it was: the page is only written once whole.
+    // A failure in mid page leaves the file as it was: the page is only written once confirmed.
     if (modem_.Status() != kPortOk) return modem_.Status();
     if (receiver_.Put(c) == PageReceiver::Step::kPageEnd) break;
   }
   if (receiver_.Overflows()) LogLine("Rx Buffer Overflow!\r");
   if (receiver_.OddDleSequences()) LogLine("Weird DLE char\r");
-  if (int r = WriteReceivedPage(); r != 1) return r;
+  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
+  if (HoldsReceivedPages()) {
+    page_pending_ = true;
+  } else if (int r = WriteReceivedPage(); r != 1) {
+    return r;
+  }
   return AfterReceivedPage();
 }
 
@@ -582,14 +671,11 @@ int ModemDataPath::EcmSave() {
     LogLine("No data available for the current page\r");
     return 0;
   }
-  auto& rec = modem_.GetFaxRecord();
-  rec.Set(fsr::kTotalPages, int16_t(rec.Get(fsr::kTotalPages) + 1));
-  rec.Set(fsr::kCurrentPage, int16_t(rec.Get(fsr::kCurrentPage) + 1));
-  SetProgress(0);
+  StartReceivedPage();
   if (session_.remote_colour) return SaveColorPage(page);
-  if (!OpenRxPage()) return 0;
   receiver_.Start();
   receiver_.PutUnescaped(page.data(), page.size());
+  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
   return WriteReceivedPage();
 }
 
@@ -704,7 +790,7 @@ bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
 
 int ModemDataPath::WriteReceivedPage() {
   auto& rec = modem_.GetFaxRecord();
-  LogLine(Format("Phase C data received: lines: %d\r", receiver_.Lines()));
+  if (!OpenRxPage()) return 18;
 
   // A 1-bit description with its two palette entries: black ink on white.
   struct {

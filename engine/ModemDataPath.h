@@ -55,13 +55,16 @@ class ModemDataPath : public T30DataPath {
  protected:
   // What the modem says after a received page's DLE ETX is read here (class 1: NO CARRIER).
   virtual int AfterReceivedPage();
-  // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
-  virtual bool ModemLeftDataMode() { return false; }
+  // A received page waits for the sender's post-page command before it is kept (class 1, where
+  // the host reads that command); false keeps it as soon as its data ended.
+  virtual bool HoldsReceivedPages() const { return true; }
 
  private:
   void SyncSession();
   void LogLine(const std::string& text) { Log(log_, kLogFaxModem, text); }
   int ReadLine(std::string* line);
+  // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
+  bool ModemSentData();
   int SendBytes(const std::vector<uint8_t>& bytes);
   int SendHeaderLine();
   // The header line coded as the page is, each row cut at its EOL; `escape` doubles each DLE
@@ -72,8 +75,14 @@ class ModemDataPath : public T30DataPath {
   int SaveColorPage(const std::vector<uint8_t>& jpeg);
   // The JPEG file of the current colour page, made in `temp` (the session's own file).
   bool MakeColorJpeg(const std::string& temp);
-  // Writes the page the receiver holds into the received file: 1, or 18 when it cannot.
+  // Writes the page the receiver holds into the received file and counts it: 1, or 18 when it
+  // cannot.
   int WriteReceivedPage();
+  // What the frame just received means for a page held since its carrier dropped; false when
+  // the page was to be kept and could not be.
+  bool SettleReceivedPage(int code);
+  void DropReceivedPage();
+  void StartReceivedPage();
   void SetProgress(int percent);
 
   // Error correction.
@@ -84,6 +93,7 @@ class ModemDataPath : public T30DataPath {
   std::vector<uint8_t> BuildEcmFrame(int code);
   int SendHostFrame(std::vector<uint8_t> frame, bool final_frame);
   int ReceiveHostFrame(int* code);
+  int ReadHostFrame(int* code, bool keep, bool to_end);
   // What a received frame (without its FCS) means beyond the frame handler: the record, the ECM
   // choice and the ECM bookkeeping.
   void AfterFrame(int code, const uint8_t* frame, size_t length);
@@ -106,6 +116,7 @@ class ModemDataPath : public T30DataPath {
 
   // Receiving.
   PageReceiver receiver_;
+  bool page_pending_ = false;  // a page in receiver_ waits for its post-page command
   std::string rx_file_;
 
   // Error correction: the page being sent or received, and host HDLC both ways. The encoder

@@ -19,7 +19,8 @@ class T30DataPath {
   virtual int ReceiveFrame(int* code) = 0;
   // The text of the last frame or line received, for the script's line buffer.
   virtual std::string LastReceived() const = 0;
-  // TXPAGE: 1 sent; anything else a failure.
+  // TXPAGE: 1 sent, 0 stopped because the modem spoke in mid page (left for the script to read);
+  // anything else a failure.
   virtual int TxPage() = 0;
   virtual int NextPage() = 0;
   virtual int PrepPage() = 0;

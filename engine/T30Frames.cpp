@@ -200,7 +200,8 @@ int T30Frames::Handle(const uint8_t* frame, size_t length) {
         Log(log_, kLogFaxModem, Format("Received type 0x%x HDLC frame\r", code));
       break;
   }
-  if (frame[1] & 0x10) Log(log_, kLogFaxModem, "Final Frame\r");
+  // Every handled frame ends its log entry so, whatever its control field says.
+  Log(log_, kLogFaxModem, "Final Frame\r");
   return code;
 }
 

@@ -26,9 +26,11 @@ DbDate DbDate::FromDayNumber(LONG day) {
 }
 
 DbDate DbDate::FromParts(int year, int month, int day) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%4d%02d%02d", year, month, day);
-  return FromStored(text);
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return DbDate();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+  DbDate date = FromStored(text);
+  return date.DayNumber() != 0 ? date : DbDate();
 }
 
 DbDate DbDate::FromStored(std::string_view stored) {

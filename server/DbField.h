@@ -10,9 +10,9 @@
 
 namespace vx::server {
 
-// A date as a date column keeps it: "CCYYMMDD", blank when unknown. The log writes its dates
-// from six record numbers as they are (a year 0 gives "   00000"), so the parts read back are the
-// digits that were written, valid date or not.
+// A date as a date column keeps it: "CCYYMMDD", eight blanks when unset. Tables written before
+// unset dates were blank hold "   00000" for them; its parts read back as 0, so it reads as unset
+// too.
 class DbDate {
  public:
   DbDate() = default;
@@ -20,7 +20,8 @@ class DbDate {
   // not name a day.
   static DbDate FromText(std::string_view text, const char* picture);
   static DbDate FromDayNumber(LONG day);  // 0 gives a blank date
-  static DbDate FromParts(int year, int month, int day);  // "%4d%02d%02d", cut to 8 characters
+  // A real day as "CCYYMMDD"; anything else (the unset 0, 0, 0 among them) is blank.
+  static DbDate FromParts(int year, int month, int day);
   static DbDate FromStored(std::string_view stored);
 
   const std::string& Stored() const { return stored_; }

@@ -9,6 +9,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
+#include "platform/kernel/text.h"
 #include "server/OldLogImport.h"
 
 namespace vx::server {
@@ -90,13 +91,43 @@ FaxTime ParseTime(const DbDate& date, const std::string& time) {
   return FaxTime{int16_t(date.Year()), int16_t(date.Month()), int16_t(date.Day()), number(0), number(3), number(6)};
 }
 
-// The values the table's key columns can hold and order: Log one state, Queue, Port and ReqPort
-// in their four digits, Priority in its two.
+// A whole number's digits (and sign) fit a numeric column: "*****" would read back as another
+// number, or as none.
+bool FitsColumn(long value, FaxLogColumn column, bool may_be_negative) {
+  if (value < 0 && !may_be_negative) return false;
+  return std::to_string(value).size() <= size_t(kFaxLogColumns[column].len);
+}
+
+// Columns whose numbers are counts, sizes, places or states: never negative.
+bool IsUnsignedColumn(FaxLogColumn column) {
+  switch (column) {
+    case kColHangCode:
+    case kColFaxClass:
+    case kColFs:
+    case kColFe:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A date group of the record: unset (0, 0, 0) or a real day, and a time of day.
+bool FitsDateColumns(const FaxTime& t) {
+  const bool unset = t.year == 0 && t.month == 0 && t.day == 0;
+  if (!unset && DbDate::FromParts(t.year, t.month, t.day).DayNumber() == 0) return false;
+  return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+}
+
+// A text is valid UTF-8, the table's encoding (a longer one is cut at its column's width, at a
+// character boundary, when it is written).
+bool IsValidText(std::string_view text) {
+  bool valid = false;
+  kernel::Utf8ToUtf16(text, &valid);
+  return valid;
+}
+
 bool RecordFitsTable(const FaxSendRecord& r) {
-  auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-  return shared::IsLogState(r.Get(fsr::kLog)) && in(r.Get(fsr::kQueue), 0, 9999) &&
-         in(r.Get(fsr::kPort), 0, 9999) && in(r.Get(fsr::kReqPort), 0, 9999) &&
-         in(r.Get(fsr::kPriority), 0, 99) && r.Get(fsr::kID) > 0;
+  return shared::IsLogState(r.Get(fsr::kLog)) && r.Get(fsr::kID) > 0 && FaxDatabase::ValuesFit(r);
 }
 
 std::string Upper(std::string s) {
@@ -106,6 +137,24 @@ std::string Upper(std::string s) {
 }
 
 }  // namespace
+
+bool FaxDatabase::ValuesFit(const FaxSendRecord& r) {
+  for (const auto& n : kNumberColumns)
+    if (n.column != kColID && n.column != kColLog && !FitsColumn(n.get(r), n.column, !IsUnsignedColumn(n.column))) return false;
+  if (!FitsColumn(r.Get(fsr::kVersion), kColStrRev, false) || !FitsColumn(long(r.Size()), kColStrSize, false) ||
+      !FitsColumn(r.Get(fsr::kFs), kColFs, true))
+    return false;
+  if (!FitsDateColumns(r.GetTime(fsr::kSendTime)) || !FitsDateColumns(r.GetTime(fsr::kSentTime))) return false;
+  // RemoteID is not checked: the far end sent it, and a session's outcome is never lost to it. It
+  // is made valid as it is written.
+  for (shared::CharField field : {fsr::kLocalID, fsr::kAppName})
+    if (!IsValidText(r.GetChars(field))) return false;
+  for (const auto& t : kTextColumns)
+    if (!IsValidText(r.Text(t.text))) return false;
+  for (FaxText t : kMemoTexts)
+    if (!IsValidText(r.Text(t))) return false;
+  return true;
+}
 
 FaxDatabase::FaxDatabase() = default;
 
@@ -323,7 +372,7 @@ int FaxDatabase::WriteRow(const FaxSendRecord& r) {
   check(fields_[kColSendTime].AssignText(TimeText(send)));
   check(fields_[kColSendRes].AssignText(r.Get(fsr::kSendRes) ? "H" : "L"));
   check(fields_[kColAppName].AssignText(r.GetChars(fsr::kAppName)));
-  check(fields_[kColRemoteID].AssignText(r.GetChars(fsr::kRemoteID)));
+  check(fields_[kColRemoteID].AssignText(kernel::Utf16ToUtf8(kernel::Utf8ToUtf16(r.GetChars(fsr::kRemoteID)))));
   check(fields_[kColFaxRes].AssignText(r.Get(fsr::kFaxRes) ? "H" : "L"));
   FaxTime sent = r.GetTime(fsr::kSentTime);
   check(fields_[kColSentDate].AssignDate(DbDate::FromParts(sent.year, sent.month, sent.day)));
@@ -527,6 +576,9 @@ void FaxDatabase::ImportOldLog() {
     if (state == shared::kLogSending || !shared::IsLogState(state)) continue;
     // A port number the table cannot hold names no port: the job is kept without it.
     if (record.Get(fsr::kPort) < 0 || record.Get(fsr::kPort) > 9999) record.Set(fsr::kPort, int16_t(0));
+    // A date that names no day is kept as unset.
+    for (shared::TimeField field : {fsr::kSendTime, fsr::kSentTime})
+      if (!FitsDateColumns(record.GetTime(field))) record.SetTime(field, FaxTime{});
     int32_t id = 0;
     if (NewIDLocked(&id) != kDbOk) return;
     record.Set(fsr::kID, id);

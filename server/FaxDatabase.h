@@ -61,6 +61,11 @@ class FaxDatabase {
   // 1 when some live row is Pending.
   int AnyPending();
 
+  // Whether every value of a record fits its column, checked before anything is written: numbers
+  // within their columns' widths (and not negative where they count), dates real or unset (all
+  // three parts 0), times of day real, texts valid UTF-8. Log and ID are the caller's to set.
+  static bool ValuesFit(const shared::FaxSendRecord& record);
+
   // The engine's code base (for its last error) and the open table, for tools and checks.
   CODE4* Code4() { return &cb_; }
   DATA4* Table() { return data_; }

@@ -243,6 +243,11 @@ int32_t FaxList::Impl::ScheduleFax(const FaxSendRecord& job) {
     return 0;
   }
   record.Set(fsr::kTotalPages, int16_t(std::min(total, 0x7FFF)));
+  // Refused before an ID is drawn: a job the log cannot hold changes nothing.
+  if (!FaxDatabase::ValuesFit(record)) {
+    Log(kLogCatGeneral, "Error - the job holds values the fax log cannot store!\r");
+    return 0;
+  }
   int32_t id = 0;
   if (database_->NewID(&id) != kDbOk) return 0;
   record.Set(fsr::kID, id);

@@ -90,9 +90,11 @@ bool FinishReceive(shared::FaxSendRecord& record, int result, int status, const 
   if (result == kResultPortFailed || status == kStatusReceiveIdle || status == kStatusReceiveWaiting) return false;
   if (result != 0) record.Set(fsr::kFe, int16_t(result));
   sink.post(shared::kLogSending, kEventRemoved, record);
-  record.Set(fsr::kLog, shared::kLogReceived);
+  // A call that brought no page is a failed reception, not a received fax.
+  const uint16_t log = record.Get(fsr::kPagesSent) > 0 ? shared::kLogReceived : shared::kLogFailed;
+  record.Set(fsr::kLog, log);
   sink.store(record);
-  sink.post(shared::kLogReceived, kEventAdded, record);
+  sink.post(int16_t(log), kEventAdded, record);
   return true;
 }
 

@@ -39,8 +39,9 @@ void FinishSend(shared::FaxSendRecord& record, int result, const JobSink& sink);
 // A send could not start (`cause` non-zero): Pending again with the short delay, or Failed with
 // the cause kept in `fe`. The event clients see carries `fe` 30 either way, once.
 void FinishFailedStart(shared::FaxSendRecord& record, int cause, const JobSink& sink);
-// A receive session ended: the record is stored Received only when a call actually came in (the
-// session status is not 19 or 20) and the port did not fail. True when it was stored.
+// A receive session ended: the record is stored only when a call actually came in (the session
+// status is not 19 or 20) and the port did not fail; Received when a page arrived, else Failed
+// with the session's result as its cause. True when it was stored.
 bool FinishReceive(shared::FaxSendRecord& record, int result, int status, const JobSink& sink);
 
 }  // namespace vx::server

@@ -34,10 +34,24 @@ bool LogWindow::Create(HINSTANCE resources, HWND owner) {
                                reinterpret_cast<LPARAM>(this));
   if (window_ == nullptr) return false;
   ShowWindow(window_, SW_SHOW);  // it fills the frame, which itself stays hidden until asked
+  ResizeParentToFit();
   RefreshCategories();
   sink_.AttachWindow(window_);
   AppendNewText();
   return true;
+}
+
+void LogWindow::ResizeParentToFit() {
+  HWND frame = GetParent(window_);
+  if (!frame) return;
+  RECT own = {};
+  GetWindowRect(window_, &own);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT outer = {0, 0, own.right - own.left, own.bottom - own.top};
+  AdjustWindowRectEx(&outer, DWORD(GetWindowLongPtrA(frame, GWL_STYLE)), GetMenu(frame) != nullptr,
+                     DWORD(GetWindowLongPtrA(frame, GWL_EXSTYLE)));
+  SetWindowPos(frame, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK LogWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -65,6 +65,9 @@ class LogWindow {
   // "Logfile...": asks for a file and sends the lines there; "Close Log": back to the window.
   void ToggleLogFile();
   void MoveSelected(int from_list, bool enable);
+  // Puts the window at the top left of its frame's client area and sizes the frame so that its
+  // client area holds the whole window (the frame's first size).
+  void ResizeParentToFit();
 
   LogWindowSink& sink_;
   HWND window_ = nullptr;

@@ -60,6 +60,7 @@ void ServerComm::Add(shared::ChannelEndpoint* endpoint) {
     Log(kLogCatServerComm, std::string("Dropped frame header: ") + shared::FrameErrorText(error) + "\r");
   });
   endpoint->AttachFramer(std::move(framer));
+  endpoint->SetWriteTimeout(kClientWriteTimeoutMs);
   connections_.push_back({endpoint, 0});
 }
 
@@ -120,14 +121,9 @@ void ServerComm::Broadcast() {
       event = std::move(front.bytes);
       events_.pop_front();
     }
-    // Written without the event lock: a slow client never holds up the threads that post.
-    std::lock_guard<std::recursive_mutex> lock(request_lock_);
-    listener_->Lock();
-    for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) {
-      Connection* c = Find(e);
-      if (c && c->mask != 0) e->FilteredWrite(event.data(), int32_t(event.size()));
-    }
-    listener_->Unlock();
+    // Written without any lock: a slow client never holds up the threads that post, and a
+    // stopped one costs one bounded write before it is dropped.
+    for (uint32_t id : ConnectedIds(true)) WriteTo(id, event);
     if (PausesAfter(event)) {
       events_held_until_ms_ = now + kBroadcastPauseMs;
       return;
@@ -142,32 +138,66 @@ void ServerComm::SetServices(FaxListServices* fax_list, FaxLogServices* fax_log)
 }
 
 void ServerComm::ServeRequests() {
-  std::lock_guard<std::recursive_mutex> lock(request_lock_);
-  if (!fax_list_ || !fax_log_) return;
-  listener_->Lock();
-  for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) ServeConnection(e);
-  listener_->Unlock();
+  {
+    std::lock_guard<std::recursive_mutex> lock(request_lock_);
+    if (!fax_list_ || !fax_log_) return;
+  }
+  for (uint32_t id : ConnectedIds(false)) ServeConnection(id);
 }
 
-void ServerComm::ServeConnection(shared::ChannelEndpoint* endpoint) {
+std::vector<uint32_t> ServerComm::ConnectedIds(bool subscribers_only) {
+  std::vector<uint32_t> ids;
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  listener_->Lock();
+  for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) {
+    Connection* c = Find(e);
+    if (c && (!subscribers_only || c->mask != 0)) ids.push_back(e->Id());
+  }
+  listener_->Unlock();
+  return ids;
+}
+
+// Endpoints are deleted only by the listener's walk on this thread, so one found by its id stays
+// while it is written to, although no lock is held.
+void ServerComm::WriteTo(uint32_t id, const std::vector<uint8_t>& message) {
+  shared::ChannelEndpoint* endpoint = shared::ChannelEndpoint::FromId(id);
+  if (!endpoint || !endpoint->IsConnected()) return;
+  endpoint->FilteredWrite(message.data(), int32_t(message.size()));
+  if (endpoint->PeerStalled()) Log(kLogCatServerComm, "Client took no data in time: disconnected\r");
+}
+
+void ServerComm::ServeConnection(uint32_t id) {
+  for (int served = 0; served < kRequestsPerConnectionPerPoll; ++served) {
+    std::vector<uint8_t> reply;
+    {
+      std::lock_guard<std::recursive_mutex> lock(request_lock_);
+      if (!fax_list_ || !fax_log_) return;
+      shared::ChannelEndpoint* endpoint = shared::ChannelEndpoint::FromId(id);
+      if (!endpoint || !endpoint->IsConnected()) return;
+      std::vector<uint8_t> frame;
+      if (!TakeFrame(endpoint, &frame)) return;
+      reply = Run(frame.data(), frame.size(), endpoint);
+    }
+    // The reply goes out with no lock held: the other clients' requests never wait on it.
+    if (!reply.empty()) WriteTo(id, reply);
+  }
+}
+
+bool ServerComm::TakeFrame(shared::ChannelEndpoint* endpoint, std::vector<uint8_t>* frame) {
   auto* framer = static_cast<shared::MessageFramer*>(endpoint->Framer());
-  if (!framer) return;
-  int served = 0;
-  while (served < kRequestsPerConnectionPerPoll && endpoint->IsConnected()) {
+  if (!framer) return false;
+  for (;;) {
     if (!framer->InPayload()) {
-      if (endpoint->Read(nullptr, 0) < int32_t(shared::kFrameHeaderSize)) return;
+      if (endpoint->Read(nullptr, 0) < int32_t(shared::kFrameHeaderSize)) return false;
       framer->Read(nullptr, 0);  // takes the header, or drops one that starts no frame
       continue;
     }
     // The whole frame is read, whatever its command: the bytes of one request can never be taken
     // for the next.
     const uint32_t expected = framer->Expected();
-    if (uint32_t(endpoint->Read(nullptr, 0)) < expected) return;
-    std::vector<uint8_t> frame(expected);
-    if (framer->Read(frame.data(), int32_t(expected)) != int32_t(expected)) return;
-    ++served;
-    std::vector<uint8_t> reply = Run(frame.data(), frame.size(), endpoint);
-    if (!reply.empty()) framer->Write(reply.data(), int32_t(reply.size()));
+    if (uint32_t(endpoint->Read(nullptr, 0)) < expected) return false;
+    frame->resize(expected);
+    return framer->Read(frame->data(), int32_t(expected)) == int32_t(expected);
   }
 }
 

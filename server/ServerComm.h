@@ -31,6 +31,8 @@ inline constexpr size_t kServerMaxConnections = 100;
 inline constexpr uint32_t kBroadcastPauseMs = 3000;
 // Requests one connection may have served in one poll before the others get their turn.
 inline constexpr int kRequestsPerConnectionPerPoll = 32;
+// How long a client may take to accept one message before it is disconnected.
+inline constexpr uint32_t kClientWriteTimeoutMs = 3000;
 
 class ServerComm : private shared::ConnectionList {
  public:
@@ -76,7 +78,15 @@ class ServerComm : private shared::ConnectionList {
   Connection* Find(shared::ChannelEndpoint* endpoint);
   void Broadcast();
   void ServeRequests();
-  void ServeConnection(shared::ChannelEndpoint* endpoint);
+  // The identifiers of the connected endpoints (of the subscribed ones only, when asked), taken
+  // under the locks; the writes that follow hold none.
+  std::vector<uint32_t> ConnectedIds(bool subscribers_only);
+  void ServeConnection(uint32_t id);
+  // Takes the next whole request frame that has arrived on the endpoint.
+  static bool TakeFrame(shared::ChannelEndpoint* endpoint, std::vector<uint8_t>* frame);
+  // One message to one client, with no lock held; a client that does not take it in time is
+  // dropped.
+  void WriteTo(uint32_t id, const std::vector<uint8_t>& message);
   // The reply to one request frame; empty for no reply.
   std::vector<uint8_t> Run(const uint8_t* frame, size_t size, shared::ChannelEndpoint* endpoint);
   std::vector<uint8_t> Refuse(const ChannelRequest& request);
@@ -88,7 +98,7 @@ class ServerComm : private shared::ConnectionList {
   std::function<void()> close_main_window_;
   std::vector<Connection> connections_;
   std::unique_ptr<shared::ChannelListener> listener_;
-  std::recursive_mutex request_lock_;  // taken before the listener's lock
+  std::recursive_mutex request_lock_;  // taken before the listener's lock, never across a write
   mutable std::mutex event_lock_;      // only around the queue itself
   std::deque<QueuedEvent> events_;
   uint64_t events_held_until_ms_ = 0;

@@ -16,13 +16,9 @@ IdTable<ChannelEndpoint>& Endpoints() {
 WPARAM AsWParam(HWND window) { return reinterpret_cast<WPARAM>(window); }
 HWND AsWindow(WPARAM value) { return reinterpret_cast<HWND>(value); }
 
-LRESULT SendCopyData(HWND to, HWND from, ULONG_PTR tag, const void* data, DWORD size) {
-  COPYDATASTRUCT cds;
-  cds.dwData = tag;
-  cds.cbData = size;
-  cds.lpData = const_cast<void*>(data);
-  return SendMessageA(to, WM_COPYDATA, AsWParam(from), reinterpret_cast<LPARAM>(&cds));
-}
+// How long a notice to a peer that already missed a write may take: long enough to hand it to
+// another process, too short to wait for that process to run.
+constexpr UINT kNoticeTimeoutMs = 1;
 
 }  // namespace
 
@@ -65,13 +61,15 @@ BOOL ChannelEndpoint::Connect(const char* target) {
   HWND found = FindWindowA(t.has_class ? t.class_name.c_str() : nullptr, t.title.c_str());
   if (!found) return 0;
   auto control = EncodeControlMessage(kChannelConnect, id_);
-  LRESULT result = SendCopyData(found, own_window_, 0, control.data(), DWORD(control.size()));
+  bool timed_out = false;
+  LRESULT result = SendCopyData(found, 0, control.data(), DWORD(control.size()), write_timeout_ms_, &timed_out);
   uint32_t remote = uint32_t(result);
   if (remote == 0) return 0;
   peer_window_ = found;
   remote_id_ = remote;
   connected_ = 1;
   peer_lost_ = false;
+  peer_stalled_ = false;
   return 1;
 }
 
@@ -87,7 +85,8 @@ BOOL ChannelEndpoint::Disconnect() {
   connected_ = 0;
   if (peer && own_window_) {
     auto control = EncodeControlMessage(kChannelDisconnect, remote);
-    SendCopyData(peer, own_window_, 0, control.data(), DWORD(control.size()));
+    bool timed_out = false;
+    SendCopyData(peer, 0, control.data(), DWORD(control.size()), write_timeout_ms_, &timed_out);
   }
   return 1;
 }
@@ -99,10 +98,44 @@ int32_t ChannelEndpoint::Read(void* buffer, int32_t count) {
 
 int32_t ChannelEndpoint::Write(const void* buffer, int32_t count) {
   if (!connected_ || !peer_window_ || count < 0 || (count > 0 && !buffer)) return 0;
-  LRESULT result = SendCopyData(peer_window_, own_window_, remote_id_, buffer, DWORD(count));
+  bool timed_out = false;
+  LRESULT result = SendCopyData(peer_window_, remote_id_, buffer, DWORD(count), write_timeout_ms_, &timed_out);
   if (result) return count;
+  if (timed_out) {
+    DropStalledPeer();
+    return 0;
+  }
   CheckPeer();  // a failed send to a window that is gone means the peer has ended
   return 0;
+}
+
+LRESULT ChannelEndpoint::SendCopyData(HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms,
+                                      bool* timed_out) {
+  COPYDATASTRUCT cds;
+  cds.dwData = tag;
+  cds.cbData = size;
+  cds.lpData = const_cast<void*>(data);
+  *timed_out = false;
+  const LPARAM lparam = reinterpret_cast<LPARAM>(&cds);
+  if (timeout_ms == 0) return SendMessageA(to, WM_COPYDATA, AsWParam(own_window_), lparam);
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  if (SendMessageTimeoutA(to, WM_COPYDATA, AsWParam(own_window_), lparam, SMTO_NORMAL, timeout_ms, &result))
+    return LRESULT(result);
+  *timed_out = GetLastError() == ERROR_TIMEOUT;
+  return 0;
+}
+
+void ChannelEndpoint::DropStalledPeer() {
+  HWND peer = peer_window_;
+  uint32_t remote = remote_id_;
+  LosePeer();
+  peer_stalled_ = true;
+  // The notice goes out without waiting for an answer: a stopped peer reads it when it runs
+  // again and knows its stream is gone.
+  auto control = EncodeControlMessage(kChannelDisconnect, remote);
+  bool timed_out = false;
+  SendCopyData(peer, 0, control.data(), DWORD(control.size()), kNoticeTimeoutMs, &timed_out);
 }
 
 bool ChannelEndpoint::CheckPeer() {
@@ -121,6 +154,7 @@ void ChannelEndpoint::Accept(HWND peer, uint32_t remote_id) {
   remote_id_ = remote_id;
   connected_ = 1;
   peer_lost_ = false;
+  peer_stalled_ = false;
 }
 
 LRESULT ChannelEndpoint::ReceiveData(HWND window, HWND sender, const void* data, size_t size) {

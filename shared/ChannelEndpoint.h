@@ -40,6 +40,13 @@ class ChannelEndpoint : public ChannelStream {
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
 
+  // Bounds each write (and the disconnect notice) to `ms`; 0, the default, waits for ever. A
+  // write the peer does not take in time drops the connection, as if the peer had ended: its
+  // owner never waits twice on a stopped peer, and the peer finds the stream closed when it runs
+  // again.
+  void SetWriteTimeout(UINT ms) { write_timeout_ms_ = ms; }
+  UINT WriteTimeout() const { return write_timeout_ms_; }
+
   // This endpoint's identifier: what the peer puts in dwData of its data messages.
   uint32_t Id() const { return id_; }
   bool HasWindow() const { return own_window_ != nullptr; }
@@ -47,6 +54,9 @@ class ChannelEndpoint : public ChannelStream {
   // True once a write found the peer window gone (its process ended or it was destroyed); the
   // endpoint is then disconnected, and its owner can drop it.
   bool PeerLost() const { return peer_lost_; }
+  // True once a bounded write found the peer not taking its data (the endpoint is then
+  // disconnected and its peer counts as lost).
+  bool PeerStalled() const { return peer_stalled_; }
   // Asks the window system whether the peer window still exists; marks the endpoint disconnected
   // and its peer lost when it does not. Returns whether the endpoint is still connected.
   bool CheckPeer();
@@ -64,10 +74,18 @@ class ChannelEndpoint : public ChannelStream {
   // Appends a data message when it is addressed to this endpoint on `window` by its peer.
   LRESULT ReceiveData(HWND window, HWND sender, const void* data, size_t size);
   void LosePeer();
+  // One WM_COPYDATA to `to`, bounded by `timeout_ms` when that is non-zero. `timed_out` tells
+  // a send the peer did not answer in time.
+  LRESULT SendCopyData(HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms, bool* timed_out);
+  // The peer did not take a write in time: the connection is dropped, and the peer is told
+  // without waiting.
+  void DropStalledPeer();
 
   uint32_t id_ = 0;
   bool wraps_existing_ = false;
   bool peer_lost_ = false;
+  bool peer_stalled_ = false;
+  UINT write_timeout_ms_ = 0;
   HINSTANCE instance_ = nullptr;
   std::string class_name_;
   bool class_acquired_ = false;

@@ -85,13 +85,6 @@ std::vector<ModemStep> FullSend(const char* fclass, bool quirks) {
   return s;
 }
 
-std::vector<uint8_t> BuiltScript(int id) {
-  const char* names[] = {"class1", "class10", "class2", "class20"};
-  const char* name = id == 10 ? names[1] : id == 2 ? names[2] : id == 20 ? names[3] : names[0];
-  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class Class1CallTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -353,10 +346,12 @@ class Class1ReceiveTest : public Class1CallTest {
       Cmd("AT+FRH=3", CONNECT + ModemFrame(194, false, std::string(tsi.rbegin(), tsi.rend()))),
       Cmd("AT+FRH=3", CONNECT + ModemFrame(193, true, std::string("\x00\x46\xf8\x00", 4))),
       Cmd("AT+FRM=96", HighSpeed(std::string(1800, '\0'))),
+      Cmd("AT+FTS=8", OK),    // the answer waits for silence after the training check
       Cmd("AT+FTH=3", CONNECT),
       FrameStep(33, OK),      // CFR
       Cmd("AT+FRM=96", HighSpeed(std::string("\x00\x80\xb2\x59\x01\x10\x00\x08\x80", 9))),
       Cmd("AT+FRH=3", CONNECT + ModemFrame(244, true)),  // EOP
+      Cmd("AT+FTS=8", OK),
       Cmd("AT+FTH=3", CONNECT),
       FrameStep(49, OK),      // MCF
       Cmd("AT+FRH=3", CONNECT + ModemFrame(223, true)),  // DCN

@@ -10,36 +10,40 @@ namespace {
 TEST(FaxOptionsTest, Table) {
   struct Case {
     const char* text;
-    bool ok;
     bool color, deleted, viewed;
     int32_t value;
     std::vector<std::string> pages;
+    bool plain;  // every field read as written (no notes)
   } cases[] = {
-      {"1,0,0,0,scan00b,1", true, true, false, false, 0,
+      {"1,0,0,0,scan00b,1", true, false, false, 0,
        {"scan000", "scan001", "scan002", "scan003", "scan004", "scan005", "scan006", "scan007",
-        "scan008", "scan009", "scan00a", "scan00b"}},
-      {"1,0,0,0,a002+b000,1", true, true, false, false, 0, {"a000", "a001", "a002", "b000"}},
-      {"1,10,1,0,x000,0", true, false, false, true, 0, {"x000"}},  // a two-character flag counts as 0
-      {"1,1,0,1234,/c/P00A,1,1,x,y", true, true, true, false, 1234,
+        "scan008", "scan009", "scan00a", "scan00b"}, true},
+      {"1,0,0,0,a002+b000,1", true, false, false, 0, {"a000", "a001", "a002", "b000"}, true},
+      {"1,10,1,0,x000,0", false, false, true, 0, {"x000"}, true},  // a two-character flag counts as 0
+      {"1,1,0,1234,/c/P00A,1,1,x,y", true, true, false, 1234,
        {"/c/P000", "/c/P001", "/c/P002", "/c/P003", "/c/P004", "/c/P005", "/c/P006", "/c/P007",
-        "/c/P008", "/c/P009", "/c/P00a"}},
-      {"1,0,0", true, false, false, false, 0, {}},              // fewer than four fields
-      {"", true, false, false, false, 0, {}},
-      {"1,0,0,0,,1", true, true, false, false, 0, {}},         // no pages
-      {"1,0,0,0,a+++b001+,0", false, false, false, false, 0, {}},  // the part 'a' is too short
-      {"1,0,0,0,/dir,with,comma/p001,1", false, false, false, false, 0, {}},  // a comma in a path
-      {"1,0,0,0,ab,1", false, false, false, false, 0, {}},      // shorter than base + 3 digits
-      {"1,0,0,0,pagexyz,1", false, false, false, false, 0, {}}, // not hex
-      {"1,x,0,0,p000,1", false, false, false, false, 0, {}},    // a flag that is not a digit
-      {"1,0,0,12a,p000,1", false, false, false, false, 0, {}},  // field 3 not a number
+        "/c/P008", "/c/P009", "/c/P00a"}, true},
+      {"1,0,0", false, false, false, 0, {}, true},              // fewer than four fields
+      {"", false, false, false, 0, {}, true},
+      {"1,0,0,0,,1", true, false, false, 0, {}, true},         // no pages
+      // One malformed field each: it reads as the client's atoi reads it, the others survive.
+      {"1,x,1,0,p001,1", true, false, true, 0, {"p000", "p001"}, false},       // a flag that is no digit
+      {"1,0,0,12a,p001,1", true, false, false, 12, {"p000", "p001"}, false},   // number with a tail
+      {"1,0,0,-7,p001,1", true, false, false, -7, {"p000", "p001"}, true},
+      {"1,0,0,0,p001,1x", true, false, false, 0, {"p000", "p001"}, false},     // colour "1x" is 1
+      {"1,0,0,0,p001,yes", false, false, false, 0, {"p000", "p001"}, false},   // colour not a number
+      {"1,0,0,0,a001+pagexyz+b000,1", true, false, false, 0, {"a000", "a001", "page000", "b000"}, false},
+      {"1,0,0,0,a+++b001+,0", false, false, false, 0, {"a", "b000", "b001"}, false},  // 'a' has no number
+      {"1,0,0,0,p1g0,1", true, false, false, 0, {"p000", "p001"}, false},  // "%x" stops at the 'g'
   };
   for (const auto& c : cases) {
     FaxOptions o;
-    EXPECT_EQ(o.Parse(c.text, 5), c.ok) << c.text << ": " << o.Error();
+    o.Parse(c.text, 5);
     EXPECT_EQ(o.IsColorEnabled(), c.color) << c.text;
     EXPECT_EQ(o.GetDeleted(), c.deleted) << c.text;
     EXPECT_EQ(o.GetViewed(), c.viewed) << c.text;
     EXPECT_EQ(o.Value(), c.value) << c.text;
+    EXPECT_EQ(o.Notes().empty(), c.plain) << c.text << ": " << o.Notes();
     std::vector<std::string> pages;
     for (size_t i = 0; i < o.GetPageCount(); ++i) pages.push_back(o.GetPageName(i));
     EXPECT_EQ(pages, c.pages) << c.text;
@@ -49,15 +53,15 @@ TEST(FaxOptionsTest, Table) {
 
 TEST(FaxOptionsTest, ParsingStopsAtTheLastField) {
   FaxOptions o;
-  ASSERT_TRUE(o.Parse("1,0,0,0,p000,1,1", 5));
+  o.Parse("1,0,0,0,p000,1,1", 5);
   EXPECT_FALSE(o.GetSecondFlag());  // field 6 is not read with a last field of 5
-  ASSERT_TRUE(o.Parse("1,0,0,0,p000,1,1", 6));
+  o.Parse("1,0,0,0,p000,1,1", 6);
   EXPECT_TRUE(o.GetSecondFlag());
 }
 
 TEST(FaxOptionsTest, TifPartsStayWholeInTheSecondExpansion) {
   std::vector<std::string> names;
-  ASSERT_TRUE(FaxOptions::ExpandPageList("cover.TIF+p001", true, &names, nullptr));
+  FaxOptions::ExpandPageList("cover.TIF+p001", true, &names, nullptr);
   EXPECT_EQ(names, (std::vector<std::string>{"cover.TIF", "p000", "p001"}));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -106,6 +108,18 @@ TEST(DcsTest, ScanTimeAndPaddingFollowTheRemotesDisForEveryCodeAndResolution) {
   }
 }
 
+TEST(SpeedTest, FallBackRecomputesTheScanTimeFillForTheNewRate) {
+  Fixture fx;
+  fx.speeds.ParseModemSpeeds("24,48,72,96,73,97,121,145");
+  auto dis = FrameWithBits(t30::kDIS, 3, {10, 11, 12, 14});  // V.17, scan time field 0: 20 ms
+  fx.frames.Handle(dis.data(), dis.size());
+  ASSERT_EQ(fx.speeds.Bps(), 14400);
+  ASSERT_EQ(fx.speeds.ScanTimeMs(), 20);
+  std::vector<int> fill = {fx.speeds.MinBytesPerLine()};
+  while (fx.speeds.FallBack()) fill.push_back(fx.speeds.MinBytesPerLine());
+  EXPECT_EQ(fill, (std::vector<int>{36, 30, 24, 18, 12, 6}));  // 20 ms at 14400 ... 2400 bit/s
+}
+
 TEST(SpeedTest, ChoiceAndFallBackUseOnlyModulationsBothEndsHave) {
   struct Case {
     std::vector<int> rate_bits;  // DIS bits 11-14 that are set
@@ -176,6 +190,9 @@ TEST(FramesTest, IdentitiesBothWays) {
     EXPECT_EQ(fx.frames.Handle(f.data(), f.size()), t30::kCSI);
     EXPECT_EQ(fx.session.remote_id, c.id);
   }
+  // The handler's entry for a frame ends the same way with or without the final-frame bit.
+  const auto lines = fx.log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Final Frame\r"), long(std::size(cases)));
 }
 
 TEST(FramesTest, ReceivedDisOptionsNeedTheirBytes) {

@@ -21,7 +21,7 @@ bool WritePng(const Surface& s, const char* path, const RECT* part) {
   }
   int w = r.right - r.left, h = r.bottom - r.top;
   if (!path || w <= 0 || h <= 0) return false;
-  FILE* f = std::fopen(path, "wb");
+  FILE* f = std::fopen(path, "wbe");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -222,7 +222,7 @@ bool WriteBmp(const Surface& s, const char* path) {
     out.push_back(0);
   }
   for (int y = s.height - 1; y >= 0; --y) out.insert(out.end(), s.Row(y), s.Row(y) + s.stride);
-  FILE* f = std::fopen(path, "wb");
+  FILE* f = std::fopen(path, "wbe");
   if (!f) return false;
   bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
   return std::fclose(f) == 0 && ok;
@@ -247,7 +247,7 @@ HBITMAP LoadBmpBytes(const void* data, size_t size) {
 }
 
 HBITMAP LoadBmpFile(const char* path) {
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  FILE* f = path ? std::fopen(path, "rbe") : nullptr;
   if (!f) return nullptr;
   std::vector<uint8_t> data;
   uint8_t buf[65536];

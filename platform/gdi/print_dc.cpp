@@ -35,7 +35,7 @@ std::string FilePath(const std::string& printer) {
 std::string MakeTempFile(const std::string& target) {
   std::string pattern = target.empty() ? vx::kernel::RootPath(vx::kernel::RootArea::Tmp, "print-XXXXXX")
                                        : target + ".part-XXXXXX";
-  int fd = mkstemp(pattern.data());
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return "";
   close(fd);
   return pattern;

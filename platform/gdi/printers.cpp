@@ -120,7 +120,7 @@ int CupsCreateJob(const std::string& printer, const std::string& title) {
 
 bool CupsSendDocument(const std::string& printer, int job, const std::string& title,
                       const std::string& pdf_path, std::string* error) {
-  FILE* f = std::fopen(pdf_path.c_str(), "rb");
+  FILE* f = std::fopen(pdf_path.c_str(), "rbe");
   if (!f) {
     if (error) *error = "cannot read " + pdf_path;
     return false;

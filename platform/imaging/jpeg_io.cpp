@@ -34,7 +34,7 @@ bool WriteJpeg(const std::string& path, const RgbPage& page, const JpegWriteOpti
     SetError(error, "bad image size");
     return false;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = std::fopen(path.c_str(), "wbe");
   if (!f) {
     SetError(error, path + ": cannot be created");
     return false;

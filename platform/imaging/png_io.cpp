@@ -30,7 +30,7 @@ bool WritePng(const std::string& path, int width, int height, int bit_depth, int
     SetError(error, "bad image size");
     return false;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = std::fopen(path.c_str(), "wbe");
   if (!f) {
     SetError(error, path + ": cannot be created");
     return false;

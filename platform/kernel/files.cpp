@@ -102,6 +102,7 @@ class DiskFile : public FileObject {
   }
 
   int fd() const { return fd_; }
+  int Descriptor() const override { return fd_; }
 
  private:
   static off_t OverlappedOffset(const OVERLAPPED* o) {
@@ -303,13 +304,16 @@ DWORD AttributesOf(const std::string& path) {
 
 using namespace vx::kernel;
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD flags, HANDLE) {
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return OpenFileHandle(name, access, share, disposition, flags);
+  HANDLE file = OpenFileHandle(name, access, share, disposition, flags);
+  if (file != INVALID_HANDLE_VALUE && security && security->bInheritHandle)
+    if (auto object = LookupHandleAs<FileObject>(file)) object->inheritable = true;
+  return file;
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,

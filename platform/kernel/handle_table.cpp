@@ -82,6 +82,18 @@ bool RemoveHandleIf(HANDLE handle, const KernelObject* object) {
 
 bool RemoveHandle(HANDLE handle) { return RemoveHandleIf(handle, nullptr); }
 
+std::vector<int> InheritableDescriptors() {
+  std::vector<int> fds;
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (const auto& object : t.slots)
+    if (auto* file = dynamic_cast<const FileObject*>(object.get()); file && file->inheritable) {
+      const int fd = file->Descriptor();
+      if (fd >= 0) fds.push_back(fd);
+    }
+  return fds;
+}
+
 BOOL FileObject::Read(void*, DWORD, DWORD*, OVERLAPPED*) { return Fail(ERROR_INVALID_FUNCTION); }
 BOOL FileObject::Write(const void*, DWORD, DWORD*, OVERLAPPED*) {
   return Fail(ERROR_INVALID_FUNCTION);

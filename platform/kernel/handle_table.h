@@ -7,6 +7,7 @@
 // or a duplicate still holds it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +74,12 @@ class FileObject : public KernelObject {
   virtual BOOL SetEnd();
   virtual BOOL Flush();
   virtual DWORD Type() const { return FILE_TYPE_DISK; }
+  // The open descriptor behind the object, or -1. Only a descriptor can reach a child process.
+  virtual int Descriptor() const { return -1; }
+
+  // Marked by the caller (SECURITY_ATTRIBUTES.bInheritHandle, SetHandleInformation): the
+  // descriptor goes to children started with handle inheritance. Everything else stays behind.
+  std::atomic<bool> inheritable{false};
 };
 
 // Puts an object in the table. Returns nullptr (last error ERROR_NO_SYSTEM_RESOURCES) when full.
@@ -90,6 +97,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
   if (!typed) SetLastError(ERROR_INVALID_HANDLE);
   return typed;
 }
+
+// The descriptors of the file objects in the table that are marked inheritable.
+std::vector<int> InheritableDescriptors();
 
 // Takes an entry out of the table (CloseHandle). Returns false for an unknown handle.
 bool RemoveHandle(HANDLE handle);

@@ -432,6 +432,12 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 // Starts a program without a shell. The command line is split by the usual quoting rules
 // (backslashes before a quote, "" inside quotes); the program is `application` when given, else the
 // first word, looked up in PATH when it has no '/'. The process handle is signalled at exit.
+//
+// Descriptors: the child gets only the files marked inheritable, and those only when
+// `inherit_handles` is set. Its standard streams are the startup record's handles with
+// STARTF_USESTDHANDLES (and `inherit_handles`), else ours when `inherit_handles` is set or when
+// they are a terminal (the console a Windows child shares), else /dev/null. Nothing else this
+// process holds open (another program's pipes and sockets included) reaches the child.
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
                     LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD flags,
                     LPVOID environment, LPCSTR current_directory, LPSTARTUPINFOA startup,
@@ -449,6 +455,12 @@ HANDLE GetCurrentProcess();  // pseudo handle
 DWORD GetCurrentProcessId();
 [[noreturn]] void ExitProcess(UINT exit_code);
 DWORD WaitForInputIdle(HANDLE process, DWORD ms);  // returns 0 at once: no input queue to wait on
+
+#define HANDLE_FLAG_INHERIT 0x00000001
+#define HANDLE_FLAG_PROTECT_FROM_CLOSE 0x00000002
+// HANDLE_FLAG_INHERIT on a file handle; other objects have nothing a child could inherit.
+BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags);
+BOOL GetHandleInformation(HANDLE object, LPDWORD flags);
 
 // ---------------------------------------------------------------------------------------------
 // Modules (see platform/kernel/modules.h for how names are found)

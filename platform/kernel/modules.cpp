@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "platform/kernel/install_layout.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/kernel/resource_bundle.h"
 #include "platform/kernel/text.h"
@@ -73,12 +74,14 @@ std::vector<std::string> SearchFolders() {
       if (end > start) folders.push_back(p.substr(start, end - start));
       start = end + 1;
     }
+  } else if (std::string own = DefaultModuleFolder(); !own.empty()) {
+    folders.push_back(own);
   }
   return folders;
 }
 
 bool IsBundleFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(path.c_str(), "rbe");
   if (!f) return false;
   char magic[8] = {};
   size_t n = std::fread(magic, 1, sizeof magic, f);

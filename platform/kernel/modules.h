@@ -1,8 +1,9 @@
 // Modules: our own shared libraries and resource bundles, found by name.
 //
 // LoadLibrary(name) drops the extension and compares without case against the files of the
-// program's folder, then of each folder of VX_MODULE_PATH (colon-separated): a resource bundle
-// "<name>.vxres", a shared library "<name>.so" or "lib<name>.so". GetModuleHandle(NULL) is the
+// program's folder, then of each folder of VX_MODULE_PATH (colon-separated; set, even empty, it
+// replaces the next one), else of the program's own module folder (install_layout.h): a resource
+// bundle "<name>.vxres", a shared library "<name>.so" or "lib<name>.so". GetModuleHandle(NULL) is the
 // program; its bundle is "<program name>.vxres" found the same way, if there is one.
 #pragma once
 

@@ -1,20 +1,26 @@
-// Processes: CreateProcess without a shell, exit codes, waiting on a process, OpenProcess.
+// Processes: CreateProcess without a shell, what a child inherits, exit codes, waiting on a
+// process, OpenProcess.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/process_launch.h"
 #include "platform/kernel/text.h"
 
 extern char** environ;
@@ -151,8 +157,73 @@ std::vector<std::string> EnvironmentBlock(LPVOID environment, bool wide) {
   return vars;
 }
 
+// What the child's descriptors become, worked out before the fork: between fork and exec the
+// child makes only async-signal-safe calls.
+struct ChildPlan {
+  int standard[3] = {-1, -1, -1};  // the descriptors that become the child's 0, 1 and 2
+  std::vector<int> kept;           // inheritable descriptors (3 and up)
+  std::vector<int> left_open;      // those and the report pipe, sorted: the rest is closed
+  const ProcessCredentials* credentials = nullptr;
+  std::string directory;
+};
+
+int DescriptorOf(HANDLE handle) {
+  auto file = LookupHandleAs<FileObject>(handle);
+  return file ? file->Descriptor() : -1;
+}
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) >= 0; }
+
+// Closes [low, high]; close_range where the kernel has it, else one at a time up to `limit`.
+void CloseRange(int low, int high, int limit) {
+  if (low > high) return;
+  if (syscall(SYS_close_range, static_cast<unsigned>(low), static_cast<unsigned>(high), 0u) == 0) return;
+  for (int fd = low; fd <= high && fd < limit; ++fd) close(fd);
+}
+
+[[noreturn]] void ChildFails(int report_fd) {
+  const int err = errno;
+  ssize_t ignored = write(report_fd, &err, sizeof err);
+  (void)ignored;
+  _exit(127);
+}
+
+// In the child: standard streams, inherited descriptors, nothing else open, the account, the
+// folder, the program. Any failure goes to `report_fd` (close-on-exec, so exec closes it).
+[[noreturn]] void RunChild(const ChildPlan& plan, int report_fd, int limit, const char* program,
+                           char* const* argv, char* const* envp) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, nullptr);
+
+  int moved[3];
+  for (int i = 0; i < 3; ++i)
+    if ((moved[i] = fcntl(plan.standard[i], F_DUPFD_CLOEXEC, 3)) < 0) ChildFails(report_fd);
+  for (int i = 0; i < 3; ++i)
+    if (dup2(moved[i], i) < 0) ChildFails(report_fd);
+  for (int fd : plan.kept) fcntl(fd, F_SETFD, 0);
+  int low = 3;
+  for (int keep : plan.left_open) {
+    CloseRange(low, keep - 1, limit);
+    low = keep + 1;
+  }
+  CloseRange(low, INT_MAX, limit);
+
+  if (const ProcessCredentials* c = plan.credentials) {
+    if (setgroups(c->groups.size(), c->groups.data()) != 0 || setgid(c->gid) != 0 || setuid(c->uid) != 0)
+      ChildFails(report_fd);
+  }
+  if (!plan.directory.empty() && chdir(plan.directory.c_str()) != 0) ChildFails(report_fd);
+  execve(program, argv, envp);
+  ChildFails(report_fd);
+}
+
 BOOL Spawn(const std::string* application, const std::string& command_line, LPVOID environment,
-           bool wide_environment, const std::string* current_directory, PROCESS_INFORMATION* info) {
+           bool wide_environment, const std::string* current_directory, bool inherit_handles,
+           const STARTUPINFOW* startup, const ProcessCredentials* credentials, PROCESS_INFORMATION* info) {
   std::vector<std::string> args = SplitCommandLine(command_line);
   std::string program_name = application ? NormalizePath(*application) : std::string();
   if (program_name.empty()) {
@@ -175,14 +246,57 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
     envp.push_back(nullptr);
     env = envp.data();
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (current_directory && !current_directory->empty())
-    posix_spawn_file_actions_addchdir_np(&actions, NormalizePath(*current_directory).c_str());
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return FailWithErrno(rc);
+
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return FailWithErrno();
+  ChildPlan plan;
+  plan.credentials = credentials;
+  if (current_directory) plan.directory = NormalizePath(*current_directory);
+  const bool given_streams = inherit_handles && startup && (startup->dwFlags & STARTF_USESTDHANDLES);
+  const HANDLE given[3] = {given_streams ? startup->hStdInput : nullptr,
+                           given_streams ? startup->hStdOutput : nullptr,
+                           given_streams ? startup->hStdError : nullptr};
+  for (int i = 0; i < 3; ++i) {
+    int fd = -1;
+    if (given_streams) fd = DescriptorOf(given[i]);
+    else if ((inherit_handles || isatty(i)) && IsOpen(i)) fd = i;
+    plan.standard[i] = fd >= 0 ? fd : null_fd;
+  }
+  if (inherit_handles)
+    for (int fd : InheritableDescriptors())
+      if (fd > 2) plan.kept.push_back(fd);
+  std::sort(plan.kept.begin(), plan.kept.end());
+  plan.kept.erase(std::unique(plan.kept.begin(), plan.kept.end()), plan.kept.end());
+  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    const int err = errno;
+    close(null_fd);
+    return FailWithErrno(err);
+  }
+  plan.left_open = plan.kept;
+  plan.left_open.push_back(report[1]);
+  std::sort(plan.left_open.begin(), plan.left_open.end());
+  const pid_t pid = fork();
+  if (pid == 0) RunChild(plan, report[1], limit, program.c_str(), argv.data(), env);
+  const int fork_error = errno;
+  close(report[1]);
+  close(null_fd);
+  if (pid < 0) {
+    close(report[0]);
+    return FailWithErrno(fork_error);
+  }
+  int child_error = 0;
+  ssize_t got;
+  while ((got = read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got > 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return FailWithErrno(child_error);
+  }
 
   auto process = std::make_shared<ProcessObject>(pid, true);
   auto main_thread = std::make_shared<ThreadOfProcess>();
@@ -215,26 +329,63 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
 
 using namespace vx::kernel;
 
-BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES,
-                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment,
-                    LPCSTR current_directory, LPSTARTUPINFOA, LPPROCESS_INFORMATION info) {
-  if (!application && !command_line) return Fail(ERROR_INVALID_PARAMETER);
-  std::string app = application ? application : "";
-  std::string dir = current_directory ? current_directory : "";
-  std::string line = command_line ? command_line : app;
-  return Spawn(application ? &app : nullptr, line, environment,
-               (flags & CREATE_UNICODE_ENVIRONMENT) != 0, current_directory ? &dir : nullptr, info);
-}
+namespace vx::kernel {
 
-BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
-                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID environment,
-                    LPCWSTR current_directory, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+BOOL CreateProcessWithCredentials(const ProcessCredentials* credentials, LPCWSTR application,
+                                  LPWSTR command_line, BOOL inherit_handles, DWORD flags,
+                                  LPVOID environment, LPCWSTR current_directory,
+                                  LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
   if (!application && !command_line) return Fail(ERROR_INVALID_PARAMETER);
   std::string app = Narrow(application);
   std::string dir = Narrow(current_directory);
   std::string line = command_line ? Narrow(command_line) : app;
-  return Spawn(application ? &app : nullptr, line, environment,
-               (flags & CREATE_UNICODE_ENVIRONMENT) != 0, current_directory ? &dir : nullptr, info);
+  return Spawn(application ? &app : nullptr, line, environment, (flags & CREATE_UNICODE_ENVIRONMENT) != 0,
+               current_directory ? &dir : nullptr, inherit_handles, startup, credentials, info);
+}
+
+}  // namespace vx::kernel
+
+BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL inherit_handles, DWORD flags, LPVOID environment,
+                    LPCSTR current_directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info) {
+  if (!application && !command_line) return Fail(ERROR_INVALID_PARAMETER);
+  std::string app = application ? application : "";
+  std::string dir = current_directory ? current_directory : "";
+  std::string line = command_line ? command_line : app;
+  // Only the flags and the standard handles of the startup record matter here; they sit at the
+  // same places in both forms.
+  STARTUPINFOW streams{};
+  if (startup) {
+    streams.dwFlags = startup->dwFlags;
+    streams.hStdInput = startup->hStdInput;
+    streams.hStdOutput = startup->hStdOutput;
+    streams.hStdError = startup->hStdError;
+  }
+  return Spawn(application ? &app : nullptr, line, environment, (flags & CREATE_UNICODE_ENVIRONMENT) != 0,
+               current_directory ? &dir : nullptr, inherit_handles, startup ? &streams : nullptr, nullptr,
+               info);
+}
+
+BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL inherit_handles, DWORD flags, LPVOID environment,
+                    LPCWSTR current_directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+  return CreateProcessWithCredentials(nullptr, application, command_line, inherit_handles, flags, environment,
+                                      current_directory, startup, info);
+}
+
+BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags) {
+  auto file = LookupHandleAs<FileObject>(object);
+  if (!file) return FALSE;
+  if (mask & HANDLE_FLAG_INHERIT) file->inheritable = (flags & HANDLE_FLAG_INHERIT) != 0;
+  return TRUE;
+}
+
+BOOL GetHandleInformation(HANDLE object, LPDWORD flags) {
+  if (!flags) return Fail(ERROR_INVALID_PARAMETER);
+  auto file = LookupHandleAs<FileObject>(object);
+  if (!file) return FALSE;
+  *flags = file->inheritable ? HANDLE_FLAG_INHERIT : 0;
+  return TRUE;
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/kernel/install_layout.h"
+
 namespace vx::kernel {
 namespace {
 
@@ -19,7 +21,15 @@ std::string Home() { return EnvOr("HOME", "/tmp"); }
 std::string FallbackDir(RootArea area) {
   switch (area) {
     case RootArea::Machine: {
-      // A machine-wide folder when one was installed for us, else one beside the user's data.
+      // A machine-wide folder when one was installed for us and we may write there (the
+      // installation's own is made by the first administrator's program to need it), else one
+      // beside the user's data.
+      const std::string installed = InstalledStateFolder();
+      if (!installed.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(installed, ec);
+        if (access(installed.c_str(), W_OK) == 0) return installed;
+      }
       const std::string machine = "/var/lib/vendrix";
       if (access(machine.c_str(), W_OK) == 0) return machine;
       return EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/vendrix/machine";

@@ -49,6 +49,10 @@ enum MapHandlerSig : UINT_PTR {
   kSigBoolArg,        // void (BOOL)
   kSigQuery,        // BOOL ()                         (WM_QUERYENDSESSION)
   kSigInitMenuPopup,      // void (CMenu*, UINT, BOOL)  as  (HMENU, UINT, BOOL)  (WM_INITMENUPOPUP)
+  kSigNotifyEx,      // BOOL (NMHDR*, LRESULT*)         (ON_NOTIFY_REFLECT_EX: FALSE lets the parent see it too)
+  kSigMeasureItemReflect,  // void (LPMEASUREITEMSTRUCT)
+  kSigCompareItemReflect,  // int (LPCOMPAREITEMSTRUCT)
+  kSigDeleteItemReflect,   // void (LPDELETEITEMSTRUCT)
 };
 
 struct VxMapEntry {
@@ -137,6 +141,14 @@ typedef NMHDR* LPNMHDR;
   {WM_COMMAND + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigBool, VX_PMSG(BOOL (CCmdTarget::*)(), fn)},
 #define ON_NOTIFY_REFLECT(code, fn) \
   {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigNotify, VX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
+#define ON_NOTIFY_REFLECT_EX(code, fn) \
+  {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(code), 0, 0, kSigNotifyEx, VX_PMSG(BOOL (CCmdTarget::*)(NMHDR*, LRESULT*), fn)},
+#define ON_WM_MEASUREITEM_REFLECT() \
+  {WM_MEASUREITEM + WM_REFLECT_BASE, 0, 0, 0, kSigMeasureItemReflect, VX_PMSG(void (CCmdTarget::*)(LPMEASUREITEMSTRUCT), MeasureItem)},
+#define ON_WM_COMPAREITEM_REFLECT() \
+  {WM_COMPAREITEM + WM_REFLECT_BASE, 0, 0, 0, kSigCompareItemReflect, VX_PMSG(int (CCmdTarget::*)(LPCOMPAREITEMSTRUCT), CompareItem)},
+#define ON_WM_DELETEITEM_REFLECT() \
+  {WM_DELETEITEM + WM_REFLECT_BASE, 0, 0, 0, kSigDeleteItemReflect, VX_PMSG(void (CCmdTarget::*)(LPDELETEITEMSTRUCT), DeleteItem)},
 #define ON_WM_CTLCOLOR_REFLECT() \
   {WM_CTLCOLORSTATIC + WM_REFLECT_BASE, 0, 0, 0, kSigCtlColorReflect, VX_PMSG(HBRUSH (CCmdTarget::*)(CDC*, UINT), CtlColor)},
 #define ON_WM_DRAWITEM_REFLECT() \

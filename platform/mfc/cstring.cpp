@@ -6,6 +6,7 @@
 
 #include "platform/kernel/resources.h"
 #include "platform/kernel/text.h"
+#include "platform/mfc/framework_strings.h"
 
 namespace {
 std::atomic<HINSTANCE> g_resource_module{nullptr};
@@ -61,7 +62,11 @@ template <>
 BOOL CStringT<char>::LoadFromResources(UINT id) {
   char16_t* text = nullptr;
   int n = ::LoadStringW(vx::mfc::ResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (n <= 0 || !text) { s_.clear(); return FALSE; }
+  if (n <= 0 || !text) {
+    const char* own = vx::mfc::FrameworkString(id);
+    s_ = own ? own : "";
+    return own != nullptr;
+  }
   s_ = vx::kernel::Utf16ToUtf8(std::u16string_view(text, n));
   return TRUE;
 }
@@ -70,7 +75,11 @@ template <>
 BOOL CStringT<char16_t>::LoadFromResources(UINT id) {
   char16_t* text = nullptr;
   int n = ::LoadStringW(vx::mfc::ResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (n <= 0 || !text) { s_.clear(); return FALSE; }
+  if (n <= 0 || !text) {
+    const char* own = vx::mfc::FrameworkString(id);
+    s_ = own ? vx::kernel::Utf8ToUtf16(own) : std::u16string();
+    return own != nullptr;
+  }
   s_.assign(text, n);
   return TRUE;
 }

@@ -5,8 +5,11 @@
 
 #include "platform/mfc/wnd.h"
 
+// Owner-drawn items reach the virtual functions of the control's object (DrawItem, and for lists
+// MeasureItem, CompareItem and DeleteItem) before the parent sees them.
 class CButton : public CWnd {
  public:
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
   BOOL Create(LPCSTR text, DWORD style, const RECT& r, CWnd* parent, UINT id) {
     return CWnd::Create("Button", text, style, r, parent, id);
   }
@@ -18,6 +21,9 @@ class CButton : public CWnd {
   void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
   HBITMAP SetBitmap(HBITMAP b) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b))); }
   HICON SetIcon(HICON i) { return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(i))); }
+
+ protected:
+  BOOL OnOwnerDrawItem(UINT message, LPARAM lParam, LRESULT* result) override;
 };
 
 class CStatic : public CWnd {
@@ -64,6 +70,15 @@ class CEdit : public CWnd {
 
 class CListBox : public CWnd {
  public:
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+  virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
+
+ protected:
+  BOOL OnOwnerDrawItem(UINT message, LPARAM lParam, LRESULT* result) override;
+
+ public:
   BOOL Create(DWORD style, const RECT& r, CWnd* parent, UINT id) { return CWnd::Create("ListBox", "", style, r, parent, id); }
   int AddString(LPCSTR s) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
   int InsertString(int i, LPCSTR s) { return int(SendMessage(LB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(s))); }
@@ -101,6 +116,15 @@ class CListBox : public CWnd {
 };
 
 class CComboBox : public CWnd {
+ public:
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+  virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
+
+ protected:
+  BOOL OnOwnerDrawItem(UINT message, LPARAM lParam, LRESULT* result) override;
+
  public:
   BOOL Create(DWORD style, const RECT& r, CWnd* parent, UINT id) { return CWnd::Create("ComboBox", "", style, r, parent, id); }
   int AddString(LPCSTR s) { return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }

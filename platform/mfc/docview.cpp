@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/mfc/controlbar.h"
+#include "platform/mfc/framework_strings.h"
+#include "platform/mfc/mdi.h"
+#include "platform/mfc/printing.h"
+#include "platform/user/icons.h"
+
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNAMIC(CFormView, CView)
@@ -15,13 +21,14 @@ IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 CDocument::~CDocument() {
   // Views still showing the document lose it rather than point at a dead one.
   for (POSITION p = GetFirstViewPosition(); p;) GetNextView(p)->m_pDocument = nullptr;
+  if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
 }
 
 void CDocument::SetTitle(LPCSTR title) {
   m_strTitle = title ? title : "";
   for (POSITION p = GetFirstViewPosition(); p;) {
     CView* v = GetNextView(p);
-    if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, v->GetParent())) frame->OnUpdateFrameTitle();
+    if (CFrameWnd* frame = v->GetParentFrame()) frame->OnUpdateFrameTitle();
   }
 }
 
@@ -31,8 +38,11 @@ void CDocument::AddView(CView* view) {
 }
 
 void CDocument::RemoveView(CView* view) {
-  if (POSITION p = m_viewList.Find(view)) m_viewList.RemoveAt(p);
+  POSITION p = m_viewList.Find(view);
+  if (!p) return;
+  m_viewList.RemoveAt(p);
   view->m_pDocument = nullptr;
+  OnChangedViewList();
 }
 
 void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hint_object) {
@@ -49,10 +59,6 @@ BOOL CDocument::OnNewDocument() {
   return TRUE;
 }
 
-void CDocument::OnCloseDocument() {
-  DeleteContents();
-  SetModifiedFlag(FALSE);
-}
 
 // ---- Views -----------------------------------------------------------------------------------
 
@@ -62,6 +68,11 @@ END_MESSAGE_MAP()
 
 CView::~CView() {
   if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+// A view that does not say how many pages it has prints one.
+void CView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+  if (info && dc->IsPrinting() && info->GetMaxPage() == 0xFFFF && info->m_nCurPage > 1) info->m_bContinuePrinting = FALSE;
 }
 
 BOOL CView::Create(LPCSTR class_name, LPCSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id, void* context) {
@@ -171,7 +182,11 @@ void CScrollView::OnHScroll(UINT code, UINT pos, CScrollBar*) { Scroll(SB_HORZ, 
 void CScrollView::OnVScroll(UINT code, UINT pos, CScrollBar*) { Scroll(SB_VERT, code, pos); }
 void CScrollView::OnSize(UINT, int, int) { UpdateBars(); }
 
-void CScrollView::OnPrepareDC(CDC* dc) { ::SetViewportOrgEx(dc->m_hDC, -pos_.x, -pos_.y, nullptr); }
+void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+  CView::OnPrepareDC(dc, info);
+  if (dc->IsPrinting()) return;  // a printed page starts at the view's top left
+  ::SetViewportOrgEx(dc->m_hDC, -pos_.x, -pos_.y, nullptr);
+}
 
 void CScrollView::OnPaint() {
   CPaintDC dc(this);
@@ -185,6 +200,9 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_DESTROY()
+  ON_WM_CLOSE()
+  ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 namespace {
@@ -197,10 +215,18 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
   LoadStringA(res, id, text, sizeof text);
   std::string title = text;
   m_strTitle = title.substr(0, title.find('\n')).c_str();
-  HMENU menu = ::LoadMenuA(res, MAKEINTRESOURCEA(id));
+  m_nIDHelp = id;
+  HMENU menu = (style & WS_CHILD) ? nullptr : ::LoadMenuA(res, MAKEINTRESOURCEA(id));
+  m_hMenuDefault = menu;
+  // The resource id names the accelerators and the icon too.
+  m_hAccelTable = ::LoadAcceleratorsA(res, MAKEINTRESOURCEA(id));
+  HICON icon = ::LoadIconA(res, MAKEINTRESOURCEA(id));
+  LPCSTR cls = icon ? AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
+                                          reinterpret_cast<HBRUSH>(intptr_t(COLOR_WINDOW + 1)), icon)
+                    : nullptr;
   t_frame_context = context;
-  BOOL ok = CreateEx(0, nullptr, m_strTitle, style & ~FWS_ADDTOTITLE, CW_USEDEFAULT, CW_USEDEFAULT, 500, 400,
-                     parent ? parent->m_hWnd : nullptr, menu);
+  BOOL ok = CreateEx(0, cls, m_strTitle, style & ~FWS_ADDTOTITLE, CW_USEDEFAULT, CW_USEDEFAULT, 500, 400,
+                     parent ? parent->m_hWnd : nullptr, menu ? menu : reinterpret_cast<HMENU>(uintptr_t(0)));
   t_frame_context = nullptr;
   if (ok && (style & FWS_ADDTOTITLE)) ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | FWS_ADDTOTITLE);
   return ok;
@@ -208,11 +234,25 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
-  if (t_frame_context && t_frame_context->m_pNewViewClass) {
-    t_frame_context->m_pCurrentFrame = this;
-    if (!CreateView(t_frame_context)) return -1;
+  CCreateContext* context = t_frame_context;
+  t_frame_context = nullptr;  // frames made while this one is made have their own
+  if (!context && cs->lpCreateParams) {
+    // An MDI child's parameter is its creation record, which carries the context.
+    context = (cs->dwExStyle & WS_EX_MDICHILD)
+                  ? reinterpret_cast<CCreateContext*>(static_cast<MDICREATESTRUCTA*>(cs->lpCreateParams)->lParam)
+                  : static_cast<CCreateContext*>(cs->lpCreateParams);
   }
+  if (!OnCreateClient(cs, context)) return -1;
+  RecalcLayout();
   return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+  if (context && context->m_pNewViewClass) {
+    context->m_pCurrentFrame = this;
+    if (!CreateView(context)) return FALSE;
+  }
+  return TRUE;
 }
 
 CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
@@ -229,33 +269,134 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
   return view;
 }
 
-void CFrameWnd::RecalcLayout() {
-  if (!m_pViewActive || !m_pViewActive->m_hWnd) return;
-  RECT r;
-  GetClientRect(&r);
-  m_pViewActive->MoveWindow(r);
+void CFrameWnd::GetClientAreaForPanes(RECT* r) const {
+  const_cast<CFrameWnd*>(this)->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, r);
+  r->left += m_rectBorder.left;
+  r->top += m_rectBorder.top;
+  r->right -= m_rectBorder.right;
+  r->bottom -= m_rectBorder.bottom;
 }
 
-void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+// The bars take their strips; the pane (the view, the splitter or the MDI client) the rest.
+void CFrameWnd::RecalcLayout(BOOL) {
+  if (!m_hWnd) return;
+  RECT border = m_rectBorder;
+  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposExtra, &border);
+  HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+  if (!pane && m_pViewActive && m_pViewActive->m_hWnd && ::GetParent(m_pViewActive->m_hWnd) == m_hWnd) {
+    RECT r;
+    GetClientAreaForPanes(&r);
+    m_pViewActive->MoveWindow(r);
+  }
+}
 
-void CFrameWnd::OnUpdateFrameTitle() {
-  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+void CFrameWnd::OnSize(UINT type, int, int) {
+  if (type != SIZE_MINIMIZED) RecalcLayout();
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL add_to_title) {
+  if (!add_to_title || !(GetStyle() & FWS_ADDTOTITLE)) return;
   CDocument* doc = GetActiveDocument();
   CString title = doc && !doc->GetTitle().IsEmpty() ? doc->GetTitle() + " - " + m_strTitle : m_strTitle;
-  SetWindowText(title);
+  CString now;
+  GetWindowText(now);
+  if (now != title) SetWindowText(title);
+}
+
+void CFrameWnd::ActivateFrame(int cmd_show) {
+  if (cmd_show == -1) {
+    cmd_show = SW_SHOW;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this && app->m_nCmdShow != -1) {
+      cmd_show = app->m_nCmdShow;
+      app->m_nCmdShow = -1;  // only the first showing follows the start-up command
+    } else if (IsIconic()) {
+      cmd_show = SW_RESTORE;
+    }
+  }
+  ShowWindow(cmd_show);
+  if (cmd_show != SW_HIDE && cmd_show != SW_MINIMIZE && cmd_show != SW_SHOWMINNOACTIVE) {
+    ::BringWindowToTop(m_hWnd);
+  }
 }
 
 void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL visible) {
-  for (POSITION p = doc ? doc->GetFirstViewPosition() : nullptr; p;) doc->GetNextView(p)->OnInitialUpdate();
+  if (!m_pViewActive) {
+    // The first pane becomes the active view when nothing else did.
+    if (auto* v = DYNAMIC_DOWNCAST(CView, GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE))) m_pViewActive = v;
+  }
+  for (POSITION p = doc ? doc->GetFirstViewPosition() : nullptr; p;) {
+    CView* v = doc->GetNextView(p);
+    if (v->GetParentFrame() == this) v->OnInitialUpdate();
+  }
   OnUpdateFrameTitle();
-  if (visible) ShowWindow(SW_SHOW);
+  if (visible) ActivateFrame();
 }
+
+void CFrameWnd::GetMessageString(UINT id, CString& out) const {
+  CString text;
+  if (id == 0) id = AFX_IDS_IDLEMESSAGE;
+  text.LoadString(id);
+  int nl = text.Find('\n');
+  out = nl >= 0 ? text.Left(nl) : text;
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM id, LPARAM text) {
+  CString message;
+  if (text) {
+    message = reinterpret_cast<LPCSTR>(text);
+  } else {
+    GetMessageString(UINT(id), message);
+  }
+  if (CWnd* bar = GetDescendantWindow(AFX_IDW_STATUS_BAR, TRUE)) bar->SetWindowText(message);
+  return 0;
+}
+
+void CFrameWnd::SetMessageText(LPCSTR text) { SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text)); }
+void CFrameWnd::SetMessageText(UINT id) { SendMessage(WM_SETMESSAGESTRING, id); }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
   if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   CWinApp* app = AfxGetApp();
   return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+  return key && m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
+}
+
+// Closing asks the document; the main frame asks for every document and closes them all.
+void CFrameWnd::OnClose() {
+  if (m_bInClose) return;
+  m_bInClose = TRUE;
+  CWinApp* app = AfxGetApp();
+  CDocument* doc = GetActiveDocument();
+  bool main = app && app->m_pMainWnd == this;
+  bool may_close = main ? app->SaveAllModified() : (!doc || doc->CanCloseFrame(this));
+  if (!may_close) {
+    m_bInClose = FALSE;
+    return;
+  }
+  if (!main && doc) {
+    bool shown_elsewhere = false;
+    for (POSITION p = doc->GetFirstViewPosition(); p;) {
+      CFrameWnd* f = doc->GetNextView(p)->GetParentFrame();
+      shown_elsewhere |= f && f != this;
+    }
+    if (!shown_elsewhere) {
+      doc->OnCloseDocument();  // destroys this frame with the others
+      return;
+    }
+  }
+  if (main && app->m_pDocManager) {
+    app->HideApplication();
+    app->CloseAllDocuments(FALSE);
+    if (!app->m_pMainWnd) return;  // closing the documents took the main frame along
+  }
+  m_bInClose = FALSE;
+  DestroyWindow();
 }
 
 void CFrameWnd::OnDestroy() {
@@ -273,41 +414,3 @@ void CFrameWnd::PostNcDestroy() {
   delete this;
 }
 
-// ---- Templates -------------------------------------------------------------------------------
-
-CSingleDocTemplate::~CSingleDocTemplate() { delete m_pOnlyDoc; }
-
-CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR, BOOL visible) {
-  if (m_pOnlyDoc) {
-    if (!m_pOnlyDoc->OnNewDocument()) return nullptr;
-    m_pOnlyDoc->UpdateAllViews(nullptr);
-    return m_pOnlyDoc;
-  }
-  auto* doc = DYNAMIC_DOWNCAST(CDocument, m_pDocClass->CreateObject());
-  auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, m_pFrameClass->CreateObject());
-  if (!doc || !frame) {
-    delete doc;
-    delete frame;
-    return nullptr;
-  }
-  doc->m_pDocTemplate = this;
-  CCreateContext context;
-  context.m_pNewViewClass = m_pViewClass;
-  context.m_pCurrentDoc = doc;
-  context.m_pNewDocTemplate = this;
-  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
-    delete doc;  // a frame that failed to load has deleted itself
-    return nullptr;
-  }
-  m_pOnlyDoc = doc;
-  if (!doc->OnNewDocument()) {
-    frame->DestroyWindow();
-    m_pOnlyDoc = nullptr;
-    delete doc;
-    return nullptr;
-  }
-  CWinApp* app = AfxGetApp();
-  if (app && !app->m_pMainWnd) app->m_pMainWnd = frame;
-  frame->InitialUpdateFrame(doc, visible);
-  return doc;
-}

@@ -13,13 +13,28 @@ class CDocument;
 class CView;
 class CFrameWnd;
 class CDocTemplate;
+class CPrintInfo;
+class CSplitterWnd;
+class CArchive;
+class CControlBar;
+class CDockState;
+class CMiniDockFrameWnd;
 
 struct CCreateContext {
   CRuntimeClass* m_pNewViewClass = nullptr;
   CDocument* m_pCurrentDoc = nullptr;
   CDocTemplate* m_pNewDocTemplate = nullptr;
+  CView* m_pLastView = nullptr;
   CFrameWnd* m_pCurrentFrame = nullptr;
 };
+
+// The framework's private messages between frames, bars and views.
+#define WM_SIZEPARENT 0x0361
+#define WM_SETMESSAGESTRING 0x0362
+#define WM_IDLEUPDATECMDUI 0x0363
+#define WM_COMMANDHELP 0x0365
+#define WM_FLOATSTATUS 0x036D
+#define AFX_IDW_STATUS_BAR 0xE801
 
 // The frame's title gets the document's name added.
 #define FWS_ADDTOTITLE 0x00008000L
@@ -38,17 +53,32 @@ class CDocument : public CCmdTarget {
   void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
 
   void AddView(CView* view);
+  // The last view gone closes a document that deletes itself (m_bAutoDelete).
   void RemoveView(CView* view);
+  virtual void OnChangedViewList();
   POSITION GetFirstViewPosition() const { return m_viewList.GetHeadPosition(); }
   CView* GetNextView(POSITION& pos) const { return static_cast<CView*>(const_cast<void*>(m_viewList.GetNext(pos))); }
   // Tells every view but `sender` that the document changed.
   void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hint_object = nullptr);
 
   virtual BOOL OnNewDocument();
+  // Reads the file through Serialize; FALSE (the user told) when it cannot.
+  virtual BOOL OnOpenDocument(LPCSTR path);
+  virtual BOOL OnSaveDocument(LPCSTR path);
+  virtual void Serialize(CArchive&) {}
   virtual void DeleteContents() {}
+  // Destroys the frames showing the document, empties it and, when it deletes itself, deletes it.
   virtual void OnCloseDocument();
+  // The path, and the title from its file name.
+  virtual void SetPathName(LPCSTR path, BOOL add_to_mru = TRUE);
+  // A modified document asks whether to save it: FALSE when the user cancels or the save fails.
+  virtual BOOL SaveModified();
+  // Whether `frame` may close: yes when another frame shows the document, else SaveModified.
+  virtual BOOL CanCloseFrame(CFrameWnd* frame);
+  virtual BOOL DoFileSave();
 
   CDocTemplate* m_pDocTemplate = nullptr;
+  BOOL m_bAutoDelete = TRUE;
 
  protected:
   CString m_strTitle;
@@ -65,7 +95,19 @@ class CView : public CWnd {
   BOOL Create(LPCSTR class_name, LPCSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
               void* context = nullptr) override;
   virtual void OnDraw(CDC* dc) = 0;
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
   virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+  // Printing: OnPreparePrinting sets the page range (and calls DoPreparePrinting for the dialog),
+  // each page is OnPrepareDC then OnPrint (OnDraw by default) between Begin and End.
+  virtual BOOL OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
+  virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+  virtual void OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+  virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+  // Asks for the printer (the print dialog, or its defaults when m_bDirect); FALSE when cancelled.
+  BOOL DoPreparePrinting(CPrintInfo* info);
+  void OnFilePrint();
+  // The splitter holding this view, when its parent is one (`global`: also one further up).
+  CSplitterWnd* GetParentSplitter(BOOL global = FALSE) const;
   virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hint_object);
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
   void PostNcDestroy() override;
@@ -79,6 +121,10 @@ class CView : public CWnd {
 };
 
 // A view made from a dialog template (a child template); its controls exchange with members.
+#define ID_FILE_PRINT 0xE107
+#define ID_FILE_PRINT_DIRECT 0xE108
+#define ID_WINDOW_NEW 0xE130
+
 class CFormView : public CView {
   DECLARE_DYNAMIC(CFormView)
 
@@ -105,7 +151,7 @@ class CScrollView : public CView {
   CSize GetTotalSize() const { return total_; }
   CPoint GetScrollPosition() const { return pos_; }
   void ScrollToPosition(POINT pt);
-  virtual void OnPrepareDC(CDC* dc);
+  void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
   void OnPaint();
   void OnSize(UINT type, int cx, int cy);
   void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
@@ -132,20 +178,56 @@ class CFrameWnd : public CWnd {
   void SetActiveView(CView* view) { m_pViewActive = view; }
   CDocument* GetActiveDocument() const { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
   CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
-  virtual void RecalcLayout();
-  void InitialUpdateFrame(CDocument* doc, BOOL visible);
-  void OnUpdateFrameTitle();
+  // Makes the client: a view when the context names one.
+  virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
+  virtual void RecalcLayout(BOOL notify = TRUE);
+  // The area the panes share: the client less what RecalcLayout gave the bars.
+  void GetClientAreaForPanes(RECT* r) const;
+  virtual void InitialUpdateFrame(CDocument* doc, BOOL visible);
+  virtual void OnUpdateFrameTitle(BOOL add_to_title = TRUE);
+  // Shows and activates the frame (-1: the application's start-up show command for the main
+  // window, else normally).
+  virtual void ActivateFrame(int cmd_show = -1);
+  // The frame whose view is active: the active MDI child for an MDI frame, else this one.
+  virtual CFrameWnd* GetActiveFrame() { return this; }
+  // The status text of a command: the prompt part of its string resource (after '\n' when there
+  // is one); the idle message for 0.
+  virtual void GetMessageString(UINT id, CString& out) const;
+  void SetMessageText(LPCSTR text);
+  void SetMessageText(UINT id);
+  LRESULT OnSetMessageString(WPARAM id, LPARAM text);
+  void OnClose();
+
+  // Control bars (controlbar.h): four dock bars for the sides asked; bars docked, floated,
+  // shown and hidden; their state captured and applied (a bar the frame lacks is skipped).
+  void EnableDocking(DWORD sides);
+  void DockControlBar(CControlBar* bar, UINT dock_bar_id = 0, LPCRECT rect = nullptr);
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = 0x2000L /* CBRS_ALIGN_TOP */);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  CControlBar* GetControlBar(UINT id) const;
+  void GetDockState(CDockState& state) const;
+  void SetDockState(const CDockState& state);
+  virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD style);
+  LRESULT OnIdleUpdateCmdUI(WPARAM disable_if_no_handler, LPARAM);
+  CPtrList m_listControlBars;  // the bars whose dock site this frame is (not owned)
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+  // Keys of the frame's accelerator table become its commands.
+  BOOL PreTranslateMessage(MSG* msg) override;
   void PostNcDestroy() override;
   int OnCreate(LPCREATESTRUCT cs);
   void OnSize(UINT type, int cx, int cy);
   void OnDestroy();
 
   CString m_strTitle;
+  HMENU m_hMenuDefault = nullptr;
+  HACCEL m_hAccelTable = nullptr;  // from LoadFrame's resource id
+  UINT m_nIDHelp = 0;
+  RECT m_rectBorder = {0, 0, 0, 0};
 
  protected:
   CView* m_pViewActive = nullptr;
+  BOOL m_bInClose = FALSE;
   DECLARE_MESSAGE_MAP()
 };
 
@@ -153,14 +235,43 @@ class CDocTemplate : public CCmdTarget {
   DECLARE_DYNAMIC(CDocTemplate)
 
  public:
+  enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+  enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+
   CDocTemplate(UINT id, CRuntimeClass* doc_class, CRuntimeClass* frame_class, CRuntimeClass* view_class)
       : m_nIDResource(id), m_pDocClass(doc_class), m_pFrameClass(frame_class), m_pViewClass(view_class) {}
+  ~CDocTemplate() override;
+
+  // A part of the template's text resource ("title\ndoc name\nnew name\nfilter\n.ext\n...").
+  BOOL GetDocString(CString& out, DocStringIndex index) const;
+  virtual void AddDocument(CDocument* doc);
+  virtual void RemoveDocument(CDocument* doc);
+  virtual POSITION GetFirstDocPosition() const = 0;
+  virtual CDocument* GetNextDoc(POSITION& pos) const = 0;
+  // How well the template fits `path`: yesAlreadyOpen (with `match`) when a document of it has
+  // that path, yesAttemptNative when the extension is the template's, else yesAttemptForeign.
+  virtual Confidence MatchDocType(LPCSTR path, CDocument*& match);
+  virtual CDocument* CreateNewDocument();
+  // A frame with a view of `doc` (its view class from `other`'s active view when given).
+  virtual CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other);
+  virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL visible = TRUE);
+  virtual BOOL SaveAllModified();
+  virtual void CloseAllDocuments(BOOL end_session);
   virtual CDocument* OpenDocumentFile(LPCSTR path, BOOL visible = TRUE) = 0;
+  virtual void SetDefaultTitle(CDocument* doc);
 
   UINT m_nIDResource;
   CRuntimeClass* m_pDocClass;
   CRuntimeClass* m_pFrameClass;
   CRuntimeClass* m_pViewClass;
+  HMENU m_hMenuShared = nullptr;
+  HACCEL m_hAccelTable = nullptr;
+
+ protected:
+  // Opens `doc` from `path` (or as new) in `frame`; on failure the frame goes and null returns.
+  CDocument* FinishOpening(CDocument* doc, CFrameWnd* frame, LPCSTR path, BOOL visible);
+  mutable CString doc_strings_;
+  mutable BOOL doc_strings_loaded_ = FALSE;
 };
 
 class CSingleDocTemplate : public CDocTemplate {
@@ -169,7 +280,56 @@ class CSingleDocTemplate : public CDocTemplate {
  public:
   using CDocTemplate::CDocTemplate;
   ~CSingleDocTemplate() override;
-  // A new document in a new frame (the one document: a second call reuses the first's frame).
+  // The one document: the first call makes it with its frame; later calls reuse both.
   CDocument* OpenDocumentFile(LPCSTR path, BOOL visible = TRUE) override;
+  void AddDocument(CDocument* doc) override;
+  void RemoveDocument(CDocument* doc) override;
+  POSITION GetFirstDocPosition() const override { return m_pOnlyDoc ? reinterpret_cast<POSITION>(1) : nullptr; }
+  CDocument* GetNextDoc(POSITION& pos) const override {
+    pos = nullptr;
+    return m_pOnlyDoc;
+  }
   CDocument* m_pOnlyDoc = nullptr;
+};
+
+// Any number of documents, each in its own frame (MDI children).
+class CMultiDocTemplate : public CDocTemplate {
+  DECLARE_DYNAMIC(CMultiDocTemplate)
+
+ public:
+  CMultiDocTemplate(UINT id, CRuntimeClass* doc_class, CRuntimeClass* frame_class, CRuntimeClass* view_class);
+  ~CMultiDocTemplate() override;
+  CDocument* OpenDocumentFile(LPCSTR path, BOOL visible = TRUE) override;
+  void AddDocument(CDocument* doc) override;
+  void RemoveDocument(CDocument* doc) override;
+  POSITION GetFirstDocPosition() const override { return m_docList.GetHeadPosition(); }
+  CDocument* GetNextDoc(POSITION& pos) const override {
+    return static_cast<CDocument*>(const_cast<void*>(m_docList.GetNext(pos)));
+  }
+  void SetDefaultTitle(CDocument* doc) override;
+
+  CPtrList m_docList;
+  UINT m_nUntitledCount = 0;
+};
+
+// The application's templates: opening a file picks the template that fits it best, and a file
+// already open only brings its frame forward.
+class CDocManager : public CObject {
+  DECLARE_DYNAMIC(CDocManager)
+
+ public:
+  ~CDocManager() override;
+  void AddDocTemplate(CDocTemplate* tmpl);
+  POSITION GetFirstDocTemplatePosition() const { return m_templateList.GetHeadPosition(); }
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const {
+    return static_cast<CDocTemplate*>(const_cast<void*>(m_templateList.GetNext(pos)));
+  }
+  virtual CDocument* OpenDocumentFile(LPCSTR path);
+  virtual BOOL SaveAllModified();
+  virtual void CloseAllDocuments(BOOL end_session);
+  int GetOpenDocumentCount() const;
+  // A new document of the first template.
+  void OnFileNew();
+
+  CPtrList m_templateList;  // owned
 };

@@ -55,3 +55,33 @@ CClientDC::CClientDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) { Attach(::
 CClientDC::~CClientDC() { ::ReleaseDC(hwnd_, Detach()); }
 CWindowDC::CWindowDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetWindowDC(hwnd_)); }
 CWindowDC::~CWindowDC() { ::ReleaseDC(hwnd_, Detach()); }
+
+CBrush* CDC::GetHalftoneBrush() {
+  static CBrush* brush = [] {
+    static const WORD rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
+    auto* b = new CBrush;
+    b->Attach(::CreatePatternBrush(pattern));
+    ::DeleteObject(pattern);
+    return b;
+  }();
+  return brush;
+}
+
+namespace {
+// Inverts the frame of `r`, `size` thick, through the selected brush.
+void InvertFrame(HDC dc, const RECT& r, SIZE size) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  ::PatBlt(dc, r.left, r.top, w, size.cy, PATINVERT);
+  ::PatBlt(dc, r.left, r.bottom - size.cy, w, size.cy, PATINVERT);
+  ::PatBlt(dc, r.left, r.top + size.cy, size.cx, h - 2 * size.cy, PATINVERT);
+  ::PatBlt(dc, r.right - size.cx, r.top + size.cy, size.cx, h - 2 * size.cy, PATINVERT);
+}
+}  // namespace
+
+void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE last_size, CBrush* brush) {
+  HGDIOBJ old = ::SelectObject(m_hDC, brush ? static_cast<HBRUSH>(*brush) : static_cast<HBRUSH>(*GetHalftoneBrush()));
+  if (last) InvertFrame(m_hDC, *last, last_size);
+  if (rect) InvertFrame(m_hDC, *rect, size);
+  ::SelectObject(m_hDC, old);
+}

@@ -139,6 +139,16 @@ class CDC : public CObject {
   BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
 
   static CDC* FromHandle(HDC dc);
+  // The 50% grey checker brush of dithered drag frames and split bars (shared; never delete it).
+  static CBrush* GetHalftoneBrush();
+  // Inverts the frame between `rect` (`size` thick) and the last one drawn, with the halftone
+  // brush unless another is given: the drag feedback of trackers and split bars.
+  void DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE last_size, CBrush* brush = nullptr);
+  BOOL PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(m_hDC, x, y, w, h, rop); }
+  BOOL DrawFocusRect(const RECT* r) { return ::DrawFocusRect(m_hDC, r); }
+  BOOL IsPrinting() const { return m_bPrinting; }
+  HDC m_hAttribDC = nullptr;
+  BOOL m_bPrinting = FALSE;
 
  protected:
   bool owned_ = false;

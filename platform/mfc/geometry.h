@@ -1,6 +1,8 @@
 // Points, sizes and rectangles with the framework's members.
 #pragma once
 
+#include <utility>
+
 #include "platform/user/user.h"
 
 class CPoint : public POINT {
@@ -41,6 +43,11 @@ class CRect : public RECT {
   void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
   void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
   void SetRectEmpty() { ::SetRectEmpty(this); }
+  // Swaps the sides of an inverted rectangle so that left <= right and top <= bottom.
+  void NormalizeRect() {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+  }
   bool operator==(const RECT& o) const { return ::EqualRect(this, &o) != 0; }
   operator LPRECT() { return this; }             // NOLINT
   operator const RECT*() const { return this; }  // NOLINT

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/mfc/controlbar.h"
+#include "platform/mfc/docview.h"
+#include "platform/mfc/framework_strings.h"
 #include "platform/mfc/wnd.h"
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
@@ -37,7 +40,9 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT help_id) {
 
 int AfxMessageBox(UINT prompt_id, UINT type, UINT help_id) {
   char text[1024] = {};
-  LoadStringA(AfxGetResourceHandle(), prompt_id, text, sizeof text);
+  if (LoadStringA(AfxGetResourceHandle(), prompt_id, text, sizeof text) <= 0) {
+    if (const char* own = vx::mfc::FrameworkString(prompt_id)) snprintf(text, sizeof text, "%s", own);
+  }
   return AfxMessageBox(text, type, help_id == UINT(-1) ? prompt_id : help_id);
 }
 
@@ -89,7 +94,14 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CWinThread::OnIdle(LONG count) {
-  if (count == 0) AfxDeleteTempMap();
+  if (count == 0) {
+    // Bars and their items show what their commands can do now.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd) {
+      m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      AfxSendMessageToDescendants(m_pMainWnd->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    }
+    AfxDeleteTempMap();
+  }
   return FALSE;
 }
 
@@ -126,6 +138,7 @@ CWinApp::CWinApp(LPCSTR app_name) {
 }
 
 CWinApp::~CWinApp() {
+  delete m_pDocManager;  // with the templates and their documents
   CWinApp* self = this;
   g_app.compare_exchange_strong(self, nullptr);
 }
@@ -224,6 +237,62 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   } else {
     r = RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(strlen(value) + 1));
   }
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes) {
+  *data = nullptr;
+  *bytes = 0;
+  if (!m_pszRegistryKey) {
+    CString hex = GetProfileString(section, entry);
+    int n = hex.GetLength();
+    if (n == 0 || n % 2) return FALSE;
+    auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    auto* out = new BYTE[size_t(n / 2)];
+    for (int i = 0; i < n / 2; ++i) {
+      int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+      if (hi < 0 || lo < 0) {
+        delete[] out;
+        return FALSE;
+      }
+      out[i] = BYTE(hi * 16 + lo);
+    }
+    *data = out;
+    *bytes = UINT(n / 2);
+    return TRUE;
+  }
+  HKEY key = SectionKey(*this, section, false);
+  if (!key) return FALSE;
+  DWORD type = 0, size = 0;
+  BOOL ok = FALSE;
+  if (RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY) {
+    auto* out = new BYTE[size ? size : 1];
+    if (RegQueryValueExA(key, entry, nullptr, &type, out, &size) == ERROR_SUCCESS) {
+      *data = out;
+      *bytes = UINT(size);
+      ok = TRUE;
+    } else {
+      delete[] out;
+    }
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes) {
+  if (!m_pszRegistryKey) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (UINT i = 0; i < bytes; ++i) {
+      hex += digits[data[i] >> 4];
+      hex += digits[data[i] & 15];
+    }
+    return WriteProfileString(section, entry, hex.c_str());
+  }
+  HKEY key = SectionKey(*this, section, true);
+  if (!key) return FALSE;
+  LONG r = RegSetValueExA(key, entry, 0, REG_BINARY, data, bytes);
   RegCloseKey(key);
   return r == ERROR_SUCCESS;
 }

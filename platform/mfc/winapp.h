@@ -3,10 +3,21 @@
 #pragma once
 
 #include "platform/mfc/cmdtarget.h"
+#include "platform/mfc/collections.h"
 #include "platform/mfc/cstring.h"
 #include "platform/user/dialogs.h"
 
 class CWnd;
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_FINDER 0x000B
+#endif
 
 typedef UINT (*AFX_THREADPROC)(LPVOID);
 
@@ -62,8 +73,39 @@ class CWinApp : public CWinThread {
   BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
   CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR default_value = nullptr);
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+  // Bytes: a binary value in the registry, hexadecimal digits in an INI file. GetProfileBinary
+  // gives a new[] block the caller deletes; FALSE when the entry is missing or not bytes.
+  BOOL GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes);
+  BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes);
 
   virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
+
+  // Documents: the templates (the application owns them), opening a file with the one that fits,
+  // saving and closing all.
+  void AddDocTemplate(CDocTemplate* tmpl);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+  virtual CDocument* OpenDocumentFile(LPCSTR path);
+  // Asks for every modified document; FALSE when the user cancels one.
+  virtual BOOL SaveAllModified();
+  virtual void CloseAllDocuments(BOOL end_session);
+  // Hides the main window (and the frames it owns) while the program closes.
+  virtual void HideApplication();
+  void OnFileNew();
+  CDocManager* m_pDocManager = nullptr;
+  // How the main window is first shown (SW_...); the first ActivateFrame uses it up.
+  int m_nCmdShow = SW_SHOWNORMAL;
+  // Help: there is no help viewer here; requests are kept (the last one) for whoever asks.
+  virtual void WinHelp(DWORD_PTR data, UINT cmd = HELP_CONTEXT);
+  DWORD_PTR m_dwLastHelpData = 0;
+  UINT m_nLastHelpCommand = 0;
+  // 1 shows the wait cursor (calls nest), -1 takes one back (the arrow returns with the last),
+  // 0 shows it again after something else set the cursor.
+  virtual void DoWaitCursor(int code);
+  void BeginWaitCursor() { DoWaitCursor(1); }
+  void EndWaitCursor() { DoWaitCursor(-1); }
+  void RestoreWaitCursor() { DoWaitCursor(0); }
+  int m_nWaitCursorCount = 0;
   int Run() override;
 
  private:
@@ -80,5 +122,15 @@ int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = UINT(-1));
 // m_bAutoDelete is cleared (start it suspended to do that safely).
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = 0, UINT stack_size = 0,
                            DWORD flags = 0, void* security = nullptr);
+// The wait cursor for as long as the object lives.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};
+
 // Runs the application: InitInstance, then Run (or ExitInstance when InitInstance fails).
 int AfxRunApplication(CWinApp* app);

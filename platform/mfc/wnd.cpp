@@ -8,6 +8,8 @@
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/gdi_wrappers.h"
+#include "platform/mfc/menu.h"
+#include "platform/kernel/kernel.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -36,29 +38,22 @@ void Unbind(HWND h) {
   Permanent().erase(h);
 }
 
-// The message being handled on this thread, for CWnd::Default.
-struct CurrentMessage {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-thread_local CurrentMessage t_current = {0, 0, 0};
-
-// Binding a window while it is made: a creation hook takes the first window of the thread.
-thread_local CWnd* t_binding = nullptr;
 thread_local HHOOK t_hook = nullptr;
 
+// Binding a window while it is made: a creation hook gives the thread's first new window to the
+// object under construction.
 LRESULT CALLBACK BindingHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && t_binding) {
-    CWnd* w = t_binding;
-    t_binding = nullptr;
+  AFX_THREAD_STATE* state = AfxGetThreadState();
+  if (code == HCBT_CREATEWND && state->m_pWndInit) {
+    CWnd* w = state->m_pWndInit;
     HWND h = reinterpret_cast<HWND>(wParam);
     w->m_hWnd = h;
     Bind(h, w);
     WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
-    // Reaching into the protected member through the friend procedure's rules is not possible
-    // here, so the previous procedure is kept in a property until the first message.
+    // The previous procedure waits in a property until the first message reaches the object.
     SetPropA(h, "vx.afx.super", reinterpret_cast<HANDLE>(old));
+    w->PreSubclassWindow();
+    state->m_pWndInit = nullptr;
   }
   return CallNextHookEx(t_hook, code, wParam, lParam);
 }
@@ -67,15 +62,28 @@ LRESULT CALLBACK BindingHook(int code, WPARAM wParam, LPARAM lParam) {
 
 namespace vx::mfc {
 void BeginBinding(CWnd* wnd) {
-  t_binding = wnd;
+  AfxGetThreadState()->m_pWndInit = wnd;
   if (!t_hook) t_hook = SetWindowsHookExA(WH_CBT, BindingHook, nullptr, GetCurrentThreadId());
 }
 void EndBinding() {
-  t_binding = nullptr;
+  AfxGetThreadState()->m_pWndInit = nullptr;
   if (t_hook) UnhookWindowsHookEx(t_hook);
   t_hook = nullptr;
 }
 }  // namespace vx::mfc
+
+void AfxHookWindowCreate(CWnd* wnd) { vx::mfc::BeginBinding(wnd); }
+
+bool AfxUnhookWindowCreate() {
+  bool made = AfxGetThreadState()->m_pWndInit == nullptr;  // the creation hook took the object
+  vx::mfc::EndBinding();
+  return made;
+}
+
+AFX_THREAD_STATE* AfxGetThreadState() {
+  thread_local AFX_THREAD_STATE state;
+  return &state;
+}
 
 LRESULT CALLBACK AfxWndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* w = CWnd::FromHandlePermanent(h);
@@ -85,10 +93,15 @@ LRESULT CALLBACK AfxWndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
     if (!w->m_pfnSuper || w->m_pfnSuper == &AfxWndProc) w->m_pfnSuper = DefWindowProcA;
     vx::mfc::EndBinding();  // the window exists: later windows of the thread are not ours
   }
-  CurrentMessage saved = t_current;
-  t_current = {message, wParam, lParam};
+  AFX_THREAD_STATE* state = AfxGetThreadState();
+  MSG saved = state->m_lastSentMsg;
+  DWORD pos = GetMessagePos();
+  state->m_lastSentMsg = {h, message, wParam, lParam, DWORD(GetMessageTime()), {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
+  if (message == WM_WINDOWPOSCHANGED && !(::GetWindowLongA(h, GWL_STYLE) & (WS_MAXIMIZE | WS_MINIMIZE))) {
+    w->RememberNormalRect();
+  }
   LRESULT r = w->WindowProc(message, wParam, lParam);
-  t_current = saved;
+  state->m_lastSentMsg = saved;
   if (message == WM_NCDESTROY) {
     Unbind(h);
     w->m_hWnd = nullptr;
@@ -129,6 +142,7 @@ void AfxDeleteTempMap() {
     doomed.swap(Temporary());
   }
   for (auto& [h, w] : doomed) w->m_hWnd = nullptr;  // a temporary object never destroys its window
+  vx::mfc::DeleteTempMenus();
 }
 
 BOOL CWnd::Attach(HWND h) {
@@ -147,6 +161,7 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND h) {
   if (!Attach(h)) return FALSE;
+  PreSubclassWindow();
   m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
   if (m_pfnSuper == &AfxWndProc) m_pfnSuper = DefWindowProcA;
   return TRUE;
@@ -169,13 +184,6 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTA& cs) {
   return TRUE;
 }
 
-template <typename Make>
-HWND CWnd::CreateBound(Make create) {
-  vx::mfc::BeginBinding(this);
-  HWND h = create();
-  vx::mfc::EndBinding();
-  return h;
-}
 
 BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU id_or_menu, LPVOID param) {
@@ -185,13 +193,14 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
     PostNcDestroy();
     return FALSE;
   }
-  HWND h = CreateBound([&] {
-    return ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, DWORD(cs.style), cs.x, cs.y, cs.cx, cs.cy,
+  AfxHookWindowCreate(this);
+  HWND h = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, DWORD(cs.style), cs.x, cs.y, cs.cx, cs.cy,
                              cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-  });
+  bool was_made = AfxUnhookWindowCreate();
   if (!h) {
-    if (m_hWnd) Detach();
-    PostNcDestroy();
+    // A window refused in WM_CREATE went through WM_NCDESTROY, which ran PostNcDestroy (an object
+    // that deletes itself is gone then): it must not run twice.
+    if (!was_made) PostNcDestroy();
     return FALSE;
   }
   return TRUE;
@@ -229,7 +238,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
+LRESULT CWnd::Default() {
+  const MSG& m = AfxGetThreadState()->m_lastSentMsg;
+  return DefWindowProc(m.message, m.wParam, m.lParam);
+}
 
 const VxMessageMap* CWnd::GetThisMessageMap() {
   static const VxMapEntry entries[] = {{0, 0, 0, 0, kSigEnd, nullptr}};
@@ -240,12 +252,21 @@ const VxMessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 
 namespace {
 
-// The control a notification came from, for reflection.
-HWND NotifyingChild(UINT message, WPARAM wParam, LPARAM lParam) {
+// The control a notification came from, for reflection (owner-drawn menu items have none).
+HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: return reinterpret_cast<HWND>(lParam);
     case WM_NOTIFY: return lParam ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : nullptr;
-    case WM_DRAWITEM: return wParam && lParam ? reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem : nullptr;
+    case WM_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      return d && d->CtlType != ODT_MENU ? d->hwndItem : nullptr;
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      return m && m->CtlType != ODT_MENU ? ::GetDlgItem(parent, int(m->CtlID)) : nullptr;
+    }
+    case WM_COMPAREITEM: return lParam ? reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem : nullptr;
+    case WM_DELETEITEM: return lParam ? reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem : nullptr;
     case WM_HSCROLL: case WM_VSCROLL:
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
@@ -254,31 +275,51 @@ HWND NotifyingChild(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+bool IsOwnerDrawMessage(UINT message) {
+  return message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM;
+}
+
 }  // namespace
+
+BOOL CWnd::OnOwnerDrawItem(UINT, LPARAM, LRESULT*) { return FALSE; }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   UINT code = message == WM_COMMAND ? HIWORD(wParam) : message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
   UINT key = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC ? WM_CTLCOLORSTATIC : message;
   const VxMapEntry* e = FindEntry(key + WM_REFLECT_BASE, code, 0);
-  if (!e) return FALSE;
+  if (!e) return IsOwnerDrawMessage(message) && OnOwnerDrawItem(message, lParam, result);
+  auto as = [&](auto type_tag) { return reinterpret_cast<decltype(type_tag)>(e->pfn); };
   switch (e->nSig) {
     case kSigVoid:
     case kSigBool:
       return CallCommand(e, 0, nullptr);
     case kSigNotify:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(reinterpret_cast<NMHDR*>(lParam), result);
+      (this->*as((void (CCmdTarget::*)(NMHDR*, LRESULT*)) nullptr))(reinterpret_cast<NMHDR*>(lParam), result);
       return TRUE;
+    case kSigNotifyEx:
+      return (this->*as((BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)) nullptr))(reinterpret_cast<NMHDR*>(lParam), result);
     case kSigCtlColorReflect: {
       CDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
-      HBRUSH b = (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(e->pfn))(&dc, message - WM_CTLCOLORMSGBOX);
+      HBRUSH b = (this->*as((HBRUSH (CCmdTarget::*)(CDC*, UINT)) nullptr))(&dc, message - WM_CTLCOLORMSGBOX);
       dc.Detach();
       if (!b) return FALSE;
       *result = reinterpret_cast<LRESULT>(b);
       return TRUE;
     }
     case kSigDrawItemReflect:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(LPDRAWITEMSTRUCT)>(e->pfn))(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      (this->*as((void (CCmdTarget::*)(LPDRAWITEMSTRUCT)) nullptr))(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      *result = TRUE;
+      return TRUE;
+    case kSigMeasureItemReflect:
+      (this->*as((void (CCmdTarget::*)(LPMEASUREITEMSTRUCT)) nullptr))(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      *result = TRUE;
+      return TRUE;
+    case kSigCompareItemReflect:
+      *result = (this->*as((int (CCmdTarget::*)(LPCOMPAREITEMSTRUCT)) nullptr))(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+      return TRUE;
+    case kSigDeleteItemReflect:
+      (this->*as((void (CCmdTarget::*)(LPDELETEITEMSTRUCT)) nullptr))(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
       *result = TRUE;
       return TRUE;
     default:
@@ -320,9 +361,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   if (message == WM_COMMAND) return OnCommand(wParam, lParam);
   if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
   // Notifications other than commands go to their control first.
-  if (HWND child_hwnd = NotifyingChild(message, wParam, lParam)) {
+  if (HWND child_hwnd = NotifyingChild(m_hWnd, message, wParam, lParam)) {
     CWnd* child = FromHandlePermanent(child_hwnd);
     if (child && child != this && child->OnChildNotify(message, wParam, lParam, result)) return TRUE;
+  } else if ((message == WM_DRAWITEM || message == WM_MEASUREITEM) && lParam && !FindEntry(message, 0, 0) &&
+             vx::mfc::DispatchMenuOwnerDraw(message, lParam)) {
+    *result = TRUE;  // an owner-drawn item of a menu object
+    return TRUE;
   }
   if (message == WM_INITMENUPOPUP && !(GetStyle() & WS_CHILD) && !FindEntry(message, 0, 0)) {
     OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam));
@@ -404,12 +449,21 @@ int CWnd::GetDlgItemText(int id, CString& out) const {
   return out.GetLength();
 }
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  DWORD style = GetStyle(), want = (style & ~remove) | add;
+namespace {
+// Changes style bits (GWL_STYLE or GWL_EXSTYLE); `flags` (SWP_FRAMECHANGED...) go to
+// SetWindowPos when something changed.
+BOOL ModifyStyleBits(HWND h, int index, DWORD remove, DWORD add, UINT flags) {
+  DWORD style = DWORD(::GetWindowLongA(h, index)), want = (style & ~remove) | add;
   if (style == want) return FALSE;
-  ::SetWindowLongA(m_hWnd, GWL_STYLE, LONG(want));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowLongA(h, index, LONG(want));
+  if (flags) ::SetWindowPos(h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
+}
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return ModifyStyleBits(m_hWnd, GWL_STYLE, remove, add, flags); }
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
+  return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 BOOL CWnd::UpdateData(BOOL save_and_validate) {

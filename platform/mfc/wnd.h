@@ -7,12 +7,33 @@
 // time (AfxDeleteTempMap).
 #pragma once
 
+#include <vector>
+
 #include "platform/mfc/cmdtarget.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mfc/thread_state.h"
+#include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
 
 class CDataExchange;
+class CFrameWnd;
 class CMenu;
+
+// Where a window sits when it is shown normally, maximised or minimised (44 bytes; stored as
+// settings, so its layout is kept).
+#ifndef WPF_SETMINPOSITION
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+typedef WINDOWPLACEMENT* LPWINDOWPLACEMENT;
+#endif
 
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
@@ -34,6 +55,9 @@ class CWnd : public CCmdTarget {
   BOOL SubclassWindow(HWND hwnd);
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
+  // Runs as the object takes the window over: during its creation (the thread's m_pWndInit is
+  // this object then) or in SubclassWindow (m_pWndInit is empty).
+  virtual void PreSubclassWindow() {}
 
   virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
   virtual BOOL CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
@@ -96,11 +120,50 @@ class CWnd : public CCmdTarget {
   CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
   static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
   CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-  CWnd* GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
+  // The window commands and notifications go to: the one SetOwner named, else the window's
+  // owner, else its parent.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* owner) { m_hWndOwner = owner ? owner->m_hWnd : nullptr; }
   CWnd* GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
+  // The nearest frame above this window (null when none); the outermost frame.
+  CFrameWnd* GetParentFrame() const;
+  CFrameWnd* GetTopLevelFrame() const;
+  // The child, grandchild... with the id, searched breadth first; with `only_permanent`, only a
+  // window an object owns counts.
+  CWnd* GetDescendantWindow(int id, BOOL only_permanent = FALSE) const;
+  // Centres a child over its parent's client area, a top-level window over its owner (or the
+  // given window), kept inside the work area.
+  void CenterWindow(CWnd* alternate_owner = nullptr);
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+  // FALSE for a record of the wrong length. A normal rectangle wholly off the work area (a
+  // setting stored on a larger screen) is moved back onto it.
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
+  // Scroll bars: those of the window, or the scroll-bar control GetScrollBarCtrl names (a pane
+  // of a splitter uses the splitter's shared bars).
+  virtual CScrollBar* GetScrollBarCtrl(int bar) const;
+  BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const;
+  BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+  int GetScrollPos(int bar) const;
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, LPINT min, LPINT max) const;
+  void SetScrollRange(int bar, int min, int max, BOOL redraw = TRUE);
+  // The largest position the thumb can take: the range's end less the page, plus one.
+  int GetScrollLimit(int bar) const;
+  // Shows or hides the window's own bar; a control bar is enabled or disabled instead.
+  void EnableScrollBarCtrl(int bar, BOOL enable = TRUE);
+  // A modal window of this window's takes the input: this window and the top-level windows it
+  // owns are disabled until the matching EndModalState (calls nest).
+  virtual void BeginModalState();
+  virtual void EndModalState();
+  BOOL InModalState() const { return m_cModalStack > 0; }
   DWORD GetStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
   DWORD GetExStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+  // Lays out the children with ids first..last that answer WM_SIZEPARENT (control bars), then
+  // gives `left_over` the rest (with reposQuery: only tells the rest in `param_rect`).
+  void RepositionBars(UINT first, UINT last, UINT left_over, UINT flags = 0, LPRECT param_rect = nullptr,
+                      LPCRECT client = nullptr, BOOL stretch = TRUE);
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK) { return ::MessageBoxA(m_hWnd, text, caption, type); }
@@ -109,6 +172,10 @@ class CWnd : public CCmdTarget {
   HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
   void SetFont(HFONT f, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(f), redraw); }
   BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
+  BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+  BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
+  CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+  void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
 
   // Handlers with their default behaviour (the window's own handling).
   int OnCreate(LPCREATESTRUCT) { return int(Default()); }
@@ -145,12 +212,18 @@ class CWnd : public CCmdTarget {
   const VxMessageMap* GetMessageMap() const override;
   // Calls a window-message entry by its shape.
   LRESULT CallMessageEntry(const VxMapEntry* e, UINT message, WPARAM wParam, LPARAM lParam);
-  // Runs `create` with this object bound to the first window it makes (from its very first
-  // message on).
-  template <typename Make>
-  HWND CreateBound(Make create);
+
+  void RememberNormalRect();
+  // An owner-drawn item (or its measuring, comparing, deletion) of a control this object owns,
+  // for classes whose items are drawn by virtual functions; FALSE leaves it to the parent.
+  virtual BOOL OnOwnerDrawItem(UINT message, LPARAM lParam, LRESULT* result);
 
   WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before the object took it over
+  HWND m_hWndOwner = nullptr;
+  int m_cModalStack = 0;
+  std::vector<HWND> m_modalDisabled;  // what BeginModalState disabled, enabled again at the end
+  RECT m_rectNormal = {0, 0, 0, 0};   // the last rectangle while neither maximised nor minimised
+  BOOL m_bNormalKnown = FALSE;
 
   friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
 };
@@ -160,6 +233,12 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 LPCSTR AfxRegisterWndClass(UINT class_style, HCURSOR cursor = nullptr, HBRUSH background = nullptr, HICON icon = nullptr);
 // Deletes the temporary objects FromHandle made (the thread's idle time does it).
 void AfxDeleteTempMap();
+
+// Binds the next window this thread makes to `wnd` from its first message on (windows made by
+// other means: MDI children through their client, dialogs). The unhook says whether a window was
+// made meanwhile (then WM_NCDESTROY, not the caller, ran the object's PostNcDestroy on failure).
+void AfxHookWindowCreate(CWnd* wnd);
+bool AfxUnhookWindowCreate();
 
 namespace vx::mfc {
 // The hook that binds a window to the object being created (used by CWnd and CDialog).

@@ -146,6 +146,19 @@ bool ParseDbfHeader(const uint8_t* data, size_t size, DbfHeader& out, std::strin
   return true;
 }
 
+uint8_t DbfVersionFor(const Schema& schema) {
+  for (const FieldDef& f : schema.fields)
+    if (f.type == 'M') return kDbfVersionWithMemo;
+  return kDbfVersionNoMemo;
+}
+
+bool IsOldLayout(const DbfHeader& header) {
+  if (header.version != kDbfVersionOld) return false;
+  for (const FieldDef& f : header.schema.fields)
+    if (f.type == 'M' && f.len == 10) return true;
+  return false;
+}
+
 std::vector<uint8_t> BuildDbfHeader(const DbfHeader& h) {
   size_t n = h.schema.fields.size();
   size_t len = kDbfPrologue + n * kDescriptor + 1 + kBacklink;

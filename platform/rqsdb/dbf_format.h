@@ -1,5 +1,11 @@
-// The table file's header: a 32-byte prologue, 32-byte column descriptors, a terminator and the
-// 263-byte back-link area of the 0x30 layout. Records follow: a deletion flag byte, then columns.
+// The table file's header: a 32-byte prologue, 32-byte column descriptors, a terminator and a
+// 263-byte area that readers skip (they start the rows at the header length). Records follow: a
+// deletion flag byte, then columns.
+//
+// Tables are written in the FoxPro 2 layout: version 0xF5 with memo columns (10 characters that
+// hold a memo's block number in digits, memos in a .fpt file), 0x03 without. Tables from before
+// were marked 0x30, a layout whose memo columns are 4-byte binary numbers, although theirs held
+// digits; they are read as they are and rewritten in place when opened for writing.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +16,9 @@
 
 namespace vx::rqsdb {
 
-constexpr uint8_t kDbfVersion = 0x30;
+constexpr uint8_t kDbfVersionWithMemo = 0xF5;
+constexpr uint8_t kDbfVersionNoMemo = 0x03;
+constexpr uint8_t kDbfVersionOld = 0x30;
 constexpr uint8_t kDbfHasIndex = 0x01;
 constexpr uint8_t kDbfHasMemo = 0x02;
 constexpr size_t kDbfPrologue = 32;
@@ -18,7 +26,7 @@ constexpr size_t kDbfPrologue = 32;
 constexpr size_t kDbfStampOffset = 20;
 
 struct DbfHeader {
-  uint8_t version = kDbfVersion;
+  uint8_t version = kDbfVersionNoMemo;
   uint32_t record_count = 0;
   uint16_t header_len = 0;
   uint8_t flags = 0;
@@ -33,5 +41,10 @@ bool ParseDbfHeader(const uint8_t* data, size_t size, DbfHeader& out, std::strin
 // Lays out columns (names, types, widths; offsets are computed) and checks them.
 bool MakeSchema(std::vector<FieldDef> fields, Schema& out, std::string& error);
 std::vector<uint8_t> BuildDbfHeader(const DbfHeader& header);
+// The version byte of a table with these columns.
+uint8_t DbfVersionFor(const Schema& schema);
+// A table marked 0x30 whose memo columns hold digits (10 wide): one this engine wrote before it
+// used the FoxPro 2 mark.
+bool IsOldLayout(const DbfHeader& header);
 
 }  // namespace vx::rqsdb

@@ -132,6 +132,10 @@ bool Table::OpenFiles(const std::string& path, int& code) {
   record_.assign(size_t(schema_.record_len), ' ');
   memos_.assign(schema_.fields.size(), std::nullopt);
   memo_changed_.assign(schema_.fields.size(), false);
+  if (IsOldLayout(h) && writable_ && !options_.read_only) {
+    code = RewriteOldLayout();
+    if (code != 0) return false;
+  }
   Guard g(*this, false);
   if (g.code() != 0) {
     code = g.code();
@@ -141,6 +145,38 @@ bool Table::OpenFiles(const std::string& path, int& code) {
   eof_ = bof_ = true;
   code = 0;
   return true;
+}
+
+// The old 0x30 mark becomes the FoxPro 2 one, in place: only the version byte and dates that are
+// no day change (the rows, memos and their block numbers stay as they are). Unset dates were
+// written as "   00000", and a reader that takes the digits for a date refuses the table; every
+// date that names no day becomes blank, which is how it read here already. The index is rebuilt
+// from the rewritten rows. A rewrite cut short is begun again on the next open: the version byte
+// is written last, and each date is rewritten whole.
+int Table::RewriteOldLayout() {
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  int code = Touch();
+  if (code != 0) return code;
+  const std::string blank(8, ' ');
+  for (int32_t r = 1; r <= record_count_; ++r) {
+    const char* row = PeekRecord(r);
+    if (!row) return Fail(kErrRead, "table row " + std::to_string(r) + " unreadable");
+    for (const FieldDef& f : schema_.fields) {
+      if (f.type != 'D') continue;
+      std::string_view stored(row + f.offset, 8);
+      if (stored == blank || DayNumberOfStored(stored) != 0) continue;
+      uint64_t at = header_len_ + uint64_t(r - 1) * uint64_t(schema_.record_len) + uint64_t(f.offset);
+      if (!dbf_.WriteAt(at, blank.data(), blank.size())) return Fail(kErrWrite, dbf_.error());
+    }
+  }
+  const uint8_t version = kDbfVersionWithMemo;
+  if (!dbf_.WriteAt(0, &version, 1)) return Fail(kErrWrite, dbf_.error());
+  if (!has_index_) return Commit();
+  stamp_ = new_stamp_;
+  code = Rebuild();
+  touched_ = false;
+  return code;
 }
 
 bool Table::BindTags(int& code) {
@@ -232,6 +268,7 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   bool memo = false;
   for (const FieldDef& f : h.schema.fields) memo |= f.type == 'M';
   h.flags = uint8_t((memo ? kDbfHasMemo : 0) | (specs.empty() ? 0 : kDbfHasIndex));
+  h.version = DbfVersionFor(h.schema);
   h.stamp = 1;
   // The table file is written under another name and appears last, whole: a create killed half
   // way leaves no table, so the next create simply starts again, instead of a table that can

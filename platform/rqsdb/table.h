@@ -134,6 +134,8 @@ class Table {
   void Leave();
   int Sync();
   int Rebuild();
+  // Marks a table of the old 0x30 layout with the FoxPro 2 version, in place.
+  int RewriteOldLayout();
   // Puts back a row whose rewrite died half done (under the exclusive lock).
   int RollBackTornRow();
   int Touch();

@@ -1,21 +1,20 @@
 #include "platform/spooler/tokens.h"
 
-#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/process_launch.h"
+#include "platform/kernel/text.h"
+#include "platform/spooler/user_session.h"
 
 namespace vx::spooler {
 namespace {
 
-struct Account {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
+using Account = UserAccount;
 
 class TokenObject : public vx::kernel::KernelObject {
  public:
@@ -26,17 +25,6 @@ class TokenObject : public vx::kernel::KernelObject {
 
 thread_local std::unique_ptr<Account> t_impersonated;
 
-bool LookUpAccount(const std::string& name, Account& out) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
-  out.name = found->pw_name;
-  out.uid = found->pw_uid;
-  out.gid = found->pw_gid;
-  return true;
-}
-
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -46,18 +34,14 @@ BOOL Fail(DWORD error) {
 
 BOOL ImpersonatePrintingUser(const std::string& user_name) {
   Account account;
-  if (!LookUpAccount(user_name, account)) return Fail(ERROR_NONE_MAPPED);
+  if (!LookUpUser(user_name, account)) return Fail(ERROR_NONE_MAPPED);
   t_impersonated = std::make_unique<Account>(account);
   return TRUE;
 }
 
 std::string ProcessUserName() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-    return std::to_string(geteuid());
-  return found->pw_name;
+  Account account;
+  return LookUpUser(geteuid(), account) ? account.name : std::to_string(geteuid());
 }
 
 }  // namespace vx::spooler
@@ -96,9 +80,25 @@ BOOL CreateProcessAsUserW(HANDLE token, LPCWSTR application, LPWSTR command_line
   auto user = vx::kernel::LookupHandleAs<TokenObject>(token);
   if (!user) return FALSE;
   if (user->type != TokenPrimary) return vx::spooler::Fail(ERROR_INVALID_PARAMETER);
-  // This layer starts programs only as the process's own user; a job host that serves other
-  // users changes identity before it hosts the monitor.
-  if (user->account.uid != geteuid()) return vx::spooler::Fail(ERROR_PRIVILEGE_NOT_HELD);
-  return CreateProcessW(application, command_line, process_security, thread_security, inherit_handles,
-                        flags, environment, current_directory, startup, info);
+  if (user->account.uid == geteuid() && user->account.uid == getuid())
+    return CreateProcessW(application, command_line, process_security, thread_security, inherit_handles,
+                          flags, environment, current_directory, startup, info);
+  // Another user's program: only root may start one, and it runs wholly as that user (its
+  // groups too), in that user's session and home unless the caller says otherwise.
+  if (geteuid() != 0) return vx::spooler::Fail(ERROR_PRIVILEGE_NOT_HELD);
+  const vx::spooler::Account& account = user->account;
+  vx::kernel::ProcessCredentials credentials{account.uid, account.gid, account.groups};
+  std::string block;
+  if (!environment) {
+    for (const std::string& entry : vx::spooler::SessionEnvironment(account)) block += entry + '\0';
+    block += '\0';
+    environment = block.data();
+    flags &= ~CREATE_UNICODE_ENVIRONMENT;
+  }
+  struct stat st;
+  const bool has_home = stat(account.home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const std::u16string home = vx::kernel::Utf8ToUtf16(has_home ? account.home : "/");
+  return vx::kernel::CreateProcessWithCredentials(&credentials, application, command_line, inherit_handles, flags,
+                                                  environment, current_directory ? current_directory : home.c_str(),
+                                                  startup, info);
 }

@@ -2,8 +2,9 @@
 // that impersonates the user who printed; the monitor takes that identity (OpenThreadToken,
 // DuplicateTokenEx) to start the fax client as that user (CreateProcessAsUserW).
 //
-// A token names a user account. CreateProcessAsUserW starts programs as the process's own user
-// and refuses any other with ERROR_PRIVILEGE_NOT_HELD.
+// A token names a user account. CreateProcessAsUserW starts a program as the process's own user
+// as CreateProcess does; as another user only when the process is root, and then wholly as that
+// user (groups too) in that user's session (user_session.h). Otherwise: ERROR_PRIVILEGE_NOT_HELD.
 #pragma once
 
 #include <string>

@@ -118,7 +118,7 @@ TEST_F(PortList, EnumPortsPacksRecordsAtTheFrontAndStringsAtTheBack) {
 }
 
 TEST_F(PortList, WithoutItsResourceLibraryEnumPortsGivesEmptyTexts) {
-  unsetenv("VX_MODULE_PATH");  // hides PELTRES
+  setenv("VX_MODULE_PATH", "", 1);  // hides PELTRES
   ASSERT_TRUE(LoadMonitorText(kIdsMonitorName).empty());
   const DWORD level2 = 2 * (32 + 2 + 2) + 4 + 6;
   std::vector<BYTE> buffer(level2);

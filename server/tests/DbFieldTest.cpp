@@ -92,7 +92,10 @@ TEST_F(DbFieldTest, DatesThroughPicturesPartsAndDayNumbers) {
       {DbDate::FromText("20000229", "CCYYMMDD"), "20000229", "02/29/2000", 2000, 2, 29},
       {DbDate::FromText("02/30/2005", "MM/DD/YYYY"), "        ", "  /  /    ", 0, 0, 0},  // no such day
       {DbDate::FromParts(2026, 3, 9), "20260309", "03/09/2026", 2026, 3, 9},
-      {DbDate::FromParts(0, 0, 0), "   00000", "  /  /    ", 0, 0, 0},  // what the log writes for no date
+      {DbDate::FromParts(0, 0, 0), "        ", "  /  /    ", 0, 0, 0},  // what the log writes for no date
+      {DbDate::FromParts(2026, 2, 29), "        ", "  /  /    ", 0, 0, 0},  // no such day
+      {DbDate::FromParts(99, 1, 2), "00990102", "01/02/0099", 99, 1, 2},  // zero-padded, as readers expect
+      {DbDate::FromStored("   00000"), "   00000", "  /  /    ", 0, 0, 0},  // unset, as older tables hold it
       {DbDate::FromDayNumber(2451545), "20000101", "01/01/2000", 2000, 1, 1},
       {DbDate::FromDayNumber(0), "        ", "  /  /    ", 0, 0, 0},
   };

@@ -1,19 +1,27 @@
 // Independent readers agree with a log written through FaxDatabase: python3-dbfread reads its
-// columns, the counter row and the memos; Perl's index_dump lists the Sendable and Pending tags.
+// columns, the counter row and the memos; python3-dbfread, python3-dbf and Perl's dbf_dump read
+// the same rows; Perl's index_dump lists every tag as the engine walks it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "server/FaxDatabase.h"
 #include "server/tests/FaxDbTestSupport.h"
+#include "server/tests/LogReaders.h"
+#include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
 
+using testing::ExpectReadersAgree;
+using testing::ReaderRows;
+using testing::RowField;
 using vx::test::Hex;
 using vx::test::RunCommand;
 
@@ -142,6 +150,167 @@ TEST_F(ReadersTest, IndexDumpListsSendableInWalkOrderAndPendingInKeyOrder) {
     }
     EXPECT_EQ(dumped, expected) << tag;
   }
+}
+
+// A log worn by many jobs: every state, deletes, rows re-used, memos, unset and real dates, texts
+// with characters beyond ASCII up to their columns' widths.
+std::set<int32_t> WearLog(FaxDatabase& db) {
+  std::set<int32_t> live;
+  const int states[] = {1, 2, 4, 8, 16};
+  for (int i = 0; i < 40; ++i) {
+    int32_t id = 0;
+    EXPECT_EQ(db.NewID(&id), kDbOk);
+    FaxSendRecord r = MakeJob({.id = id, .log = states[i % 5], .queue = i % 7, .priority = i % 100,
+                               .send = {2026, int16_t(1 + i % 12), int16_t(1 + i % 28), int16_t(i % 24), 5, 9},
+                               .file_list = i % 3 ? "job" + std::to_string(i) + ".txf" : "",
+                               .dest_name = i % 4 ? "Jürgen Ähnlich " + std::to_string(i) : std::string(31, 'x') + "ß" + std::string(31, 'y')});
+    if (states[i % 5] >= 4) r.SetTime(fsr::kSentTime, {2026, 5, int16_t(1 + i % 30), 12, 0, 0});
+    r.SetText(shared::FaxText::kCoverText, i % 2 ? "Grüße\r\nzweite Zeile" : "");
+    r.SetText(shared::FaxText::kOptionText, "1,0,0");
+    r.SetText(shared::FaxText::kSubject, std::string(127, 's') + "é");  // cut at its width, whole characters
+    EXPECT_EQ(db.Store(r), kDbOk) << i;
+    live.insert(id);
+  }
+  for (int32_t gone : {3, 7, 8, 20, 33}) {
+    EXPECT_EQ(db.Delete(gone), kDbOk);
+    live.erase(gone);
+  }
+  for (int i = 0; i < 3; ++i) {  // into deleted rows
+    int32_t id = 0;
+    EXPECT_EQ(db.NewID(&id), kDbOk);
+    EXPECT_EQ(db.Store(MakeJob({.id = id, .log = 1, .file_list = "again.txf"})), kDbOk);
+    live.insert(id);
+  }
+  FaxSendRecord moved;
+  EXPECT_EQ(db.Find(10, &moved), kDbOk);
+  moved.Set(fsr::kLog, uint16_t(shared::kLogFailed));
+  EXPECT_EQ(db.Update(moved), kDbOk);
+  return live;
+}
+
+std::set<int32_t> IdsOf(const std::vector<std::string>& rows) {
+  std::set<int32_t> ids;
+  for (const std::string& row : rows) {
+    int32_t id = std::stoi(RowField(row, "ID"));
+    if (id > 0) ids.insert(id);
+  }
+  return ids;
+}
+
+TEST_F(ReadersTest, DbfreadDbfAndDbfDumpReadEveryRowAlike) {
+  std::vector<std::string> fresh = ExpectReadersAgree(base_ + ".dbf");
+  ASSERT_EQ(fresh.size(), 1u);  // the counter row
+  EXPECT_EQ(RowField(fresh[0], "SENDDATE"), "");
+  EXPECT_EQ(RowField(fresh[0], "F_STR_SIZE"), "246");
+
+  std::set<int32_t> live = WearLog(db_);
+  ASSERT_EQ(db_.Close(), kDbOk);
+  std::vector<std::string> rows = ExpectReadersAgree(base_ + ".dbf");
+  EXPECT_EQ(rows.size(), live.size() + 1);
+  EXPECT_EQ(IdsOf(rows), live);
+  for (const std::string& row : rows) {
+    if (RowField(row, "ID") == "0") continue;
+    int log = std::stoi(RowField(row, "LOG"));
+    // Unset dates are blank for every reader; real ones are the day written.
+    EXPECT_EQ(RowField(row, "SENTDATE").empty(), log < 4) << row;
+    EXPECT_EQ(RowField(row, "SENDDATE").size(), 8u) << row;
+    if (std::stoi(RowField(row, "ID")) <= 40) EXPECT_EQ(RowField(row, "SUBJECT"), std::string(127, 's')) << row;
+  }
+}
+
+TEST_F(ReadersTest, IndexDumpListsEveryTagInTheEnginesOrderOnAWornLog) {
+  WearLog(db_);
+  DATA4* d = db_.Table();
+  std::map<std::string, std::vector<long>> walked;
+  for (const TAG4INFO* t = kFaxLogTags; t->name; ++t) {
+    d4tagSelect(d, d4tag(d, t->name));
+    std::string upper = t->name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (int r = d4top(d); r == 0; r = d4skip(d, 1)) walked[upper].push_back(d4recNo(d));
+  }
+  ASSERT_EQ(db_.Close(), kDbOk);
+  EXPECT_EQ(walked["DELETED"].size(), 2u);  // five deleted, three of them re-used
+  for (const auto& [tag, expected] : walked) {
+    int status = 0;
+    const bool numeric = tag == "ID" || tag == "DELETED";
+    std::string out = RunCommand("/usr/bin/index_dump --type " + std::string(numeric ? "num" : "char") + " " + base_ +
+                                     ".cdx " + tag + " 2>&1",
+                                 status);
+    ASSERT_EQ(status, 0) << "index_dump failed on " << tag << ":\n" << out;
+    std::vector<long> dumped;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      size_t space = line.find_last_of(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      dumped.push_back(std::stol(line.substr(space + 1)));
+    }
+    EXPECT_EQ(dumped, expected) << tag << ":\n" << out;
+  }
+}
+
+// Makes a table as the engine wrote it before it used the FoxPro 2 mark: version byte 0x30, and
+// every unset date "   00000" (one row also holds a date that names no day, as the server stored
+// what it was given).
+void MakeOld(const std::string& dbf, LONG bad_date_row) {
+  std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+  uint8_t head[12];
+  f.read(reinterpret_cast<char*>(head), sizeof head);
+  const uint32_t rows = head[4] | head[5] << 8 | head[6] << 16 | uint32_t(head[7]) << 24;
+  const unsigned header_len = head[8] | head[9] << 8, record_len = head[10] | head[11] << 8;
+  f.seekp(0);
+  f.put(char(0x30));
+  unsigned offset = 1;
+  for (const FIELD4INFO* c = kFaxLogColumns; c->name; offset += c->len, ++c) {
+    if (c->type != 'D') continue;
+    for (uint32_t r = 0; r < rows; ++r) {
+      const std::streamoff at = std::streamoff(header_len + r * record_len + offset);
+      char stored[8];
+      f.seekg(at);
+      f.read(stored, 8);
+      const std::string replacement = LONG(r + 1) == bad_date_row ? "20261301" : "   00000";
+      if (std::string(stored, 8) == "        " || LONG(r + 1) == bad_date_row) {
+        f.seekp(at);
+        f.write(replacement.data(), 8);
+      }
+    }
+  }
+}
+
+TEST_F(ReadersTest, AnOldTableIsRewrittenInPlaceAndReadAlikeByEveryReader) {
+  std::set<int32_t> live = WearLog(db_);
+  std::map<int32_t, FaxSendRecord> before;
+  for (int32_t id : live) ASSERT_EQ(db_.Find(id, &before[id]), kDbOk);
+  ASSERT_EQ(db_.Close(), kDbOk);
+  const std::string dbf = base_ + ".dbf";
+  MakeOld(dbf, 2);
+
+  // As it was: python3-dbf refuses the 0x30 mark with a 10-wide memo column.
+  std::string failure;
+  ReaderRows("dbf", dbf, &failure);
+  EXPECT_NE(failure, "") << "python3-dbf read the old layout";
+
+  ASSERT_EQ(db_.Open(testing::TablePath()), kDbOk);
+  EXPECT_EQ(testing::ReadFile(dbf)[0], char(0xF5));
+  for (auto& [id, record] : before) {
+    FaxSendRecord now;
+    ASSERT_EQ(db_.Find(id, &now), kDbOk) << id;
+    if (record.Get(fsr::kLog) == shared::kLogSending) continue;  // repaired on open, as always
+    if (d4recNo(db_.Table()) == 2) {  // its date that named no day reads as unset
+      shared::FaxTime t = record.GetTime(fsr::kSendTime);
+      t.year = t.month = t.day = 0;
+      record.SetTime(fsr::kSendTime, t);
+    }
+    EXPECT_EQ(now, record) << "job " << id << " changed in the rewrite";
+  }
+  ASSERT_EQ(db_.Close(), kDbOk);
+  const std::string rewritten = testing::TableFiles(base_);
+  std::vector<std::string> rows = ExpectReadersAgree(dbf);
+  EXPECT_EQ(IdsOf(rows), live);
+
+  // Opened again, it is left as it is.
+  ASSERT_EQ(db_.Open(testing::TablePath()), kDbOk);
+  ASSERT_EQ(db_.Close(), kDbOk);
+  EXPECT_EQ(testing::TableFiles(base_), rewritten);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST_F(Scheduler, ReceiveIsStoredWhenACallCameAndReArmedThreeSecondsAfterThePort
   ASSERT_TRUE(PollUntil([&] { return receive->Running(); }));
   EXPECT_TRUE(list_->SessionsIdle());
 
-  receive->Release();  // a call came in and ended well
+  receive->Record().Set(fsr::kPagesSent, 1);
+  receive->Release();  // a call came in and ended well, with a page
   ASSERT_TRUE(WaitAdded(id, shared::kLogReceived));
   EXPECT_EQ(Stored(id).Get(fsr::kLog), shared::kLogReceived);
 

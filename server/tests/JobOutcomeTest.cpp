@@ -30,8 +30,9 @@ struct Recorder {
   }
 };
 
-shared::FaxSendRecord Job(uint16_t log, int retries, int retry_count) {
+shared::FaxSendRecord Job(uint16_t log, int retries, int retry_count, int pages = 0) {
   shared::FaxSendRecord r;
+  r.Set(fsr::kPagesSent, int16_t(pages));
   r.Set(fsr::kLog, log);
   r.Set(fsr::kRetries, int16_t(retries));
   r.Set(fsr::kRetryCount, int16_t(retry_count));
@@ -51,6 +52,7 @@ TEST(JobOutcome, EventAndStoreSequences) {
     char kind;  // 's' send ended, 'f' failed start, 'r' receive ended
     int retries, retry_count, result, status;
     std::vector<Step> expected;
+    int pages = 0;  // pages a receive kept
   };
   const Case cases[] = {
       {"sent", 's', 0, 0, 0, 0, {Posted(S, Rem, S, 0), Stored(C, 0), Posted(C, Add, C, 0)}},
@@ -60,8 +62,9 @@ TEST(JobOutcome, EventAndStoreSequences) {
       {"result 14 with retries left", 's', 2, 0, 14, 0, {Posted(S, Rem, S, 14), Stored(F, 14), Posted(F, Add, F, 14)}},
       {"start fails, retry left", 'f', 1, 0, 19, 0, {Posted(P, Rem, P, 0), Stored(P, 0), Posted(P, Add, P, 30)}},
       {"start fails, none left", 'f', 0, 0, 19, 0, {Posted(P, Rem, P, 0), Stored(F, 19), Posted(F, Add, F, 30)}},
-      {"call received", 'r', 0, 0, 0, 18, {Posted(S, Rem, R, 0), Stored(R, 0), Posted(R, Add, R, 0)}},
-      {"call broke off", 'r', 0, 0, 7, 18, {Posted(S, Rem, R, 7), Stored(R, 7), Posted(R, Add, R, 7)}},
+      {"call received", 'r', 0, 0, 0, 18, {Posted(S, Rem, R, 0), Stored(R, 0), Posted(R, Add, R, 0)}, 1},
+      {"call broke off after a page", 'r', 0, 0, 7, 18, {Posted(S, Rem, R, 7), Stored(R, 7), Posted(R, Add, R, 7)}, 1},
+      {"call broke off before any page", 'r', 0, 0, 27, 22, {Posted(S, Rem, R, 27), Stored(F, 27), Posted(F, Add, F, 27)}},
       {"no call came", 'r', 0, 0, 26, 20, {}},
       {"receive idle", 'r', 0, 0, 0, 19, {}},
       {"receive port failed", 'r', 0, 0, 3, 2, {}},
@@ -69,7 +72,7 @@ TEST(JobOutcome, EventAndStoreSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder rec;
-    shared::FaxSendRecord r = Job(c.kind == 'f' ? P : c.kind == 'r' ? R : S, c.retries, c.retry_count);
+    shared::FaxSendRecord r = Job(c.kind == 'f' ? P : c.kind == 'r' ? R : S, c.retries, c.retry_count, c.pages);
     if (c.kind == 's') FinishSend(r, c.result, rec.Sink());
     if (c.kind == 'f') FinishFailedStart(r, c.result, rec.Sink());
     if (c.kind == 'r') EXPECT_EQ(FinishReceive(r, c.result, c.status, rec.Sink()), !c.expected.empty());

@@ -15,6 +15,7 @@
 #include "server/AboutBox.h"
 #include "server/LogWindow.h"
 #include "server/ServerFrame.h"
+#include "server/tests/LogWindowSupport.h"
 #include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
 
@@ -27,9 +28,8 @@ class LogWindowTest : public ::testing::Test {
     resources_ = LoadLibraryA("sarvres");
     ASSERT_NE(resources_, nullptr);
     // The log window is a child of the server's frame, as in the running server.
-    frame_ = std::make_unique<ServerFrame>(GetModuleHandleA(nullptr), resources_, false, true,
-                                           ServerFrameHooks{[] { return true; }, [] {}, [] { return 0; }});
-    ASSERT_TRUE(frame_->Create());
+    frame_ = testing::QuietFrame(resources_);
+    ASSERT_NE(frame_, nullptr);
     sink_.RegisterCategory("General Dbug Msg", kLogCatGeneral);
     sink_.RegisterCategory("Transmitted Chars", kLogCatTransmittedChars, "-->> %s\r");
     sink_.RegisterCategory("Faxlist Class", kLogCatFaxlist);

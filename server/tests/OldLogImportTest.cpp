@@ -11,6 +11,7 @@
 #include "server/OldLogImport.h"
 #include "server/tests/CompoundFileWriter.h"
 #include "server/tests/FaxDbTestSupport.h"
+#include "server/tests/LogReaders.h"
 #include "shared/ByteOrder.h"
 
 namespace vx::server {
@@ -145,6 +146,26 @@ TEST(OldLogImport, NewTableImportsTheOldLogOnceAndRenamesIt) {
   ASSERT_EQ(db.Open(testing::TablePath()), kDbOk);
   EXPECT_EQ(db.Find(5, nullptr), kDbNotFound);
   EXPECT_TRUE(fs::exists(old_log));
+}
+
+TEST(OldLogImport, TextsOfTheAnsiPageAndDaysThatDoNotExistAreImportedReadably) {
+  const std::string old_log = std::filesystem::path(testing::TablePath()).parent_path().string() + "/faxlog32.";
+  std::string ansi = OldRecord(shared::kLogCompleted, 1, {"", "M\xfcller \x80 5", "", "Gr\xfc\xdf" "e"});
+  std::memcpy(ansi.data() + 56, "K\xf6ln", 5);                               // LocalID
+  shared::StoreI16(reinterpret_cast<uint8_t*>(ansi.data()) + 86, 13);          // send month 13
+  ASSERT_TRUE(testing::WriteCompoundFile(old_log, {{"0000000001", ansi}}));
+
+  FaxDatabase db;
+  ASSERT_EQ(db.Open(testing::TablePath()), kDbOk);
+  FaxSendRecord r;
+  ASSERT_EQ(db.Find(1, &r), kDbOk);
+  EXPECT_EQ(r.Text(FaxText::kDestName), "Müller € 5");
+  EXPECT_EQ(r.Text(FaxText::kSubject), "Grüße");
+  EXPECT_EQ(r.GetChars(fsr::kLocalID).substr(0, 5), "Köln");
+  EXPECT_EQ(r.GetTime(fsr::kSendTime), shared::FaxTime{});
+  ASSERT_EQ(db.Close(), kDbOk);
+  const std::string dbf = testing::TablePath();
+  EXPECT_EQ(testing::ExpectReadersAgree(dbf).size(), 2u);  // the counter row and the job
 }
 
 TEST(OldLogImport, TableLeftEmptyByAServerThatDiedIsFinishedAsNew) {

@@ -13,21 +13,30 @@
 // host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
 // frames arrive damaged and the far end asks for them again), --damage-bursts K (damage the
 // first K such bursts, not only the first), --hangup PHASE (with --receive: the far end hangs up
-// in the first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h).
+// in the first call before-dis, after-dcs, mid-page or before-mcf; see FarHangup.h),
+// --listen-after-silence MS (with --send: after its training check the far end hears nothing
+// until the line has been silent for MS ms, as a sender that waits for silence before it listens
+// for the answer), --deaf-after-training (with --send: it never hears the answer to its training
+// check; see FarListener.h), --garble-rx-above BPS (data the DTE receives on a carrier faster
+// than BPS has a zero byte in every 256 turned into 0x01, so its training checks fail and the far
+// end falls back, while the slower carriers arrive intact).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file, and it
 // exits once the DTE has let go of the port (or a few seconds later):
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
-//    "ecm":E,"damaged":D,"hangup":"PHASE"}
+//    "ecm":E,"damaged":D,"hangup":"PHASE","unheard":U}
 // with the fax terminal's completion code of the last call (0 is success; a far end that hung up
 // gives spandsp's "call dropped" code), E 1 when the last call used error correction, D the bytes
-// --damage-ecm flipped, and the phase where the far end hung up ("none" if never).
+// --damage-ecm flipped, the phase where the far end hung up ("none" if never), and U the signals
+// from the DTE's side that sounded while the far end was not listening (--listen-after-silence,
+// --deaf-after-training).
 #include <spandsp.h>
 
 #include "DtePty.h"
 #include "EcmDamage.h"
 #include "FarHangup.h"
+#include "FarListener.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +45,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +53,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +73,7 @@ struct Options {
   // through: training fails at the high speeds and the call falls back, while the V.21
   // control frames and the slower modems stay clean. 0: noise all the time.
   int noise_above_bps = 0;
+  int garble_rx_above_bps = 0;
   double speed = 1.0;
   int calls = 1;
   int timeout_s = 120;
@@ -71,6 +83,8 @@ struct Options {
   int damage_ecm = 0;
   int damage_bursts = 1;
   modemsim::HangupPhase hangup = modemsim::HangupPhase::kNone;
+  modemsim::FarListener::Mode listen = modemsim::FarListener::Mode::kNormal;
+  int listen_silence_ms = 0;
 };
 
 struct Sim {
@@ -82,6 +96,8 @@ struct Sim {
   awgn_state_t* noise = nullptr;
   std::string carrier_command;  // the DTE's command line, for --noise-above
   int fast_bps = 0;             // the speed of the high-speed carrier in use, 0 for none
+  bool fast_rx = false;         // that carrier is one the DTE receives (AT+FRM)
+  unsigned zeros_to_dte = 0;    // for --garble-rx-above
   bool cts = true;
   bool in_call = false;
   bool off_hook = false;
@@ -100,6 +116,7 @@ struct Sim {
   bool last_ecm = false;
   EcmDamage damage{0, 0};     // --damage-ecm
   modemsim::FarHangup hangup{modemsim::HangupPhase::kNone};
+  modemsim::FarListener listener{modemsim::FarListener::Mode::kNormal, 0};
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
 
@@ -120,7 +137,15 @@ void Usage() {
 
 int AtTx(at_state_t*, void* user, const uint8_t* buf, size_t len) {
   Sim* s = static_cast<Sim*>(user);
-  WriteAll(s->master, buf, len);
+  if (s->opt.garble_rx_above_bps > 0 && s->fast_rx && s->fast_bps > s->opt.garble_rx_above_bps) {
+    // Only zero bytes change (to 0x01): the modem's answers and DLE codes have none.
+    std::vector<uint8_t> garbled(buf, buf + len);
+    for (auto& b : garbled)
+      if (b == 0 && ++s->zeros_to_dte % 256 == 0) b = 0x01;
+    WriteAll(s->master, garbled.data(), garbled.size());
+  } else {
+    WriteAll(s->master, buf, len);
+  }
   if (!s->opt.repeat_connect) return int(len);
   // The answer may come in pieces ("\r\n", "CONNECT", "\r\n"): watch the tail of the output.
   s->out_tail.append(reinterpret_cast<const char*>(buf), len);
@@ -164,9 +189,10 @@ void NoteCarrier(Sim* s, const uint8_t* data, size_t n) {
     }
     size_t at = s->carrier_command.rfind("AT");
     const std::string cmd = at == std::string::npos ? "" : s->carrier_command.substr(at);
-    if (cmd.rfind("AT+FTM=", 0) == 0 || cmd.rfind("AT+FRM=", 0) == 0)
+    if (cmd.rfind("AT+FTM=", 0) == 0 || cmd.rfind("AT+FRM=", 0) == 0) {
       s->fast_bps = atoi(cmd.c_str() + 7) / 24 * 2400;
-    else if (cmd.rfind("AT+F", 0) == 0 || cmd.rfind("ATH", 0) == 0 || cmd.rfind("ATD", 0) == 0 || cmd.rfind("ATA", 0) == 0)
+      s->fast_rx = cmd[4] == 'R';
+    } else if (cmd.rfind("AT+F", 0) == 0 || cmd.rfind("ATH", 0) == 0 || cmd.rfind("ATD", 0) == 0 || cmd.rfind("ATA", 0) == 0)
       s->fast_bps = 0;
     s->carrier_command.clear();
   }
@@ -202,6 +228,7 @@ void StartTerminal(Sim* s, bool calling) {
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
   s->hangup.Attach(t30);
+  s->listener.Attach(t30);
   if (s->opt.log) {
     logging_state_t* log = fax_get_logging_state(s->fax);
     span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
@@ -307,10 +334,10 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\"}\n",
+          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\",\"unheard\":%d}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
           s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged(),
-          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none");
+          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none", s.listener.Unheard());
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -348,6 +375,7 @@ int main(int argc, char** argv) {
     else if (a == "--ident") o.ident = next();
     else if (a == "--noise") { o.noise = true; o.noise_dbm0 = atof(next().c_str()); }
     else if (a == "--noise-above") o.noise_above_bps = atoi(next().c_str());
+    else if (a == "--garble-rx-above") o.garble_rx_above_bps = atoi(next().c_str());
     else if (a == "--speed") o.speed = atof(next().c_str());
     else if (a == "--calls") o.calls = atoi(next().c_str());
     else if (a == "--timeout") o.timeout_s = atoi(next().c_str());
@@ -357,13 +385,19 @@ int main(int argc, char** argv) {
     else if (a == "--damage-ecm") o.damage_ecm = atoi(next().c_str());
     else if (a == "--damage-bursts") o.damage_bursts = atoi(next().c_str());
     else if (a == "--hangup") { if (!modemsim::ParseHangupPhase(next(), &o.hangup)) Usage(); }
+    else if (a == "--listen-after-silence") {
+      o.listen = modemsim::FarListener::Mode::kAwaitSilence;
+      o.listen_silence_ms = atoi(next().c_str());
+    } else if (a == "--deaf-after-training") o.listen = modemsim::FarListener::Mode::kDeaf;
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
   if (o.port <= 0 || o.root.empty() || o.send_file.empty() == o.receive_file.empty() || o.speed <= 0) Usage();
   if (o.hangup != modemsim::HangupPhase::kNone && o.receive_file.empty()) Usage();  // phases of a far end that receives
+  if (o.listen != modemsim::FarListener::Mode::kNormal && o.send_file.empty()) Usage();  // a far end that trains
 
   sim.hangup = modemsim::FarHangup(o.hangup);
+  sim.listener = modemsim::FarListener(o.listen, o.listen_silence_ms);
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
@@ -408,7 +442,7 @@ int main(int argc, char** argv) {
       if (sim.damage.Enabled()) sim.damage.Take(in, size_t(n));
       t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
 
-      if (o.noise_above_bps > 0) NoteCarrier(&sim, in, size_t(n));
+      if (o.noise_above_bps > 0 || o.garble_rx_above_bps > 0) NoteCarrier(&sim, in, size_t(n));
     }
 
     int dte = dte_closed ? 0 : DteState(sim.master);
@@ -446,12 +480,17 @@ int main(int argc, char** argv) {
     } else {
       memset(to_near, 0, sizeof to_near);
     }
+    bool hears[kChunk];
+    std::fill(hears, hears + kChunk, true);
+    if (sim.fax && sim.listener.Enabled()) sim.listener.Tick(to_near, to_far, hears, kChunk);
     if (sim.noise && (o.noise_above_bps == 0 || sim.fast_bps > o.noise_above_bps)) {
       for (int i = 0; i < kChunk; ++i) {
         to_far[i] = saturate16(to_far[i] + awgn(sim.noise));
         to_near[i] = saturate16(to_near[i] + awgn(sim.noise));
       }
     }
+    for (int i = 0; i < kChunk; ++i)
+      if (!hears[i]) to_far[i] = 0;
     if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
     t31_rx(sim.t31, to_near, kChunk);
     if (sim.fax && sim.hangup.DueNow()) FarEndLeaves(&sim);

@@ -14,6 +14,7 @@
 //   tolvexctl request CMD ARG [HEX]  one framed request of any command and body
 //
 // Exit status: 0 when the server answered, 2 on bad usage, 3 when no server or no reply.
+// `tolvexctl --help` lists the commands; usage mistakes are reported before a server is sought.
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,9 +136,44 @@ std::string MessageJson(const DecodedReply& m, bool event) {
   return out + "}";
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: tolvexctl COMMAND [ARGS] (see the head of tools/tolvexctl/main.cpp)\n");
-  return 2;
+// Every command with the number of arguments it takes, checked before a server is looked for.
+struct CommandShape {
+  const char* name;
+  size_t min_args, max_args;
+  const char* args;
+};
+constexpr size_t kAny = static_cast<size_t>(-1);
+constexpr CommandShape kCommands[] = {
+    {"detect", 1, 1, "PORT"},
+    {"devices", 0, 0, ""},
+    {"config-device", 3, 5, "PORT FLAGS QUEUE [INIT [RESET]]"},
+    {"remove-device", 1, 1, "PORT"},
+    {"get", 1, 1, "KEY"},
+    {"set", 2, 2, "KEY VALUE"},
+    {"schedule", 2, kAny, "TO FILES [NAME] [KEY=VALUE...]   (fields: retries=2 banner=... cover=...)"},
+    {"cancel", 1, 1, "ID"},
+    {"find", 1, 1, "ID"},
+    {"delete", 1, 1, "ID"},
+    {"update", 2, 2, "ID LOG"},
+    {"count", 1, 1, "STATE"},
+    {"path", 1, 1, "STATE"},
+    {"close", 0, 0, ""},
+    {"watch", 0, 2, "[SECONDS [MAX_EVENTS]]"},
+    {"raw", 1, kAny, "HEX..."},
+    {"request", 2, 3, "CMD ARG [HEX]"},
+};
+
+bool KnownCommand(const std::string& name, size_t args) {
+  for (const CommandShape& c : kCommands)
+    if (name == c.name) return args >= c.min_args && args <= c.max_args;
+  return false;
+}
+
+int Usage(FILE* out = stderr, int code = 2) {
+  std::fprintf(out, "usage: tolvexctl COMMAND [ARGS]: one request to the running fax server, its reply as JSON\n");
+  for (const CommandShape& c : kCommands) std::fprintf(out, "  tolvexctl %s%s%s\n", c.name, *c.args ? " " : "", c.args);
+  std::fprintf(out, "exit status: 0 answered, 2 bad usage, 3 no server or no reply\n");
+  return code;
 }
 
 int AskAndPrint(ServerClient& client, uint16_t command, int32_t argument, const std::vector<uint8_t>& body = {}) {
@@ -188,7 +224,9 @@ int Raw(ServerClient& client, const std::vector<std::string>& hex) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") return Usage(stdout, 0);
   std::vector<std::string> a(argv + 2, argv + argc);
+  if (!KnownCommand(cmd, a.size())) return Usage();
   auto num = [&a](size_t i) { return int32_t(std::strtol(a[i].c_str(), nullptr, 0)); };
   ServerClient client("tolvexctl " + std::to_string(getpid()));
   if (!client.Connect()) {

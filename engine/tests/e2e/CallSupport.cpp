@@ -37,12 +37,6 @@ void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPag
   ASSERT_TRUE(WriteFaxTiff(path, pages, fine, &error)) << error;
 }
 
-std::vector<uint8_t> BuiltScript(int id) {
-  std::string name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
-  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 namespace fsr = shared::fsr;
 
 SendResult RunSend(int port, const std::string& file, int fax_class, SessionEvents* events,

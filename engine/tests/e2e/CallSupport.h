@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/FaxModem.h"
+#include "engine/tests/support/Paths.h"
 #include "engine/tests/support/RealCalls.h"
 #include "platform/imaging/tiff_pages.h"
 
@@ -21,8 +22,6 @@ std::vector<uint8_t> Banner(int rows);
 void PutBannerAbove(std::vector<imaging::BilevelPage>& pages, int rows);
 // Appends the pages to a fax TIFF (98 or 196 lines per inch). False with a test failure.
 void WriteFaxTiff(const std::string& path, const std::vector<imaging::BilevelPage>& pages, bool fine);
-// The class script the build assembled, by its resource id (1, 2, 10, 20).
-std::vector<uint8_t> BuiltScript(int id);
 
 struct SendResult {
   int run = -1;

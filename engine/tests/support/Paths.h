@@ -2,8 +2,12 @@
 // sets it, else the folders the build was configured with.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace vx::engine::testing {
 
@@ -15,6 +19,13 @@ inline std::string SourceDir() {
 inline std::string BuildDir() {
   const char* v = getenv("VX_BUILD_DIR");
   return v && *v ? v : VX_ENGINE_BUILD_DIR;
+}
+
+// The class script the build assembled, by its resource id (1, 2, 10, 20; others give class 1).
+inline std::vector<uint8_t> BuiltScript(int id) {
+  const char* name = id == 10 ? "class10" : id == 2 ? "class2" : id == 20 ? "class20" : "class1";
+  std::ifstream in(BuildDir() + "/faxscripts/" + name + ".dat", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace vx::engine::testing

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/gdi/print.h"
-#include "platform/gdi/tests/private_cupsd.h"
+#include "platform/gdi/tests/cups_queues.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
 #include "platform/spooler/job_control.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using vx::gdi::testing::PrivateCupsd;
+using vx::gdi::testing::CupsQueues;
 
 std::string DefaultPrinter() {
   char name[128];
@@ -44,12 +44,12 @@ std::string DeviceEntry() {
 class Printers : public ::testing::Test {
  protected:
   void SetUp() override {
-    cupsd_ = std::make_unique<PrivateCupsd>(std::vector<vx::gdi::testing::Queue>{
+    cupsd_ = std::make_unique<CupsQueues>(std::vector<vx::gdi::testing::Queue>{
         {"alpha", "Alpha desk printer", true}, {"beta", "Beta room", false}});
     ASSERT_EQ(cupsd_->error(), "");
     ASSERT_EQ(DefaultPrinter(), "alpha");
   }
-  std::unique_ptr<PrivateCupsd> cupsd_;
+  std::unique_ptr<CupsQueues> cupsd_;
 };
 
 TEST_F(Printers, TheDeviceEntryReadsAndSetsTheDefault) {

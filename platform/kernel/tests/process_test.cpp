@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -121,6 +123,139 @@ TEST(Processes, WaitingOnAProcessWeDidNotStart) {
   EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
   vx::test::WaitChild(child);
   CloseHandle(h);
+}
+
+// Child: lists what each of its open descriptors names ("N target" a line), then stays a while
+// when asked, so the parent can watch pipes it shares.
+VX_CHILD(list_descriptors) {
+  std::string listing;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec) listing += entry.path().filename().string() + " " + target.string() + "\n";
+  }
+  std::ofstream(std::string(std::getenv("VENDRIX_ROOT")) + "/fds.txt") << listing;
+  if (!args.empty()) Sleep(30000);
+  return 0;
+}
+
+VX_CHILD(say_hello) {
+  std::fputs("hello from the child\n", stdout);
+  return 0;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string PipeName(int fd) { return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); }
+
+PROCESS_INFORMATION StartChild(const std::string& child, BOOL inherit, STARTUPINFOA* startup = nullptr) {
+  std::string line = "\"" + Self() + "\" --vx-child " + child;
+  PROCESS_INFORMATION pi{};
+  EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, startup, &pi))
+      << GetLastError();
+  return pi;
+}
+
+void Finish(PROCESS_INFORMATION& pi) {
+  if (!pi.hProcess) return;
+  TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+// A spooler's backend holds the spooler's pipes, standard error among them, open without
+// close-on-exec. A program it starts must not keep them: the spooler waits for their end of file.
+TEST(ProcessDescriptors, AChildKeepsNoneOfItsParentsPipesOpen) {
+  int job[2], status[2];
+  ASSERT_EQ(pipe(job), 0);
+  ASSERT_EQ(pipe(status), 0);
+  const int saved_stderr = dup(2);
+  ASSERT_EQ(dup2(status[1], 2), 2);
+  for (BOOL inherit : {FALSE, TRUE}) {
+    SCOPED_TRACE(inherit ? "with inheritance" : "without inheritance");
+    std::filesystem::remove(vx::test::Root() + "/fds.txt");
+    PROCESS_INFORMATION pi = StartChild("list_descriptors stay", inherit);
+    for (int i = 0; i < 200 && Slurp(vx::test::Root() + "/fds.txt").empty(); ++i) Sleep(50);
+    const std::string listing = Slurp(vx::test::Root() + "/fds.txt");
+    EXPECT_EQ(listing.find(PipeName(job[0])), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(PipeName(job[1])), std::string::npos) << listing;
+    if (!inherit) {
+      EXPECT_EQ(listing.find(PipeName(status[1])), std::string::npos) << listing;
+      EXPECT_NE(listing.find("2 /dev/null"), std::string::npos) << listing;
+    } else {
+      EXPECT_NE(listing.find("2 " + PipeName(status[1])), std::string::npos) << "handle inheritance passes on the standard streams";
+    }
+    Finish(pi);
+  }
+  // Without inheritance the status pipe reaches end of file as soon as the parent lets go, while
+  // the child still runs.
+  PROCESS_INFORMATION pi = StartChild("list_descriptors stay", FALSE);
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  close(status[1]);
+  pollfd p{status[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  char byte;
+  EXPECT_EQ(read(status[0], &byte, 1), 0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+  Finish(pi);
+  for (int fd : {job[0], job[1], status[0]}) close(fd);
+}
+
+TEST(ProcessDescriptors, OnlyFilesMarkedInheritableReachAChildThatInherits) {
+  const std::string root = vx::test::Root();
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE marked = CreateFileA((root + "/marked.txt").c_str(), GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS, 0, nullptr);
+  HANDLE plain = CreateFileA((root + "/plain.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE later = CreateFileA((root + "/later.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(marked, INVALID_HANDLE_VALUE);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetHandleInformation(later, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  DWORD flags = 0;
+  ASSERT_TRUE(GetHandleInformation(later, &flags));
+  EXPECT_EQ(flags, (DWORD)HANDLE_FLAG_INHERIT);
+  struct Case {
+    BOOL inherit;
+    bool marked, later;
+  } cases[] = {{TRUE, true, true}, {FALSE, false, false}};
+  for (const Case& c : cases) {
+    PROCESS_INFORMATION pi = StartChild("list_descriptors", c.inherit);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    const std::string listing = Slurp(root + "/fds.txt");
+    EXPECT_EQ(listing.find("/marked.txt") != std::string::npos, c.marked) << listing;
+    EXPECT_EQ(listing.find("/later.txt") != std::string::npos, c.later) << listing;
+    EXPECT_EQ(listing.find("/plain.txt"), std::string::npos) << listing;
+    Finish(pi);
+  }
+  // Cleared again, the file stays behind.
+  ASSERT_TRUE(SetHandleInformation(later, HANDLE_FLAG_INHERIT, 0));
+  PROCESS_INFORMATION pi = StartChild("list_descriptors", TRUE);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(Slurp(root + "/fds.txt").find("/later.txt"), std::string::npos);
+  Finish(pi);
+  for (HANDLE h : {marked, plain, later}) CloseHandle(h);
+}
+
+TEST(ProcessDescriptors, StandardHandlesOfTheStartupRecordBecomeTheChildsStreams) {
+  const std::string out = vx::test::Root() + "/out.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = file;
+  PROCESS_INFORMATION pi = StartChild("say_hello", TRUE, &startup);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  CloseHandle(file);
+  EXPECT_EQ(Slurp(out), "hello from the child\n");
+  Finish(pi);
 }
 
 }  // namespace

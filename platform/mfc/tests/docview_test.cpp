@@ -71,7 +71,7 @@ TEST(DocView, SingleDocumentFrameViewAndRouting) {
   EXPECT_TRUE(frame->IsWindowVisible());
   CString title;
   frame->GetWindowText(title);
-  EXPECT_STREQ(title, "Fax Log");
+  EXPECT_STREQ(title, "Log - Fax Log");  // a new document is named by the template's document name
   doc->SetTitle("Today");
   frame->GetWindowText(title);
   EXPECT_STREQ(title, "Today - Fax Log");

@@ -38,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   t->Go(t->RecordCount());
   t->Skip(-3);
+  t.reset();
+  // A writer rewrites a table of the old 0x30 mark in place: that pass meets the same bytes.
+  options.read_only = false;
+  Table::Open(path, options, code, error);
   return 0;
 }

@@ -424,6 +424,57 @@ TEST_F(FaxLog, ReadOnlyReaderRepairsAStaleIndexButChangesNoRow) {
   EXPECT_EQ(d4recCount(d_), 50);
 }
 
+// The first byte of a file.
+int VersionByte(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in.get();
+}
+
+TEST_F(FaxLog, TablesCarryTheFoxPro2MarkAndAnOldMarkIsRewrittenOnlyByAWriter) {
+  EXPECT_EQ(VersionByte(path_), 0xF5);  // memo columns
+  const FIELD4INFO plain[] = {{"NAME", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  const std::string plain_path = vx::test::Root() + "/user/plain.dbf";
+  ASSERT_NE(d4create(&cb_, plain_path.c_str(), plain, nullptr), nullptr) << error4text(&cb_);
+  EXPECT_EQ(VersionByte(plain_path), 0x03);
+
+  // The old mark, with unset dates as they were written ("   00000") and one that names no day.
+  Job unset;
+  unset.id = 1;
+  unset.log = 4;
+  unset.sent_date = "        ";
+  unset.extra = std::string("a.txf\0b\0", 8);
+  Job real;
+  real.id = 2;
+  ASSERT_EQ(AppendJob(d_, unset), 0);
+  ASSERT_EQ(AppendJob(d_, real), 0);
+  ASSERT_EQ(code4close(&cb_), 0);
+  Patch(path_, 0, "\x30");
+  const long header = 32 + 37 * 32 + 1 + 263, len = 702, sent_date = 1 + 2 + 5 + 21 + 5 + 5 + 8 + 8 + 1 + 21 + 21 + 5 +
+                                                                     1 + 4 + 4 + 10 + 4 + 4 + 4 + 5;
+  Patch(path_, header + sent_date, "   00000");
+  Patch(path_, header + len + sent_date, "20051301");
+
+  cb_.readOnly = 1;
+  d_ = d4open(&cb_, path_.c_str());
+  ASSERT_NE(d_, nullptr) << error4text(&cb_);
+  ASSERT_EQ(d4go(d_, 1), 0);
+  EXPECT_EQ(date4long(std::string(f4ptr(d4field(d_, "SentDate")), 8).c_str()), 0);  // reads as unset
+  ASSERT_EQ(code4close(&cb_), 0);
+  EXPECT_EQ(VersionByte(path_), 0x30) << "a reader rewrote the table";
+
+  cb_.readOnly = 0;
+  Reopen();
+  EXPECT_EQ(VersionByte(path_), 0xF5);
+  ASSERT_EQ(d4go(d_, 1), 0);
+  EXPECT_EQ(std::string(f4ptr(d4field(d_, "SentDate")), 8), "        ");
+  EXPECT_EQ(std::string(f4memoPtr(d4field(d_, "F_EXTRA")), f4memoLen(d4field(d_, "F_EXTRA"))), unset.extra);
+  ASSERT_EQ(d4go(d_, 2), 0);
+  EXPECT_EQ(std::string(f4ptr(d4field(d_, "SentDate")), 8), "        ");  // named no day
+  EXPECT_EQ(std::string(f4ptr(d4field(d_, "SendDate")), 8), "20050712");
+  EXPECT_EQ(Walk("ID"), (std::vector<long>{1, 2}));
+  EXPECT_EQ(Walk("Completed"), (std::vector<long>{1}));
+}
+
 TEST_F(FaxLog, RowTornByADeadWriterIsRolledBack) {
   for (long id = 1; id <= 20; ++id) {
     Job j;

@@ -13,6 +13,7 @@
 #include "platform/gdi/print.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/tests/fax_queue_server.h"
+#include "platform/spooler/tests/private_cupsd.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
 
@@ -31,13 +32,6 @@ std::string DefaultPrinter() {
   DWORD size = sizeof name;
   return GetDefaultPrinterA(name, &size) ? name : "<none>";
 }
-
-// Two letter pages: a bar and a disc; then a frame of 1-pt lines and a bar.
-constexpr char kPostScript[] = R"(%!PS
-<< /PageSize [612 792] >> setpagedevice
-0 setgray 72 600 300 60 rectfill 300 300 80 0 360 arc fill showpage
-0 setgray 1 setlinewidth 100 100 400 500 rectstroke 150 400 200 30 rectfill showpage
-)";
 
 // A letter-sized text document of two pages in large bold type, as a flat document the office
 // program turns into a packaged one.
@@ -103,7 +97,7 @@ TEST_F(PrintToFax, DocumentsPrintedWithTheShellReachTheClientThroughTheDefaultFa
   ASSERT_TRUE(WriteProfileStringA("windows", "device", "VendrixFax,fax,FAX1"));
   EXPECT_EQ(DefaultPrinter(), "VendrixFax");
 
-  std::ofstream(tmp_ + "job.ps") << kPostScript;
+  std::ofstream(tmp_ + "job.ps") << vx::spooler::testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + tmp_ + "job.ps " + tmp_ + "job.pdf"), 0);
   FaxNotice pdf = Print(tmp_ + "job.pdf", 1);
   EXPECT_EQ(pdf.pages, 2);

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/gdi/tests/private_cupsd.h"
+#include "platform/gdi/tests/cups_queues.h"
 #include "platform/kernel/kernel.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shellapi.h"
@@ -214,7 +214,7 @@ TEST_F(FileCopy, NewDestinationsPatternsListsAndErrors) {
 class Verbs : public ::testing::Test {
  protected:
   void SetUp() override {
-    cupsd_ = std::make_unique<vx::gdi::testing::PrivateCupsd>(
+    cupsd_ = std::make_unique<vx::gdi::testing::CupsQueues>(
         std::vector<vx::gdi::testing::Queue>{{"desk", "Desk printer", true}, {"other", "Other", false}});
     ASSERT_EQ(cupsd_->error(), "");
     docs_ = Root() + "/tmp/docs";
@@ -264,7 +264,7 @@ class Verbs : public ::testing::Test {
     return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, verb, file.c_str(), nullptr, nullptr, SW_HIDE));
   }
 
-  std::unique_ptr<vx::gdi::testing::PrivateCupsd> cupsd_;
+  std::unique_ptr<vx::gdi::testing::CupsQueues> cupsd_;
   std::string docs_, opener_log_, office_log_;
 };
 
@@ -351,7 +351,7 @@ TEST_F(Verbs, FailuresOfTheHelpersAreReported) {
 }
 
 TEST(VerbsWithoutADefault, PrintingHasNowhereToGo) {
-  vx::gdi::testing::PrivateCupsd cupsd({{"other", "Other", false}});
+  vx::gdi::testing::CupsQueues cupsd({{"other", "Other", false}});
   ASSERT_EQ(cupsd.error(), "");
   const std::string doc = Root() + "/tmp/notes.txt";
   Write(doc, "text\n");

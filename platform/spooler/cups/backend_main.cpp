@@ -6,6 +6,10 @@
 //   peltrane                                   lists the monitor's ports for lpinfo
 //   peltrane job user title copies options [file]
 //
+// CUPS runs the backend as root (its file is not world-executable): the monitor and its port list
+// are loaded as root, then the backend becomes the user who printed, in that user's session, so
+// the fax client it starts and the page files it writes are the user's.
+//
 // Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
 // it; 1 (failed) for anything else, such as a bad argument or an unknown user.
 #include <cstdio>
@@ -17,9 +21,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/kernel/text.h"
 #include "platform/spooler/job_control.h"
 #include "platform/spooler/monitor_host.h"
+#include "platform/spooler/user_session.h"
 
 namespace {
 
@@ -90,6 +97,18 @@ int main(int argc, char** argv) {
   if (!host.Load("PELTRANE")) {
     std::fprintf(stderr, "ERROR: %s\n", host.error().c_str());
     return kBackendFailed;
+  }
+  vx::spooler::UserAccount user;
+  if (!vx::spooler::LookUpUser(argv[2], user)) {
+    std::fprintf(stderr, "ERROR: the job's user %s has no account here\n", argv[2]);
+    return kBackendFailed;
+  }
+  if (geteuid() == 0 && user.uid != 0) {
+    std::string why;
+    if (!vx::spooler::BecomeUser(user, why)) {
+      std::fprintf(stderr, "ERROR: %s\n", why.c_str());
+      return kBackendFailed;
+    }
   }
   host.SetPrintingUser(argv[2]);
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),

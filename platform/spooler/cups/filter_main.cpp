@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int in = 0;
-  if (argc == 7 && (in = open(argv[6], O_RDONLY)) < 0) {
+  if (argc == 7 && (in = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
     std::fprintf(stderr, "ERROR: cannot open %s\n", argv[6]);
     return 1;
   }

@@ -11,17 +11,11 @@
 #include <string>
 
 #include "platform/spooler/tests/fax_queue_server.h"
+#include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::spooler {
 namespace {
-
-// Two letter pages: a bar and a disc; then a frame of 1-pt lines and a bar.
-constexpr char kJob[] = R"(%!PS
-<< /PageSize [612 792] >> setpagedevice
-0 setgray 72 600 300 60 rectfill 300 300 80 0 360 arc fill showpage
-0 setgray 1 setlinewidth 100 100 400 500 rectstroke 150 400 200 30 rectfill showpage
-)";
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
@@ -37,7 +31,7 @@ class CupsQueueTest : public ::testing::Test {
 TEST_F(CupsQueueTest, APdfPrintedToTheFaxQueueReachesTheClientAsFaxPages) {
   const std::string tmp = vx::test::Root() + "/tmp/";
   ASSERT_EQ(server_.InstallQueue(), "");
-  std::ofstream(tmp + "job.ps") << kJob;
+  std::ofstream(tmp + "job.ps") << testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + tmp + "job.ps " + tmp + "job.pdf"), 0);
   ASSERT_EQ(Shell("lp -d VendrixFax " + tmp + "job.pdf > /dev/null"), 0);
 

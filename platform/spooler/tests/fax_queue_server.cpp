@@ -1,84 +1,44 @@
 #include "platform/spooler/tests/fax_queue_server.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <thread>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <sstream>
 
 #include "platform/imaging/tests/tiff_oracle.h"
 #include "platform/kernel/text.h"
-#include "platform/spooler/tests/bitmap_compare.h"
 #include "platform/spooler/monitor_host.h"
+#include "platform/spooler/tests/bitmap_compare.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::spooler::testing {
-namespace {
 
 namespace fs = std::filesystem;
-using Ms = std::chrono::milliseconds;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (auto end = std::chrono::steady_clock::now() + Ms(ms); std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(Ms(50)))
-    if (done()) return true;
-  return done();
-}
-
-}  // namespace
 
 std::string FaxQueueServer::Start() {
+  // cupsd runs its filters as lp: its folders live outside the test's private root.
   char pattern[] = "/tmp/vxcups.XXXXXX";
   if (!mkdtemp(pattern)) return "mkdtemp failed";
   server_ = pattern;
-  chmod(server_.c_str(), 0755);
-  for (const char* d : {"bin/backend", "spool", "cache", "state", "tmp", "log", "home"})
-    fs::create_directories(server_ + "/" + d);
-  chmod((server_ + "/tmp").c_str(), 01777);
-  for (const char* d : {"daemon", "filter", "driver", "notifier"})
-    fs::create_directory_symlink(std::string("/usr/lib/cups/") + d, server_ + "/bin/" + d);
+  cupsd_ = std::make_unique<PrivateCupsd>(server_, "");
+  fs::create_directories(server_ + "/home");
   // A backend that is not world-executable runs as root, so it can reach the user's root.
-  const std::string backend = server_ + "/bin/backend/peltrane";
+  const std::string backend = cupsd_->BackendDir() + "/peltrane";
   fs::copy_file(backend_, backend);
   chmod(backend.c_str(), 0700);
   const char* modules = std::getenv("VX_MODULE_PATH");
-  std::ofstream(server_ + "/cupsd.conf") << "Listen " << server_ << "/cups.sock\nLogLevel info\nBrowsing Off\n"
-                                         << "DefaultAuthType None\nWebInterface No\n"
-                                         << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                         << "</Policy>\n";
-  std::ofstream(server_ + "/cups-files.conf")
-      << "ServerBin " << server_ << "/bin\nServerRoot " << server_ << "\nRequestRoot " << server_
-      << "/spool\nCacheDir " << server_ << "/cache\nStateDir " << server_ << "/state\nTempDir " << server_
-      << "/tmp\nErrorLog " << server_ << "/log/error_log\nAccessLog " << server_ << "/log/access_log\n"
-      << "PageLog " << server_ << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n"
-      << "SetEnv VENDRIX_ROOT " << vx::test::Root() << "\nSetEnv VX_MODULE_PATH " << (modules ? modules : "")
-      << "\n";
-  cupsd_ = fork();
-  if (cupsd_ == 0) {
-    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (server_ + "/cupsd.conf").c_str(), "-s",
-          (server_ + "/cups-files.conf").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (!WaitFor([&] { return fs::exists(server_ + "/cups.sock"); }, 20000)) return "cupsd: " + ErrorLog();
+  if (!cupsd_->Start("SetEnv VENDRIX_ROOT " + vx::test::Root() + "\nSetEnv VX_MODULE_PATH " +
+                         (modules ? modules : "") + "\n",
+                     false))
+    return "cupsd: " + ErrorLog();
   // The client side: this server, and lpoptions (root's live in the server root) kept inside it.
-  setenv("CUPS_SERVER", (server_ + "/cups.sock").c_str(), 1);
+  setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);
   setenv("CUPS_SERVERROOT", server_.c_str(), 1);
   setenv("HOME", (server_ + "/home").c_str(), 1);
   unsetenv("LPDEST");
@@ -110,18 +70,18 @@ std::string FaxQueueServer::InstallQueue() {
 }
 
 FaxQueueServer::~FaxQueueServer() {
-  for (pid_t pid : {peer_, cupsd_})
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+  if (peer_ > 0) {
+    kill(peer_, SIGTERM);
+    waitpid(peer_, nullptr, 0);
+  }
+  cupsd_.reset();
   unsetenv("CUPS_SERVER");
   unsetenv("CUPS_SERVERROOT");
   std::error_code ec;
   if (!server_.empty()) fs::remove_all(server_, ec);
 }
 
-std::string FaxQueueServer::ErrorLog() const { return Slurp(server_ + "/log/error_log"); }
+std::string FaxQueueServer::ErrorLog() const { return cupsd_ ? Slurp(cupsd_->ErrorLog()) : ""; }
 std::string FaxQueueServer::PeerLog() const { return Slurp(log_); }
 
 std::vector<FaxNotice> FaxQueueServer::Notices() const {
@@ -157,13 +117,8 @@ void ExpectPagesLike(const std::string& fax_file, const std::string& pdf, int pa
 }
 
 bool FaxQueueServer::WaitForJob(int id, int timeout_ms) const {
-  const std::string job = "[Job " + std::to_string(id) + "] Job ";
-  WaitFor([&] {
-    const std::string log = ErrorLog();
-    return log.find(job + "completed") != std::string::npos || log.find(job + "aborted") != std::string::npos ||
-           log.find(job + "stopped") != std::string::npos;
-  }, timeout_ms);
-  return ErrorLog().find(job + "completed") != std::string::npos;
+  WaitFor([&] { return !cupsd_->JobEnd(id).empty(); }, timeout_ms);
+  return cupsd_->JobEnd(id) == "completed";
 }
 
 }  // namespace vx::spooler::testing

@@ -1,13 +1,16 @@
-// The fax print path on a cupsd of the test's own: cupsd on a local socket in a folder under
-// /tmp (its filters run as lp) with the peltrane backend, the monitor's port FAX1 whose client
+// The fax print path on a cupsd of the test's own (PrivateCupsd, in a folder under /tmp: its
+// filters run as lp) with the peltrane backend, the monitor's port FAX1 whose client
 // application is tools/faxpeer, and faxpeer itself logging the job-done notices it gets.
 // tools/faxqueue/install-queue then makes the "VendrixFax" queue.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/spooler/tests/private_cupsd.h"
 
 namespace vx::spooler::testing {
 
@@ -45,7 +48,8 @@ class FaxQueueServer {
  private:
   std::string backend_, filter_, faxpeer_;
   std::string server_, log_;
-  pid_t cupsd_ = -1, peer_ = -1;
+  std::unique_ptr<PrivateCupsd> cupsd_;
+  pid_t peer_ = -1;
 };
 
 }  // namespace vx::spooler::testing

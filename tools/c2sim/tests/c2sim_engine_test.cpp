@@ -271,6 +271,7 @@ TEST_F(Class2EngineTest, CallDroppedInThePageStopsTheDataAndKeepsTheCause) {
     auto [result, hang] = Send(modem, fax_class, source);
     EXPECT_EQ(result, 27);
     EXPECT_EQ(hang, 50);
+    EXPECT_TRUE(log_.Contains("Recvd Data during Data TX\r"));
     // The modem has counted the page's late bytes once it reads the host's hang-up.
     EXPECT_TRUE(SeesLast(modem, "ATH0"));
     std::vector<SentPage> sent = modem.SentPages();

@@ -39,6 +39,23 @@ bool WaitFor(const std::string& path, const std::string& text) {
   return false;
 }
 
+// Help and mistakes are answered by the tool itself, whether a server runs or not (none does here).
+TEST(ToolUsage, HelpAndUnknownCommandsNeedNoServer) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {{{"--help"}, 0}, {{"help"}, 0}, {{"frobnicate"}, 2}, {{"detect"}, 2}, {{"set", "only-a-key"}, 2}, {{}, 2}};
+  for (const Case& c : cases) {
+    int code = -1;
+    const std::string out = Ctl(c.args, &code);
+    SCOPED_TRACE(c.args.empty() ? "no command" : c.args[0]);
+    EXPECT_EQ(code, c.code) << out;
+    EXPECT_NE(out.find("usage: tolvexctl"), std::string::npos) << out;
+    EXPECT_NE(out.find("tolvexctl schedule TO FILES"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no server is running"), std::string::npos) << out;
+  }
+}
+
 TEST(ServerAndTool, SettingsDevicesAndEventsAcrossProcesses) {
   const std::string server_out = vx::test::Root() + "/tmp/server.out";
   pid_t server = Start(SARVANE, {"/H"}, server_out);
