@@ -39,7 +39,7 @@ void NoteReleaseFailure(const std::string& text) {
 
 }  // namespace
 
-BasicLogger::BasicLogger(const std::string& fileName) : fileSecurity_(false) {
+BasicLogger::BasicLogger(const std::string& fileName) : fileSecurity(false) {
   setFile(fileName);
   InterProcessLock::setReleaseFailureObserver(&NoteReleaseFailure);
 }
@@ -48,9 +48,9 @@ BasicLogger::~BasicLogger() = default;
 
 void BasicLogger::setFile(const std::string& fileName) {
   try {
-    lock_ = std::make_unique<Mutex>(false, "QVLOG_" + BaseName(fileName), true);
+    lock = std::make_unique<Mutex>(false, "QVLOG_" + BaseName(fileName), true);
     if (fileName.find_first_of("\\/") != std::string::npos) {
-      filePath_ = fileName;
+      filePath = fileName;
       return;
     }
     char windows[MAX_PATH + 1] = {};
@@ -58,7 +58,7 @@ void BasicLogger::setFile(const std::string& fileName) {
     if (length == 0 || length > MAX_PATH)
       THROW_WIN32("BasicLogger::setFile()", static_cast<int>(GetLastError()));
     // The machine area stands for the drive that holds the system folder.
-    filePath_ = std::string(windows) + "/" + fileName;
+    filePath = std::string(windows) + "/" + fileName;
   } catch (const Win32Exception&) {
     broken_ = true;
   }
@@ -90,7 +90,7 @@ void BasicLogger::log(const LogCategory& category, int level, const std::string&
 
 int BasicLogger::getOption(const std::string& name, int defaultValue) {
   if (name != "startLog") return defaultValue;
-  HANDLE file = CreateFileA(filePath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE file = CreateFileA(filePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(file);
@@ -98,16 +98,16 @@ int BasicLogger::getOption(const std::string& name, int defaultValue) {
 }
 
 int BasicLogger::depth() {
-  ScopedCriticalSection hold(depthLock_);
-  auto found = depths_.find(GetCurrentThreadId());
-  return found == depths_.end() ? 0 : found->second;
+  ScopedCriticalSection hold(depthLock);
+  auto found = depths.find(GetCurrentThreadId());
+  return found == depths.end() ? 0 : found->second;
 }
 
 void BasicLogger::addDepth(int delta) {
-  ScopedCriticalSection hold(depthLock_);
-  int& depth = depths_[GetCurrentThreadId()];
+  ScopedCriticalSection hold(depthLock);
+  int& depth = depths[GetCurrentThreadId()];
   depth += delta;
-  if (depth <= 0) depths_.erase(GetCurrentThreadId());
+  if (depth <= 0) depths.erase(GetCurrentThreadId());
 }
 
 void BasicLogger::writeLine(const LogCategory& category, int level, const std::string& text) {
@@ -130,7 +130,7 @@ void BasicLogger::writeLine(const LogCategory& category, int level, const std::s
     if (processId) line += "pid=" + Hex4(GetCurrentProcessId()) + " ";
     if (threadId) line += "tid=" + Hex4(GetCurrentThreadId()) + " ";
     std::string name = lineCategory.name();
-    if (name.size() < static_cast<size_t>(categoryWidth_)) name.resize(categoryWidth_, ' ');
+    if (name.size() < static_cast<size_t>(categoryWidth)) name.resize(categoryWidth, ' ');
     line += name + " " + std::string(static_cast<size_t>(depth()), ' ') + body;
     line += lineSuffix(lineCategory, lineLevel, body);
     line += "\n";
@@ -138,7 +138,7 @@ void BasicLogger::writeLine(const LogCategory& category, int level, const std::s
   };
   std::string line = compose(category, level, text);
 
-  InterProcessLock hold(*lock_, kLockWaitMs);
+  InterProcessLock hold(*lock, kLockWaitMs);
   if (!hold.held()) {
     // Another process holds the log (or has stopped while holding it): this line is dropped
     // rather than freezing the caller; the next line that gets through says how many were lost.
@@ -159,16 +159,16 @@ void BasicLogger::writeLine(const LogCategory& category, int level, const std::s
 }
 
 void BasicLogger::appendToFile(const std::string& line) {
-  HANDLE file = CreateFileA(filePath_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, fileSecurity_.attributes(),
+  HANDLE file = CreateFileA(filePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, fileSecurity.attributes(),
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     onFileMissing();
   } else {
     CloseHandle(file);
   }
-  file = CreateFileA(filePath_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, fileSecurity_.attributes(), OPEN_ALWAYS,
+  file = CreateFileA(filePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, fileSecurity.attributes(), OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   SetFilePointer(file, 0, nullptr, FILE_END);
@@ -178,8 +178,8 @@ void BasicLogger::appendToFile(const std::string& line) {
 }
 
 void BasicLogger::deleteFile() {
-  InterProcessLock hold(*lock_, kLockWaitMs);
-  if (hold.held()) DeleteFileA(filePath_.c_str());
+  InterProcessLock hold(*lock, kLockWaitMs);
+  if (hold.held()) DeleteFileA(filePath.c_str());
 }
 
 ScanLogger::ScanLogger(const std::string& prefix, const std::string* configPath,

@@ -60,7 +60,7 @@ class BasicLogger {
   virtual std::string linePrefix(const LogCategory&, int, const std::string&) { return {}; }
   virtual std::string lineSuffix(const LogCategory&, int, const std::string&) { return {}; }
 
-  const std::string& filePath() const { return filePath_; }
+  const std::string& logFilePath() const { return filePath; }
   bool broken() const { return broken_; }
 
   // Trace depth of the calling thread, moved by LogScope.
@@ -74,12 +74,12 @@ class BasicLogger {
   void setFile(const std::string& fileName);
   void appendToFile(const std::string& line);
 
-  std::unique_ptr<Mutex> lock_;
-  std::string filePath_;
-  int categoryWidth_ = 25;
-  CriticalSection depthLock_;
-  std::map<DWORD, int> depths_;
-  SecurityEveryone fileSecurity_;
+  std::unique_ptr<Mutex> lock;
+  std::string filePath;
+  int categoryWidth = 25;
+  CriticalSection depthLock;
+  std::map<DWORD, int> depths;
+  SecurityEveryone fileSecurity;
   bool broken_ = false;
   // Lines dropped because the log stayed locked; said once in the next line written.
   CriticalSection droppedLock_;

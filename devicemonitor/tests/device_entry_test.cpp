@@ -77,7 +77,7 @@ TEST_F(DeviceEntries, AnUnknownPrinterKeepsAnEmptyKeyAndLogsWhenAsked) {
   longName.lookupFriendlyName(std::string(300, 'p').c_str());
   EXPECT_EQ(longName.printerName(), "");
   EXPECT_FALSE(longName.setPortName(std::string(300, 'q').c_str()));
-  std::ifstream log(BasicLogger::getInstance().filePath());
+  std::ifstream log(BasicLogger::getInstance().logFilePath());
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Fail OpenPrinter no-such-queue"), std::string::npos);
   EXPECT_NE(text.find("Printer name too long, refused"), std::string::npos);

@@ -53,11 +53,11 @@ std::unique_ptr<ScanLogger> MakeScanLogger() {
 
 TEST(ScanLogger, WithoutOptionsOnlyErrorsAreWrittenAndStartLogIsStored) {
   auto logger = MakeScanLogger();
-  EXPECT_EQ(logger->filePath(), LogPath("kestscan.log"));
+  EXPECT_EQ(logger->logFilePath(), LogPath("kestscan.log"));
   for (int level : {kLogError, kLogTrace, kLogInfo})
     if (logger->isEnabled(LogMON, level)) logger->log(LogMON, level, "level " + std::to_string(level));
   EXPECT_EQ(Option("startLog"), 0u);
-  auto lines = Lines(logger->filePath());
+  auto lines = Lines(logger->logFilePath());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("level 1"), std::string::npos);
 }
@@ -67,7 +67,7 @@ TEST(ScanLogger, StartLogWithoutAGlobalMaskWritesEveryLevelAndStoresMinusOne) {
   auto logger = MakeScanLogger();
   for (int level : {kLogError, kLogTrace, kLogInfo})
     if (logger->isEnabled(LogDDS, level)) logger->log(LogDDS, level, "level " + std::to_string(level));
-  EXPECT_EQ(Lines(logger->filePath()).size(), 3u);
+  EXPECT_EQ(Lines(logger->logFilePath()).size(), 3u);
   EXPECT_EQ(Option("All"), 0xFFFFFFFFu);
   EXPECT_EQ(Option("DDS"), static_cast<DWORD>(kLogInfo));
 }
@@ -97,7 +97,7 @@ TEST(ScanLogger, LinesFollowTheHeaderOptions) {
     if (c.process) pattern += "pid=[0-9a-f]{4,} ";
     if (c.thread) pattern += "tid=[0-9a-f]{4,} ";
     pattern += "MON {22} hello there$";
-    auto lines = Lines(logger->filePath());
+    auto lines = Lines(logger->logFilePath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(pattern))) << lines[0] << " / " << pattern;
   }
@@ -117,7 +117,7 @@ TEST(BasicLogger, ScopesIndentTheirOwnThreadOnly) {
     outer.setResult("done");
   }
   const std::string pad(25, ' ');
-  auto lines = Lines(logger->filePath());
+  auto lines = Lines(logger->logFilePath());
   const std::vector<std::string> expected = {
       "MON" + std::string(22, ' ') + " +Outer()",   "MON" + std::string(22, ' ') + "  +Inner()",
       "MON" + std::string(22, ' ') + "   deep",     "MON" + std::string(22, ' ') + " other thread",
@@ -135,7 +135,7 @@ TEST(BasicLogger, WithoutAnInstanceGetInstanceThrows) {
     EXPECT_EQ(e.getCode(), 1);
   }
   BasicLogger::setInstance(std::make_unique<BasicLogger>("plain.log"));
-  EXPECT_EQ(BasicLogger::getInstance().filePath(), LogPath("plain.log"));
+  EXPECT_EQ(BasicLogger::getInstance().logFilePath(), LogPath("plain.log"));
   // A plain logger starts logging once its file exists.
   EXPECT_FALSE(BasicLogger::getInstance().isEnabled(LogMON, kLogInfo));
   BasicLogger::getInstance().log(LogMON, kLogError, "first");
@@ -149,7 +149,7 @@ TEST(BasicLogger, TheLogFileIsNeverWritableByOthers) {
   logger.log(LogMON, kLogError, "x");
   umask(old);
   struct stat st;
-  ASSERT_EQ(stat(logger.filePath().c_str(), &st), 0);
+  ASSERT_EQ(stat(logger.logFilePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 022, 0u);
 }
 
@@ -219,12 +219,12 @@ TEST(BasicLogger, AStoppedHolderCostsOneBoundedWaitAndTheLossIsReported) {
   logger.log(LogMON, kLogError, "while stuck");
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_LT(waited, std::chrono::seconds(6));
-  EXPECT_TRUE(Lines(logger.filePath()).empty());
+  EXPECT_TRUE(Lines(logger.logFilePath()).empty());
   // The holder goes away; the next line gets through and says one line was lost.
   kill(child, SIGKILL);
   vx::test::WaitChild(child, 5000);
   logger.log(LogMON, kLogError, "afterwards");
-  auto lines = Lines(logger.filePath());
+  auto lines = Lines(logger.logFilePath());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("1 line(s) not logged"), std::string::npos);
   EXPECT_NE(lines[1].find("afterwards"), std::string::npos);
