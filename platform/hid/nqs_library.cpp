@@ -32,12 +32,17 @@ struct Device {
 
 class Library : public TransportSink {
  public:
+  // Several clients of one process share the library: it stops with the last of them.
   int Initialize() {
     std::lock_guard<std::mutex> hold(lock_);
-    if (transport_) return 0;
+    if (transport_) {
+      ++users_;
+      return 0;
+    }
     auto transport = MakeTransport();
     if (!transport->Start(this)) return kNotReady;
     transport_ = std::move(transport);
+    users_ = 1;
     return 0;
   }
 
@@ -45,6 +50,7 @@ class Library : public TransportSink {
     std::unique_ptr<Transport> transport;
     {
       std::lock_guard<std::mutex> hold(lock_);
+      if (users_ > 0 && --users_ > 0) return 0;
       transport.swap(transport_);
       devices_.clear();
     }
@@ -237,6 +243,7 @@ class Library : public TransportSink {
   std::unique_ptr<vx::hid::Transport> transport_;
   std::vector<Device> devices_;
   int last_client_ = 0;
+  int users_ = 0;
 };
 
 Library& TheLibrary() {
