@@ -50,6 +50,8 @@ struct PowerWatch::State {
   }
 };
 
+void PowerWatch::StateDeleter::operator()(State* state) const { delete state; }
+
 PowerWatch::~PowerWatch() { Stop(); }
 
 bool PowerWatch::Start(const std::string& who, std::function<void(bool)> handler, std::string* why) {
@@ -73,7 +75,7 @@ bool PowerWatch::Start(const std::string& who, std::function<void(bool)> handler
   }
   state->TakeInhibitor();
   State* raw = state.get();
-  state_ = std::move(state);
+  state_.reset(state.release());
   thread_ = std::thread([raw] {
     for (;;) {
       while (sd_bus_process(raw->bus, nullptr) > 0) {

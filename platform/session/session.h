@@ -46,7 +46,10 @@ class PowerWatch {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  struct StateDeleter {
+    void operator()(State* state) const;
+  };
+  std::unique_ptr<State, StateDeleter> state_;
   std::thread thread_;
 };
 
