@@ -1,5 +1,7 @@
 // The monitor's start-up, channels, timer, power and device events, and its tray icon.
 #include "devicemonitor/tests/monitor_fixture.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/icons.h"
 
 using namespace devmon_test;
 
@@ -153,4 +155,59 @@ TEST_F(Monitor, ExitFromTheMenuClosesTheMonitor) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(trayIcon(), nullptr);
   vx::user::SetModalTestHook(nullptr);
+}
+
+namespace {
+
+// The icon the tray shows, drawn on white, as 0x00RRGGBB pixels; kept as a picture too.
+std::vector<uint32_t> drawTrayIcon(const std::string& artefact) {
+  std::vector<uint32_t> pixels;
+  const vx::shell::TrayIcon* icon = trayIcon();
+  if (!icon || !icon->icon) return pixels;
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon->icon, 32, 32, 0, nullptr, DI_NORMAL);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 32 * 32);
+  for (auto& p : pixels) p &= 0xFFFFFF;
+  std::string folder = buildDir() + "/test-artefacts";
+  std::filesystem::create_directories(folder);
+  vx::gdi::SaveBitmapPng(bitmap, (folder + "/" + artefact).c_str());
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+int countNear(const std::vector<uint32_t>& pixels, uint32_t colour) {
+  int n = 0;
+  for (uint32_t p : pixels) {
+    int dr = int(p >> 16) - int(colour >> 16), dg = int((p >> 8) & 255) - int((colour >> 8) & 255),
+        db = int(p & 255) - int(colour & 255);
+    n += dr * dr + dg * dg + db * db < 40 * 40;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Monitor, TheTrayShowsTheWorkingIconAndTheFailedOneWhenEveryLocalDeviceFailed) {
+  devices_.write({{"usb-1", "Vorn K31", "USB1"}});
+  writeConfig("SOFTWARE\\Vendrix\\Plain");  // no ink icon
+  ASSERT_TRUE(start());
+  auto working = drawTrayIcon("kestrune_icon_working.png");
+  ASSERT_FALSE(working.empty());
+  EXPECT_GT(countNear(working, 0x3cc83c), 3) << "the green light of a working device";
+  EXPECT_EQ(countNear(working, 0xc81e1e), 0);
+
+  ASSERT_TRUE(vx::hid::InjectFakeNotification(devices_.list(), "usb-1", 2));
+  ASSERT_TRUE(waitFor([&] { return monitor_->trayIconId() == kIconFailed; }));
+  auto failed = drawTrayIcon("kestrune_icon_failed.png");
+  EXPECT_GT(countNear(failed, 0xc81e1e), 20) << "the red mark of a failed device";
+  EXPECT_EQ(countNear(failed, 0x3cc83c), 0);
 }
