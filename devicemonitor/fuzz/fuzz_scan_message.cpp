@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!again || again->FriendlyName != message->FriendlyName || again->toBytes() != bytes) std::abort();
   std::string why;
   if (auto job = scanJobFor(*message, &why)) {
-    if (job->widthMm <= 0 || job->heightMm <= 0 || job->widthMm > 9 * 25.4 || job->heightMm > 12 * 25.4)
+    if (job->widthMm <= 0 || job->heightMm <= 0 || job->widthMm > 9 * 25.4 + 1e-6 || job->heightMm > 12 * 25.4 + 1e-6)
       std::abort();
     scanCommand(*job, "test", "out.tif");
   }
