@@ -168,7 +168,7 @@ int CMonitor::Enum() {
   int count;
   {
     std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-    count = deviceCount_;
+    count = filledCount();
   }
   for (int i = 0; i < count; ++i) {
     std::string port;
@@ -199,14 +199,14 @@ int CMonitor::countDevices(const char* transport) {
   bool wantLocal = std::string(transport ? transport : "") == "LOCAL_TRANSPORT";
   std::lock_guard<std::recursive_mutex> hold(devicesLock_);
   int n = 0;
-  for (int i = 0; i < deviceCount_; ++i) n += (devices_[i].local() == 1) == wantLocal;
+  for (int i = 0; i < filledCount(); ++i) n += (devices_[i].local() == 1) == wantLocal;
   return n;
 }
 
 int CMonitor::countUnopened() {
   std::lock_guard<std::recursive_mutex> hold(devicesLock_);
   int n = 0;
-  for (int i = 0; i < deviceCount_; ++i) n += !devices_[i].open() || !devices_[i].registered();
+  for (int i = 0; i < filledCount(); ++i) n += !devices_[i].open() || !devices_[i].registered();
   return n;
 }
 
@@ -219,7 +219,7 @@ int CMonitor::GetNumOfFailedLocals() {
   std::vector<Local> locals;
   {
     std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-    for (int i = 0; i < deviceCount_; ++i)
+    for (int i = 0; i < filledCount(); ++i)
       if (devices_[i].local())
         locals.push_back({devices_[i].handle(), devices_[i].open() && devices_[i].registered()});
   }
@@ -236,7 +236,7 @@ int CMonitor::GetNumOfFailedLocals() {
 
 void CMonitor::setDeviceState(int handle, int state) {
   std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-  for (int i = 0; i < deviceCount_; ++i)
+  for (int i = 0; i < filledCount(); ++i)
     if (devices_[i].handle() == handle) {
       devices_[i].setState(state);
       return;
@@ -255,7 +255,7 @@ void CMonitor::openAll() {
   int count;
   {
     std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-    count = deviceCount_;
+    count = filledCount();
   }
   if (count == 0 || !client_) {
     logError("No Devices attached!");
@@ -265,7 +265,7 @@ void CMonitor::openAll() {
     int handle, open, registered;
     {
       std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-      if (i >= deviceCount_) return;
+      if (i >= filledCount()) return;
       handle = devices_[i].handle();
       open = devices_[i].open();
       registered = devices_[i].registered();
@@ -305,7 +305,7 @@ void CMonitor::closeAll() {
   std::vector<int> handles;
   {
     std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-    for (int i = 0; i < deviceCount_; ++i) handles.push_back(devices_[i].handle());
+    for (int i = 0; i < filledCount(); ++i) handles.push_back(devices_[i].handle());
   }
   for (int handle : handles) {
     if (client_->NqsUnregisterForReportsHid(handle)) logError("NQS client failure in unregisterForReportsHid");
@@ -314,7 +314,7 @@ void CMonitor::closeAll() {
     if (client_->NqsCloseHid(handle)) logError("NQS client failure in closeHid");
   }
   std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-  for (int i = 0; i < deviceCount_; ++i) {
+  for (int i = 0; i < filledCount(); ++i) {
     devices_[i].setRegistered(0);
     devices_[i].setState(0);
     devices_[i].setOpen(0);
@@ -351,7 +351,7 @@ void CMonitor::updateInkIcon() {
   bool low = false;
   {
     std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-    for (int i = 0; i < deviceCount_; ++i)
+    for (int i = 0; i < filledCount(); ++i)
       if (devices_[i].local() && devices_[i].isInkLow(DeviceEntry::kInkThreshold)) low = true;
   }
   setTrayIcon(low ? kIconInkLow : kIconWorking, NIM_MODIFY);
@@ -468,7 +468,7 @@ void CMonitor::onDestroy() {
 
 void CMonitor::onTimer() {
   // With no devices at all, openAll only says so, on every tick.
-  if (countUnopened() > 0 || deviceCount() == 0) openAll();
+  if (countUnopened() > 0 || filledCount() == 0) openAll();
   if (reopenPending_ == 1 || countUnopened() > 0) {
     reopenPending_ = 0;
     openAll();
@@ -568,7 +568,7 @@ int CMonitor::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 int CMonitor::GetFriendlyName(int handle, char friendlyName[260], std::string* port) {
   std::lock_guard<std::recursive_mutex> hold(devicesLock_);
-  for (int i = 0; i < deviceCount_; ++i)
+  for (int i = 0; i < filledCount(); ++i)
     if (devices_[i].handle() == handle) {
       const std::string& name = devices_[i].printerName();
       size_t n = std::min<size_t>(name.size(), 259);

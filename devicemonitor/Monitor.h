@@ -135,6 +135,8 @@ class CMonitor {
   bool suspendChannels();
   // The free value number for a scan message, its value written; -1 when writing failed.
   int storeScanMessage(const ScanMessage& message);
+  // The entries filled so far; 0 during the counting pass, when the count has no array yet.
+  int filledCount() const { return devices_ ? deviceCount_ : 0; }
   void logInfo(const std::string& text);
   void logError(const std::string& text);
 

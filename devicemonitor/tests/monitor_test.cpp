@@ -3,6 +3,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/icons.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace devmon_test;
 
 namespace {
@@ -210,4 +213,26 @@ TEST_F(Monitor, TheTrayShowsTheWorkingIconAndTheFailedOneWhenEveryLocalDeviceFai
   auto failed = drawTrayIcon("kestrune_icon_failed.png");
   EXPECT_GT(countNear(failed, 0xc81e1e), 20) << "the red mark of a failed device";
   EXPECT_EQ(countNear(failed, 0x3cc83c), 0);
+}
+
+TEST_F(Monitor, ReportsArrivingWhileTheListIsRebuiltReadNoFreedEntry) {
+  devices_.write({{"usb-1", "Vorn K31", "USB1"}, {"usb-2", "Vorn K32", "USB1"}});
+  ASSERT_TRUE(start());
+  int handle = handleOf("usb-2");
+  std::atomic<bool> stop{false};
+  std::atomic<int> served{0};
+  // End-of-session presses look the device up by its handle, as the library's threads do.
+  std::thread presses([&] {
+    const uint8_t press[8] = {1, 0, 0, 0, 0, 0, 153, 0};
+    while (!stop) {
+      CMonitor::reportCallback(1, handle, press, 8);
+      ++served;
+    }
+  });
+  for (int i = 0; i < 20; ++i) send(WM_DEVMODECHANGE);
+  stop = true;
+  presses.join();
+  EXPECT_GT(served.load(), 0);
+  EXPECT_EQ(monitor_->deviceCount(), 2);
+  EXPECT_EQ(monitor_->countUnopened(), 0);
 }

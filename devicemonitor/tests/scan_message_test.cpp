@@ -151,6 +151,14 @@ TEST_F(ScanReports, AScanButtonWritesTheMessageAndStartsTheHandlerWithItsNumber)
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0], (std::vector<std::string>{folder_ + "/kestoqle", "DeviceMonitorRequest",
                                                  name.substr(std::strlen("ScanMsgData_"))}));
+  // No other account can write the machine's keys, and so forge a request.
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::recursive_directory_iterator(vx::kernel::RootDir(vx::kernel::RootArea::Machine))) {
+    auto perms = entry.status().permissions();
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << entry.path();
+    }
+  }
 }
 
 TEST_F(ScanReports, TwoPressesInOneSecondKeepTwoMessages) {
