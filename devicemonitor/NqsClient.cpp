@@ -138,19 +138,13 @@ int NqsClient::closeCall(const char* name, int handle) {
     auto it = openHandles.find(handle);
     if (it != openHandles.end() && --it->second.openCount <= 0) openHandles.erase(it);
   }
-  releaseClientId();
-  uninitialize();
+  endCalls();
   return rc;
 }
 
 int NqsClient::closeAll(const char* closeName) {
-  int rc = initialize();
+  int rc = beginCalls();
   if (rc) return rc;
-  rc = getClientId();
-  if (rc) {
-    uninitialize();
-    return rc;
-  }
   std::vector<OpenHandleRecord> snapshot;
   {
     ScopedCriticalSection hold(handleLock);

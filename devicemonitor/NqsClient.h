@@ -121,36 +121,23 @@ class NqsClient {
   // Pattern 1: everything acquired around the call and released after it.
   template <typename... A>
   int plainCall(const char* name, A... a) {
-    int rc = initialize();
+    int rc = beginCalls();
     if (rc) return rc;
-    rc = getClientId();
-    if (rc) {
-      uninitialize();
-      return rc;
-    }
     rc = invoke(name, clientIdNow(), a...);
-    releaseClientId();
-    uninitialize();
+    endCalls();
     return rc;
   }
   // Pattern 2: on success the library and the client id stay held for the handle.
   template <typename... A>
   int openCall(const char* name, int handle, A... a) {
-    int rc = initialize();
+    int rc = beginCalls();
     if (rc) return rc;
-    rc = getClientId();
-    if (rc) {
-      uninitialize();
-      return rc;
-    }
     int id = clientIdNow();
     rc = invoke(name, id, handle, a...);
-    if (rc == 0) {
+    if (rc == 0)
       rememberOpen(handle, id);
-    } else {
-      releaseClientId();
-      uninitialize();
-    }
+    else
+      endCalls();
     return rc;
   }
   // Pattern 3: only on a handle this client opened, under the id that opened it.
