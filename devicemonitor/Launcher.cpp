@@ -27,8 +27,10 @@ void Launcher::launch(const std::string& stem, const std::vector<std::string>& a
   runProgram(argv, false);
 }
 
-int Launcher::runProgram(const std::vector<std::string>& argv, bool wait, bool searchPath) {
+int Launcher::runProgram(const std::vector<std::string>& argv, bool wait, bool searchPath,
+                         const std::string& directory) {
   vx::session::SpawnOptions options;
+  options.directory = directory;
   options.search_path = searchPath;
   options.wait = wait;
   return vx::session::Spawn(argv, options) ? 1 : 0;

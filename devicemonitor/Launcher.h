@@ -25,8 +25,10 @@ class Launcher {
 
   // Starts "<program folder>/<prefix><stem>" with `arguments`, without waiting.
   void launch(const std::string& stem, const std::vector<std::string>& arguments = {});
-  // 1 when started. `searchPath` looks a bare program name up in PATH.
-  int runProgram(const std::vector<std::string>& argv, bool wait, bool searchPath = false);
+  // 1 when started. `searchPath` looks a bare program name up in PATH; `directory` is the
+  // program's working folder ("" = ours).
+  int runProgram(const std::vector<std::string>& argv, bool wait, bool searchPath = false,
+                 const std::string& directory = "");
   // "<driver folder>/3/<prefix>kodu /M=<10001> <10000> <argument>", else the same program in
   // the system folder.
   void runScanUtility(const std::string& argument);

@@ -667,7 +667,8 @@ int CMonitor::RequestScan(int buttonCode, ButtonReport report, int handle) {
   std::vector<std::string> argv{launcher_->programFolder() + "/" + prefix_ + "oqle", "DeviceMonitorRequest",
                                 std::to_string(number)};
   logInfo("LaunchProgram =>" + argv[0] + " " + argv[1] + " " + argv[2]);
-  launcher_->runProgram(argv, false);
+  // The handler runs in the program's folder, as the monitor's siblings expect.
+  launcher_->runProgram(argv, false, false, launcher_->programFolder());
   return 0;
 }
 

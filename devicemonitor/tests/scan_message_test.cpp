@@ -10,13 +10,23 @@
 using namespace devmon_test;
 using Report = std::vector<uint8_t>;
 
-TEST(ScanMessageRecord, TheLetterReportGivesTheHandBuiltRecord) {
-  // Report 01 00 13 00 00 00 01 00: scan to an application, 300 dpi, Letter.
-  uint8_t expected[312] = {};
-  std::memcpy(expected + 4, "Vorn K31", 8);
+namespace {
+
+// What report 01 00 13 00 00 00 01 00 of the local "Vorn K31" must become: a scan to an
+// application, 300 dpi, Letter, ColorMode 2, button 1; every other byte zero.
+std::vector<uint8_t> letterFixture() {
+  std::vector<uint8_t> expected(312, 0);
+  std::memcpy(expected.data() + 4, "Vorn K31", 8);
   const uint32_t fields[][2] = {{272, 300}, {276, 300}, {288, 2550}, {292, 3300}, {296, 2}, {300, 2}, {304, 1}};
   for (const auto& f : fields)
     for (int i = 0; i < 4; ++i) expected[f[0] + i] = static_cast<uint8_t>(f[1] >> (8 * i));
+  return expected;
+}
+
+}  // namespace
+
+TEST(ScanMessageRecord, TheLetterReportGivesTheHandBuiltRecord) {
+  const std::vector<uint8_t> expected = letterFixture();
 
   const uint8_t report[8] = {0x01, 0x00, 0x13, 0x00, 0x00, 0x00, 0x01, 0x00};
   int button = -1;
@@ -31,7 +41,7 @@ TEST(ScanMessageRecord, TheLetterReportGivesTheHandBuiltRecord) {
   message.Content = 2;
   message.ButtonID = static_cast<uint32_t>(button);
   auto bytes = message.toBytes();
-  EXPECT_EQ(0, std::memcmp(bytes.data(), expected, 312));
+  EXPECT_EQ(0, std::memcmp(bytes.data(), expected.data(), 312));
   auto back = ScanMessage::fromBytes(bytes.data(), bytes.size());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->FriendlyName, "Vorn K31");
@@ -141,7 +151,7 @@ TEST_F(ScanReports, AScanButtonWritesTheMessageAndStartsTheHandlerWithItsNumber)
   auto values = waiting();
   ASSERT_EQ(values.size(), 1u);
   const auto& [name, bytes] = *values.begin();
-  ASSERT_EQ(bytes.size(), 312u);
+  EXPECT_EQ(bytes, letterFixture());
   auto message = ScanMessage::fromBytes(bytes.data(), bytes.size());
   ASSERT_TRUE(message);
   EXPECT_EQ(message->FriendlyName, "Vorn K31");
