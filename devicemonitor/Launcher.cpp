@@ -2,6 +2,7 @@
 
 #include "devicemonitor/ModulePrefix.h"
 #include "platform/gdi/print.h"
+#include "platform/kernel/system_root.h"
 #include "platform/session/session.h"
 
 namespace {
@@ -20,9 +21,17 @@ Launcher::~Launcher() {
   if (configLibrary) FreeLibrary(configLibrary);
 }
 
+std::string Launcher::configuredProgram(const std::string& stem) const {
+  std::string file = vx::kernel::RootPath(vx::kernel::RootArea::Machine, prefix_ + "programs.ini");
+  char path[MAX_PATH] = {};
+  GetPrivateProfileStringA("Programs", stem.c_str(), "", path, sizeof path, file.c_str());
+  return path;
+}
+
 void Launcher::launch(const std::string& stem, const std::vector<std::string>& arguments) {
-  if (programFolder_.empty()) return;
-  std::vector<std::string> argv{programFolder_ + "/" + prefix_ + stem};
+  std::string program = configuredProgram(stem);
+  if (program.empty() && programFolder_.empty()) return;
+  std::vector<std::string> argv{program.empty() ? programFolder_ + "/" + prefix_ + stem : program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   runProgram(argv, false);
 }
@@ -48,6 +57,8 @@ void Launcher::runScanUtility(const std::string& argument) {
   std::string mode = configText(kConfigScanMode).value_or("");
   std::string product = configText(kConfigProductKey).value_or("");
   std::vector<std::string> argv{driverFolder() + "/3/" + prefix_ + "kodu", "/M=" + mode, product, argument};
+  std::string configured = configuredProgram("kodu");
+  if (!configured.empty()) argv[0] = configured;
   if (runProgram(argv, false)) return;
   char system[MAX_PATH] = {};
   if (!GetSystemDirectoryA(system, sizeof system)) return;

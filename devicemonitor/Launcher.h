@@ -23,7 +23,11 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
-  // Starts "<program folder>/<prefix><stem>" with `arguments`, without waiting.
+  // The program configured in place of a sibling: the value <stem> of section [Programs] in
+  // "<machine>/<prefix>programs.ini" ("" when none is configured).
+  std::string configuredProgram(const std::string& stem) const;
+  // Starts the configured program, else "<program folder>/<prefix><stem>", with `arguments`,
+  // without waiting.
   void launch(const std::string& stem, const std::vector<std::string>& arguments = {});
   // 1 when started. `searchPath` looks a bare program name up in PATH; `directory` is the
   // program's working folder ("" = ours).

@@ -596,8 +596,11 @@ int CMonitor::reportCallback(int value, int handle, const unsigned char* report,
     case 1:
       if (button == 1 || button == 2 || button == 3 || button == 6 || button == kButtonEndSession)
         monitor.RequestScan(button, decoded, handle);
-      else if (button == kButtonStartUtility)
-        monitor.launcher().runProgram({"tandrel", "-h202"}, false, /*searchPath=*/true);
+      else if (button == kButtonStartUtility) {
+        std::string tandrel = monitor.launcher().configuredProgram("tandrel");
+        monitor.launcher().runProgram({tandrel.empty() ? "tandrel" : tandrel, "-h202"}, false,
+                                      /*searchPath=*/tandrel.empty());
+      }
       return 0;
     case 2:
       if (button == 1 || button == kButtonEndSession) monitor.RequestScan(button, decoded, handle);
@@ -664,8 +667,9 @@ int CMonitor::RequestScan(int buttonCode, ButtonReport report, int handle) {
     return 0;
   }
   LogScanDataMsg(&message);
-  std::vector<std::string> argv{launcher_->programFolder() + "/" + prefix_ + "oqle", "DeviceMonitorRequest",
-                                std::to_string(number)};
+  std::string handler = launcher_->configuredProgram("oqle");
+  if (handler.empty()) handler = launcher_->programFolder() + "/" + prefix_ + "oqle";
+  std::vector<std::string> argv{handler, "DeviceMonitorRequest", std::to_string(number)};
   logInfo("LaunchProgram =>" + argv[0] + " " + argv[1] + " " + argv[2]);
   // The handler runs in the program's folder, as the monitor's siblings expect.
   launcher_->runProgram(argv, false, false, launcher_->programFolder());

@@ -73,6 +73,17 @@ TEST_F(TrayMenu, TheMenuHoldsTheMonitorsTextsAndADismissedMenuStartsNothing) {
   EXPECT_TRUE(IsWindow(monitor_->window()));
 }
 
+TEST_F(TrayMenu, AConfiguredProgramStartsInPlaceOfTheSibling) {
+  std::string other = vx::kernel::RootPath(vx::kernel::RootArea::User, "My Tools", true) + "/imaging viewer";
+  std::filesystem::create_symlink(buildDir() + "/bin/kestwqn", other);
+  std::ofstream(vx::kernel::RootPath(vx::kernel::RootArea::Machine, "kestprograms.ini"))
+      << "[Programs]\nwqn=" << other << "\n";
+  ASSERT_TRUE(start());
+  click(WM_LBUTTONDBLCLK, 0);
+  ASSERT_TRUE(waitFor([&] { return siblingStarts().size() == 1; }));
+  EXPECT_EQ(siblingStarts()[0], std::vector<std::string>{other});
+}
+
 TEST(LauncherConfig, ValuesComeThroughTheConfigurationLibraryAndMissingOnesAreMissing) {
   writeConfig();
   Launcher launcher("kest", "/nowhere");
