@@ -16,6 +16,7 @@
 #include "devicemonitor/ScanHandoff.h"
 #include "devicemonitor/tests/monitor_fixture.h"
 #include "platform/imaging/tiff_pages.h"
+#include "platform/session/tests/fake_login.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/window_pixels.h"
 #include "tools/xtest/xvfb.h"
@@ -146,6 +147,21 @@ TEST_F(DeviceMonitorProgram, AScanButtonScansTheMessagesAreaAtItsResolution) {
   ASSERT_TRUE(vx::hid::InjectFakeReport(devices_.list(), "usb-1", {1, 0, 0x81, 0, 0, 0, 1, 0}));
   ASSERT_TRUE(vx::hid::InjectFakeReport(devices_.list(), "usb-1", {1, 1, 0x81, 0, 0, 0, 3, 1}));
   EXPECT_TRUE(waitFor([] { return scans().size() == 3; }, 30)) << scans().size() << " scans";
+  stopMonitor();
+}
+
+TEST_F(DeviceMonitorProgram, ChannelsAreClosedBeforeTheSystemSleeps) {
+  vx::session::testing::FakeLogin login;
+  std::string address = login.Start();
+  ASSERT_NE(address, "");
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return login.inhibits() == 1; })) << "the monitor holds a delay lock while awake";
+  login.Emit(true);
+  ASSERT_TRUE(waitFor([&] { return login.NewestReleased(); }));
+  EXPECT_TRUE(devices_.journalHas("close usb-1")) << "closed before the lock was let go";
+  login.Emit(false);
+  EXPECT_TRUE(waitFor([&] { return login.inhibits() == 2; }));
   stopMonitor();
 }
 
