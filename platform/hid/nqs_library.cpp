@@ -130,12 +130,23 @@ class Library : public TransportSink {
   }
 
   int Close(int handle) {
-    std::lock_guard<std::mutex> hold(lock_);
-    Device* device = ByHandle(handle);
-    if (!device || device->handle != handle || !transport_) return kNotFound;
-    if (device->open) transport_->Close(device->info.port);
-    device->open = false;
-    device->state = 0;
+    vx::hid::Transport* transport = nullptr;
+    std::string port;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      Device* device = ByHandle(handle);
+      if (!device || device->handle != handle || !transport_) return kNotFound;
+      if (device->open) {
+        transport = transport_.get();
+        port = device->info.port;
+      }
+      device->open = false;
+      device->state = 0;
+      device->report = nullptr;
+      device->notify = nullptr;
+    }
+    // Outside the lock: closing waits for the channel's reader, which may be delivering a report.
+    if (transport) transport->Close(port);
     return 0;
   }
 
