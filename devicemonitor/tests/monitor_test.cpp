@@ -236,3 +236,18 @@ TEST_F(Monitor, ReportsArrivingWhileTheListIsRebuiltReadNoFreedEntry) {
   EXPECT_EQ(monitor_->deviceCount(), 2);
   EXPECT_EQ(monitor_->countUnopened(), 0);
 }
+
+TEST_F(Monitor, ARestartedShellGetsTheIconBack) {
+  devices_.write({{"usb-1", "Vorn K31", "USB1"}});
+  ASSERT_TRUE(start());
+  NOTIFYICONDATAA gone{};
+  gone.cbSize = sizeof gone;
+  gone.hWnd = monitor_->window();
+  gone.uID = kTrayIconId;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &gone));
+  ASSERT_EQ(trayIcon(), nullptr);
+  send(RegisterWindowMessageA("TaskbarCreated"));
+  ASSERT_NE(trayIcon(), nullptr);
+  EXPECT_EQ(monitor_->trayIconId(), kIconWorking);
+  EXPECT_EQ(trayIcon()->tip, "Vendrix Framewell ");
+}

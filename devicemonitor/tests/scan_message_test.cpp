@@ -171,6 +171,18 @@ TEST_F(ScanReports, AScanButtonWritesTheMessageAndStartsTheHandlerWithItsNumber)
   }
 }
 
+TEST_F(ScanReports, TheLogTellsEveryFieldOfTheMessage) {
+  logEverything();
+  ASSERT_EQ(report({1, 0, 0x13, 0, 0, 0, 1, 0}, usb_), 0);
+  std::string log = logText();
+  for (const char* line : {"HID Report = 01 00 13 00 00 00 01 00", "CMonitor::LogScanDataMsg",
+                           "pScanMsg->Request = SCAN_TO_APP", "pScanMsg->FriendlyName = Vorn K31",
+                           "pScanMsg->TransportType = SC_TRANSPORT_LOCAL", "pScanMsg->DPI.x = 300",
+                           "pScanMsg->Area.xExtent = 2550", "pScanMsg->Area.yExtent = 3300",
+                           "LaunchProgram =>"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST_F(ScanReports, TwoPressesInOneSecondKeepTwoMessages) {
   ASSERT_EQ(report({1, 0, 0x13, 0, 0, 0, 1, 0}, usb_), 0);
   ASSERT_EQ(report({1, 1, 0x24, 0, 0, 0, 2, 3}, net_), 0);
