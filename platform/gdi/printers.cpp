@@ -398,7 +398,9 @@ DWORD GetPrinterDataA(HANDLE printer, LPSTR value_name, LPDWORD type, LPBYTE dat
   if (!value_name || !needed) return ERROR_INVALID_PARAMETER;
   if (!QueueOf(printer, &p)) return GetLastError();
   if (std::strcmp(value_name, "OriginalFriendlyName") != 0) return ERROR_FILE_NOT_FOUND;
-  const std::string& text = p.info.empty() ? p.name : p.info;
+  // CUPS gives a queue without a description its own name; such a queue has no friendly name.
+  if (p.info.empty() || p.info == p.name) return ERROR_FILE_NOT_FOUND;
+  const std::string& text = p.info;
   *needed = (DWORD)text.size() + 1;
   if (type) *type = kRegSz;
   if (!data || size < *needed) return ERROR_MORE_DATA;

@@ -26,6 +26,7 @@ class DiskFile : public FileObject {
     if (delete_on_close_) unlink(path_.c_str());
     close(fd_);
   }
+  std::string BackingPath() const override { return path_; }
 
   BOOL Read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) override {
     if (done) *done = 0;
@@ -141,7 +142,7 @@ BOOL FailPath(const std::string& path, int err) {
 }
 
 // `raw` is the name as the caller wrote it: device names keep their backslashes.
-HANDLE OpenFileHandle(const std::string& raw, DWORD access, DWORD share, DWORD disposition,
+HANDLE OpenFileHandle(const std::string& raw, DWORD access, DWORD share, bool described, DWORD disposition,
                       DWORD flags) {
   std::string device = raw;
   if (!device.empty() && device.back() == ':') device.pop_back();  // "COM1:"
@@ -184,7 +185,8 @@ HANDLE OpenFileHandle(const std::string& raw, DWORD access, DWORD share, DWORD d
   // Truncation waits until the sharing check has passed: a refused open must not empty the file.
   const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (truncate && !want_write) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
-  mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // A file made with a security descriptor is shared for reading at most, whatever the umask.
+  mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : described ? 0644 : 0666;
   int fd = open(name.c_str(), oflags, mode);
   if (fd < 0) {
     int err = errno;
@@ -310,7 +312,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE file = OpenFileHandle(name, access, share, disposition, flags);
+  const bool described = security && security->lpSecurityDescriptor;
+  HANDLE file = OpenFileHandle(name, access, share, described, disposition, flags);
   if (file != INVALID_HANDLE_VALUE && security && security->bInheritHandle)
     if (auto object = LookupHandleAs<FileObject>(file)) object->inheritable = true;
   return file;

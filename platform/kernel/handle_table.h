@@ -22,6 +22,8 @@ class Waiter;  // one per thread; see waits.cpp
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
+  // The file that holds the object on disk, for calls that change its access; empty for none.
+  virtual std::string BackingPath() const { return {}; }
 };
 
 class WaitableObject : public KernelObject {

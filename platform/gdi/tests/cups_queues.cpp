@@ -26,8 +26,10 @@ CupsQueues::CupsQueues(const std::vector<Queue>& queues) {
   std::ofstream printers(dir_ + "/printers.conf");
   for (const Queue& q : queues) {
     fs::copy_file(ppd, dir_ + "/ppd/" + q.name + ".ppd", fs::copy_options::overwrite_existing);
-    printers << (q.is_default ? "<DefaultPrinter " : "<Printer ") << q.name << ">\nInfo " << q.info
-             << "\nMakeModel Generic PDF Printer\nDeviceURI file://" << Output(q.name)
+    // A queue without a description has no Info line at all.
+    printers << (q.is_default ? "<DefaultPrinter " : "<Printer ") << q.name << ">\n"
+             << (q.info.empty() ? "" : "Info " + q.info + "\n")
+             << "MakeModel Generic PDF Printer\nDeviceURI file://" << Output(q.name)
              << "\nState Idle\nAccepting Yes\n" << (q.is_default ? "</DefaultPrinter>\n" : "</Printer>\n");
   }
   printers.close();
