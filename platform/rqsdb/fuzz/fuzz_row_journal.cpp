@@ -1,6 +1,7 @@
 // The row journal a crash left beside a table, read and rolled back when the table is next
-// opened. The journal's bytes are the input; a stamp of 0 stands for the table's own stamp, so
-// the roll-back itself is reached. Whatever the journal holds, the roll-back writes within the
+// opened. The table is as a writer that died mid-change leaves it (its stamp bumped, the index
+// not), so opening repairs it. The journal's bytes are the input; a stamp of 0 stands for the
+// table's bumped stamp, so the roll-back itself is reached. Whatever the journal holds, the roll-back writes within the
 // rows: the table keeps its size and its row count, and every row stays readable.
 #include <sys/stat.h>
 
@@ -24,9 +25,18 @@ using namespace vx::rqsdb;
 
 constexpr int32_t kRows = 3;
 
-// A small indexed table of three rows, made once; each run starts from its bytes.
-const std::vector<uint8_t>& TableBytes() {
-  static const std::vector<uint8_t> bytes = [] {
+struct Files {
+  std::vector<uint8_t> dbf, cdx;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A small indexed table of three rows, made once; each run starts from its files.
+const Files& TableFiles() {
+  static const Files files = [] {
     std::string path = fuzz::Folder() + "/made.dbf";
     int code = 0;
     std::string error;
@@ -43,18 +53,19 @@ const std::vector<uint8_t>& TableBytes() {
       if (t->Flush() != 0) abort();
     }
     t.reset();
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Files f{ReadFile(path), ReadFile(fuzz::Folder() + "/made.cdx")};
+    PutLe32(&f.dbf[kDbfStampOffset], Le32(&f.dbf[kDbfStampOffset]) + 1);  // the change that died
+    return f;
   }();
-  return bytes;
+  return files;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<uint8_t>& table = TableBytes();
+  const std::vector<uint8_t>& table = TableFiles().dbf;
   std::string path = fuzz::WriteFile("t.dbf", table.data(), table.size());
-  std::remove((fuzz::Folder() + "/t.cdx").c_str());  // no index: opening rebuilds, rolling back first
+  fuzz::WriteFile("t.cdx", TableFiles().cdx.data(), TableFiles().cdx.size());
   std::vector<uint8_t> journal(data, data + size);
   if (journal.size() >= 8 && Le32(&journal[4]) == 0) PutLe32(&journal[4], Le32(&table[kDbfStampOffset]));
   fuzz::WriteFile("t.rqj", journal.data(), journal.size());
