@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/FaxEngine.h"
+#include "engine/fuzz/answering_port.h"
 #include "engine/tests/support/EngineFakes.h"
 
 // The script's pauses only pace a real modem; skipping them keeps runs fast. (Linked with
@@ -22,63 +23,29 @@ namespace {
 
 using namespace vx::engine;
 
-class AnsweringPort : public ModemIo {
+// Answers each command with the input's next chunk; once they are used up the line goes quiet.
+class ChunkPort : public AnsweringPort {
  public:
-  explicit AnsweringPort(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+  explicit ChunkPort(std::deque<std::string> answers) : answers_(std::move(answers)) {}
 
-  int Status() const override { return status_; }
-  int SendString(const char* text) override {
-    if (dead_) return status_ = kPortError;
-    if (!answers_.empty()) {
-      pending_.insert(pending_.end(), answers_.front().begin(), answers_.front().end());
-      answers_.pop_front();
-    }
-    return status_ = kPortOk;
+ protected:
+  std::string Answer(const std::string&) override {
+    if (answers_.empty()) return {};
+    std::string a = std::move(answers_.front());
+    answers_.pop_front();
+    return a;
   }
-  int Transmit(const BYTE* data, DWORD length) override { return SendString(""); }
-  BYTE GetBufferedChar() override {
-    if (!pending_.empty()) {
-      quiet_reads_ = 0;
-      char c = pending_.front();
-      pending_.pop_front();
-      status_ = kPortOk;
-      return BYTE(c);
-    }
-    // Quiet at first (time-outs the script handles), then gone, so every wait ends.
-    if (answers_.empty() && ++quiet_reads_ > kQuietReads) dead_ = true;
-    status_ = dead_ ? kPortError : kPortTimeout;
-    return 0;
-  }
-  int Flush(int side) override {
-    if (side == 1) pending_.clear();
-    return 0;
-  }
-  DWORD SetReadTimeout(DWORD ms) override {
-    DWORD old = timeout_;
-    timeout_ = ms;
-    return old;
-  }
-  DWORD ReadTimeout() const override { return timeout_; }
-  int SetFlowControl(DWORD) override { return 1; }
-  BOOL SetBaud(DWORD) override { return TRUE; }
-  void ClearCancel() override {}
-  int LineSignal(int, int) override { return 1; }
+  bool Exhausted() const override { return answers_.empty(); }
 
  private:
-  static constexpr int kQuietReads = 64;
   std::deque<std::string> answers_;
-  std::deque<char> pending_;
-  DWORD timeout_ = 0;
-  int status_ = kPortOk;
-  int quiet_reads_ = 0;
-  bool dead_ = false;
 };
 
 class FuzzSession : public testing::FakeSession {
  public:
   explicit FuzzSession(std::deque<std::string> answers) : port(std::move(answers)) {}
   ModemIo& Io() override { return port; }
-  AnsweringPort port;
+  ChunkPort port;
 };
 
 std::vector<uint8_t> ReadScript(const char* name) {

@@ -19,6 +19,7 @@
 #include "engine/LineSpeeds.h"
 #include "engine/T30Codec.h"
 #include "engine/T30Frames.h"
+#include "engine/fuzz/answering_port.h"
 #include "engine/tests/support/EngineFakes.h"
 #include "platform/imaging/mh_codec.h"
 #include "tools/fuzzseeds/seeds.h"
@@ -36,49 +37,16 @@ constexpr const char* kScriptsCorpus = "engine/fuzz/corpus/fuzz_class_scripts";
 // answer of every command in order; a command no rule knows gets an empty answer. A line the
 // modem says unasked (RING) comes, up to three times, when the script waits with nothing to read;
 // it is kept with the answer before it, which is when the target's modem says it.
-class RulePort : public ModemIo {
+class RulePort : public AnsweringPort {
  public:
   RulePort(std::vector<std::pair<std::string, std::string>> rules, std::string unasked)
       : rules_(std::move(rules)), unasked_(std::move(unasked)) {}
   const std::vector<std::string>& Answers() const { return answers_; }
-  std::string Heard() const { return heard_; }
+  const std::string& Heard() const { return heard_; }
 
-  int Status() const override { return status_; }
-  int SendString(const char* text) override { return Answer(text); }
-  int Transmit(const BYTE* data, DWORD length) override {
-    return Answer(std::string(reinterpret_cast<const char*>(data), length));
-  }
-  BYTE GetBufferedChar() override {
-    if (pending_.empty() && !unasked_.empty() && !answers_.empty() && unasked_times_ < 3) {
-      ++unasked_times_;
-      answers_.back() += unasked_;
-      heard_ += unasked_;
-      pending_.insert(pending_.end(), unasked_.begin(), unasked_.end());
-    }
-    if (pending_.empty()) {
-      status_ = ++quiet_ > 64 ? kPortError : kPortTimeout;
-      return 0;
-    }
-    quiet_ = 0;
-    char c = pending_.front();
-    pending_.pop_front();
-    status_ = kPortOk;
-    return BYTE(c);
-  }
-  int Flush(int side) override {
-    if (side == 1) pending_.clear();
-    return 0;
-  }
-  DWORD SetReadTimeout(DWORD ms) override { return std::exchange(timeout_, ms); }
-  DWORD ReadTimeout() const override { return timeout_; }
-  int SetFlowControl(DWORD) override { return 1; }
-  BOOL SetBaud(DWORD) override { return TRUE; }
-  void ClearCancel() override {}
-  int LineSignal(int, int) override { return 1; }
-
- private:
-  int Answer(const std::string& command) {
-    if (status_ == kPortError) return status_;
+ protected:
+  std::string Answer(const std::string& command) override {
+    if (Exhausted()) return {};  // a call the rules would keep going for ever ends here
     std::string answer;
     for (const auto& [prefix, reply] : rules_)
       if (command.rfind(prefix, 0) == 0) {
@@ -87,19 +55,24 @@ class RulePort : public ModemIo {
       }
     answers_.push_back(answer);
     heard_ += answer;
-    pending_.insert(pending_.end(), answer.begin(), answer.end());
-    return status_ = kPortOk;
+    return answer;
+  }
+  bool Exhausted() const override { return answers_.size() >= kMostAnswers; }
+  void WhenQuiet() override {
+    if (unasked_.empty() || answers_.empty() || unasked_times_ >= 3) return;
+    ++unasked_times_;
+    answers_.back() += unasked_;
+    heard_ += unasked_;
+    Say(unasked_);
   }
 
+ private:
+  static constexpr size_t kMostAnswers = 40;
   std::vector<std::pair<std::string, std::string>> rules_;
   std::string unasked_;
   int unasked_times_ = 0;
   std::vector<std::string> answers_;
   std::string heard_;
-  std::deque<char> pending_;
-  DWORD timeout_ = 0;
-  int status_ = kPortOk;
-  int quiet_ = 0;
 };
 
 class RuleSession : public testing::FakeSession {
@@ -168,8 +141,8 @@ void ScriptSeeds(const std::string& build_dir, SeedWriter& out) {
     FaxEngine engine(script.data(), script.size(), &s, &s.log);
     s.engine = &engine;
     engine.Start(run.entry);
-    // A call the rules keep going (a modem that always answers) is stopped after a while; what
-    // was answered by then is the seed.
+    // A backstop for a script that loops without waiting on the modem: what was answered by the
+    // time it is stopped is the seed.
     std::mutex m;
     std::condition_variable ended;
     bool done = false;

@@ -14,6 +14,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/stored_bytes.h"
 #include "platform/registry/registry.h"
 #include "platform/rqsdb/row_journal.h"
 #include "platform/rqsdb/table.h"
@@ -128,33 +129,20 @@ void JournalSeeds(SeedWriter& out) {
   fs::remove_all(dir);
 }
 
-std::vector<uint8_t> Stored(CObject& object) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-  }
-  std::vector<uint8_t> bytes(size_t(file.GetLength()));
-  file.SeekToBegin();
-  file.Read(bytes.data(), UINT(bytes.size()));
-  return bytes;
-}
-
 void SerialSeeds(SeedWriter& out) {
   CWKSerialCommConfig plain;
-  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "defaults", Stored(plain));
+  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "defaults", StoredBytes(plain));
   CWKSerialCommConfig fast;
   fast.m_nPort = 2;
   fast.m_dwBaudRate = 115200;  // above 65535: bits kept in the high halves
   fast.m_dwFlowControl = CWKSerialCommConfig::flowHardware;
   fast.m_nParity = 2;
   fast.m_nStopBits = 2;
-  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "115200-hardware", Stored(fast));
+  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "115200-hardware", StoredBytes(fast));
   CWKSerialCommConfig highest;
   highest.m_dwBaudRate = CWKSerialCommConfig::kMaxArchivedBaudRate;
   highest.m_dwFlowControl = CWKSerialCommConfig::flowXonXoff;
-  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "highest-rate", Stored(highest));
+  out.Put("classlib/controls/fuzz/corpus/fuzz_serial_config", "highest-rate", StoredBytes(highest));
 }
 
 void ArchiveSeeds(SeedWriter& out) {

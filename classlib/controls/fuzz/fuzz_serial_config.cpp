@@ -8,21 +8,9 @@
 #include "classlib/controls/WKSerialCommConfig.h"
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/stored_bytes.h"
 
 namespace {
-
-std::vector<BYTE> Store(CWKSerialCommConfig& config) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    config.Serialize(ar);
-    ar.Close();
-  }
-  std::vector<BYTE> bytes(size_t(file.GetLength()));
-  file.SeekToBegin();
-  file.Read(bytes.data(), UINT(bytes.size()));
-  return bytes;
-}
 
 // False when the archive refused the bytes.
 bool Load(const uint8_t* data, size_t size, CWKSerialCommConfig* config) {
@@ -44,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CWKSerialCommConfig config;
   if (!Load(bytes.data(), bytes.size(), &config)) return 0;
   (void)config.GetPortName();
-  std::vector<BYTE> saved = Store(config);
+  std::vector<BYTE> saved = StoredBytes(config);
   if (saved.size() != 18) abort();
   CWKSerialCommConfig again;
-  if (!Load(saved.data(), saved.size(), &again) || Store(again) != saved) abort();
+  if (!Load(saved.data(), saved.size(), &again) || StoredBytes(again) != saved) abort();
   return 0;
 }
