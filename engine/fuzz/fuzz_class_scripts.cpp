@@ -15,10 +15,6 @@
 #include "engine/fuzz/answering_port.h"
 #include "engine/tests/support/EngineFakes.h"
 
-// The script's pauses only pace a real modem; skipping them keeps runs fast. (Linked with
-// --wrap for the engine's calls to Sleep.)
-extern "C" void __wrap__Z5Sleepj(unsigned) {}
-
 namespace {
 
 using namespace vx::engine;
