@@ -278,6 +278,9 @@ TEST(TextHelpers, NumbersAndPictures) {
   EXPECT_EQ(std::string(buf, 5), "*****");
   c4dtoa45(2.5, buf, 6, 2);
   EXPECT_EQ(std::string(buf, 6), "  2.50");
+  std::vector<char> wide(600, '?');  // wider than any column, still written whole
+  c4dtoa45(-2.5, wide.data(), 600, 1);
+  EXPECT_EQ(std::string(wide.data(), 600), std::string(596, ' ') + "-2.5");
   EXPECT_EQ(c4atol("   42xx", 5), 42);
   EXPECT_EQ(c4atol("     ", 5), 0);
   EXPECT_DOUBLE_EQ(c4atod(" -3.25", 6), -3.25);
