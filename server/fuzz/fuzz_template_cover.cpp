@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "server/CoverPageRenderer.h"
@@ -32,7 +33,12 @@ std::string CoverPath() {
     char tmpl[] = "/tmp/cover-fuzz.XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) abort();
-    return std::string(dir) + "/page.pg";
+    static std::string kept = dir;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(kept, ec);
+    });
+    return kept + "/page.pg";
   }();
   return path;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ inline HMODULE LoadBundle(const std::vector<uint8_t>& bytes) {
     char tmpl[] = "/tmp/resource-fuzz.XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) std::abort();
-    return std::string(dir) + "/fuzzres.vxres";
+    static std::string kept = dir;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(kept, ec);
+    });
+    return kept + "/fuzzres.vxres";
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
