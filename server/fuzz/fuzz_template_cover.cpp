@@ -1,16 +1,13 @@
 // A template cover file from outside, drawn as a page is: whatever the reader accepts (fonts,
 // rectangles, lines, texts with their '%' fields filled from a job's record, a logo that cannot be
 // placed) must draw within the page's objects and give back every font and pen it selected.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "server/CoverPageRenderer.h"
 #include "server/TemplateCoverPage.h"
+#include "tools/fuzzsupport/scratch_folder.h"
 
 namespace {
 
@@ -28,29 +25,10 @@ const vx::shared::FaxSendRecord& Record() {
   return record;
 }
 
-std::string CoverPath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/cover-fuzz.XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) abort();
-    static std::string kept = dir;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(kept, ec);
-    });
-    return kept + "/page.pg";
-  }();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = CoverPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = vx::fuzz::WriteScratchFile("page.pg", data, size);
   vx::server::TemplateCoverPage page(Record(), nullptr, path + ".tif", nullptr);
   if (!page.Open(path)) return 0;
   HDC dc = CreateCompatibleDC(nullptr);
