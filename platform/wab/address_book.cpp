@@ -570,6 +570,8 @@ HRESULT OpenBook(const std::string& folder, IAddrBook** address_book, IWABObject
 
 extern "C" __attribute__((visibility("default"))) HRESULT WABOpen(IAddrBook** address_book, IWABObject** wab_object,
                                                                     WAB_PARAM* param, DWORD reserved) {
+  if (address_book) *address_book = nullptr;
+  if (wab_object) *wab_object = nullptr;
   if (param && param->cbSize != WAB_PARAM_SIZE && param->cbSize != sizeof(WAB_PARAM)) return MAPI_E_INVALID_PARAMETER;
   std::string name = param && param->szFileName ? param->szFileName : "";
   return vx::wab::OpenBook(name.empty() ? vx::wab::DefaultBookFolder() : name, address_book, wab_object);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/registry/registry.h"
+
 namespace vx::wab::test {
 
 OpenedBook::OpenedBook(const std::string& folder) {
@@ -152,6 +154,30 @@ HRESULT OpenedBook::AddMember(const std::string& list_id, const std::string& mem
   }
   list->Release();
   return hr;
+}
+
+HRESULT OpenLikeTheClient(const char* file_name, IAddrBook** book, IWABObject** buffers, ULONG param_size) {
+  char path[260] = {};
+  HKEY key = nullptr;
+  bool found = false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\WAB\\DLLPath", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD size = 259, type = 0;
+    found = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(path), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  if (!found) {
+    UINT n = GetSystemDirectoryA(path, sizeof path);
+    std::string full = std::string(path, n);
+    if (full.empty() || full.back() != '\\') full += '\\';
+    full += "wab32.dll";
+    std::snprintf(path, sizeof path, "%s", full.c_str());
+  }
+  HMODULE module = LoadLibraryA(path);
+  if (!module) return E_FAIL;
+  auto open = reinterpret_cast<LPWABOPEN>(GetProcAddress(module, WAB_OPEN_NAME));
+  if (!open) return E_FAIL;
+  WAB_PARAM param{param_size, nullptr, const_cast<LPSTR>(file_name && *file_name ? file_name : nullptr), 0};
+  return open(book, buffers, &param, 0);
 }
 
 void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files) {

@@ -41,6 +41,11 @@ struct OpenedBook {
   HRESULT SetText(IMAPIProp* entry, ULONG tag, const std::string& text);
 };
 
+// Opens the book the way the client does: the library named by HKLM
+// "SOFTWARE\Microsoft\WAB\DLLPath" (else wab32.dll in the system folder), its WABOpen called
+// with the 16-byte parameter record. The library stays loaded.
+HRESULT OpenLikeTheClient(const char* file_name, IAddrBook** book, IWABObject** buffers, ULONG param_size = 16);
+
 // Writes the files of a folder (name -> content).
 void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files);
 std::string ReadFile(const std::string& path);
