@@ -93,16 +93,26 @@ void AppendFolded(std::string* out, const std::string& line) {
   out->append("\r\n");
 }
 
+// A double quote cannot stand inside a name or a parameter value; one read from a damaged card
+// is left out, so the line reads back as it was meant.
+std::string WithoutQuotes(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '"') out += c;
+  return out;
+}
+
 std::string Compose(const VcardLine& line) {
   std::string text;
-  if (!line.group.empty()) text += line.group + ".";
-  text += line.name;
+  if (!line.group.empty()) text += WithoutQuotes(line.group) + ".";
+  text += WithoutQuotes(line.name);
   for (const VcardParam& p : line.params) {
-    text += ";" + p.name + "=";
+    text += ";" + WithoutQuotes(p.name) + "=";
     for (size_t i = 0; i < p.values.size(); ++i) {
       if (i) text += ",";
-      bool quote = p.values[i].find_first_of(":;,") != std::string::npos;
-      text += quote ? "\"" + p.values[i] + "\"" : p.values[i];
+      std::string value = WithoutQuotes(p.values[i]);
+      bool quote = value.find_first_of(":;,") != std::string::npos;
+      text += quote ? "\"" + value + "\"" : value;
     }
   }
   return text + ":" + line.value;
