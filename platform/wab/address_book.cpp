@@ -90,28 +90,7 @@ HRESULT ReturnProps(Book& book, const std::vector<Prop>& props, SPropTagArray* t
   return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }
 
-// Reference counting shared by every object here.
-template <typename Interface>
-class Counted : public Interface {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Counted() = default;
-  HRESULT Give(void** object) {
-    AddRef();
-    *object = static_cast<IUnknown*>(this);
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using vx::com::Counted;
 
 // ---- tables ----
 

@@ -7,9 +7,7 @@
 #include <cstdint>
 
 #include "platform/kernel/kernel.h"
-
-typedef GUID IID;
-typedef const IID& REFIID;
+#include "platform/ole/unknown.h"
 
 // The 16 that callers put in WAB_PARAM's size names this layout (size, window, file name, flags);
 // it is not sizeof on a 64-bit build.
@@ -144,30 +142,12 @@ struct SRowSet {
 #define MAPI_E_COLLISION ((HRESULT)0x80040604L)
 
 // Interface ids.
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IMAPITable = {0x00020301, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IMAPIProp = {0x00020303, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IMailUser = {0x0002030A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IMAPIContainer = {0x0002030B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IABContainer = {0x0002030D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDistList = {0x0002030E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-inline bool IsEqualIID(REFIID a, REFIID b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
-
-struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IUnknown() = default;
-};
-typedef IUnknown* LPUNKNOWN;
 
 struct IMAPIProp : IUnknown {
   virtual HRESULT SaveChanges(ULONG flags) = 0;
