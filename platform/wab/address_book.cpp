@@ -183,7 +183,7 @@ class EntryCore {
   bool IsList() const { return card_.IsList(); }
   const std::string& Uid() const { return card_.uid; }
   Book& GetBook() { return *book_; }
-  BookRef BookShared() { return book_; }
+  BookRef BookShared() const { return book_; }
 
   HRESULT GetProps(SPropTagArray* tags, ULONG* count, LPSPropValue* values) {
     Vcard view = Current();
@@ -331,45 +331,40 @@ class ContainerCore {
   std::string list_;
 };
 
-class MailUser final : public Counted<IMailUser> {
+// Entries: objects whose property calls go to an EntryCore.
+template <typename Base>
+class EntryObject : public Base {
  public:
-  explicit MailUser(EntryCore core) : core_(std::move(core)) {}
+  template <typename... Args>
+  explicit EntryObject(EntryCore core, Args&&... args) : Base(std::forward<Args>(args)...), core_(std::move(core)) {}
+  HRESULT SaveChanges(ULONG flags) override { return core_.SaveChanges(flags); }
+  HRESULT GetProps(SPropTagArray* tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
+    return core_.GetProps(tags, count, values);
+  }
+  HRESULT SetProps(ULONG count, LPSPropValue values, SPropProblemArray** problems) override {
+    return core_.SetProps(count, values, problems);
+  }
+
+ protected:
+  EntryCore core_;
+};
+
+class MailUser final : public EntryObject<Counted<IMailUser>> {
+ public:
+  explicit MailUser(EntryCore core) : EntryObject(std::move(core)) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return MAPI_E_INVALID_PARAMETER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMAPIProp) || IsEqualIID(iid, IID_IMailUser)) return Give(object);
     *object = nullptr;
     return MAPI_E_INTERFACE_NOT_SUPPORTED;
   }
-  HRESULT SaveChanges(ULONG flags) override { return core_.SaveChanges(flags); }
-  HRESULT GetProps(SPropTagArray* tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
-    return core_.GetProps(tags, count, values);
-  }
-  HRESULT SetProps(ULONG count, LPSPropValue values, SPropProblemArray** problems) override {
-    return core_.SetProps(count, values, problems);
-  }
-
- private:
-  EntryCore core_;
 };
 
-class DistList final : public Counted<IDistList> {
+// The root and the lists: objects whose container calls go to a ContainerCore.
+template <typename Interface>
+class ContainerObject : public Counted<Interface> {
  public:
-  explicit DistList(EntryCore core) : core_(std::move(core)), container_(core_.BookShared(), core_.Uid()) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return MAPI_E_INVALID_PARAMETER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMAPIProp) || IsEqualIID(iid, IID_IMAPIContainer) ||
-        IsEqualIID(iid, IID_IABContainer) || IsEqualIID(iid, IID_IDistList))
-      return Give(object);
-    *object = nullptr;
-    return MAPI_E_INTERFACE_NOT_SUPPORTED;
-  }
-  HRESULT SaveChanges(ULONG flags) override { return core_.SaveChanges(flags); }
-  HRESULT GetProps(SPropTagArray* tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
-    return core_.GetProps(tags, count, values);
-  }
-  HRESULT SetProps(ULONG count, LPSPropValue values, SPropProblemArray** problems) override {
-    return core_.SetProps(count, values, problems);
-  }
+  ContainerObject(BookRef book, std::string list_uid) : container_(std::move(book), std::move(list_uid)) {}
   HRESULT GetContentsTable(ULONG flags, IMAPITable** table) override { return container_.GetContentsTable(flags, table); }
   HRESULT OpenEntry(ULONG cb, LPENTRYID id, const IID* iid, ULONG flags, ULONG* type, IUnknown** object) override {
     return container_.OpenEntry(cb, id, iid, flags, type, object);
@@ -379,14 +374,26 @@ class DistList final : public Counted<IDistList> {
   }
   HRESULT DeleteEntries(ENTRYLIST* entries, ULONG flags) override { return container_.DeleteEntries(entries, flags); }
 
- private:
-  EntryCore core_;
+ protected:
   ContainerCore container_;
 };
 
-class RootContainer final : public Counted<IABContainer> {
+class DistList final : public EntryObject<ContainerObject<IDistList>> {
  public:
-  explicit RootContainer(BookRef book) : book_(book), container_(book, std::string()) {}
+  explicit DistList(const EntryCore& core) : EntryObject(core, core.BookShared(), core.Uid()) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return MAPI_E_INVALID_PARAMETER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMAPIProp) || IsEqualIID(iid, IID_IMAPIContainer) ||
+        IsEqualIID(iid, IID_IABContainer) || IsEqualIID(iid, IID_IDistList))
+      return Give(object);
+    *object = nullptr;
+    return MAPI_E_INTERFACE_NOT_SUPPORTED;
+  }
+};
+
+class RootContainer final : public ContainerObject<IABContainer> {
+ public:
+  explicit RootContainer(BookRef book) : ContainerObject(book, std::string()), book_(book) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return MAPI_E_INVALID_PARAMETER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMAPIProp) || IsEqualIID(iid, IID_IMAPIContainer) ||
@@ -405,18 +412,9 @@ class RootContainer final : public Counted<IABContainer> {
     return ReturnProps(*book_, props, tags, count, values);
   }
   HRESULT SetProps(ULONG count, LPSPropValue values, SPropProblemArray** problems) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT GetContentsTable(ULONG flags, IMAPITable** table) override { return container_.GetContentsTable(flags, table); }
-  HRESULT OpenEntry(ULONG cb, LPENTRYID id, const IID* iid, ULONG flags, ULONG* type, IUnknown** object) override {
-    return container_.OpenEntry(cb, id, iid, flags, type, object);
-  }
-  HRESULT CreateEntry(ULONG cb, LPENTRYID id, ULONG flags, IMAPIProp** entry) override {
-    return container_.CreateEntry(cb, id, flags, entry);
-  }
-  HRESULT DeleteEntries(ENTRYLIST* entries, ULONG flags) override { return container_.DeleteEntries(entries, flags); }
 
  private:
   BookRef book_;
-  ContainerCore container_;
 };
 
 IMAPIProp* MakeEntry(BookRef book, StoredCard card, bool is_new) {

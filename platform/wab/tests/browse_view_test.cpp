@@ -15,13 +15,7 @@ namespace {
 
 // The registered program's path: the DefaultIcon value without its ",N" icon index.
 std::string ProgramPath() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProgramIconKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
-  char value[260] = {};
-  DWORD size = 259, type = 0;
-  LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
-  RegCloseKey(key);
-  std::string path = rc == ERROR_SUCCESS ? value : "";
+  std::string path = MachineDefaultValue(kProgramIconKey);
   return path.size() >= 2 ? path.substr(0, path.size() - 2) : std::string();
 }
 

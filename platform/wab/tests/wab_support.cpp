@@ -1,5 +1,6 @@
 #include "platform/wab/tests/wab_support.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,16 +157,21 @@ HRESULT OpenedBook::AddMember(const std::string& list_id, const std::string& mem
   return hr;
 }
 
+std::string MachineDefaultValue(const char* key_path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
+  char value[260] = {};
+  DWORD size = 259, type = 0;
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::string(value) : std::string();
+}
+
 HRESULT OpenLikeTheClient(const char* file_name, IAddrBook** book, IWABObject** buffers, ULONG param_size) {
   char path[260] = {};
-  HKEY key = nullptr;
-  bool found = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\WAB\\DLLPath", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    DWORD size = 259, type = 0;
-    found = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(path), &size) == ERROR_SUCCESS;
-    RegCloseKey(key);
-  }
-  if (!found) {
+  std::string named = MachineDefaultValue("SOFTWARE\\Microsoft\\WAB\\DLLPath");
+  std::snprintf(path, sizeof path, "%s", named.c_str());
+  if (named.empty()) {
     UINT n = GetSystemDirectoryA(path, sizeof path);
     std::string full = std::string(path, n);
     if (full.empty() || full.back() != '\\') full += '\\';

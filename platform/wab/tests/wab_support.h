@@ -46,6 +46,10 @@ struct OpenedBook {
 // with the 16-byte parameter record. The library stays loaded.
 HRESULT OpenLikeTheClient(const char* file_name, IAddrBook** book, IWABObject** buffers, ULONG param_size = 16);
 
+// The default value of an HKEY_LOCAL_MACHINE key, read as the client reads it (at most 259
+// bytes); "" when the key or value is missing.
+std::string MachineDefaultValue(const char* key);
+
 // Writes the files of a folder (name -> content).
 void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files);
 std::string ReadFile(const std::string& path);
