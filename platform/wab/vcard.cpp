@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace vx::wab {
 namespace {
@@ -93,21 +94,24 @@ void AppendFolded(std::string* out, const std::string& line) {
   out->append("\r\n");
 }
 
-// A double quote cannot stand inside a name or a parameter value; one read from a damaged card
-// is left out, so the line reads back as it was meant.
-std::string WithoutQuotes(const std::string& text) {
+// A damaged card can bring characters into a name or parameter value that would end it early
+// when written (a quote in either; ':', ';', '=' or ',' in a name, '.' in a group); they are left
+// out, so the line reads back as it was meant.
+std::string Without(const std::string& text, const char* left_out) {
   std::string out;
   for (char c : text)
-    if (c != '"') out += c;
+    if (!std::strchr(left_out, c) || c == '\0') out += c;
   return out;
 }
+std::string WithoutQuotes(const std::string& text) { return Without(text, "\""); }
+std::string CleanName(const std::string& text) { return Without(text, "\":;=,."); }
 
 std::string Compose(const VcardLine& line) {
   std::string text;
-  if (!line.group.empty()) text += WithoutQuotes(line.group) + ".";
-  text += WithoutQuotes(line.name);
+  if (!line.group.empty()) text += CleanName(line.group) + ".";
+  text += CleanName(line.name);
   for (const VcardParam& p : line.params) {
-    text += ";" + WithoutQuotes(p.name) + "=";
+    text += ";" + CleanName(p.name) + "=";
     for (size_t i = 0; i < p.values.size(); ++i) {
       if (i) text += ",";
       std::string value = WithoutQuotes(p.values[i]);
