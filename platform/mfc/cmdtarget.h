@@ -9,6 +9,7 @@
 // ON_CONTROL_REFLECT and the ON_WM_..._REFLECT entries) before the parent sees them.
 #pragma once
 
+#include "platform/comctl/nmhdr.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/object.h"
@@ -74,13 +75,6 @@ struct VxMessageMap {
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 // Reflected messages arrive at the child as this base plus the message.
 #define WM_REFLECT_BASE 0xBC00
-
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-typedef NMHDR* LPNMHDR;
 
 #define DECLARE_MESSAGE_MAP()                         \
  protected:                                           \
