@@ -22,6 +22,7 @@
 #include "platform/mfc/printing.h"
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/splitter.h"
+#include "platform/mfc/toolbar.h"
 #include "platform/mfc/tracker.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/winapp.h"
