@@ -136,6 +136,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     b.iString = -1;
     if (ids && ids[i] == ID_SEPARATOR) {
       b.fsStyle = TBSTYLE_SEP;
+      b.fsState = TBSTATE_ENABLED;  // so its style reads as a plain separator
     } else {
       b.idCommand = ids ? int(ids[i]) : 0;
       b.iBitmap = image++;

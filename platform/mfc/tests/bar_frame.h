@@ -63,6 +63,10 @@ struct BarFrame {
     }
     status->m_bAutoDelete = TRUE;
     a->m_bAutoDelete = TRUE;
+    if (!with_b) {
+      delete b;
+      b = nullptr;
+    }
     pane->Create(nullptr, "pane", WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
     frame->RecalcLayout();
   }
