@@ -9,6 +9,7 @@
 
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
+#include "platform/mfc/tests/test_bundle.h"
 
 namespace vx::mfc::test {
 
@@ -43,10 +44,7 @@ struct BarFrame {
   HINSTANCE previous_resources = AfxGetResourceHandle();
   explicit BarFrame(bool with_b = true) {
     // The tool bars' buttons and the indicators' texts come from the framework tests' bundle.
-    std::string path = VX_MFC_TEST_BUNDLE_DIR;
-    if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
-    setenv("VX_MODULE_PATH", path.c_str(), 1);
-    AfxSetResourceHandle(LoadLibraryA("vxmfctest"));
+    UseTestBundle(VX_MFC_TEST_BUNDLE_DIR);
     frame->CreateEx(0, nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr, nullptr);
     status->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatus);
     static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PAGE, ID_INDICATOR_LINE};

@@ -11,17 +11,15 @@
 #include "platform/mfc/common_ctrls.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
+#include "platform/mfc/tests/test_bundle.h"
 
 namespace {
 
 class CommonCtrls : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitCommonControls();
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
-    module_ = LoadLibraryA("vxmfctest");
+    module_ = vx::mfc::test::UseTestBundle(VX_TEST_BUNDLE_DIR);
     ASSERT_NE(module_, nullptr);
-    AfxSetResourceHandle(module_);
     ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "controls",
                                  WS_POPUP | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr));
   }

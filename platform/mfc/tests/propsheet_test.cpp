@@ -9,6 +9,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
+#include "platform/mfc/tests/test_bundle.h"
 
 namespace {
 
@@ -66,11 +67,8 @@ class CSummaryPage : public CPropertyPage {
 class Sheets : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitCommonControls();
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
-    module_ = LoadLibraryA("vxmfctest");
+    module_ = vx::mfc::test::UseTestBundle(VX_TEST_BUNDLE_DIR);
     ASSERT_NE(module_, nullptr);
-    AfxSetResourceHandle(module_);
   }
   void TearDown() override {
     vx::user::SetModalTestHook(nullptr);
