@@ -74,11 +74,14 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD ctrl_style, DWORD style, CRect borde
   m_pDockSite = DYNAMIC_DOWNCAST(CFrameWnd, parent);
   m_bNcHorz = (m_dwStyle & CBRS_ORIENT_HORZ) || !(m_dwStyle & CBRS_ORIENT_VERT);
   InitCommonControls();
+  if (style & CBRS_TOOLTIPS) ctrl_style |= TBSTYLE_TOOLTIPS;
   // The bar places and sizes the control itself; the control only draws and clicks its buttons.
   DWORD window = WS_CHILD | WS_CLIPSIBLINGS | (style & WS_VISIBLE) | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER |
                  (ctrl_style & 0xFFFF);
   if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEA, nullptr, window, CRect(0, 0, 0, 0), parent, id)) return FALSE;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+  // Clicks and tip texts go to the frame, wherever the bar is docked or floats.
+  SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(parent->m_hWnd));
   SetSizes(m_sizeButton, m_sizeImage);
   if (m_pDockSite) m_pDockSite->m_listControlBars.AddTail(this);
   return TRUE;

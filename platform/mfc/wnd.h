@@ -167,7 +167,7 @@ class CWnd : public CCmdTarget {
   // The tool at `point` (client coordinates): its id, with `ti` filled in, or -1. The default
   // finds a visible child with an id: the child is the tool (TTF_IDISHWND), its text asked for
   // by TTN_NEEDTEXT, which a window that does not answer it fills from the string resource of
-  // the child's id (the part after a newline).
+  // the child's id (the part after a newline). Frames answer the tips of their tool bars so too.
   virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* ti) const;
   // Lays out the children with ids first..last that answer WM_SIZEPARENT (control bars), then
   // gives `left_over` the rest (with reposQuery: only tells the rest in `param_rect`).
@@ -256,5 +256,5 @@ void BeginBinding(CWnd* wnd);
 void EndBinding();
 // Tool tips of windows that enabled them (see CWnd::EnableToolTips).
 void FilterToolTipMessage(CWnd* wnd, const MSG* msg);
-BOOL DefaultToolTipText(NMHDR* nm, LRESULT* result);
+BOOL DefaultToolTipText(CWnd* wnd, NMHDR* nm, LRESULT* result);
 }  // namespace vx::mfc

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/mfc/common_ctrls.h"
+#include "platform/mfc/docview.h"
 #include "platform/mfc/winapp.h"
 
 namespace {
@@ -100,9 +101,12 @@ void FilterToolTipMessage(CWnd* wnd, const MSG* msg) {
   s.tip->RelayEvent(&relay);
 }
 
-BOOL DefaultToolTipText(NMHDR* nm, LRESULT* result) {
+BOOL DefaultToolTipText(CWnd* wnd, NMHDR* nm, LRESULT* result) {
+  // The tips of windows that enabled them, and every tip that asks a frame (a tool bar's, by the
+  // button's command), are answered from the string resources.
   TipState& s = State();
-  if (nm->code != TTN_NEEDTEXTA || !s.tip || nm->hwndFrom != s.tip->m_hWnd) return FALSE;
+  bool ours = s.tip && nm->hwndFrom == s.tip->m_hWnd;
+  if (nm->code != TTN_NEEDTEXTA || !(ours || wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))) return FALSE;
   auto* info = reinterpret_cast<NMTTDISPINFOA*>(nm);
   UINT id = UINT(nm->idFrom);
   if (info->uFlags & TTF_IDISHWND) id = UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(nm->idFrom)));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/kernel/clock.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/bar_frame.h"
 
@@ -165,6 +166,43 @@ TEST(ToolBars, IdleUpdatesEnableButtonsAndSetPanes) {
   idle.LoadString(AFX_IDS_IDLEMESSAGE);
   EXPECT_STREQ(status->GetPaneText(0), idle);
   app.m_pMainWnd = nullptr;
+}
+
+TEST(ToolBars, ButtonTipsComeFromTheCommandsStringsDockedOrFloating) {
+  vx::kernel::ManualClock clock;
+  vx::kernel::SetClockForTesting(&clock);
+  BarFrame f;
+  f.b->SetBarStyle(f.b->GetBarStyle() | CBRS_TOOLTIPS);
+  auto* bar = new CToolBar;
+  bar->m_bAutoDelete = TRUE;
+  ASSERT_TRUE(bar->CreateEx(f.frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
+                            AFX_IDW_TOOLBAR + 5));
+  ASSERT_TRUE(bar->LoadToolBar(IDR_FAXBAR));
+  bar->EnableDocking(CBRS_ALIGN_ANY);
+  f.frame->DockControlBar(bar);
+  HWND tip = reinterpret_cast<HWND>(bar->SendMessage(TB_GETTOOLTIPS));
+  ASSERT_NE(tip, nullptr);
+  auto hover = [&](int index) -> std::string {
+    CRect r;
+    bar->GetItemRect(index, &r);
+    CPoint at = r.CenterPoint();
+    CPoint screen = at;
+    bar->ClientToScreen(&screen);
+    SetCursorPos(screen.x, screen.y);
+    bar->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    vx::user::PumpPendingMessages();  // the move the cursor's arrival posts, before the delay runs
+    clock.Advance(int(GetDoubleClickTime()) + 10);
+    vx::user::PumpPendingMessages();
+    char text[64] = "";
+    GetWindowTextA(tip, text, sizeof text);
+    return IsWindowVisible(tip) ? text : "";
+  };
+  EXPECT_EQ(hover(0), "Send") << "the part of the command's string after the newline";
+  f.frame->FloatControlBar(bar, CPoint(300, 300));
+  ASSERT_TRUE(bar->IsFloating());
+  bar->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(-50, -50));
+  EXPECT_EQ(hover(1), "Open") << "the frame still answers while the bar floats";
+  vx::kernel::SetClockForTesting(nullptr);
 }
 
 TEST(StatusBars, TheStretchingPaneTakesWhatTheOthersLeave) {
