@@ -54,6 +54,9 @@ TEST(ToolBars, LoadedButtonsInfoAndText) {
   bar.GetWindowRect(&r);
   EXPECT_EQ(r.Height(), bar.m_sizeButton.cy + 2 + 2 + 1);
   EXPECT_FALSE(CToolBar().LoadToolBar(9999)) << "no such resource";
+  ASSERT_NE(::FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_BADBAR), MAKEINTRESOURCEA(241)), nullptr);
+  EXPECT_FALSE(bar.LoadToolBar(IDR_BADBAR)) << "a count beyond the resource's end";
+  EXPECT_EQ(bar.GetCount(), 4) << "and the bar keeps its buttons";
 }
 
 TEST(ToolBars, RowsForEachEdgeAndFloatingWidth) {

@@ -14,3 +14,4 @@
 #define IDD_WIZ_SUMMARY 722
 #define IDC_WIZ_NAME 730
 #define IDC_WIZ_NOTE 731
+#define IDR_BADBAR 703
