@@ -4,6 +4,7 @@
 
 #include "platform/mfc/archive.h"
 #include "platform/mfc/collections.h"
+#include "platform/mfc/common_ctrls.h"
 #include "platform/mfc/controlbar.h"
 #include "platform/mfc/ctrls.h"
 #include "platform/mfc/dialog.h"
@@ -19,7 +20,9 @@
 #include "platform/mfc/menu.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/printing.h"
+#include "platform/mfc/propsheet.h"
 #include "platform/mfc/splitter.h"
+#include "platform/mfc/toolbar.h"
 #include "platform/mfc/tracker.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/winapp.h"

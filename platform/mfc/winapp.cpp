@@ -30,6 +30,8 @@ HINSTANCE AfxGetResourceHandle() { return g_resources_set ? g_resources.load() :
 void AfxSetResourceHandle(HINSTANCE module) {
   g_resources = module;
   g_resources_set = true;
+  // CString::LoadString reads the same module.
+  vx::mfc::SetResourceModule(module);
 }
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT help_id) {

@@ -225,7 +225,10 @@ BOOL CWnd::DestroyWindow() {
   return ok;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* msg) {
+  if (m_bToolTips) vx::mfc::FilterToolTipMessage(this, msg);
+  return FALSE;
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
@@ -347,7 +350,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   CWnd* child = FromHandlePermanent(nm->hwndFrom);
   if (child && child->OnChildNotify(WM_NOTIFY, 0, lParam, result)) return TRUE;
   const VxMapEntry* e = FindEntry(WM_NOTIFY, nm->code, UINT(nm->idFrom));
-  if (!e) return FALSE;
+  if (!e) return vx::mfc::DefaultToolTipText(this, nm, result);
   (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(nm, result);
   return TRUE;
 }

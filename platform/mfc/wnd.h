@@ -18,6 +18,7 @@
 class CDataExchange;
 class CFrameWnd;
 class CMenu;
+struct TOOLINFOA;
 
 // Where a window sits when it is shown normally, maximised or minimised (44 bytes; stored as
 // settings, so its layout is kept).
@@ -160,6 +161,14 @@ class CWnd : public CCmdTarget {
   DWORD GetExStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
   BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+  // Tips for the tools OnToolHitTest finds under the mouse (the thread's one tip window follows
+  // the mouse messages this window's PreTranslateMessage sees).
+  BOOL EnableToolTips(BOOL enable = TRUE);
+  // The tool at `point` (client coordinates): its id, with `ti` filled in, or -1. The default
+  // finds a visible child with an id: the child is the tool (TTF_IDISHWND), its text asked for
+  // by TTN_NEEDTEXT, which a window that does not answer it fills from the string resource of
+  // the child's id (the part after a newline). Frames answer the tips of their tool bars so too.
+  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* ti) const;
   // Lays out the children with ids first..last that answer WM_SIZEPARENT (control bars), then
   // gives `left_over` the rest (with reposQuery: only tells the rest in `param_rect`).
   void RepositionBars(UINT first, UINT last, UINT left_over, UINT flags = 0, LPRECT param_rect = nullptr,
@@ -224,6 +233,7 @@ class CWnd : public CCmdTarget {
   std::vector<HWND> m_modalDisabled;  // what BeginModalState disabled, enabled again at the end
   RECT m_rectNormal = {0, 0, 0, 0};   // the last rectangle while neither maximised nor minimised
   BOOL m_bNormalKnown = FALSE;
+  BOOL m_bToolTips = FALSE;
 
   friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
 };
@@ -244,4 +254,7 @@ namespace vx::mfc {
 // The hook that binds a window to the object being created (used by CWnd and CDialog).
 void BeginBinding(CWnd* wnd);
 void EndBinding();
+// Tool tips of windows that enabled them (see CWnd::EnableToolTips).
+void FilterToolTipMessage(CWnd* wnd, const MSG* msg);
+BOOL DefaultToolTipText(CWnd* wnd, NMHDR* nm, LRESULT* result);
 }  // namespace vx::mfc

@@ -1,5 +1,6 @@
-// A frame for the bar tests: two tool-bar-like bars of coloured blocks docked at the top, a
-// status strip at the bottom and a plain pane; views that draw a white page.
+// A frame for the bar tests: two flat tool bars with grippers docked at the top (their buttons
+// coloured squares), a status bar with two indicators at the bottom and a plain pane; views that
+// draw a white page.
 #pragma once
 
 #include <memory>
@@ -7,38 +8,20 @@
 #include <tuple>
 
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/tests/resources/framework_ids.h"
+#include "platform/mfc/tests/test_bundle.h"
 
 namespace vx::mfc::test {
 
 constexpr UINT kBarA = AFX_IDW_TOOLBAR, kBarB = AFX_IDW_TOOLBAR + 2, kStatus = AFX_IDW_STATUS_BAR;
 
-// A flat bar of coloured blocks standing for its buttons.
-class CBlockBar : public CControlBar {
+// A flat tool bar that counts its idle updates.
+class CCountingToolBar : public CToolBar {
  public:
-  COLORREF colour = RGB(0, 120, 215);
   int updates = 0;
-  void DoPaint(CDC* dc) override {
-    CRect r;
-    GetClientRect(&r);
-    CalcInsideRect(r, (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING));
-    bool horz = r.Width() >= r.Height();
-    for (int i = 0; i < 6; ++i) {
-      CRect block = horz ? CRect(r.left + i * 30 + 3, r.top + 3, r.left + i * 30 + 27, r.bottom - 3)
-                         : CRect(r.left + 3, r.top + i * 30 + 3, r.right - 3, r.top + i * 30 + 27);
-      dc->FillSolidRect(block, colour);
-    }
-  }
-  void OnUpdateCmdUI(CFrameWnd*, BOOL) override { ++updates; }
-};
-
-class CStatusStrip : public CControlBar {
- public:
-  void DoPaint(CDC* dc) override {
-    CRect r;
-    GetClientRect(&r);
-    CalcInsideRect(r, TRUE);
-    dc->SetBkMode(TRANSPARENT);
-    dc->TextOut(r.left + 2, r.top + 2, "Ready", 5);
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disable) override {
+    ++updates;
+    CToolBar::OnUpdateCmdUI(target, disable);
   }
 };
 
@@ -54,30 +37,40 @@ class CPaperView : public CView {
 
 struct BarFrame {
   CFrameWnd* frame = new CFrameWnd;
-  CBlockBar* a = new CBlockBar;
-  CBlockBar* b = new CBlockBar;
-  CStatusStrip* status = new CStatusStrip;
+  CCountingToolBar* a = new CCountingToolBar;
+  CCountingToolBar* b = new CCountingToolBar;
+  CStatusBar* status = new CStatusBar;
   CWnd* pane = new CWnd;
+  HINSTANCE previous_resources = AfxGetResourceHandle();
   explicit BarFrame(bool with_b = true) {
+    // The tool bars' buttons and the indicators' texts come from the framework tests' bundle.
+    UseTestBundle(VX_MFC_TEST_BUNDLE_DIR);
     frame->CreateEx(0, nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr, nullptr);
-    status->CreateBar(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatus, CSize(0, 20));
+    status->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatus);
+    static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PAGE, ID_INDICATOR_LINE};
+    status->SetIndicators(kIndicators, 3);
     frame->EnableDocking(CBRS_ALIGN_ANY);
-    for (auto [bar, id, colour] : {std::tuple{a, kBarA, RGB(0, 120, 215)}, std::tuple{b, kBarB, RGB(200, 80, 0)}}) {
+    for (auto [bar, id, resource] : {std::tuple{a, kBarA, IDR_MAINBAR}, std::tuple{b, kBarB, IDR_FAXBAR}}) {
       if (bar == b && !with_b) continue;
-      bar->colour = colour;
       bar->m_bAutoDelete = TRUE;
-      bar->CreateBar(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, id, CSize(180, 22));
+      bar->CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, CRect(0, 0, 0, 0), id);
+      bar->LoadToolBar(resource);
       bar->SetWindowText(id == kBarA ? "Fax" : "View");
       bar->EnableDocking(CBRS_ALIGN_ANY);
       frame->DockControlBar(bar);
     }
     status->m_bAutoDelete = TRUE;
     a->m_bAutoDelete = TRUE;
+    if (!with_b) {
+      delete b;
+      b = nullptr;
+    }
     pane->Create(nullptr, "pane", WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
     frame->RecalcLayout();
   }
   ~BarFrame() {
     if (frame->m_hWnd) frame->DestroyWindow();
+    AfxSetResourceHandle(previous_resources);
     delete pane;
   }
   // The pane becomes a splitter of two page views, the first column 200 wide.

@@ -21,9 +21,14 @@ TEST(ControlBars, LayoutByEdgeAndVisibility) {
   f.frame->ShowControlBar(f.b, FALSE, FALSE);
   RECT client;
   f.frame->GetClientRect(&client);
-  // A bar's thickness on each kind of edge: its content, padding, and its bottom border line
-  // (CBRS_TOP) when horizontal; content, padding and gripper across when vertical.
-  const int horz = 27, vert = 30, status = 25;
+  // A tool bar's thickness on each kind of edge: its 23x22 buttons and the padding (2 above and
+  // below, 4 beside), with its border line below (CBRS_TOP) adding to the height; the gripper
+  // lies along the bar. The status bar: a line of text and its padding.
+  const int horz = 22 + 2 + 2 + 1, vert = 23 + 4 + 4;
+  CRect status_rect;
+  f.status->GetWindowRect(&status_rect);
+  const int status = status_rect.Height();
+  EXPECT_GE(status, 18);
   struct Case {
     UINT dock;
     BOOL shown;
@@ -114,7 +119,7 @@ TEST(ControlBars, DraggedOffItFloatsAndADoubleClickDocksItBack) {
   EXPECT_TRUE(f.InFrame(f.a) == before);
   EXPECT_EQ(top->m_arrBars[1], f.a);
   // And a double click on a docked bar floats it where it last floated.
-  f.a->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(3, 3));
+  f.a->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(-5, 3));  // on the gripper, not a button
   ASSERT_TRUE(f.a->IsFloating());
   f.a->GetParentFrame()->GetWindowRect(&at);
   EXPECT_EQ(at.left, bar_screen.left + (drop.x - grip.x));
@@ -203,13 +208,18 @@ TEST(ControlBars, FrameWithBarsAndSplitterRendersHeadless) {
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(f.frame->m_hWnd), (dir + "/frame_bars_splitter.png").c_str()));
   HWND mini = f.b->GetParentFrame()->m_hWnd;
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(mini), (dir + "/floating_bar.png").c_str()));
-  // Facts of the picture: the docked bar's first block, the split bar's face, the status strip.
+  // Facts of the picture: the first button's image on the docked and the floating bar (the
+  // image centred in its button), the split bar's face, the status bar's pane texts.
+  RECT first;
+  f.a->GetItemRect(0, &first);
+  EXPECT_EQ(first.left, 0) << "the borders and gripper lie outside the buttons";
   CClientDC a(f.a);
-  EXPECT_EQ(a.GetPixel(6 + 8 + 10, 13), RGB(0, 120, 215));
+  EXPECT_EQ(a.GetPixel(11, 10), RGB(200, 0, 0));
+  CClientDC b(f.b);
+  EXPECT_EQ(b.GetPixel(11, 10), RGB(200, 0, 0));
   CClientDC s(&splitter);
   EXPECT_EQ(s.GetPixel(203, 50), GetSysColor(COLOR_BTNFACE));
-  CClientDC b(f.b);
-  EXPECT_EQ(b.GetPixel(6 + 10, 13), RGB(200, 80, 0));  // floating: no gripper
+  EXPECT_STREQ(f.status->GetPaneText(1), "Page 999");
 }
 
 }  // namespace

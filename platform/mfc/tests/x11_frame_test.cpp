@@ -36,9 +36,9 @@ TEST(FrameOnX11, ShowsTheBarsAndSplitterAsDrawn) {
     });
     vx::xtest::SavePixelsPng(got, w, h, "x11_frame_bars_splitter.png");
     ASSERT_TRUE(same) << vx::xtest::FirstDifference(got, want, w);
-    size_t blue = 0;
-    for (uint32_t p : got) blue += p == 0x0078D7;  // the docked bar's blocks
-    EXPECT_GT(blue, 1000u);
+    size_t red = 0;
+    for (uint32_t p : got) red += p == 0xC80000;  // the first button of each tool bar
+    EXPECT_GE(red, 200u);
   }
   XCloseDisplay(dpy);
 }
