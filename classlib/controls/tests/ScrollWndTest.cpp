@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/controls/WKScrollWnd.h"
+#include "classlib/controls/tests/Hosted.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/registry/registry.h"
@@ -52,41 +53,7 @@ BEGIN_MESSAGE_MAP(ContentWnd, CWKScrollWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// A top-level host (a plain window or a dialog) with a 300 by 200 scroll window in it (no
-// border, bars shown as needed).
-struct Host {
-  CWnd top;
-  ContentWnd view;
-  explicit Host(bool in_dialog = false) {
-    vx::user::SetScreenSizeForTesting(1024, 768);
-    if (in_dialog) {
-      // A template with no controls: style, extended style, count, x, y, cx, cy, menu, class, title.
-      alignas(4) static const WORD tmpl[] = {LOWORD(WS_POPUP | WS_VISIBLE), HIWORD(WS_POPUP | WS_VISIBLE), 0, 0, 0,
-                                             0, 0, 200, 150, 0, 0, 0};
-      top.Attach(CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(tmpl), nullptr,
-                                            PlainDialogProc, 0));
-    } else {
-      top.CreateEx(0, AfxRegisterWndClass(0), "Host", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr);
-    }
-    view.CreateEx(0, AfxRegisterWndClass(0), nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &top, 1);
-  }
-  ~Host() {
-    if (top.m_hWnd) top.DestroyWindow();
-  }
-  CPoint Position() const { return view.GetDeviceScrollPosition(); }
-  COLORREF Pixel(int x, int y) {
-    RECT area = {x, y, x + 1, y + 1};
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top.m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
-    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-  }
-  void Paint() {
-    ::RedrawWindow(view.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    vx::user::PumpPendingMessages();
-  }
-};
+using Host = vx::classlib::test::Hosted<ContentWnd>;
 
 CSize Bars() { return CSize(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)); }
 
@@ -140,9 +107,7 @@ TEST(ScrollWnd, SmallContentIsPlacedAtEachOfNinePositions) {
   EXPECT_EQ(h.Pixel(150, 151), kOutside);
   EXPECT_EQ(h.Pixel(201, 100), kOutside);
   EXPECT_EQ(h.Pixel(150, 10), kOutside);
-  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::system(("mkdir -p " + dir).c_str());
-  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(h.top.m_hWnd), (dir + "/scroll_window_centred.png").c_str()));
+  EXPECT_TRUE(h.SavePng("scroll_window_centred.png"));
 }
 
 TEST(ScrollWnd, ScrollBarStateFollowsTheRules) {
