@@ -104,18 +104,6 @@ void CWKScrollWnd::FillOutsideRect(CDC* dc, CBrush* brush) {
   if (o.x > 0) fill(CRect(0, o.y, o.x, bottom));
 }
 
-void CWKScrollWnd::CalcWindowRect(LPRECT rect, UINT type) {
-  if (type == 1) {  // adjustOutside
-    CSize bars;
-    GetScrollBarSizes(bars);
-    const CSize size(rect->right - rect->left, rect->bottom - rect->top);
-    if (m_totalDev.cy > size.cy) rect->right += bars.cx;
-    if (m_totalDev.cx > size.cx) rect->bottom += bars.cy;
-  } else {
-    ::AdjustWindowRect(rect, GetStyle(), FALSE);
-  }
-}
-
 // --- scrolling ---------------------------------------------------------------------------------
 
 void CWKScrollWnd::OnHScroll(UINT code, UINT pos, CScrollBar*) { OnScroll(MAKEWORD(code, 0xFF), pos, TRUE); }

@@ -43,8 +43,6 @@ class CWKScrollWnd : public CWnd, public vx::classlib::ScrollZoom {
 
   void PreSubclassWindow() override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  // adjustOutside (1) makes room for the bars the content needs; adjustBorder (0) for the frame.
-  void CalcWindowRect(LPRECT rect, UINT type);
 
   int m_nContentAlign = 0;
   BOOL m_bSmoothScroll = FALSE;

@@ -281,6 +281,18 @@ void ScrollZoom::UpdateBars() {
   m_bInUpdateBars = FALSE;
 }
 
+void ScrollZoom::CalcWindowRect(LPRECT rect, UINT type) {
+  if (type == 1) {  // adjustOutside
+    CSize bars;
+    GetScrollBarSizes(bars);
+    const CSize size(rect->right - rect->left, rect->bottom - rect->top);
+    if (m_totalDev.cy > size.cy) rect->right += bars.cx;
+    if (m_totalDev.cx > size.cx) rect->bottom += bars.cy;
+  } else {
+    ::AdjustWindowRect(rect, Host().GetStyle(), FALSE);
+  }
+}
+
 BOOL ScrollZoom::OnScroll(UINT code, UINT pos, BOOL do_scroll) {
   CWnd& w = Host();
   const int old_x = w.GetScrollPos(SB_HORZ), old_y = w.GetScrollPos(SB_VERT);

@@ -34,6 +34,9 @@ class ScrollZoom {
   void GetScrollBarSizes(CSize& bars);
   void GetScrollBarState(CSize client, CSize& need, CSize& range, CPoint& move, BOOL inside_client);
 
+  // adjustOutside (1) makes room for the bars the content needs; adjustBorder (0) for the frame.
+  void CalcWindowRect(LPRECT rect, UINT type);
+
   virtual BOOL OnScroll(UINT code, UINT pos, BOOL do_scroll);
   virtual BOOL OnScrollBy(CSize by, BOOL do_scroll);
   BOOL DoMouseWheel(UINT flags, short delta, CPoint point);
