@@ -8,11 +8,13 @@
 
 #include "classlib/controls/WKImageViewer.h"
 #include "classlib/controls/tests/Hosted.h"
+#include "classlib/controls/tests/Picture.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
 
-constexpr COLORREF kMark = RGB(230, 20, 20);
+using vx::classlib::test::kMark;
+using vx::classlib::test::Picture;
 
 // Records how the palette was realised.
 class RecordingViewer : public CWKImageViewer {
@@ -25,26 +27,6 @@ class RecordingViewer : public CWKImageViewer {
   }
 };
 using Host = vx::classlib::test::Hosted<RecordingViewer>;
-
-// A 24-bit picture: a soft gradient, a red mark in the displayed top-left corner, a dark diagonal.
-CWKDIB Picture(int w, int h) {
-  CWKDIB dib;
-  EXPECT_TRUE(dib.Create(24, w, h));
-  HGLOBAL hg = dib.GetHandle();
-  auto* header = static_cast<LPBITMAPINFOHEADER>(GlobalLock(hg));
-  BYTE* bits = dib.FindBits(header);
-  const int row = CWKDIB::RowBytes(24, w);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      BYTE* p = bits + size_t(h - 1 - y) * row + 3 * x;  // displayed row y
-      COLORREF c = RGB(120 + 100 * x / w, 160 + 80 * y / h, 230);
-      if (std::abs(x * h - y * w) < 2 * w) c = RGB(30, 30, 60);
-      if (x < w / 10 && y < h / 10) c = kMark;
-      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-    }
-  GlobalUnlock(hg);
-  return dib;
-}
 
 std::string SavePicture(CWKDIB& dib, const std::string& name) {
   std::string path = vx::test::Root() + "/tmp/" + name;
