@@ -127,21 +127,15 @@ BOOL ScrollZoom::HasBar(int bar, BOOL enabled_control_only) const {
   return (Host().GetStyle() & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
 }
 
-CPoint ScrollZoom::LogicalToDevice(CPoint point) const {
+CPoint ScrollZoom::Convert(CPoint point, bool to_device) const {
   ScreenDC dc;
   PrepareMapMode(dc);
   ApplyZoom(dc);
   ::SetWindowOrgEx(dc, m_rectLog.left, m_rectLog.top, nullptr);
-  ::LPtoDP(dc, &point, 1);
-  return point;
-}
-
-CPoint ScrollZoom::DeviceToLogical(CPoint point) const {
-  ScreenDC dc;
-  PrepareMapMode(dc);
-  ApplyZoom(dc);
-  ::SetWindowOrgEx(dc, m_rectLog.left, m_rectLog.top, nullptr);
-  ::DPtoLP(dc, &point, 1);
+  if (to_device)
+    ::LPtoDP(dc, &point, 1);
+  else
+    ::DPtoLP(dc, &point, 1);
   return point;
 }
 
@@ -158,7 +152,7 @@ CPoint ScrollZoom::GetZoomAnchor(int align) {
   return DeviceToLogical(p);
 }
 
-void ScrollZoom::ScrollToLogicalPoint(CPoint point, int align) {
+CPoint ScrollZoom::AnchoredDevicePoint(CPoint point, int align) const {
   CPoint p = LogicalToDevice(point);
   if (align == 0) align = m_nZoomAlign;
   const CSize client = ClientSize();
@@ -168,9 +162,14 @@ void ScrollZoom::ScrollToLogicalPoint(CPoint point, int align) {
     p.y -= client.cy / 2;
     p.x -= client.cx / 2;
   }
+  return p;
+}
+
+void ScrollZoom::ScrollToLogicalPoint(CPoint point, int align) {
+  CPoint p = AnchoredDevicePoint(point, align);
   CSize need, range;
   CPoint move;
-  GetScrollBarState(client, need, range, move, FALSE);
+  GetScrollBarState(ClientSize(), need, range, move, FALSE);
   p.x = std::max(0, std::min(p.x, range.cx));
   p.y = std::max(0, std::min(p.y, range.cy));
   ScrollToDevicePosition(p);

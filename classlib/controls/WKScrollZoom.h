@@ -77,8 +77,12 @@ class ScrollZoom {
   BOOL HasBar(int bar, BOOL enabled_control_only) const;
   CSize ClientSize() const;
   // Device <-> logical on the screen with the mapping, the zoom and the window origin.
-  CPoint LogicalToDevice(CPoint point) const;
-  CPoint DeviceToLogical(CPoint point) const;
+  CPoint LogicalToDevice(CPoint point) const { return Convert(point, true); }
+  CPoint DeviceToLogical(CPoint point) const { return Convert(point, false); }
+  CPoint Convert(CPoint point, bool to_device) const;
+  // The device point of a logical one placed at the anchor (align 0: the default): the top-left
+  // corner (1), the bottom-left (2) or the centre (3) of the client area.
+  CPoint AnchoredDevicePoint(CPoint point, int align) const;
   // The zoom that fits `room` (logical units) around `content` (logical units); 0 when there
   // is no content to fit.
   static int FittingZoom(CSize room, CSize content);

@@ -76,15 +76,8 @@ void CWKZoomView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
 }
 
 void CWKZoomView::ScrollToLogicalPoint(CPoint point, int align) {
-  CPoint p = LogicalToDevice(point);
-  if (align == 0) align = m_nZoomAlign;
-  const CSize client = ClientSize();
-  if (align == 2) {
-    p.y -= client.cy;
-  } else if (align == 3) {
-    p.y -= client.cy / 2;
-    p.x -= client.cx / 2;
-  }
+  // Clamped to the bars' current ranges rather than to a fresh computation.
+  CPoint p = AnchoredDevicePoint(point, align);
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
   GetScrollRange(SB_HORZ, &min_x, &max_x);
   GetScrollRange(SB_VERT, &min_y, &max_y);

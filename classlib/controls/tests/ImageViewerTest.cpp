@@ -39,6 +39,15 @@ std::string SavePicture(CWKDIB& dib, const std::string& name) {
   return path;
 }
 
+// Loads a picture as a bitmap file held in memory.
+BOOL LoadThroughFile(CWKImageViewer& viewer, CWKDIB picture) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  picture.Write(ar);
+  ar.Close();
+  return viewer.LoadImageFromFile(&file);
+}
+
 std::vector<BYTE> Block(const CWKDIB& dib) {
   HGLOBAL h = dib.GetHandle();
   auto* p = static_cast<BYTE*>(GlobalLock(h));
@@ -93,14 +102,7 @@ TEST(ImageViewer, EmptyViewerErasesToItsBackground) {
 
 TEST(ImageViewer, ShowsZoomedPlacedAndTurnedPictures) {
   Host h;
-  CWKDIB picture = Picture(300, 200);
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    picture.Write(ar);
-    ar.Close();
-  }
-  ASSERT_TRUE(h.view.LoadImageFromFile(&file));
+  ASSERT_TRUE(LoadThroughFile(h.view, Picture(300, 200)));
   h.view.m_crBackground = RGB(250, 250, 250);
 
   // 50 % in the middle: 150 by 100 at (75, 50).
@@ -137,14 +139,7 @@ TEST(ImageViewer, EightBitDisplayShowsTheHalftoneCopyAndRealisesItsPalette) {
   {
     Host h;
     h.view.SendMessage(WM_SETTINGCHANGE, 0, 0);  // the display changed: read its depth again
-    CWKDIB picture = Picture(60, 40);
-    CMemFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      picture.Write(ar);
-      ar.Close();
-    }
-    ASSERT_TRUE(h.view.LoadImageFromFile(&file));
+    ASSERT_TRUE(LoadThroughFile(h.view, Picture(60, 40)));
     ASSERT_TRUE(h.view.NeedsDisplayCopy());
     EXPECT_EQ(h.view.m_displayCopy.GetBitCount(), 8);
     ASSERT_NE(h.view.GetImagePalette(), nullptr);
