@@ -21,6 +21,19 @@ constexpr DWORD kInfoSize = sizeof(BITMAPINFOHEADER);
 
 bool IsCore(const void* header) { return *static_cast<const DWORD*>(header) == sizeof(BITMAPCOREHEADER); }
 
+// A DC of the display itself, whose compatible bitmaps have the display's depth.
+class DisplayDC {
+ public:
+  DisplayDC() : dc_(::CreateDCA("DISPLAY", nullptr, nullptr, nullptr)) {}
+  ~DisplayDC() { ::DeleteDC(dc_); }
+  DisplayDC(const DisplayDC&) = delete;
+  DisplayDC& operator=(const DisplayDC&) = delete;
+  operator HDC() const { return dc_; }  // NOLINT
+
+ private:
+  HDC dc_;
+};
+
 // Locks a block for the life of one call.
 class Locked {
  public:
@@ -299,7 +312,7 @@ HGLOBAL CWKDIB::CreateFromBitmap(HBITMAP bitmap, CPalette* pal) {
   int colours = GetNumColors(&h);
   HGLOBAL block = GlobalAlloc(GHND, kInfoSize + colours * sizeof(RGBQUAD) + h.biSizeImage);
   if (!block) return nullptr;
-  HDC screen = ::GetDC(nullptr);
+  DisplayDC screen;
   HPALETTE old_pal = nullptr;
   if (pal) {
     old_pal = ::SelectPalette(screen, *pal, FALSE);
@@ -315,7 +328,6 @@ HGLOBAL CWKDIB::CreateFromBitmap(HBITMAP bitmap, CPalette* pal) {
     l.header()->biSize = kInfoSize;
   }
   if (pal) ::SelectPalette(screen, old_pal, TRUE);
-  ::ReleaseDC(nullptr, screen);
   if (lines == 0) {
     GlobalFree(block);
     return nullptr;
@@ -357,7 +369,7 @@ BOOL CWKDIB::LoadResource(LPCTSTR name, HINSTANCE instance) {
   DWORD size = ::SizeofResource(module, res);
   if (!h || size < kInfoSize || h->biSize != kInfoSize || !LayoutFits(*this, h, size)) return FALSE;
 
-  HDC screen = ::GetDC(nullptr);
+  DisplayDC screen;
   CPalette* pal = nullptr;
   int colours = GetNumColors(h);
   if (colours > 0 && colours <= 256) {
@@ -385,7 +397,6 @@ BOOL CWKDIB::LoadResource(LPCTSTR name, HINSTANCE instance) {
   HGLOBAL made = temp ? CreateFromBitmap(temp, pal) : nullptr;
   if (temp) ::DeleteObject(temp);
   delete pal;
-  ::ReleaseDC(nullptr, screen);
   return made != nullptr;
 }
 

@@ -310,6 +310,26 @@ TEST(DibFile, DamagedAndForgedFilesAreRefusedAndLeaveNothing) {
   EXPECT_TRUE(ReadBytes(dib, good));
 }
 
+TEST(DibBitmap, DeviceBitmapRoundTripKeepsThePixels) {
+  CWKDIB dib;
+  ASSERT_TRUE(dib.Create(24, 3, 2));
+  FillPattern(dib, 24);
+  CDC screen;
+  screen.Attach(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+  CBitmap* made = dib.MakeBitmap(&screen);
+  ASSERT_NE(made, nullptr);
+  CWKDIB back;
+  ASSERT_NE(back.CreateFromBitmap(*made, nullptr), nullptr);
+  EXPECT_EQ(back.GetSize(), CSize(3, 2));
+  EXPECT_EQ(back.GetBitCount(), 24);  // a 32-bit display bitmap comes back as 24 bits
+  EXPECT_EQ(PaintedPixels(back), PaintedPixels(dib));
+  delete made;
+  CWKDIB empty;
+  EXPECT_EQ(empty.MakeBitmap(&screen), nullptr);
+  DeleteDC(screen.Detach());
+  EXPECT_EQ(dib.MakeBitmap(nullptr), nullptr);
+}
+
 TEST(DibRotate, TurnsAndMirrorsAtEachDepth) {
   for (int bits : {1, 4, 8, 24}) {
     SCOPED_TRACE(bits);

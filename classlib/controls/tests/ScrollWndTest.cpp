@@ -228,6 +228,18 @@ TEST(ScrollWnd, WheelLinesComeFromTheHelperWindowOrTheUsersSetting) {
   RegDeleteValueA(key, "WheelScrollLines");
   EXPECT_EQ(vx::classlib::ScrollZoom::ReadMouseScrollLines(), 3u);
   RegCloseKey(key);
+  // A wheel helper's window answers for everyone.
+  static UINT asked = RegisterWindowMessageA("MSH_SCROLL_LINES_MSG");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    return m == asked ? 5 : DefWindowProcA(w, m, wp, lp);
+  };
+  wc.lpszClassName = "MouseZ";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND helper = CreateWindowExA(0, "MouseZ", "Magellan MSWHEEL", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(vx::classlib::ScrollZoom::ReadMouseScrollLines(), 5u);
+  DestroyWindow(helper);
 }
 
 // A clock that moves 3 ms each time it is read, so waiting on it takes a few looks.
