@@ -51,9 +51,16 @@ class Locked {
   BYTE* p_;
 };
 
+// The block must hold a header of a known form and the colour table it claims.
+bool TableFits(const CWKDIB& dib, LPBITMAPINFOHEADER h, SIZE_T block) {
+  if (block < sizeof(BITMAPCOREHEADER)) return false;
+  if (!IsCore(h) && (block < kInfoSize || h->biSize != kInfoSize || h->biClrUsed > 256)) return false;
+  return SIZE_T(dib.FindBits(h) - reinterpret_cast<BYTE*>(h)) <= block;
+}
+
 // The block must hold the header, the table and every pixel row it claims.
 bool LayoutFits(const CWKDIB& dib, LPBITMAPINFOHEADER h, SIZE_T block) {
-  if (block < sizeof(BITMAPCOREHEADER) || (!IsCore(h) && block < kInfoSize)) return false;
+  if (!TableFits(dib, h, block)) return false;
   CSize size = dib.GetSize(h);
   int bits = dib.GetBitCount(h);
   if (size.cx <= 0 || size.cy <= 0 || size.cx > kMaxSide || size.cy > kMaxSide || bits <= 0 || bits > 32) return false;
@@ -154,7 +161,8 @@ CWKDIB::CWKDIB(HGLOBAL packed) {
   m_hDIB = CopyHandle(packed);
   if (m_hDIB) {
     Locked l(m_hDIB);
-    CreatePaletteFromTable(l.header());
+    // A block from outside gets a palette only when its table is really there.
+    if (TableFits(*this, l.header(), GlobalSize(m_hDIB))) CreatePaletteFromTable(l.header());
   }
 }
 
@@ -177,7 +185,7 @@ CWKDIB& CWKDIB::operator=(HGLOBAL packed) {
   if (!copy) return *this;
   Take(copy, nullptr);
   Locked l(m_hDIB);
-  CreatePaletteFromTable(l.header());
+  if (TableFits(*this, l.header(), GlobalSize(m_hDIB))) CreatePaletteFromTable(l.header());
   return *this;
 }
 
@@ -633,7 +641,7 @@ BOOL CWKDIB::Write(CArchive& ar) {
   if (!m_hDIB) return FALSE;
   Locked l(m_hDIB);
   LPBITMAPINFOHEADER h = l.header();
-  if (IsCore(h) || h->biSize != kInfoSize) return FALSE;
+  if (IsCore(h) || !TableFits(*this, h, GlobalSize(m_hDIB))) return FALSE;
   const bool rle = h->biCompression == BI_RLE8 || h->biCompression == BI_RLE4;
   if (!rle) {
     if (!LayoutFits(*this, h, GlobalSize(m_hDIB))) return FALSE;

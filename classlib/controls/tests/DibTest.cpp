@@ -330,6 +330,32 @@ TEST(DibBitmap, DeviceBitmapRoundTripKeepsThePixels) {
   EXPECT_EQ(dib.MakeBitmap(nullptr), nullptr);
 }
 
+TEST(DibBlock, ForeignBlocksAreNotTrustedBeyondTheirSize) {
+  // A 40-byte header claiming a huge colour table and image, in a block of 48 bytes.
+  BITMAPINFOHEADER bi{sizeof(BITMAPINFOHEADER), 1000, 1000, 1, 8, BI_RGB, 0, 0, 0, 0x7FFFFFFF, 0};
+  HGLOBAL h = GlobalAlloc(GHND, sizeof bi + 8);
+  std::memcpy(GlobalLock(h), &bi, sizeof bi);
+  GlobalUnlock(h);
+  CWKDIB dib(h);
+  CWKDIB assigned;
+  assigned = h;
+  GlobalFree(h);
+  for (CWKDIB* d : {&dib, &assigned}) {
+    EXPECT_FALSE(d->IsEmpty());
+    EXPECT_EQ(d->GetPalette(), nullptr);
+    EXPECT_FALSE(d->Rotate(90, FALSE, FALSE));
+    EXPECT_FALSE(d->HalftoneTo8Bit());
+    CDC screen;
+    screen.Attach(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+    EXPECT_EQ(d->Paint(&screen, CRect(0, 0, 10, 10), CRect(0, 0, 10, 10)), 0);
+    EXPECT_EQ(d->MakeBitmap(&screen), nullptr);
+    DeleteDC(screen.Detach());
+    BOOL written = TRUE;
+    WriteBytes(*d, &written);
+    EXPECT_FALSE(written);
+  }
+}
+
 TEST(DibRotate, TurnsAndMirrorsAtEachDepth) {
   for (int bits : {1, 4, 8, 24}) {
     SCOPED_TRACE(bits);
