@@ -453,6 +453,22 @@ struct BITMAPINFOHEADER {
 };
 typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
 
+// The older 12-byte header of packed bitmaps and its 3-byte colour entries.
+struct BITMAPCOREHEADER {
+  DWORD bcSize;
+  WORD bcWidth;
+  WORD bcHeight;
+  WORD bcPlanes;
+  WORD bcBitCount;
+};
+#pragma pack(push, 1)
+struct RGBTRIPLE {
+  BYTE rgbtBlue;
+  BYTE rgbtGreen;
+  BYTE rgbtRed;
+};
+#pragma pack(pop)
+
 // The colour table follows the header; callers allocate room for it (up to 256 entries, or three
 // DWORD masks for BI_BITFIELDS).
 struct BITMAPINFO {

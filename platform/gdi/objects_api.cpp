@@ -224,9 +224,20 @@ UINT RealizePalette(HDC h) {
   Surface* t = dc->Target();
   bool device = dc->surface || (dc->s.bitmap && !dc->s.bitmap->dib);
   if (t && t->bpp == 8 && DisplayBitsPerPixel() == 8 && device) {
-    auto& e = dc->s.palette->entries;
-    for (size_t i = 0; i < e.size() && i < 236; ++i)
-      t->colors[10 + i] = RGBQUAD{e[i].peBlue, e[i].peGreen, e[i].peRed, 0};
+    // Entries that repeat one of the 20 static colours keep using it; the others fill the
+    // 236 free places in order, so the halftone palette realises onto itself.
+    const auto statics = DefaultColorTable(8);
+    auto is_static = [&statics](const PALETTEENTRY& p) {
+      for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255})
+        if (statics[i].rgbRed == p.peRed && statics[i].rgbGreen == p.peGreen && statics[i].rgbBlue == p.peBlue)
+          return true;
+      return false;
+    };
+    size_t next = 10;
+    for (const PALETTEENTRY& p : dc->s.palette->entries) {
+      if (next >= 246) break;
+      if (!is_static(p)) t->colors[next++] = RGBQUAD{p.peBlue, p.peGreen, p.peRed, 0};
+    }
   }
   return (UINT)dc->s.palette->entries.size();
 }

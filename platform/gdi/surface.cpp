@@ -56,14 +56,36 @@ std::vector<RGBQUAD> DefaultColorTable(int bpp) {
       t[i] = Q(kLow[i][0], kLow[i][1], kLow[i][2]);
       t[246 + i] = Q(kHigh[i][0], kHigh[i][1], kHigh[i][2]);
     }
-    int i = 10;
-    for (int r = 0; r < 6; ++r)
-      for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) t[i++] = Q(r * 51, g * 51, b * 51);
-    for (int k = 1; i < 246; ++i, ++k) {
-      int v = k * 255 / 21;
-      t[i] = Q(v, v, v);
+    // The 6x6x6 cube (colour i = 36 x blue + 6 x green + red level, levels 51 apart) sits where
+    // programs that reduce true colour to this palette expect each colour; cube colours that
+    // equal a static colour, or lie next to pure green or blue, share that static entry.
+    static const uint8_t kCubeIndex[216] = {
+        0,   29,  30,  31,  32,  249, 33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,
+        49,  50,  51,  52,  53,  54,  55,  56,  250, 250, 57,  58,  59,  251, 60,  61,  62,  63,  64,  65,  66,  67,
+        68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,
+        250, 90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+        111, 227, 112, 113, 114, 115, 116, 117, 118, 119, 151, 120, 121, 122, 123, 124, 228, 125, 126, 229, 133, 162,
+        135, 131, 132, 137, 166, 134, 140, 130, 136, 143, 138, 139, 174, 141, 142, 177, 129, 144, 145, 146, 147, 148,
+        149, 150, 157, 152, 153, 154, 155, 156, 192, 158, 159, 160, 161, 196, 163, 164, 165, 127, 199, 167, 168, 169,
+        170, 171, 172, 173, 207, 175, 176, 210, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+        224, 193, 194, 195, 252, 252, 197, 198, 128, 253, 252, 200, 201, 202, 203, 204, 205, 206, 230, 208, 209, 231,
+        211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 254, 223, 232, 225, 226, 255};
+    bool taken[256] = {};
+    for (int i = 0; i < 10; ++i) taken[i] = taken[246 + i] = true;
+    for (int i = 0; i < 216; ++i) {
+      int at = kCubeIndex[i];
+      if (taken[at]) continue;
+      t[at] = Q((i % 6) * 51, (i / 6 % 6) * 51, (i / 36) * 51);
+      taken[at] = true;
     }
+    // The entries the cube leaves free hold grey steps.
+    int free_count = 0;
+    for (int i = 10; i < 246; ++i) free_count += !taken[i];
+    for (int i = 10, k = 1; i < 246; ++i)
+      if (!taken[i]) {
+        int v = k++ * 255 / (free_count + 1);
+        t[i] = Q(v, v, v);
+      }
   }
   return t;
 }
