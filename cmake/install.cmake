@@ -4,7 +4,9 @@
 # The programs a user or an administrator runs.
 # Every target whose output is installed, so that what installs the build can depend on them.
 set(vx_installed peltrane_backend peltrane_filter fax_scripts)
-foreach(program sarvane faxdesk kestrune tolvexctl portadmin)
+# kestoqle is the device monitor's scan handler; RUNDLL32 answers the control-panel requests
+# programs make; wab_browse_view is the address book's own window.
+foreach(program sarvane faxdesk kestrune kestoqle tolvexctl portadmin RUNDLL32 wab_browse_view)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     list(APPEND vx_installed ${program})
@@ -13,7 +15,8 @@ endforeach()
 
 # Shared libraries and resource bundles loaded by name. The 8-bit build of the monitor is also
 # named PELTRANE, so it keeps a folder of its own.
-foreach(module PELTRANE px32fax px32xfax sarvlib)
+foreach(module PELTRANE px32fax px32xfax sarvlib comctl32 shfolder TWAIN_32 kestralq kestzanf kestjmv
+        vx_wab)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION ${VX_INSTALL_MODULE_DIR})
     list(APPEND vx_installed ${module})
