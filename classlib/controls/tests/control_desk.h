@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,23 @@
 #include "platform/mfc/mfc.h"
 #include "platform/user/user.h"
 
+// Readable rectangles, sizes and points in failure messages.
+inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
+inline void PrintTo(const CSize& s, std::ostream* os) { *os << s.cx << "x" << s.cy; }
+inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+
 namespace vx::classlib::test {
+
+// Makes the control tests' bundle (in `dir`) the resource module; null when it is missing.
+inline HINSTANCE UseControlsBundle(const char* dir) {
+  std::string path = dir;
+  if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
+  setenv("VX_MODULE_PATH", path.c_str(), 1);
+  InitCommonControls();
+  HINSTANCE module = LoadLibraryA("vxctltest");
+  if (module) AfxSetResourceHandle(module);
+  return module;
+}
 
 struct ControlDesk {
   vx::kernel::ManualClock clock;
