@@ -38,6 +38,7 @@ struct ControlDesk {
   CWnd owner;
 
   ControlDesk() {
+    InitCommonControls();  // as a program does before it makes windows with tips
     vx::kernel::SetClockForTesting(&clock);
     vx::user::SetScreenSizeForTesting(800, 600);
     owner.CreateEx(0, AfxRegisterWndClass(0, nullptr, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), "owner",
