@@ -6,18 +6,6 @@
 namespace vx::server {
 namespace {
 
-constexpr DateLocale kLocales[] = {
-    {0x0409, "M/d/yyyy", "h:mm:ss tt", ":", "AM", "PM",
-     {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
-    {0x0809, "dd/MM/yyyy", "HH:mm:ss", ":", "AM", "PM",
-     {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
-    {0x0411, "yyyy/MM/dd", "H:mm:ss", ":", "\xE5\x8D\x88\xE5\x89\x8D", "\xE5\x8D\x88\xE5\xBE\x8C",
-     {"\xE6\x97\xA5", "\xE6\x9C\x88", "\xE7\x81\xAB", "\xE6\xB0\xB4", "\xE6\x9C\xA8", "\xE9\x87\x91",
-      "\xE5\x9C\x9F"},
-     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
-};
 constexpr LANGID kJapanese = 0x0411;
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -26,20 +14,7 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
-// 0 = Sunday, from the date itself (a SYSTEMTIME's own weekday field may be stale).
-int DayOfWeek(const SYSTEMTIME& t) {
-  int y = t.wYear, m = t.wMonth;
-  if (m < 3) { y -= 1; m += 12; }
-  int k = y % 100, j = y / 100;
-  int h = (t.wDay + 13 * (m + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
-  return (h + 6) % 7;
-}
-
-std::string Number(int value, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, value);
-  return buf;
-}
+using kernel::DayOfWeek;
 
 bool ValidTime(const shared::FaxTime& t) {
   return t.year >= 100 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
@@ -57,67 +32,10 @@ SYSTEMTIME ToSystemTime(const shared::FaxTime& t) {
 
 }  // namespace
 
-const DateLocale& DateLocaleFor(LANGID language) {
-  for (const DateLocale& l : kLocales)
-    if (l.language == language) return l;
-  for (const DateLocale& l : kLocales)
-    if ((l.language & 0x3FF) == (language & 0x3FF)) return l;
-  return kLocales[0];
-}
-
 const DateLocale& CurrentDateLocale() { return DateLocaleFor(GetUserDefaultLangID()); }
 
 std::string FormatPicture(const char* picture, const SYSTEMTIME& t, const DateLocale& locale) {
-  std::string out;
-  for (const char* p = picture; *p;) {
-    char c = *p;
-    if (c == '\'' && p[1] == '\'') {  // '' outside quotes: one quote
-      out += c;
-      p += 2;
-      continue;
-    }
-    if (c == '\'') {
-      ++p;
-      while (*p) {
-        if (*p == '\'') {
-          if (p[1] != '\'') break;
-          ++p;
-        }
-        out += *p++;
-      }
-      if (*p) ++p;
-      continue;
-    }
-    int n = 0;
-    while (p[n] == c) ++n;
-    p += n;
-    switch (c) {
-      case 'd':
-        if (n == 1) out += std::to_string(t.wDay);
-        else if (n == 2) out += Number(t.wDay, 2);
-        else out += locale.day_names[DayOfWeek(t)];  // ddd and dddd alike: the table is abbreviated
-        break;
-      case 'M':
-        if (n == 1) out += std::to_string(t.wMonth);
-        else if (n == 2) out += Number(t.wMonth, 2);
-        else out += locale.month_names[(t.wMonth + 11) % 12];
-        break;
-      case 'y':
-        out += n <= 2 ? Number(t.wYear % 100, n) : Number(t.wYear, 4);
-        break;
-      case 'h': out += Number(t.wHour % 12 == 0 ? 12 : t.wHour % 12, n >= 2 ? 2 : 1); break;
-      case 'H': out += Number(t.wHour, n >= 2 ? 2 : 1); break;
-      case 'm': out += Number(t.wMinute, n >= 2 ? 2 : 1); break;
-      case 's': out += Number(t.wSecond, n >= 2 ? 2 : 1); break;
-      case 't': {
-        std::string marker = t.wHour < 12 ? locale.am : locale.pm;
-        out += n == 1 ? marker.substr(0, 1) : marker;
-        break;
-      }
-      default: out.append(size_t(n), c);
-    }
-  }
-  return out;
+  return kernel::ExpandDatePicture(picture, t, locale, /*abbreviated_only=*/true);
 }
 
 bool HasWeekdayInShortDate(const DateLocale& locale) {
@@ -133,15 +51,7 @@ std::string FormatDateWithWeekday(const SYSTEMTIME& t, const DateLocale& locale)
 }
 
 std::string BuildTimeFormatWithoutSeconds(const std::string& format, const std::string& separator) {
-  size_t first = format.find('s');
-  if (first == std::string::npos) return format;
-  std::string seconds = first + 1 < format.size() && format[first + 1] == 's' ? "ss" : "s";
-  bool after_separator = !separator.empty() && first >= separator.size() &&
-                         format.compare(first - separator.size(), separator.size(), separator) == 0;
-  std::string cut = after_separator ? separator + seconds : seconds;
-  std::string out = format;
-  for (size_t at = out.find(cut); at != std::string::npos; at = out.find(cut, at)) out.erase(at, cut.size());
-  return out;
+  return kernel::TimePictureWithout(format, 's', separator);
 }
 
 std::string BuildLocaleTimeFormat(const DateLocale& locale) {

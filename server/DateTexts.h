@@ -9,23 +9,14 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/locale.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::server {
 
-struct DateLocale {
-  LANGID language;
-  const char* short_date;     // date picture: d dd ddd dddd M MM MMM yy yyyy, 'quoted' text
-  const char* time_format;    // time picture: h hh H HH m mm s ss t tt
-  const char* time_separator;
-  const char* am;             // the "tt" texts
-  const char* pm;
-  const char* day_names[7];   // abbreviated, Sunday first (SYSTEMTIME's wDayOfWeek)
-  const char* month_names[12];  // abbreviated ("MMM")
-};
-
-// The table entry for a language: its own, else its primary language's, else US English.
-const DateLocale& DateLocaleFor(LANGID language);
+// The language tables are the kernel's (GetLocaleInfo and friends answer from the same ones).
+using kernel::DateLocale;
+using kernel::DateLocaleFor;
 // The user's locale.
 const DateLocale& CurrentDateLocale();
 

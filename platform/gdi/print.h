@@ -109,6 +109,51 @@ inline BOOL EnumPrinters(DWORD f, LPSTR n, DWORD l, LPBYTE b, DWORD s, LPDWORD n
 // needed (with the terminating zero) in `size`; no default gives FALSE, ERROR_FILE_NOT_FOUND.
 BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD size);
 
+// Printer handles: any queue the CUPS server lists. One handle serves these calls and the
+// spooler's job control (SetJob); ClosePrinter ends it. An unknown queue gives FALSE and
+// ERROR_INVALID_PRINTER_NAME.
+struct PRINTER_DEFAULTSA {
+  LPSTR pDatatype;
+  void* pDevMode;
+  DWORD DesiredAccess;
+};
+typedef PRINTER_DEFAULTSA* LPPRINTER_DEFAULTSA;
+#define PRINTER_ACCESS_ADMINISTER 0x00000004
+#define PRINTER_ACCESS_USE 0x00000008
+#define PRINTER_ALL_ACCESS 0x000F000C
+#define PRINTER_CONTROL_PAUSE 1
+#define PRINTER_CONTROL_RESUME 2
+#define PRINTER_CONTROL_PURGE 3
+BOOL OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
+BOOL ClosePrinter(HANDLE printer);
+// Level 2 (as EnumPrinters fills it).
+BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+// Level 2 with PRINTER_ATTRIBUTE_DEFAULT in Attributes makes the queue the user's default (the
+// rest of the record is not applied); level 0 with PRINTER_CONTROL_PURGE cancels every job of the
+// queue. Anything else: FALSE, ERROR_INVALID_PARAMETER (ERROR_INVALID_LEVEL for other levels).
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+// "OriginalFriendlyName": the queue's description (REG_SZ). Returns an error code: 0,
+// ERROR_MORE_DATA with the size needed, ERROR_FILE_NOT_FOUND for another value name.
+DWORD GetPrinterDataA(HANDLE printer, LPSTR value_name, LPDWORD type, LPBYTE data, DWORD size,
+                      LPDWORD needed);
+// The folder of the printer components: VX_PRINTER_DRIVER_DIR, else the running program's folder.
+BOOL GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer,
+                                DWORD size, LPDWORD needed);
+#define OpenPrinter OpenPrinterA
+#define GetPrinter GetPrinterA
+#define SetPrinter SetPrinterA
+#define GetPrinterData GetPrinterDataA
+#define GetPrinterDriverDirectory GetPrinterDriverDirectoryA
+#define PRINTER_DEFAULTS PRINTER_DEFAULTSA
+
+// win.ini: the "windows"/"device" entry is the user's default queue as "queue,driver,port";
+// writing it makes the named queue the default, and a value naming no queue is refused (FALSE,
+// ERROR_INVALID_PRINTER_NAME) with the default left as it was. Every other entry lives in
+// "win.ini" of the user area.
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
+// No unsuffixed names: they would rename the class framework's CWinApp::GetProfileString.
+
 namespace vx::gdi {
 
 // What the system knows of one printer.
@@ -116,6 +161,7 @@ struct PrinterInfo {
   std::string name;
   std::string description;  // make and model
   std::string location;
+  std::string info;  // the queue's own description
   std::string device_uri;
   bool is_default = false;
   bool paused = false;
@@ -134,5 +180,17 @@ struct PrinterGeometry {
 std::vector<PrinterInfo> ListPrinters();
 // A queue's or a "file:" printer's geometry; false for an unknown queue.
 bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out);
+// One queue by name (false when the server does not list it).
+bool FindPrinter(const std::string& name, PrinterInfo* out);
+// Makes the queue the user's default destination (the user's lpoptions, through libcups).
+bool SetDefaultPrinter(const std::string& name);
+// Sends a file as one job; CUPS converts PDF, PostScript, text and images. `options` are CUPS
+// job options ("job-hold-until=indefinite"). The job id, 0 on failure with `error` set.
+int CupsPrintFile(const std::string& printer, const std::string& path, const std::string& title,
+                  const std::string& options = "", std::string* error = nullptr);
+// Cancels every job of the queue.
+bool CupsPurge(const std::string& printer);
+// The queue's jobs that are not finished yet.
+int CupsActiveJobs(const std::string& printer);
 
 }  // namespace vx::gdi

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_job.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/text.h"
+#include "platform/spooler/job_control.h"
 
 namespace vx::gdi {
 namespace {
@@ -65,6 +68,7 @@ std::vector<PrinterInfo> ListPrinters() {
     p.description = Option(d, "printer-make-and-model");
     if (p.description.empty()) p.description = Option(d, "printer-info");
     p.location = Option(d, "printer-location");
+    p.info = Option(d, "printer-info");
     p.device_uri = Option(d, "device-uri");
     p.is_default = d.is_default != 0;
     p.paused = Option(d, "printer-state") == "5";  // IPP "stopped"
@@ -137,6 +141,49 @@ bool CupsSendDocument(const std::string& printer, int job, const std::string& ti
 
 void CupsCancelJob(const std::string& printer, int job) {
   cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
+}
+
+bool FindPrinter(const std::string& name, PrinterInfo* out) {
+  for (PrinterInfo& p : ListPrinters())
+    if (p.name == name) {
+      *out = std::move(p);
+      return true;
+    }
+  return false;
+}
+
+bool SetDefaultPrinter(const std::string& name) {
+  // The user's destinations with their options, as lpoptions keeps them: only the default mark
+  // moves, every saved option stays.
+  Dests dests;
+  if (!dests.Find(name)) return false;
+  for (int i = 0; i < dests.count; ++i)
+    dests.list[i].is_default = !dests.list[i].instance && name == dests.list[i].name;
+  return cupsSetDests2(CUPS_HTTP_DEFAULT, dests.count, dests.list) == 0;
+}
+
+int CupsPrintFile(const std::string& printer, const std::string& path, const std::string& title,
+                  const std::string& options, std::string* error) {
+  cups_option_t* list = nullptr;
+  int count = cupsParseOptions(options.c_str(), 0, &list);
+  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(), title.c_str(), count, list);
+  cupsFreeOptions(count, list);
+  if (job <= 0) {
+    if (error) *error = cupsLastErrorString();
+    return 0;
+  }
+  return job;
+}
+
+bool CupsPurge(const std::string& printer) {
+  return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), CUPS_JOBID_ALL, 0) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+int CupsActiveJobs(const std::string& printer) {
+  cups_job_t* jobs = nullptr;
+  int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  cupsFreeJobs(n, jobs);
+  return n < 0 ? 0 : n;
 }
 
 }  // namespace vx::gdi
@@ -256,4 +303,128 @@ BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD size) {
   }
   SetLastError(ERROR_FILE_NOT_FOUND);
   return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printer handles.
+
+#ifndef ERROR_INVALID_LEVEL
+#define ERROR_INVALID_LEVEL 124L
+#endif
+
+namespace {
+
+constexpr DWORD kRegSz = 1;
+
+// The queue behind an open handle.
+bool QueueOf(HANDLE printer, PrinterInfo* out) {
+  std::u16string name;
+  if (!vx::spooler::PrinterNameOf(printer, &name)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!FindPrinter(vx::kernel::Utf16ToUtf8(name), out)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA) {
+  PrinterInfo p;
+  if (!name || !printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!FindPrinter(name, &p)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  std::u16string wide = vx::kernel::Utf8ToUtf16(name);
+  return OpenPrinterW(wide.data(), printer, nullptr);
+}
+
+BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  PrinterInfo p;
+  if (!needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!QueueOf(printer, &p)) return FALSE;
+  RecordWriter counter(nullptr, sizeof(PRINTER_INFO_2A));
+  WriteRecord(level, p, nullptr, 0, counter);
+  *needed = (DWORD)counter.needed();
+  if (!buffer || size < counter.needed()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  RecordWriter writer(buffer, sizeof(PRINTER_INFO_2A));
+  WriteRecord(level, p, buffer, 0, writer);
+  return TRUE;
+}
+
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  PrinterInfo p;
+  if (level != 0 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!QueueOf(printer, &p)) return FALSE;
+  if (level == 0 && command == PRINTER_CONTROL_PURGE) {
+    if (CupsPurge(p.name)) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (level == 2 && command == 0 && info) {
+    const auto* record = reinterpret_cast<const PRINTER_INFO_2A*>(info);
+    if (!(record->Attributes & PRINTER_ATTRIBUTE_DEFAULT)) return TRUE;  // nothing else is applied
+    if (SetDefaultPrinter(p.name)) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+DWORD GetPrinterDataA(HANDLE printer, LPSTR value_name, LPDWORD type, LPBYTE data, DWORD size,
+                      LPDWORD needed) {
+  PrinterInfo p;
+  if (!value_name || !needed) return ERROR_INVALID_PARAMETER;
+  if (!QueueOf(printer, &p)) return GetLastError();
+  if (std::strcmp(value_name, "OriginalFriendlyName") != 0) return ERROR_FILE_NOT_FOUND;
+  const std::string& text = p.info.empty() ? p.name : p.info;
+  *needed = (DWORD)text.size() + 1;
+  if (type) *type = kRegSz;
+  if (!data || size < *needed) return ERROR_MORE_DATA;
+  std::memcpy(data, text.c_str(), text.size() + 1);
+  return ERROR_SUCCESS;
+}
+
+BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  if (level != 1 || !needed) {
+    SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string folder;
+  if (const char* configured = std::getenv("VX_PRINTER_DRIVER_DIR"); configured && *configured) {
+    folder = configured;
+  } else {
+    char program[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+    folder.assign(program, n);
+    folder = folder.substr(0, folder.find_last_of('/'));
+  }
+  *needed = (DWORD)folder.size() + 1;
+  if (!buffer || size < *needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return TRUE;
 }

@@ -690,6 +690,8 @@ void SetVersionForTesting(DWORD major, DWORD minor, DWORD platform_id);
 void SetLanguageForTesting(LANGID language);
 }  // namespace vx::kernel
 
+#include "platform/kernel/locale.h"
+
 #if __has_include("platform/kernel/resources.h")
 #include "platform/kernel/resources.h"
 #endif

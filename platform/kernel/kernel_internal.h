@@ -50,4 +50,11 @@ std::u16string Widen(const std::string& text);
 DWORD CopyOutA(const std::string& text, char* buffer, DWORD size);
 DWORD CopyOutW(const std::u16string& text, char16_t* buffer, DWORD size);
 
+// A locale name of the environment ("de_DE.UTF-8", "en_GB") as a language id; US English for
+// names of no language we know. `NamesALanguage` is false for unset, "C" and "POSIX".
+LANGID LanguageOfLocaleName(const char* text);
+bool NamesALanguage(const char* text);
+// The language SetLanguageForTesting fixed, 0 when none.
+LANGID LanguageFixedForTesting();
+
 }  // namespace vx::kernel

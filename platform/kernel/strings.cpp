@@ -79,10 +79,18 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR in, int in_size, LP
   return static_cast<int>(narrow.size());
 }
 
-UINT GetACP() { return CP_UTF8; }
+UINT GetACP() {
+  UINT fixed = vx::kernel::CodePageForTesting();
+  return fixed ? fixed : CP_UTF8;
+}
 UINT GetOEMCP() { return CP_UTF8; }
 // UTF-8 has no double-byte lead bytes: multi-byte walkers step by whole characters elsewhere.
-BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
+// Under a Japanese code page set for a test the Shift-JIS lead bytes answer TRUE, so that code
+// choosing rules by code page sees what it would see there.
+BOOL IsDBCSLeadByte(BYTE test) {
+  if (GetACP() != 932) return FALSE;
+  return (test >= 0x81 && test <= 0x9F) || (test >= 0xE0 && test <= 0xFC);
+}
 
 int lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 int lstrlenW(LPCWSTR s) { return s ? static_cast<int>(LenW(s)) : 0; }

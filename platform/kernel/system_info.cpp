@@ -110,16 +110,26 @@ const char* ErrorText(DWORD code) {
 std::atomic<LANGID> g_test_language{0};
 
 LANGID LanguageFromEnvironment() {
-  const char* text = nullptr;
   for (const char* name : {"VX_LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(name);
-    if (v && *v) {
-      text = v;
-      break;
-    }
+    if (v && *v) return LanguageOfLocaleName(v);
   }
+  return 0x0409;
+}
+
+LANGID CurrentLanguage() {
+  LANGID fixed = g_test_language.load();
+  return fixed ? fixed : LanguageFromEnvironment();
+}
+
+}  // namespace
+
+LANGID LanguageOfLocaleName(const char* text) {
   if (!text) return 0x0409;
-  std::string code = AsciiLower(std::string(text).substr(0, 2));
+  std::string name = AsciiLower(text);
+  std::string code = name.substr(0, 2);
+  // The one region whose dates differ from its language's first entry.
+  if (name.rfind("en_gb", 0) == 0) return 0x0809;
   static const struct {
     const char* code;
     LANGID id;
@@ -134,12 +144,13 @@ LANGID LanguageFromEnvironment() {
   return 0x0409;
 }
 
-LANGID CurrentLanguage() {
-  LANGID fixed = g_test_language.load();
-  return fixed ? fixed : LanguageFromEnvironment();
+bool NamesALanguage(const char* text) {
+  if (!text || !*text) return false;
+  std::string name = AsciiLower(text);
+  return !(name == "c" || name.rfind("c.", 0) == 0 || name == "posix");
 }
 
-}  // namespace
+LANGID LanguageFixedForTesting() { return g_test_language.load(); }
 
 void SetLanguageForTesting(LANGID language) { g_test_language = language; }
 

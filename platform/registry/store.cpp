@@ -32,7 +32,9 @@ std::vector<uint8_t> TextData(const std::string& utf8) {
 }
 
 // What a hive holds before its file exists. The user's shell folders point into the user area,
-// where the programs keep their data.
+// where the programs keep their data, in the shell's own layout: SHGetFolderPath's application
+// data folder is "<user area>/Application Data", and programs that derive it from "Local AppData"
+// by dropping its last two backslash-separated components land on the same folder.
 std::unique_ptr<Key> InitialHive(HiveId hive) {
   auto root = std::make_unique<Key>();
   if (hive == HiveId::User) {
@@ -41,8 +43,8 @@ std::unique_ptr<Key> InitialHive(HiveId hive) {
     bool created;
     for (const char* part : {"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders"})
       k = k->FindOrAdd(part, &created);
-    k->SetValue("Local AppData", 1, TextData(user + "/AppData/Local"));
-    k->SetValue("AppData", 1, TextData(user + "/AppData/Roaming"));
+    k->SetValue("Local AppData", 1, TextData(user + "\\Local Settings\\Application Data"));
+    k->SetValue("AppData", 1, TextData(user + "\\Application Data"));
     k->SetValue("Personal", 1, TextData(user + "/Documents"));
   }
   return root;

@@ -23,6 +23,14 @@ Ledger& TheLedger() {
 
 }  // namespace
 
+bool PrinterNameOf(HANDLE printer, std::u16string* name) {
+  std::lock_guard<std::mutex> hold(TheLedger().lock);
+  auto it = TheLedger().printers.find(printer);
+  if (it == TheLedger().printers.end()) return false;
+  *name = *it->second;
+  return true;
+}
+
 std::vector<JobControl> JobControls() {
   std::lock_guard<std::mutex> hold(TheLedger().lock);
   return TheLedger().controls;

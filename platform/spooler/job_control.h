@@ -1,4 +1,5 @@
-// The spooler's job calls a monitor makes (OpenPrinterW, SetJobW, ClosePrinter). Our spooler
+// The spooler's job calls a monitor makes (OpenPrinterW, SetJobW, ClosePrinter); the printer
+// calls of programs (OpenPrinterA and friends) share the same handles. Our spooler
 // host keeps what the monitor asked for in a ledger: a test reads it, and a host that runs one
 // job (the CUPS backend) turns the last control into its exit status.
 #pragma once
@@ -21,6 +22,9 @@ struct JobControl {
   DWORD job_id = 0;
   DWORD command = 0;  // JOB_CONTROL_*
 };
+
+// The printer name an open handle was opened on; false for a handle that is not open.
+bool PrinterNameOf(HANDLE printer, std::u16string* name);
 
 // What SetJobW was asked, oldest first.
 std::vector<JobControl> JobControls();

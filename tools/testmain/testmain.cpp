@@ -1,5 +1,7 @@
 #include "tools/testmain/vx_test.h"
 
+#include "platform/provision/provision.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,6 +40,11 @@ void MakeRoot() {
   for (const char* sub : {"machine", "user", "run", "tmp"})
     std::filesystem::create_directories(std::filesystem::path(RootStorage()) / sub);
   setenv("VENDRIX_ROOT", RootStorage().c_str(), 1);
+  std::string error;
+  if (!vx::provision::ProvisionRoot(&error)) {
+    fprintf(stderr, "provisioning the test root: %s\n", error.c_str());
+    std::exit(2);
+  }
 }
 
 }  // namespace

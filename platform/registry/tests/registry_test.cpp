@@ -323,7 +323,7 @@ TEST(Registry, UserShellFoldersPointIntoTheUserArea) {
   DWORD size = sizeof path;
   ASSERT_EQ(RegQueryValueExA(k, "Local AppData", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &size),
             ERROR_SUCCESS);
-  EXPECT_EQ(std::string(path), vx::test::Root() + "/user/AppData/Local");
+  EXPECT_EQ(std::string(path), vx::test::Root() + "/user\\Local Settings\\Application Data");
   RegCloseKey(k);
 }
 

@@ -4,32 +4,18 @@
 // client gets the job-done notice; the fax pages are compared with poppler's own 200-dpi
 // rendering of the PDF.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
-#include "platform/imaging/tests/tiff_oracle.h"
-#include "platform/kernel/text.h"
-#include "platform/spooler/monitor_host.h"
-#include "platform/spooler/tests/bitmap_compare.h"
+#include "platform/spooler/tests/fax_queue_server.h"
 #include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::spooler {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::PrivateCupsd;
-using testing::Slurp;
-using testing::WaitFor;
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
@@ -38,88 +24,24 @@ int Shell(const std::string& command) {
 
 class CupsQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // cupsd runs its filters as lp: its folders live outside the test's private root.
-    char pattern[] = "/tmp/vxcups.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    server_ = pattern;
-    cupsd_ = std::make_unique<PrivateCupsd>(server_, "");
-    // A backend that is not world-executable runs as root, so it can reach the user's root.
-    const std::string backend = cupsd_->BackendDir() + "/peltrane";
-    fs::copy_file(BACKEND, backend);
-    chmod(backend.c_str(), 0700);
-    const char* modules = std::getenv("VX_MODULE_PATH");
-    ASSERT_TRUE(cupsd_->Start("SetEnv VENDRIX_ROOT " + vx::test::Root() + "\nSetEnv VX_MODULE_PATH " +
-                                  (modules ? modules : "") + "\n",
-                              false))
-        << Slurp(cupsd_->ErrorLog());
-    setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);
-
-    MonitorHost host;
-    ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
-    ASSERT_EQ(host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", WideInput(u"FAX1"), 0).code, 0u);
-    ASSERT_EQ(host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication",
-                       WideInput(vx::kernel::Utf8ToUtf16(FAXPEER)), 4).code, 0u);
-    log_ = vx::test::Root() + "/tmp/faxpeer.log";
-    peer_ = fork();
-    if (peer_ == 0) {
-      execl(FAXPEER, FAXPEER, "--log", log_.c_str(), "--lifetime", "120000", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return Slurp(log_).find("ready") != std::string::npos; }, 10000));
-  }
-
-  void TearDown() override {
-    if (peer_ > 0) {
-      kill(peer_, SIGTERM);
-      waitpid(peer_, nullptr, 0);
-    }
-    cupsd_.reset();
-    unsetenv("CUPS_SERVER");
-    std::error_code ec;
-    fs::remove_all(server_, ec);
-  }
-
-  std::string server_, log_;
-  std::unique_ptr<PrivateCupsd> cupsd_;
-  pid_t peer_ = -1;
+  void SetUp() override { ASSERT_EQ(server_.Start(), ""); }
+  testing::FaxQueueServer server_{BACKEND, FILTER, FAXPEER};
 };
 
 TEST_F(CupsQueueTest, APdfPrintedToTheFaxQueueReachesTheClientAsFaxPages) {
   const std::string tmp = vx::test::Root() + "/tmp/";
-  ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " + FILTER + " FAX1 > " + tmp +
-                  "install.log 2>&1"),
-            0)
-      << Slurp(tmp + "install.log");
+  ASSERT_EQ(server_.InstallQueue(), "");
   std::ofstream(tmp + "job.ps") << testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + tmp + "job.ps " + tmp + "job.pdf"), 0);
   ASSERT_EQ(Shell("lp -d VendrixFax " + tmp + "job.pdf > /dev/null"), 0);
 
-  ASSERT_TRUE(WaitFor([&] { return !cupsd_->JobEnd(1).empty(); }, 90000)) << Slurp(cupsd_->ErrorLog());
-  EXPECT_EQ(cupsd_->JobEnd(1), "completed") << Slurp(cupsd_->ErrorLog());
+  EXPECT_TRUE(server_.WaitForJob(1, 90000)) << server_.ErrorLog();
 
-  const std::string notices = Slurp(log_);
-  char path[512] = {};
-  int pages = 0, flags = -1;
-  const size_t at = notices.find("notice ");
-  ASSERT_NE(at, std::string::npos) << notices;
-  ASSERT_EQ(std::sscanf(notices.c_str() + at, "notice pages=%d flags=%d path=%511[^\n]", &pages, &flags, path), 3);
-  EXPECT_EQ(pages, 2);
-  EXPECT_EQ(flags, 0);
-  auto fax = vx::imaging::testing::LibtiffReadPages(path);
-  ASSERT_EQ(fax.size(), 2u);
-
-  ASSERT_EQ(Shell("pdftoppm -r 200 -mono " + tmp + "job.pdf " + tmp + "oracle"), 0);
-  for (int p = 0; p < 2; ++p) {
-    const testing::Bitmap oracle = testing::ReadPbm(tmp + "oracle-" + std::to_string(p + 1) + ".pbm");
-    ASSERT_EQ(fax[p].width, oracle.width);
-    ASSERT_EQ(fax[p].height, oracle.height);
-    const auto& page = fax[p];
-    auto [differ, inked] = testing::CompareBlocks(
-        [&](int x, int y) { return bool((page.row(y)[x / 8] >> (7 - x % 8)) & 1); }, oracle);
-    EXPECT_GT(inked, 100) << "page " << p;
-    EXPECT_LE(differ, inked / 20) << "page " << p << ": " << differ << " of " << inked << " blocks differ";
-  }
+  std::vector<testing::FaxNotice> notices = server_.Notices();
+  ASSERT_EQ(notices.size(), 1u) << server_.PeerLog();
+  EXPECT_EQ(notices[0].pages, 2);
+  EXPECT_EQ(notices[0].flags, 0);
+  testing::ExpectPagesLike(notices[0].path, tmp + "job.pdf", 2);
 }
 
 }  // namespace

@@ -1,0 +1,319 @@
+// The imaging library's TWAIN session and acquisition, scanning through SANE on a worker.
+#include "platform/twain/twain_session.h"
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+
+namespace vx::twain {
+namespace {
+
+struct SessionData {
+  BYTE record[kSessionSize] = {};
+  ScanSettings settings;
+  std::string device;  // the selected source's SANE device
+};
+
+std::mutex g_lock;
+std::map<BYTE*, std::unique_ptr<SessionData>> g_sessions;
+std::map<uint32_t, std::unique_ptr<LBitmap>> g_images;
+uint32_t g_next_image = 1;
+
+SessionData* Find(BYTE* record) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = g_sessions.find(record);
+  return it == g_sessions.end() ? nullptr : it->second.get();
+}
+
+template <typename T>
+void Put(BYTE* record, size_t offset, T value) {
+  std::memcpy(record + offset, &value, sizeof value);
+}
+template <typename T>
+T Get(const BYTE* record, size_t offset) {
+  T value;
+  std::memcpy(&value, record + offset, sizeof value);
+  return value;
+}
+
+uint32_t StoreImage(std::unique_ptr<LBitmap> image) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  uint32_t handle = g_next_image++;
+  g_images[handle] = std::move(image);
+  return handle;
+}
+
+// Sets an option by name when the device has it; a word option takes `number` (as a fixed-point
+// value for SANE_TYPE_FIXED), a string option `text`.
+bool SetOption(SANE_Handle h, const char* name, double number, const char* text = nullptr) {
+  for (SANE_Int i = 1;; ++i) {
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+    if (!d) return false;
+    if (!d->name || std::strcmp(d->name, name) != 0 || !SANE_OPTION_IS_SETTABLE(d->cap)) continue;
+    if (d->type == SANE_TYPE_STRING) {
+      if (!text) return false;
+      std::vector<char> value(size_t(d->size) + 1, '\0');
+      std::strncpy(value.data(), text, size_t(d->size) - 1);
+      return sane_control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD;
+    }
+    SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(number) : SANE_Word(number);
+    return sane_control_option(h, i, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+  }
+}
+
+bool HasStringValue(SANE_Handle h, const char* name, const char* value) {
+  for (SANE_Int i = 1;; ++i) {
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+    if (!d) return false;
+    if (!d->name || std::strcmp(d->name, name) != 0) continue;
+    if (d->constraint_type != SANE_CONSTRAINT_STRING_LIST) return false;
+    for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
+      if (std::strcmp(*s, value) == 0) return true;
+    return false;
+  }
+}
+
+void Configure(SANE_Handle h, const ScanSettings& s, bool* feeder) {
+  const char* adf = "Automatic Document Feeder";
+  *feeder = s.source == ScanSource::Feeder || (s.source == ScanSource::Default && HasStringValue(h, "source", adf));
+  SetOption(h, SANE_NAME_SCAN_SOURCE, 0, *feeder ? adf : "Flatbed");
+  if (s.mode == ScanMode::Lineart && HasStringValue(h, SANE_NAME_SCAN_MODE, "Lineart")) {
+    SetOption(h, SANE_NAME_SCAN_MODE, 0, "Lineart");
+  } else {
+    SetOption(h, SANE_NAME_SCAN_MODE, 0, s.mode == ScanMode::Color ? "Color" : "Gray");
+    SetOption(h, SANE_NAME_BIT_DEPTH, s.mode == ScanMode::Lineart ? 1 : 8);
+  }
+  SetOption(h, SANE_NAME_SCAN_RESOLUTION, s.dpi);
+  if (s.width_mm > 0 && s.height_mm > 0) {
+    SetOption(h, SANE_NAME_SCAN_TL_X, 0);
+    SetOption(h, SANE_NAME_SCAN_TL_Y, 0);
+    SetOption(h, SANE_NAME_SCAN_BR_X, s.width_mm);
+    SetOption(h, SANE_NAME_SCAN_BR_Y, s.height_mm);
+  }
+}
+
+// One SANE frame as a page of the imaging library: lineart (set bits are black), grey or RGB of
+// 8 or 16 bits. Null for any other frame or a short read.
+std::unique_ptr<LBitmap> ToImage(const SANE_Parameters& p, const std::vector<uint8_t>& data, int dpi) {
+  if (p.pixels_per_line <= 0 || p.lines <= 0 || p.bytes_per_line <= 0) return nullptr;
+  if (data.size() < size_t(p.bytes_per_line) * size_t(p.lines)) return nullptr;
+  bool rgb = p.format == SANE_FRAME_RGB;
+  if (!rgb && p.format != SANE_FRAME_GRAY) return nullptr;
+  if (p.depth != 1 && p.depth != 8 && p.depth != 16) return nullptr;
+  if (rgb && p.depth == 1) return nullptr;
+  const int w = p.pixels_per_line, h = p.lines;
+  const int out_bits = p.depth == 1 ? 1 : rgb ? 24 : 8;
+  const size_t stride = (size_t(w) * out_bits + 31) / 32 * 4;
+  const int colours = out_bits == 1 ? 2 : out_bits == 8 ? 256 : 0;
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + size_t(colours) * 4 + stride * size_t(h));
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = w;
+  header->biHeight = -h;  // top row first
+  header->biPlanes = 1;
+  header->biBitCount = WORD(out_bits);
+  header->biClrUsed = DWORD(colours);
+  header->biXPelsPerMeter = header->biYPelsPerMeter = LONG(dpi * 10000 / 254);
+  uint8_t* palette = dib.data() + sizeof(BITMAPINFOHEADER);
+  for (int i = 0; i < colours; ++i) {
+    // Lineart: a set bit is black (entry 1), a clear one white (entry 0).
+    uint8_t v = colours == 2 ? uint8_t(i ? 0 : 255) : uint8_t(i);
+    palette[i * 4] = palette[i * 4 + 1] = palette[i * 4 + 2] = v;
+  }
+  uint8_t* rows = palette + colours * 4;
+  const int samples = rgb ? 3 : 1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* in = data.data() + size_t(y) * size_t(p.bytes_per_line);
+    uint8_t* out = rows + size_t(y) * stride;
+    if (p.depth == 1) {
+      std::memcpy(out, in, size_t((w + 7) / 8));
+      continue;
+    }
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < samples; ++c) {
+        size_t at = size_t(x) * samples + size_t(c);
+        // 16-bit samples are in the host's order: the high byte carries the value.
+        uint8_t v = p.depth == 8 ? in[at] : uint8_t(reinterpret_cast<const uint16_t*>(in)[at] >> 8);
+        out[size_t(x) * samples + size_t(samples - 1 - c)] = v;  // RGB in, BGR out
+      }
+  }
+  auto image = std::make_unique<LBitmap>();
+  if (image->FromDib(reinterpret_cast<const BITMAPINFO*>(dib.data()), rows) != IMG_SUCCESS) return nullptr;
+  image->SetXResolution(dpi);
+  image->SetYResolution(dpi);
+  return image;
+}
+
+// Scans the pages and posts each; the count, or -1 with a condition code when nothing could start.
+int ScanPages(const std::string& device, const ScanSettings& settings, int max_pages, HWND window,
+              TW_UINT16* condition) {
+  SANE_Handle h = nullptr;
+  if (sane_open(device.c_str(), &h) != SANE_STATUS_GOOD) {
+    *condition = TWCC_NODS;
+    return -1;
+  }
+  bool feeder = false;
+  Configure(h, settings, &feeder);
+  int pages = 0;
+  while (pages < max_pages) {
+    SANE_Status status = sane_start(h);
+    if (status == SANE_STATUS_NO_DOCS) break;
+    SANE_Parameters p;
+    if (status != SANE_STATUS_GOOD || sane_get_parameters(h, &p) != SANE_STATUS_GOOD) {
+      if (pages == 0) *condition = TWCC_BUMMER;
+      break;
+    }
+    std::vector<uint8_t> data;
+    uint8_t buf[65536];
+    SANE_Int n = 0;
+    while ((status = sane_read(h, buf, sizeof buf, &n)) == SANE_STATUS_GOOD) data.insert(data.end(), buf, buf + n);
+    if (status != SANE_STATUS_EOF) {
+      if (pages == 0) *condition = TWCC_BUMMER;
+      break;
+    }
+    std::unique_ptr<LBitmap> image = ToImage(p, data, settings.dpi);
+    if (!image) {
+      if (pages == 0) *condition = TWCC_BUMMER;
+      break;
+    }
+    PostMessageA(window, kImageMessage, WPARAM(StoreImage(std::move(image))), 0);
+    ++pages;
+    if (!feeder) break;  // a flatbed holds one page
+  }
+  sane_cancel(h);
+  sane_close(h);
+  return pages == 0 && *condition != TWCC_SUCCESS ? -1 : pages;
+}
+
+}  // namespace
+
+std::unique_ptr<LBitmap> TakeScannedImage(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = g_images.find(handle);
+  if (it == g_images.end()) return nullptr;
+  std::unique_ptr<LBitmap> image = std::move(it->second);
+  g_images.erase(it);
+  return image;
+}
+
+}  // namespace vx::twain
+
+using namespace vx::twain;
+
+extern "C" BYTE* PxTwainOpenSession(HWND window) {
+  if (!window) return nullptr;
+  auto data = std::make_unique<SessionData>();
+  BYTE* record = data->record;
+  Put<uint32_t>(record, kSessionState, 1);
+  Put<uint32_t>(record, kSessionWindow, uint32_t(reinterpret_cast<uintptr_t>(window)));
+  TW_IDENTITY app{};
+  app.Version.MajorNum = 1;
+  app.Version.Language = 2;
+  app.Version.Country = 1;
+  CopyStr32("1.0", app.Version.Info);
+  app.ProtocolMajor = 1;
+  app.ProtocolMinor = 9;
+  app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  CopyStr32("Vendrix", app.Manufacturer);
+  CopyStr32("Fax", app.ProductFamily);
+  CopyStr32("Vendrix Fax", app.ProductName);
+  std::memcpy(record + kSessionAppIdentity, &app, sizeof app);
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_sessions[record] = std::move(data);
+  return record;
+}
+
+extern "C" INT PxTwainCloseSession(BYTE* record) {
+  std::unique_ptr<SessionData> data;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = g_sessions.find(record);
+    if (it == g_sessions.end()) return 0;
+    data = std::move(it->second);
+    g_sessions.erase(it);
+  }
+  if (Get<uint32_t>(record, kSessionState) >= 3) {
+    // The manager was opened through the module in the Windows folder: close it there too.
+    char folder[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(folder, sizeof folder);
+    HMODULE module = LoadLibraryA((std::string(folder, n) + "/TWAIN_32.DLL").c_str());
+    if (auto entry = module ? reinterpret_cast<DSMENTRYPROC>(GetProcAddress(module, MAKEINTRESOURCEA(1))) : nullptr) {
+      TW_IDENTITY app;
+      std::memcpy(&app, record + kSessionAppIdentity, sizeof app);
+      HWND window = reinterpret_cast<HWND>(uintptr_t(Get<uint32_t>(record, kSessionWindow)));
+      entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window);
+    }
+    if (module) FreeLibrary(module);
+  }
+  return 1;
+}
+
+extern "C" BOOL PxTwainSelectSource(BYTE* record, LPCSTR product_name) {
+  SessionData* data = Find(record);
+  if (!data || !product_name) return FALSE;
+  Source source;
+  if (!InitSane() || !FindSource(product_name, &source)) {
+    Put<uint16_t>(record, kSessionReturnCode, TWRC_FAILURE);
+    Put<uint16_t>(record, kSessionCondition, TWCC_NODS);
+    return FALSE;
+  }
+  TW_IDENTITY identity{};
+  identity.ProtocolMajor = 1;
+  identity.ProtocolMinor = 9;
+  identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  CopyStr32(source.device, identity.Version.Info);
+  CopyStr32(source.vendor, identity.Manufacturer);
+  CopyStr32(source.type, identity.ProductFamily);
+  CopyStr32(source.product_name, identity.ProductName);
+  std::memcpy(record + kSessionSourceIdentity, &identity, sizeof identity);
+  data->device = source.device;
+  Put<uint16_t>(record, kSessionReturnCode, TWRC_SUCCESS);
+  return TRUE;
+}
+
+void PxTwainSetScanSettings(BYTE* record, const ScanSettings& settings) {
+  if (SessionData* data = Find(record)) data->settings = settings;
+}
+
+extern "C" INT PxTwainAcquire(BYTE* record, INT max_pages, INT, INT, INT) {
+  SessionData* data = Find(record);
+  if (!data || data->device.empty()) {
+    if (data) Put<uint16_t>(record, kSessionCondition, TWCC_SEQERROR);
+    return -1;
+  }
+  HWND window = reinterpret_cast<HWND>(uintptr_t(Get<uint32_t>(record, kSessionWindow)));
+  std::atomic<bool> done{false};
+  int pages = 0;
+  TW_UINT16 condition = TWCC_SUCCESS;
+  std::thread worker([&] {
+    pages = ScanPages(data->device, data->settings, max_pages > 0 ? max_pages : 255, window, &condition);
+    done = true;
+  });
+  // The window gets its pages while the scan runs.
+  MSG msg;
+  while (!done) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  worker.join();
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  Put<uint16_t>(record, kSessionReturnCode, pages < 0 ? TWRC_FAILURE : TWRC_SUCCESS);
+  Put<uint16_t>(record, kSessionCondition, condition);
+  return pages;
+}
