@@ -89,6 +89,7 @@ void EffectStaticText::SetEmboss(BOOL emboss, COLORREF first, COLORREF second, B
 }
 
 void EffectStaticText::SetMotion(int speed, int direction, int interval_ms) {
+  PaintLock lock(&m_paintLock);  // a running worker reads the interval
   m_nSpeed = speed;
   m_nDirection = direction;
   m_nInterval = interval_ms;
@@ -351,7 +352,8 @@ UINT EffectStaticText::ScrollWorker(LPVOID param) {
   ::OffsetRect(&area, self->m_nGapX, self->m_nGapY);
   for (;;) {
     // Holds no lock while it waits: stopping has nothing to release.
-    if (::WaitForSingleObject(self->m_hStopEvent, DWORD(self->m_nInterval)) == WAIT_OBJECT_0) return 0;
+    DWORD interval = DWORD(self->Locked([&] { return self->m_nInterval; }));
+    if (::WaitForSingleObject(self->m_hStopEvent, interval) == WAIT_OBJECT_0) return 0;
     if (self->Step(area))
       ::RedrawWindow(self->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }

@@ -25,6 +25,14 @@
 UINT EffectStaticPrepareMessage();
 
 class EffectStaticText : public CWnd {
+  // Runs `f` under the paint lock and gives back its value.
+  template <class F>
+  auto Locked(F f) const {
+    ::EnterCriticalSection(&m_paintLock);
+    auto value = f();
+    ::LeaveCriticalSection(&m_paintLock);
+    return value;
+  }
  public:
   EffectStaticText();
   ~EffectStaticText() override;
@@ -63,17 +71,23 @@ class EffectStaticText : public CWnd {
   // bottom); TRUE when the centre moved.
   BOOL Step(const RECT& area);
 
-  // State, for drawing code of derived classes and tests.
-  CString GetDisplayText() const { return m_strDisplay; }
-  double GetCenterX() const { return m_dCenterX; }
-  double GetCenterY() const { return m_dCenterY; }
-  double GetWrapX() const { return m_dWrapX; }
-  double GetWrapY() const { return m_dWrapY; }
-  double GetStepX() const { return m_dStepX; }
-  double GetStepY() const { return m_dStepY; }
-  CSize GetBitmapSize() const { return CSize(m_nBitmapWidth, m_nBitmapHeight); }
-  int GetPaintCount() const { return m_nPaints; }
-  void SetCenter(double x, double y) { m_dCenterX = x, m_dCenterY = y; }
+  // State, for drawing code of derived classes and tests; read under the paint lock, as the
+  // worker may be moving the text.
+  CString GetDisplayText() const { return Locked([&] { return m_strDisplay; }); }
+  double GetCenterX() const { return Locked([&] { return m_dCenterX; }); }
+  double GetCenterY() const { return Locked([&] { return m_dCenterY; }); }
+  double GetWrapX() const { return Locked([&] { return m_dWrapX; }); }
+  double GetWrapY() const { return Locked([&] { return m_dWrapY; }); }
+  double GetStepX() const { return Locked([&] { return m_dStepX; }); }
+  double GetStepY() const { return Locked([&] { return m_dStepY; }); }
+  CSize GetBitmapSize() const { return Locked([&] { return CSize(m_nBitmapWidth, m_nBitmapHeight); }); }
+  int GetPaintCount() const { return Locked([&] { return m_nPaints; }); }
+  void SetCenter(double x, double y) {
+    Locked([&] {
+      m_dCenterX = x, m_dCenterY = y;
+      return 0;
+    });
+  }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -105,7 +119,7 @@ class EffectStaticText : public CWnd {
   double m_dCenterX = 0, m_dCenterY = 0;
   double m_dStepX = 0, m_dStepY = 0;
   HANDLE m_hStopEvent = nullptr;
-  CRITICAL_SECTION m_paintLock;
+  mutable CRITICAL_SECTION m_paintLock;
   LOGFONTA m_logFont = {};
   CFont m_font;
   CWinThread* m_pWorker = nullptr;
