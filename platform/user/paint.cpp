@@ -101,7 +101,11 @@ std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
   int best_depth = 1 << 30;
   for (auto& w : AllWindows()) {
     if (w->tid != tid || w->state != WindowState::Alive) continue;
-    if (!w->update_pending && !w->internal_paint) continue;
+    {
+      // Another thread may be invalidating the window right now (RedrawWindow from a worker).
+      Guard g(Lock());
+      if (!w->update_pending && !w->internal_paint) continue;
+    }
     if (filter && w->hwnd() != filter && !IsChild(filter, w->hwnd())) continue;
     if (!ReallyVisible(*w)) continue;
     int depth = 0;
