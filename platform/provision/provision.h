@@ -7,8 +7,9 @@
 
 namespace vx::provision {
 
-// The scanner source manager "TWAIN_32.DLL" in the Windows folder (a link to the module, when the
-// module is found on the module path). False with `error` set when something could not be made.
+// The scanner source manager "TWAIN_32.DLL" in the Windows folder and the address book's library
+// and program in the registry (each when its module is found on the module path). False with
+// `error` set when something could not be made.
 bool ProvisionRoot(std::string* error = nullptr);
 
 }  // namespace vx::provision

@@ -88,10 +88,11 @@ TEST(BrowseView, TheWindowListsTheBook) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"ada lovelace", "Grace Hopper  -  Navy  -  fax +1 555 0100",
                                             "Team  (list, 1 member)"}));
-  // The list fills the client area, and its rows carry ink.
+  // The list (its scroll bar included) fills the client area, and its rows carry ink.
   RECT client, inner;
   GetClientRect(window, &client);
-  GetClientRect(list, &inner);
+  GetWindowRect(list, &inner);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&inner), 2);
   EXPECT_GE(inner.right, client.right - 4);
   EXPECT_GE(inner.bottom, client.bottom - 4);
   std::string dir = VX_TEST_ARTEFACT_DIR;
