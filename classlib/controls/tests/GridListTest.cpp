@@ -68,8 +68,10 @@ class GridParent : public CWnd {
   }
 };
 
+// Counts the last-row hook; its check-box style may be chosen (nothing in the system does).
 class CountingGrid : public CWKGridList {
  public:
+  void SetCheckStyle(UINT style) { m_nCheckStyle = style; }
   int last_visible_calls = 0;
   void OnLastItemVisible() override { ++last_visible_calls; }
 };
@@ -248,5 +250,298 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridTypeToEdit,
                                            TypeCase{"Backspace", VK_BACK, {1}, nullptr, false},
                                            TypeCase{"NoEditableColumnBeeps", 'K', {}, nullptr, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// Check boxes: what a click, a double click and Space do for each check-box style.
+struct CheckCase {
+  const char* name;
+  UINT style;
+  const char* how;  // "click", "dblclk", "space"
+  std::vector<int> after_each;  // the row's state after each of three actions
+};
+
+class GridChecks : public GridList, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(GridChecks, ActionsCycleTheBoxAndKeepTheSelection) {
+  const CheckCase& c = GetParam();
+  Make(4);
+  grid_.SetCheckStyle(c.style);
+  ASSERT_TRUE(grid_.SetCheckBoxes(TRUE));
+  EXPECT_EQ(grid_.GetCheck(1), 0) << "existing rows get an unchecked box";
+  grid_.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  grid_.SetFocus();
+  Pump();
+  RECT bounds;
+  grid_.GetItemRect(1, &bounds, LVIR_BOUNDS);
+  CPoint box(bounds.left + 6, (bounds.top + bounds.bottom) / 2);
+  CPoint text(bounds.left + 150, (bounds.top + bounds.bottom) / 2);
+  const int target = std::string(c.how) == "space" ? 2 : 1;
+  for (size_t i = 0; i < c.after_each.size(); ++i) {
+    if (std::string(c.how) == "click") {
+      grid_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.x, box.y));
+      grid_.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(box.x, box.y));
+    } else if (std::string(c.how) == "dblclk") {
+      grid_.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(text.x, text.y));
+    } else {
+      Key(VK_SPACE);
+    }
+    Pump();
+    EXPECT_EQ(grid_.GetCheck(target), c.after_each[i]) << "after action " << i + 1;
+  }
+  if (std::string(c.how) == "click") {
+    EXPECT_EQ(grid_.GetCurSel(), 2) << "a click on a box leaves the selection alone";
+    EXPECT_EQ(grid_.GetSelectedCount(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, GridChecks,
+    ::testing::Values(CheckCase{"AutoClick", BS_AUTOCHECKBOX, "click", {1, 0, 1}},
+                      CheckCase{"AutoDoubleClick", BS_AUTOCHECKBOX, "dblclk", {1, 0, 1}},
+                      CheckCase{"AutoSpace", BS_AUTOCHECKBOX, "space", {1, 0, 1}},
+                      CheckCase{"Auto3StateClick", BS_AUTO3STATE, "click", {1, 2, 0}},
+                      CheckCase{"PlainCheckBoxNeverToggles", BS_CHECKBOX, "click", {0, 0, 0}},
+                      CheckCase{"Plain3StateNeverToggles", BS_3STATE, "space", {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GridList, CheckBoxRulesForRowsBlocksAndBadIndexes) {
+  Make(5);
+  EXPECT_EQ(grid_.GetCheck(0), 0) << "no check boxes: 0";
+  EXPECT_FALSE(grid_.SetCheck(0, 1));
+  ASSERT_TRUE(grid_.SetCheckBoxes(TRUE));
+  EXPECT_FALSE(grid_.SetCheck(0, 2)) << "no indeterminate state for the automatic two-state box";
+  EXPECT_EQ(grid_.GetCheck(0), 0);
+  // Out-of-range rows are refused, not passed to the list view as "every row".
+  EXPECT_FALSE(grid_.SetCheck(7, 1));
+  EXPECT_FALSE(grid_.SetCheck(-2, 1));
+  EXPECT_EQ(grid_.GetCheck(7), 0);
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(grid_.GetCheck(r), 0);
+
+  // A block of selected rows follows the toggled row.
+  for (int r : {1, 2, 3}) grid_.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+  grid_.SetCheck(3, 1);
+  grid_.ToggleCheck(2);
+  EXPECT_EQ(grid_.GetCheck(1), 1);
+  EXPECT_EQ(grid_.GetCheck(2), 1);
+  EXPECT_EQ(grid_.GetCheck(3), 1);
+  EXPECT_EQ(grid_.GetCheck(0), 0) << "unselected rows keep theirs";
+  EXPECT_EQ(grid_.GetCheck(4), 0);
+
+  // New rows get an unchecked box unless they bring a state image of their own.
+  EXPECT_EQ(grid_.GetCheck(grid_.InsertItem(5, "plain")), 0);
+  LVITEMA own = {};
+  own.mask = LVIF_TEXT | LVIF_STATE;
+  own.iItem = 6;
+  own.pszText = const_cast<char*>("checked");
+  own.state = INDEXTOSTATEIMAGEMASK(2);
+  own.stateMask = LVIS_STATEIMAGEMASK;
+  EXPECT_EQ(grid_.GetCheck(grid_.InsertItem(&own)), 1);
+
+  grid_.SetCheckBoxes(FALSE);
+  grid_.SetCheckBoxes(TRUE);
+  for (int r = 0; r < grid_.GetItemCount(); ++r) EXPECT_EQ(grid_.GetCheck(r), 0) << "off and on again clears every box";
+}
+
+TEST_F(GridList, ColumnIndexesAreChecked) {
+  Make(2);
+  EXPECT_EQ(grid_.SetColumnEditable(TRUE, 4), -1);
+  EXPECT_EQ(grid_.SetColumnEditable(TRUE, -5), -1);
+  EXPECT_FALSE(grid_.IsColumnEditable(4));
+  EXPECT_FALSE(grid_.IsColumnEditable(-1));
+  EXPECT_EQ(grid_.SetColumnEditable(TRUE, -1), 4);
+  for (int c = 0; c < 4; ++c) EXPECT_TRUE(grid_.IsColumnEditable(c));
+  grid_.DeleteColumn(1);
+  EXPECT_EQ(grid_.GetColumnCount(), 3);
+  EXPECT_FALSE(grid_.IsColumnEditable(3));
+}
+
+// Sorting: twice reverses and turns the arrow, another column starts ascending; the parent and
+// every accessor see the callers' values, 64-bit ones too, never the cells that carry them.
+TEST_F(GridList, SortingKeepsTheCallersItemData) {
+  Make(0);
+  const char* names[] = {"delta", "Alpha", "charlie", "bravo"};
+  const LPARAM data[] = {LPARAM(0x7123456789AB), 11, 22, -33};
+  for (int r = 0; r < 4; ++r) {
+    grid_.InsertItem(r, names[r]);
+    grid_.SetItemData(r, DWORD_PTR(data[r]));
+    grid_.SetItemText(r, 1, std::to_string(9 - r).c_str());
+  }
+  ASSERT_TRUE(grid_.SetSortable(TRUE));
+  EXPECT_EQ(grid_.GetItemDataState(), CWKGridList::kWrapped);
+  parent_.seen.clear();
+  auto click = [&](int column) {
+    NMLISTVIEW nm = {};
+    nm.hdr.hwndFrom = grid_.m_hWnd;
+    nm.hdr.idFrom = 100;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = column;
+    parent_.SendMessage(WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&nm));
+  };
+  auto order = [&]() {
+    std::string out;
+    for (int r = 0; r < grid_.GetItemCount(); ++r) out += std::string(grid_.GetItemText(r, 0)) + " ";
+    return out;
+  };
+  auto header = [&]() { return static_cast<CWKGridHeader*>(grid_.GetHeaderCtrl()); };
+  click(0);
+  EXPECT_EQ(order(), "Alpha bravo charlie delta ");
+  EXPECT_EQ(header()->GetSortColumn(), 0);
+  EXPECT_EQ(header()->GetSortDirection(), 1);
+  click(0);
+  EXPECT_EQ(order(), "delta charlie bravo Alpha ");
+  EXPECT_EQ(header()->GetSortDirection(), -1);
+  click(1);
+  EXPECT_EQ(order(), "bravo charlie Alpha delta ") << "another column starts ascending (6 7 8 9)";
+  EXPECT_EQ(header()->GetSortDirection(), 1);
+  for (const auto& s : parent_.seen) EXPECT_NE(s.code, LVN_COLUMNCLICK) << "the grid keeps the clicks";
+
+  for (int r = 0; r < 4; ++r) {
+    const std::string name(grid_.GetItemText(r, 0));
+    const int original = name == "delta" ? 0 : name == "Alpha" ? 1 : name == "charlie" ? 2 : 3;
+    EXPECT_EQ(LPARAM(grid_.GetItemData(r)), data[original]) << name;
+    LVFINDINFOA find = {};
+    find.flags = LVFI_PARAM;
+    find.lParam = data[original];
+    EXPECT_EQ(grid_.FindItem(&find), r) << name;
+  }
+  LVFINDINFOA missing = {};
+  missing.flags = LVFI_PARAM;
+  missing.lParam = 12345;
+  EXPECT_EQ(grid_.FindItem(&missing), -1);
+
+  // The parent's notifications carry the callers' values.
+  parent_.seen.clear();
+  grid_.SetItemData(0, DWORD_PTR(LPARAM(0x5555AAAA5555)));
+  grid_.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  grid_.InsertItem(4, "echo");
+  grid_.SetItemData(4, 77);
+  grid_.DeleteItem(4);
+  bool changed = false, deleted = false;
+  for (const auto& s : parent_.seen) {
+    if (s.code == LVN_ITEMCHANGED && s.item == 2) {
+      changed = true;
+      EXPECT_EQ(s.param, LPARAM(grid_.GetItemData(2)));
+    }
+    if (s.code == LVN_DELETEITEM) {
+      deleted = true;
+      EXPECT_EQ(s.param, 77);
+    }
+  }
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(LPARAM(grid_.GetItemData(0)), LPARAM(0x5555AAAA5555));
+
+  // Wrapping back hands the values to the list view itself; the conversion is not announced.
+  parent_.seen.clear();
+  grid_.SetSortable(FALSE);
+  for (const auto& s : parent_.seen)
+    if (int(s.code) <= int(LVN_FIRST) && int(s.code) > int(LVN_FIRST) - 100) ADD_FAILURE() << "parent saw " << int(s.code);
+  EXPECT_EQ(LPARAM(grid_.GetItemData(0)), LPARAM(0x5555AAAA5555));
+  EXPECT_EQ(grid_.GetSortColumn(), -1);
+}
+
+TEST_F(GridList, AnEmptyListSorts) {
+  Make(0);
+  grid_.SetSortable(TRUE);
+  EXPECT_TRUE(grid_.SortColumn(2));
+  EXPECT_EQ(grid_.GetSortColumn(), 2);
+  EXPECT_TRUE(grid_.DeleteAllItems());
+}
+
+TEST_F(GridList, DeletingAtTheEndOfAScrolledListScrollsOneRowFirst) {
+  Make(30, 0, 120);
+  const int per_page = grid_.GetCountPerPage();
+  ASSERT_GT(per_page, 0);
+  ASSERT_LT(per_page, 30);
+  grid_.EnsureVisible(29, FALSE);
+  Pump();
+  const int top = grid_.GetTopIndex();
+  ASSERT_GT(top, 0);
+  grid_.DeleteItem(29);
+  EXPECT_EQ(grid_.GetTopIndex(), top - 1) << "the view stays full";
+  EXPECT_EQ(grid_.GetItemCount(), 29);
+  grid_.EnsureVisible(0, FALSE);
+  grid_.DeleteItem(5);
+  EXPECT_EQ(grid_.GetTopIndex(), 0);
+}
+
+TEST_F(GridList, ContextMenuGoesToTheParentFirst) {
+  Make(2);
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, 501, "&Open");
+  grid_.SetContextMenu(&menu);
+  std::vector<POINT> tracked;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind == vx::user::ModalRequest::Kind::Menu) tracked.push_back(r.where);
+    return 0;
+  });
+  parent_.context_answer = 1;
+  grid_.SendMessage(WM_CONTEXTMENU, WPARAM(grid_.m_hWnd), MAKELPARAM(120, 80));
+  EXPECT_EQ(parent_.context_calls, 1);
+  EXPECT_EQ(parent_.context_menu, &menu);
+  EXPECT_EQ(parent_.context_point.x, 120);
+  EXPECT_TRUE(tracked.empty()) << "the parent's answer ends it";
+
+  parent_.context_answer = 0;
+  grid_.SendMessage(WM_CONTEXTMENU, WPARAM(grid_.m_hWnd), MAKELPARAM(-1, -1));
+  EXPECT_EQ(parent_.context_point.x, -1) << "the keyboard's position as it came";
+  EXPECT_EQ(parent_.context_point.y, -1);
+  ASSERT_EQ(tracked.size(), 1u);
+
+  grid_.SetContextMenu(nullptr);
+  grid_.SendMessage(WM_CONTEXTMENU, WPARAM(grid_.m_hWnd), MAKELPARAM(10, 10));
+  EXPECT_EQ(tracked.size(), 1u) << "no menu, nothing tracked";
+  EXPECT_EQ(parent_.context_calls, 3);
+}
+
+struct VisibleCase {
+  const char* name;
+  int column;
+  BOOL partial_ok;
+  int scroll_before;  // horizontal scroll first
+  BOOL result;
+  int scroll_after;   // expected horizontal position (the first column's left edge, negated)
+};
+
+class GridEnsureCell : public GridList, public ::testing::WithParamInterface<VisibleCase> {};
+
+TEST_P(GridEnsureCell, ScrollsTheCellIn) {
+  const VisibleCase& c = GetParam();
+  Make(3);
+  grid_.SetColumnWidth(3, 300);  // 600 pixels of columns in a 440-pixel grid
+  if (c.scroll_before) grid_.SendMessage(LVM_SCROLL, WPARAM(c.scroll_before), 0);
+  Pump();
+  EXPECT_EQ(grid_.EnsureCellVisible(1, c.column, c.partial_ok), c.result);
+  RECT first;
+  grid_.GetItemRect(0, &first, LVIR_BOUNDS);
+  EXPECT_EQ(-first.left, c.scroll_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, GridEnsureCell,
+                         ::testing::Values(VisibleCase{"VisibleStays", 1, FALSE, 0, TRUE, 0},
+                                           VisibleCase{"RightEdgeComesIn", 3, FALSE, 0, TRUE, 600 - 440},
+                                           VisibleCase{"PartlyShownIsEnoughWhenAllowed", 3, TRUE, 0, TRUE, 0},
+                                           VisibleCase{"LeftEdgeWins", 0, FALSE, 100, TRUE, 0},
+                                           VisibleCase{"NoSuchColumn", 4, FALSE, 0, FALSE, 0},
+                                           VisibleCase{"NegativeColumn", -1, FALSE, 0, FALSE, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GridList, LastRowHookFiresOncePerKey) {
+  Make(30, 0, 120);
+  grid_.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  grid_.SetFocus();
+  Pump();
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_.last_visible_calls, 0);
+  Key(VK_END);
+  EXPECT_EQ(grid_.last_visible_calls, 1) << "down and up of one key report once";
+  Key(VK_UP);
+  EXPECT_EQ(grid_.last_visible_calls, 1) << "still visible: nothing new";
+  Key(VK_HOME);
+  Key(VK_END);
+  EXPECT_EQ(grid_.last_visible_calls, 2);
+}
 
 }  // namespace
