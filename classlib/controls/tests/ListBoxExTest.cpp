@@ -249,6 +249,19 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
     ::GetObjectA(brush, sizeof lb, &lb);
     EXPECT_EQ(lb.lbColor, ::GetSysColor(COLOR_WINDOW));
   }
+  // Two images: a green and an orange square with a dark frame.
+  std::vector<DWORD> bits(24 * 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const bool frame = x % 12 == 0 || x % 12 == 11 || y == 0 || y == 11;
+      bits[size_t(y * 24 + x)] = frame ? 0x303030 : (x < 12 ? 0x20A040 : 0xF08020);
+    }
+  CBitmap squares;
+  squares.CreateBitmap(24, 12, 1, 32, bits.data());
+  CImageList images;
+  images.Create(12, 12, ILC_COLOR24, 2, 0);
+  images.Add(&squares, nullptr);
+  list_.SetImageList(&images);
   CFont bold;
   LOGFONTA lf = {};
   lf.lfHeight = 16;
@@ -256,8 +269,10 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
   bold.CreateFontIndirect(&lf);
   list_.AddString("Berlin office", WKLBI_TEXTCOLOR | WKLBI_FONT, &bold, RGB(0, 0, 160));
   list_.AddString("Hamburg", WKLBI_BKCOLOR, nullptr, 0, RGB(255, 255, 200));
-  list_.AddString("Munich", WKLBI_TEXTCOLOR, nullptr, RGB(160, 0, 0));
-  list_.AddString("Cologne");
+  // A new item's record takes every value given, whatever the mask: callers pass the defaults.
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+  list_.AddString("Munich", WKLBI_TEXTCOLOR | WKLBI_IMAGE, nullptr, RGB(160, 0, 0), window, CString(), 0);
+  list_.AddString("Cologne", WKLBI_IMAGE | WKLBI_INDENT, nullptr, 0, window, CString(), 1, 10);
   const int munich = int(list_.SendMessage(LB_GETITEMHEIGHT, 2));
   const int hamburg = int(list_.SendMessage(LB_GETITEMHEIGHT, 1));
   list_.SetMRUMaxNumber(2);
@@ -288,6 +303,13 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
   list_.UpdateWindow();
   Pump();
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(parent_.m_hWnd), (dir + "/list_box_mru.png").c_str()));
+  RECT first_row;
+  list_.SendMessage(LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first_row));
+  const WKLISTBOXITEM* r = list_.GetItemRecord(0);
+  CClientDC after(&list_);
+  EXPECT_EQ(after.GetPixel(r->image_rect.left + 5, first_row.top + r->image_rect.top + 5), RGB(0x20, 0xA0, 0x40))
+      << "the item's image inside its image rectangle";
+  list_.SetImageList(nullptr);
 }
 
 }  // namespace
