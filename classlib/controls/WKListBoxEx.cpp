@@ -186,17 +186,10 @@ void CWKListBoxEx::RemoveRecord(int index) {
   }
 }
 
-void CWKListBoxEx::DeleteItem(LPDELETEITEMSTRUCT del) {
-  if (!WKListBoxDeletesThroughNotification()) {
-    CListBox::DeleteItem(del);  // DeleteString has cleaned up already
-    return;
-  }
-  const int index = int(del->itemID);
-  const bool had_record = Record(index) != nullptr;
+void CWKListBoxEx::ForgetItem(int index) {
+  if (!Record(index)) return;
   const bool re_measure = index <= m_nMRULast || index == m_nWidestItem;
   RemoveRecord(index);
-  CListBox::DeleteItem(del);
-  if (!had_record) return;
   if (index <= m_nMRULast) {
     for (int i = index; i < m_nMRULast; ++i)
       if (WKLISTBOXITEM* r = Record(i)) r->mru_position = i;
@@ -206,20 +199,16 @@ void CWKListBoxEx::DeleteItem(LPDELETEITEMSTRUCT del) {
   UpdateToolTips();
 }
 
+void CWKListBoxEx::DeleteItem(LPDELETEITEMSTRUCT del) {
+  // Before NT 4 DeleteString has cleaned up already.
+  if (WKListBoxDeletesThroughNotification()) ForgetItem(int(del->itemID));
+  CListBox::DeleteItem(del);
+}
+
 int CWKListBoxEx::DeleteString(int index) {
-  if (WKListBoxDeletesThroughNotification() || !Record(index)) return CListBox::DeleteString(UINT(index));
   // Older systems do not report every deleted item: the clean-up happens here.
-  const bool re_measure = index <= m_nMRULast || index == m_nWidestItem;
-  RemoveRecord(index);
-  if (index <= m_nMRULast) {
-    for (int i = index; i < m_nMRULast; ++i)
-      if (WKLISTBOXITEM* r = Record(i)) r->mru_position = i;
-    --m_nMRULast;
-  }
-  int result = CListBox::DeleteString(UINT(index));
-  if (re_measure) UpdateItemSize(-1);
-  UpdateToolTips();
-  return result;
+  if (!WKListBoxDeletesThroughNotification()) ForgetItem(index);
+  return CListBox::DeleteString(UINT(index));
 }
 
 int CWKListBoxEx::ResetContent() {
@@ -244,12 +233,24 @@ int CWKListBoxEx::CompareItem(LPCOMPAREITEMSTRUCT compare) {
 // ---------------------------------------------------------------------------------------------
 // The MRU block
 
-void CWKListBoxEx::RestoreItemState(int index, DWORD_PTR data, BOOL selected, BOOL had_caret) {
-  SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(data));
+CWKListBoxEx::SavedItem CWKListBoxEx::SaveItem(int index) const {
+  SavedItem saved;
+  GetText(index, saved.text);
+  saved.data = DWORD_PTR(SendMessage(LB_GETITEMDATA, WPARAM(index)));
+  // A copy: deleting the item frees its record.
+  if (const WKLISTBOXITEM* record = Record(index)) saved.record = *record;
+  const BOOL multi = (GetStyle() & LBS_MULTIPLESEL) != 0;
+  saved.selected = multi ? SendMessage(LB_GETSEL, WPARAM(index)) > 0 : GetCurSel() == index;
+  saved.had_caret = multi && SendMessage(LB_GETCARETINDEX) == index;
+  return saved;
+}
+
+void CWKListBoxEx::RestoreItem(int index, const SavedItem& saved) {
+  SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(saved.data));
   if (GetStyle() & LBS_MULTIPLESEL) {
-    SendMessage(LB_SETSEL, selected, index);
-    if (had_caret) SendMessage(LB_SETCARETINDEX, WPARAM(index), 0);
-  } else if (selected) {
+    SendMessage(LB_SETSEL, saved.selected, index);
+    if (saved.had_caret) SendMessage(LB_SETCARETINDEX, WPARAM(index), 0);
+  } else if (saved.selected) {
     SendMessage(LB_SETCURSEL, WPARAM(index));
   }
 }
@@ -275,22 +276,15 @@ int CWKListBoxEx::MoveItem(int index, int position, BOOL force) {
     }
     return index;
   }
-  CString text;
-  GetText(index, text);
-  const DWORD_PTR data = DWORD_PTR(SendMessage(LB_GETITEMDATA, WPARAM(index)));
-  // A copy: deleting the item frees its record.
-  const WKLISTBOXITEM saved = record ? *record : WKLISTBOXITEM();
-  const BOOL multi = (GetStyle() & LBS_MULTIPLESEL) != 0;
-  const BOOL selected = multi ? SendMessage(LB_GETSEL, WPARAM(index)) > 0 : GetCurSel() == index;
-  const BOOL had_caret = multi && SendMessage(LB_GETCARETINDEX) == index;
+  const SavedItem saved = SaveItem(index);
   DeleteString(index);
   for (int i = m_nMRULast; i >= position; --i)
     if (WKLISTBOXITEM* r = Record(i)) r->mru_position = i + 1;
   ++m_nMRULast;
-  const int at = InsertStringFromInfo(position, text, WKLBI_ALL, &saved);
+  const int at = InsertStringFromInfo(position, saved.text, WKLBI_ALL, &saved.record);
   if (at < 0) return -1;
   if (WKLISTBOXITEM* r = Record(at)) r->mru_position = at;
-  RestoreItemState(at, data, selected, had_caret);
+  RestoreItem(at, saved);
   UpdateItemSize(-1);
   UpdateToolTips();
   return at;
@@ -298,19 +292,12 @@ int CWKListBoxEx::MoveItem(int index, int position, BOOL force) {
 
 int CWKListBoxEx::RemoveFromMRU(int index) {
   if (index < 0 || index > m_nMRULast) return -1;
-  CString text;
-  GetText(index, text);
-  const DWORD_PTR data = DWORD_PTR(SendMessage(LB_GETITEMDATA, WPARAM(index)));
-  const WKLISTBOXITEM* record = Record(index);
-  const WKLISTBOXITEM saved = record ? *record : WKLISTBOXITEM();
-  const BOOL multi = (GetStyle() & LBS_MULTIPLESEL) != 0;
-  const BOOL selected = multi ? SendMessage(LB_GETSEL, WPARAM(index)) > 0 : GetCurSel() == index;
-  const BOOL had_caret = multi && SendMessage(LB_GETCARETINDEX) == index;
+  const SavedItem saved = SaveItem(index);
   DeleteString(index);
-  const int at = AddStringFromInfo(text, WKLBI_ALL, &saved);
+  const int at = AddStringFromInfo(saved.text, WKLBI_ALL, &saved.record);
   if (at < 0) return -1;
   if (WKLISTBOXITEM* r = Record(at)) r->mru_position = -1;
-  RestoreItemState(at, data, selected, had_caret);
+  RestoreItem(at, saved);
   return at;
 }
 

@@ -118,8 +118,19 @@ class CWKListBoxEx : public CListBox {
 
   WKLISTBOXITEM* Record(int index) const;
   void RemoveRecord(int index);
-  // Puts a deleted or moved item back: its data and its selection (multiple or single).
-  void RestoreItemState(int index, DWORD_PTR data, BOOL selected, BOOL had_caret);
+  // The clean-up after an item is deleted: its record goes, the records after it and the MRU
+  // block close up, sizes and tooltips follow.
+  void ForgetItem(int index);
+  // An item taken out to be put back elsewhere: text, data, record and selection.
+  struct SavedItem {
+    CString text;
+    DWORD_PTR data = 0;
+    WKLISTBOXITEM record;
+    BOOL selected = FALSE;
+    BOOL had_caret = FALSE;
+  };
+  SavedItem SaveItem(int index) const;
+  void RestoreItem(int index, const SavedItem& saved);
 
   LRESULT OnCreateMsg(WPARAM, LPARAM);
   LRESULT OnSizeMsg(WPARAM, LPARAM);
