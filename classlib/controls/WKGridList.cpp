@@ -959,12 +959,15 @@ BOOL CWKGridList::SetCellText(int item, int sub_item, LPCTSTR text) {
     nm.iItem = item;
     nm.iSubItem = sub_item;
     nm.uChanged = LVIF_TEXT;
-    nm.lParam = LPARAM(GetItemData(item));
+    // The list view's own item data: the grid's reflection shows the parent the caller's value,
+    // as for the list view's own notifications.
+    nm.lParam = RawParam(item);
     if (parent && parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm))) return FALSE;
   }
   BOOL ok = SetItemText(item, sub_item, text);
   if (ok && sub_item > 0 && parent) {
     nm.hdr.code = LVN_ITEMCHANGED;
+    nm.lParam = RawParam(item);  // the first send showed the parent the translated value
     parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
   }
   return ok;

@@ -25,6 +25,7 @@ class GridParent : public CWnd {
   };
   std::vector<Seen> seen;
   LRESULT context_answer = 0;
+  BOOL refuse_changes = FALSE;  // the answer to LVN_ITEMCHANGING
   POINT context_point = {0, 0};
   CMenu* context_menu = nullptr;
   int context_calls = 0;
@@ -41,6 +42,12 @@ class GridParent : public CWnd {
       return TRUE;
     }
     if (CWnd::OnNotify(wParam, lParam, result)) return TRUE;  // the grid kept it
+    const bool answer = nm->code == LVN_ITEMCHANGING;
+    if (answer) *result = refuse_changes;
+    if (nm->code == LVN_GETDISPINFOA) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(nm);
+      if (di->item.mask & LVIF_TEXT) lstrcpynA(di->item.pszText, ("cb" + std::to_string(di->item.lParam)).c_str(), di->item.cchTextMax);
+    }
     Seen s = {nm->code, -1, -1, 0};
     switch (nm->code) {
       case LVN_BEGINLABELEDITA:
@@ -64,7 +71,7 @@ class GridParent : public CWnd {
         break;
     }
     seen.push_back(s);
-    return FALSE;
+    return answer ? TRUE : FALSE;
   }
 };
 
@@ -439,6 +446,65 @@ TEST_F(GridList, SortingKeepsTheCallersItemData) {
     if (int(s.code) <= int(LVN_FIRST) && int(s.code) > int(LVN_FIRST) - 100) ADD_FAILURE() << "parent saw " << int(s.code);
   EXPECT_EQ(LPARAM(grid_.GetItemData(0)), LPARAM(0x5555AAAA5555));
   EXPECT_EQ(grid_.GetSortColumn(), -1);
+}
+
+// Rows whose texts the parent supplies: the parent is asked with the caller's value, not the
+// cell that carries it.
+TEST_F(GridList, TextCallbacksCarryTheCallersValueWhileWrapped) {
+  Make(0);
+  grid_.SetSortable(TRUE);
+  LVITEMA item = {};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.pszText = LPSTR_TEXTCALLBACKA;
+  item.lParam = 4711;
+  ASSERT_EQ(grid_.InsertItem(&item), 0);
+  EXPECT_EQ(std::string(grid_.GetItemText(0, 0)), "cb4711");
+  bool asked = false;
+  for (const auto& s : parent_.seen)
+    if (s.code == LVN_GETDISPINFOA) {
+      asked = true;
+      EXPECT_EQ(s.param, 4711);
+    }
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(GridList, ParentMayRefuseACellChange) {
+  Make(2);
+  grid_.SetItemData(1, DWORD_PTR(LPARAM(0x1234567890)));
+  grid_.SetSortable(TRUE);
+  parent_.refuse_changes = TRUE;
+  EXPECT_FALSE(grid_.SetCellText(1, 2, "changed"));
+  EXPECT_EQ(std::string(grid_.GetItemText(1, 2)), "1.2");
+  parent_.refuse_changes = FALSE;
+  parent_.seen.clear();
+  EXPECT_TRUE(grid_.SetCellText(1, 2, "changed"));
+  EXPECT_EQ(std::string(grid_.GetItemText(1, 2)), "changed");
+  ASSERT_EQ(parent_.seen.size(), 2u);
+  EXPECT_EQ(parent_.seen[0].code, UINT(LVN_ITEMCHANGING));
+  EXPECT_EQ(parent_.seen[1].code, UINT(LVN_ITEMCHANGED));
+  EXPECT_EQ(parent_.seen[1].sub_item, 2);
+  EXPECT_EQ(parent_.seen[1].param, LPARAM(0x1234567890)) << "the caller's value, not the cell";
+}
+
+// A list view made elsewhere (a dialog's control) and taken over: the grid sets itself up and
+// takes the header over too.
+TEST_F(GridList, TakingOverAnExistingListView) {
+  HWND raw = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 0, 300, 150,
+                               parent_.m_hWnd, reinterpret_cast<HMENU>(101), nullptr, nullptr);
+  ASSERT_NE(raw, nullptr);
+  LVCOLUMNA column = {};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.pszText = const_cast<char*>("Name");
+  column.cx = 100;
+  ::SendMessageA(raw, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+  ::SendMessageA(raw, LVM_SETBKCOLOR, 0, LPARAM(RGB(1, 2, 3)));
+  CWKGridList grid;
+  ASSERT_TRUE(grid.SubclassWindow(raw));
+  EXPECT_EQ(grid.GetBkColor(), COLORREF(::GetSysColor(COLOR_WINDOW)));
+  CWnd* header = grid.GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  EXPECT_NE(dynamic_cast<CWKGridHeader*>(header), nullptr) << "the header is the grid's own";
+  grid.DestroyWindow();
 }
 
 TEST_F(GridList, AnEmptyListSorts) {
