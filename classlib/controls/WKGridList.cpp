@@ -748,9 +748,12 @@ LRESULT CWKGridList::OnEraseBkgndMsg(WPARAM wParam, LPARAM) {
   if (count > 0 && top >= 0 && GetItemRect(top, &first, LVIR_BOUNDS) && GetItemRect(count - 1, &last, LVIR_BOUNDS)) {
     ::GetClipBox(dc, &clip);
     RECT rows = {first.left, first.top, last.right, std::min(last.bottom, clip.bottom)};
-    // The rows repaint over themselves; only the area around them is erased.
+    // The rows repaint over themselves; only the area around them is erased. The caller's DC
+    // keeps its clip for what it draws next.
+    const int saved = ::SaveDC(dc);
     ::ExcludeClipRect(dc, rows.left, rows.top, rows.right, rows.bottom);
     LRESULT result = Default();
+    ::RestoreDC(dc, saved);
     ::InvalidateRect(m_hWnd, &rows, FALSE);
     return result;
   }

@@ -88,6 +88,22 @@ TEST_F(GridPixels, GridLinesAreDottedFromEvenRowsAndUnderEveryRow) {
   EXPECT_NE(At(51, Row(1).bottom - 1), kGrid) << "no horizontal lines";
 }
 
+// Erasing leaves the rows alone: they repaint over themselves, without a blank first.
+TEST_F(GridPixels, EraseSparesTheRows) {
+  Make();
+  Paint();
+  RECT client, last = Row(4);
+  grid_.GetClientRect(&client);
+  CClientDC dc(&grid_);
+  const COLORREF marker = RGB(10, 200, 30);
+  dc.FillSolidRect(&client, marker);
+  grid_.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC));
+  EXPECT_EQ(dc.GetPixel(200, (Row(1).top + Row(1).bottom) / 2), marker) << "a row is not erased";
+  EXPECT_EQ(dc.GetPixel(200, last.bottom + 10), marker) << "the caller's DC keeps its clip";
+  Pump();
+  EXPECT_NE(dc.GetPixel(Row(1).left + 300, (Row(1).top + Row(1).bottom) / 2), marker) << "the rows repainted";
+}
+
 struct HighlightCase {
   const char* name;
   bool focused;
