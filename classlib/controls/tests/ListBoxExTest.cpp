@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/controls/WKListBoxEx.h"
+#include "classlib/controls/tests/SquareImages.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
 
@@ -249,18 +250,8 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
     ::GetObjectA(brush, sizeof lb, &lb);
     EXPECT_EQ(lb.lbColor, ::GetSysColor(COLOR_WINDOW));
   }
-  // Two images: a green and an orange square with a dark frame.
-  std::vector<DWORD> bits(24 * 12);
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 24; ++x) {
-      const bool frame = x % 12 == 0 || x % 12 == 11 || y == 0 || y == 11;
-      bits[size_t(y * 24 + x)] = frame ? 0x303030 : (x < 12 ? 0x20A040 : 0xF08020);
-    }
-  CBitmap squares;
-  squares.CreateBitmap(24, 12, 1, 32, bits.data());
   CImageList images;
-  images.Create(12, 12, ILC_COLOR24, 2, 0);
-  images.Add(&squares, nullptr);
+  vx::classlib::test::MakeSquareImages(images);
   list_.SetImageList(&images);
   CFont bold;
   LOGFONTA lf = {};
@@ -307,7 +298,7 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
   list_.SendMessage(LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first_row));
   const WKLISTBOXITEM* r = list_.GetItemRecord(0);
   CClientDC after(&list_);
-  EXPECT_EQ(after.GetPixel(r->image_rect.left + 5, first_row.top + r->image_rect.top + 5), RGB(0x20, 0xA0, 0x40))
+  EXPECT_EQ(after.GetPixel(r->image_rect.left + 5, first_row.top + r->image_rect.top + 5), vx::classlib::test::kGreenSquare)
       << "the item's image inside its image rectangle";
   list_.SetImageList(nullptr);
 }

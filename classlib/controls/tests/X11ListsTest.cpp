@@ -7,6 +7,7 @@
 
 #include "classlib/controls/WKGridList.h"
 #include "classlib/controls/WKListBoxEx.h"
+#include "classlib/controls/tests/SquareImages.h"
 #include "platform/mfc/mfc.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
@@ -72,17 +73,8 @@ TEST(ListsOnX11, GridAndListBoxShowAsDrawn) {
                              WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 280, 200, nullptr, nullptr));
     CWKListBoxEx list;
     ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_HASSTRINGS, CRect(5, 5, 255, 155), &top, 200));
-    std::vector<DWORD> bits(24 * 12);
-    for (int y = 0; y < 12; ++y)
-      for (int x = 0; x < 24; ++x)
-        bits[size_t(y * 24 + x)] = (x % 12 == 0 || x % 12 == 11 || y == 0 || y == 11) ? 0x303030
-                                   : x < 12                                              ? 0x20A040
-                                                                                         : 0xF08020;
-    CBitmap squares;
-    squares.CreateBitmap(24, 12, 1, 32, bits.data());
     CImageList images;
-    images.Create(12, 12, ILC_COLOR24, 2, 0);
-    images.Add(&squares, nullptr);
+    vx::classlib::test::MakeSquareImages(images);
     list.SetImageList(&images);
     CFont bold;
     LOGFONTA lf = {};
