@@ -352,8 +352,17 @@ bool SetColumnWidth(HWND h, State& s, int col, int cx) {
 void Sort(HWND h, State& s, PFNLVCOMPARE compare, LPARAM sort_param) {
   if (!compare) return;
   if (s.edit) EndEdit(h, s, false);
-  std::stable_sort(s.items.begin(), s.items.end(),
-                   [&](const Item& a, const Item& b) { return compare(a.param, b.param, sort_param) < 0; });
+  // The items stay where they are while the callback runs, so it may look rows up in the control
+  // (their texts, by their data); the new order is applied afterwards.
+  std::vector<size_t> order(s.items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return compare(s.items[a].param, s.items[b].param, sort_param) < 0;
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(std::move(s.items[i]));
+  s.items = std::move(sorted);
   if (View(h) == LVS_ICON || View(h) == LVS_SMALLICON) Arrange(h, s);
   InvalidateRect(h, nullptr, TRUE);
 }

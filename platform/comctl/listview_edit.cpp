@@ -65,13 +65,12 @@ HWND BeginEdit(HWND h, State& s, int i) {
   std::string text = ItemText(h, s, i, 0);
   char buffer[260];
   CopyOut(text, buffer, sizeof buffer);
-  NMLVDISPINFOA di = DispInfo(s, i, buffer, sizeof buffer);
-  if (SendNotify(h, LVN_BEGINLABELEDITA, &di.hdr)) return nullptr;
-  if (!Valid(s, i) || !IsWindow(h)) return nullptr;
+  // The editor exists, hidden, while the parent is asked: a parent may take it over
+  // (LVM_GETEDITCONTROL) before it shows.
   RECT r = ItemRect(h, s, i, LVIR_LABEL);
   int height = LineHeight(h) + 6;
   HWND e = CreateWindowExA(0, "Edit", text.c_str(),
-                           WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | (View(h) == LVS_ICON ? ES_CENTER : 0),
+                           WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | (View(h) == LVS_ICON ? ES_CENTER : 0),
                            r.left, (r.top + r.bottom - height) / 2, std::max<int>(r.right - r.left, 20), height, h,
                            reinterpret_cast<HMENU>(1), nullptr, nullptr);
   if (!e) return nullptr;
@@ -80,6 +79,17 @@ HWND BeginEdit(HWND h, State& s, int i) {
   SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditSubclass));
   s.edit = e;
   s.edit_item = i;
+  NMLVDISPINFOA di = DispInfo(s, i, buffer, sizeof buffer);
+  bool refused = SendNotify(h, LVN_BEGINLABELEDITA, &di.hdr) != 0;
+  if (refused || !IsWindow(h) || !Valid(s, i) || s.edit != e) {
+    if (IsWindow(h) && s.edit == e) {
+      s.edit = nullptr;
+      s.edit_item = -1;
+    }
+    if (IsWindow(e)) DestroyWindow(e);
+    return nullptr;
+  }
+  ShowWindow(e, SW_SHOWNA);
   SendMessageA(e, EM_SETSEL, 0, -1);
   SetFocus(e);
   FitEditor(h, s);

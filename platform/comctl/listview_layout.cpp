@@ -208,8 +208,10 @@ int HitTest(HWND h, const State& s, POINT pt, UINT* flags, int* sub_item) {
         found = i;
       } else {
         RECT b = ItemRect(h, s, i, LVIR_BOUNDS);
-        // Beyond the first column a row answers only with full-row selection (or a sub-item test).
-        if (PtInRect(&b, pt) && ((s.ex_style & LVS_EX_FULLROWSELECT) || sub_item)) {
+        // Beyond the first column a row answers only with full-row selection (or a sub-item test);
+        // an owner-drawn row is drawn, and so hit, across its whole width.
+        if (PtInRect(&b, pt) &&
+            ((s.ex_style & LVS_EX_FULLROWSELECT) || (Style(h) & LVS_OWNERDRAWFIXED) || sub_item)) {
           *flags = LVHT_ONITEMLABEL;
           found = i;
         }

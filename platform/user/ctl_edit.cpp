@@ -356,6 +356,30 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       size_t pos = LONG(wParam) < 0 ? Lo(*e) : std::min<size_t>(size_t(wParam), e->text.size());
       return LRESULT(LineOf(starts, pos));
     }
+    case EM_POSFROMCHAR: {
+      // Where the character's cell starts, as painted: inside the 2-pixel left and 1-pixel top
+      // margins, scrolled by the first shown line; -1 past the text.
+      size_t pos = size_t(wParam);
+      if (pos >= e->text.size()) return -1;
+      auto starts = LineStarts(e->text);
+      if (!Multi(h)) starts = {0};
+      size_t line = LineOf(starts, pos);
+      HDC dc = GetDC(h);
+      HGDIOBJ old = SelectObject(dc, FontOf(h));
+      TEXTMETRICA tm;
+      GetTextMetricsA(dc, &tm);
+      std::string before = Narrow(e->text.substr(starts[line], pos - starts[line]));
+      SIZE extent = {};
+      GetTextExtentPoint32A(dc, before.c_str(), int(before.size()), &extent);
+      SelectObject(dc, old);
+      ReleaseDC(h, dc);
+      RECT r;
+      GetClientRect(h, &r);
+      int x = 2 + extent.cx;
+      int y = 1 + (Multi(h) ? (int(line) - int(e->first_line)) * tm.tmHeight
+                            : std::max(0, int(r.bottom - r.top - 2 - tm.tmHeight) / 2));
+      return LRESULT(DWORD(x & 0xFFFF) | (DWORD(y & 0xFFFF) << 16));
+    }
     case EM_LINELENGTH: {
       if (!Multi(h)) return LRESULT(e->text.size());
       auto starts = LineStarts(e->text);
