@@ -24,6 +24,15 @@ std::vector<CString> SplitFields(const CString& text, int lastField) {
   return fields;
 }
 
+// A list that ends in its separator ("2+1+") has no entry after the last "+".
+std::vector<CString> SplitTerminated(const CString& list) {
+  std::vector<CString> parts = SplitPlus(list);
+  if (!parts.empty() && parts.back().IsEmpty()) parts.pop_back();
+  return parts;
+}
+
+}  // namespace
+
 std::vector<CString> SplitPlus(const CString& list) {
   std::vector<CString> parts;
   if (list.IsEmpty()) return parts;
@@ -38,15 +47,6 @@ std::vector<CString> SplitPlus(const CString& list) {
     start = plus + 1;
   }
 }
-
-// A list that ends in its separator ("2+1+") has no entry after the last "+".
-std::vector<CString> SplitTerminated(const CString& list) {
-  std::vector<CString> parts = SplitPlus(list);
-  if (!parts.empty() && parts.back().IsEmpty()) parts.pop_back();
-  return parts;
-}
-
-}  // namespace
 
 std::vector<CString> ExpandLastPageName(const CString& entry) {
   std::vector<CString> names;

@@ -13,6 +13,9 @@
 // Index of the last field; Parse(text, kLastUserDataField) reads the whole text.
 inline constexpr int kLastUserDataField = 22;
 
+// The entries of a "+"-joined list ("" gives none, "a+" gives "a" and "").
+std::vector<CString> SplitPlus(const CString& list);
+
 // The page files of a "+"-joined list of last-page names: each entry's last three characters are
 // the hexadecimal index N of its last page, and it stands for the names 000 to N of the rest. An
 // entry ending in "tif" is one file name as it stands; an entry too short or not ending in hex
