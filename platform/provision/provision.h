@@ -7,7 +7,8 @@
 
 namespace vx::provision {
 
-// The scanner source manager "TWAIN_32.DLL" in the Windows folder (a link to the module, when the
+// The event sounds in the Windows folder's "media" folder, and the scanner source manager
+// "TWAIN_32.DLL" in the Windows folder (a link to the module, when the
 // module is found on the module path). False with `error` set when something could not be made.
 bool ProvisionRoot(std::string* error = nullptr);
 
