@@ -101,15 +101,19 @@ BOOL CWKSound::TakeData(HGLOBAL block) {
 
 BOOL CWKSound::Create(LPCSTR path) {
   m_strFileName = path;
-  CFile file;
-  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return FALSE;
-  const DWORD size = DWORD(file.GetLength());
-  std::vector<BYTE> bytes(size);
-  if (file.Read(bytes.data(), size) != size) return FALSE;
+  if (!path) return FALSE;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  const DWORD size = GetFileSize(file, nullptr);
+  std::vector<BYTE> bytes(size == INVALID_FILE_SIZE ? 0 : size);
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+  CloseHandle(file);
+  if (!read) return FALSE;
   m_source = kFilePath;
   m_nResourceId = 0;
   m_strPath = path;
-  return TakeData(BlockOf(bytes.data(), size));
+  return TakeData(BlockOf(bytes.data(), got));
 }
 
 BOOL CWKSound::Create(CFile& file) {

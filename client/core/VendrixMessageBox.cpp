@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/mfc/winapp.h"
-#include "platform/user/icons.h"
 
 namespace {
 
@@ -53,17 +52,18 @@ CVendrixMessageBox::CVendrixMessageBox(const CString& caption, const CString& te
     : CDialog(kMessageBoxTemplate, parent), caption_(caption), text_(text), style_(style), helpId_(helpId) {}
 
 void CVendrixMessageBox::PlaceIcon() {
-  LPCSTR icon = nullptr;
+  UINT icon = 0;
   switch (style_ & MB_ICONMASK) {
-    case MB_ICONEXCLAMATION: icon = IDI_EXCLAMATION; break;
-    case MB_ICONINFORMATION: icon = IDI_ASTERISK; break;
-    case MB_ICONQUESTION: icon = IDI_QUESTION; break;
-    case MB_ICONSTOP: icon = IDI_HAND; break;
+    case MB_ICONEXCLAMATION: icon = kMessageBoxIconExclamation; break;
+    case MB_ICONINFORMATION: icon = kMessageBoxIconInformation; break;
+    case MB_ICONQUESTION: icon = kMessageBoxIconQuestion; break;
+    case MB_ICONSTOP: icon = kMessageBoxIconStop; break;
     default: break;
   }
   HWND iconWnd = ::GetDlgItem(m_hWnd, kMessageBoxIcon);
   if (icon) {
-    ::SendMessageA(iconWnd, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconA(nullptr, icon)), 0);
+    HICON image = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(icon));
+    ::SendMessageA(iconWnd, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
     return;
   }
   // Without an icon the text takes over the icon's left edge.

@@ -12,6 +12,11 @@ inline constexpr int kMessageBoxText = 1006;
 // The four buttons in the order they are filled, from the right.
 inline constexpr int kMessageBoxButtons[4] = {1002, 1003, 1048, 1108};
 inline constexpr UINT kHelpButtonLabel = 32966;
+// The icons of the resource library that stand for the system's message icons.
+inline constexpr UINT kMessageBoxIconStop = 19801;
+inline constexpr UINT kMessageBoxIconQuestion = 19802;
+inline constexpr UINT kMessageBoxIconExclamation = 19803;
+inline constexpr UINT kMessageBoxIconInformation = 19804;
 // A help id of -1 stands for the text id plus this.
 inline constexpr UINT kMessageHelpBase = 0x30000;
 
