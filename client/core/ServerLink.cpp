@@ -1,6 +1,7 @@
 #include "client/core/ServerLink.h"
 
 #include <array>
+#include <type_traits>
 
 #include "classlib/controls/WKProcess.h"
 #include "client/core/VendrixMessageBox.h"
@@ -37,6 +38,18 @@ std::array<FARPROC, kServerExportCount> g_exports{};
 template <auto Function>
 auto Bound(Export which) {
   return reinterpret_cast<decltype(Function)>(g_exports[which]);
+}
+
+// Calls the export when it is bound; 0 (or nothing) when it is not.
+template <auto Function, class... Args>
+auto CallBound(Export which, Args... args) {
+  using Result = decltype(Function(args...));
+  auto f = Bound<Function>(which);
+  if constexpr (std::is_void_v<Result>) {
+    if (f) f(args...);
+  } else {
+    return f ? f(args...) : Result{};
+  }
 }
 
 CString ProgramFolder() {
@@ -76,78 +89,38 @@ void UnloadFaxServerLibrary() {
 BOOL IsFaxServerLibraryLoaded() { return g_library != nullptr; }
 HANDLE GetFaxServerApp() { return g_app; }
 
-void CallFaxCloseServer() {
-  if (auto f = Bound<&_FaxCloseServer>(kCloseServer)) f(g_app);
-}
+void CallFaxCloseServer() { CallBound<&_FaxCloseServer>(kCloseServer, g_app); }
 
-void CallFaxInitSendStruct(LPVOID record) {
-  if (auto f = Bound<&_FaxInitSendStruct>(kInitSendStruct)) f(g_app, record);
-}
+void CallFaxInitSendStruct(LPVOID record) { CallBound<&_FaxInitSendStruct>(kInitSendStruct, g_app, record); }
 
-LONG CallFaxSchedule(LPVOID record) {
-  auto f = Bound<&_FaxSchedule>(kSchedule);
-  return f ? f(g_app, record) : 0;
-}
+LONG CallFaxSchedule(LPVOID record) { return CallBound<&_FaxSchedule>(kSchedule, g_app, record); }
 
 BOOL CallFaxUpdate(LPVOID record) {
   auto f = Bound<&_FaxUpdate>(kUpdate);
   return f && record ? f(g_app, record) : FALSE;
 }
 
-BOOL CallFaxCancel(LONG jobId) {
-  auto f = Bound<&_FaxCancel>(kCancel);
-  return f ? f(g_app, jobId) : FALSE;
-}
+BOOL CallFaxCancel(LONG jobId) { return CallBound<&_FaxCancel>(kCancel, g_app, jobId); }
 
-BOOL CallFaxEnumDevices() {
-  auto f = Bound<&_FaxEnumDevices>(kEnumDevices);
-  return f ? f(g_app) : FALSE;
-}
+BOOL CallFaxEnumDevices() { return CallBound<&_FaxEnumDevices>(kEnumDevices, g_app); }
 
-BOOL CallFaxAddDevice(LPVOID device) {
-  auto f = Bound<&_FaxAddDevice>(kAddDevice);
-  return f ? f(g_app, device) : FALSE;
-}
+BOOL CallFaxAddDevice(LPVOID device) { return CallBound<&_FaxAddDevice>(kAddDevice, g_app, device); }
 
-LONG CallFaxRemoveDevice(LONG port) {
-  auto f = Bound<&_FaxRemoveDevice>(kRemoveDevice);
-  return f ? f(g_app, port) : 0;
-}
+LONG CallFaxRemoveDevice(LONG port) { return CallBound<&_FaxRemoveDevice>(kRemoveDevice, g_app, port); }
 
-LONG CallFaxConfigureDevice(LPVOID device) {
-  auto f = Bound<&_FaxConfigureDevice>(kConfigureDevice);
-  return f ? f(g_app, device) : 0;
-}
+LONG CallFaxConfigureDevice(LPVOID device) { return CallBound<&_FaxConfigureDevice>(kConfigureDevice, g_app, device); }
 
-LONG CallFaxLogFind(LPVOID* record, LONG jobId) {
-  auto f = Bound<&_FaxLogFind>(kLogFind);
-  return f ? f(g_app, record, jobId) : 0;
-}
+LONG CallFaxLogFind(LPVOID* record, LONG jobId) { return CallBound<&_FaxLogFind>(kLogFind, g_app, record, jobId); }
 
-LONG CallFaxLogInit(DWORD mask) {
-  auto f = Bound<&_FaxLogInit>(kLogInit);
-  return f ? f(g_app, mask) : 0;
-}
+LONG CallFaxLogInit(DWORD mask) { return CallBound<&_FaxLogInit>(kLogInit, g_app, mask); }
 
-LONG CallFaxLogNext(LPVOID* record) {
-  auto f = Bound<&_FaxLogNext>(kLogNext);
-  return f ? f(g_app, record) : 0;
-}
+LONG CallFaxLogNext(LPVOID* record) { return CallBound<&_FaxLogNext>(kLogNext, g_app, record); }
 
-LONG CallFaxLogGetCount(DWORD mask) {
-  auto f = Bound<&_FaxLogGetCount>(kLogGetCount);
-  return f ? f(g_app, mask) : 0;
-}
+LONG CallFaxLogGetCount(DWORD mask) { return CallBound<&_FaxLogGetCount>(kLogGetCount, g_app, mask); }
 
-LONG CallFaxLogQuery(LPCSTR filter) {
-  auto f = Bound<&_FaxLogQuery>(kLogQuery);
-  return f ? f(g_app, filter) : 0;
-}
+LONG CallFaxLogQuery(LPCSTR filter) { return CallBound<&_FaxLogQuery>(kLogQuery, g_app, filter); }
 
-LONG CallFaxLogDelete(LONG jobId, LONG state) {
-  auto f = Bound<&_FaxLogDelete>(kLogDelete);
-  return f ? f(g_app, jobId, state) : 0;
-}
+LONG CallFaxLogDelete(LONG jobId, LONG state) { return CallBound<&_FaxLogDelete>(kLogDelete, g_app, jobId, state); }
 
 LONG CallFaxSetConfig(int keyIndex, LPCSTR value) {
   auto f = Bound<&_FaxSetConfig>(kSetConfig);
@@ -155,20 +128,11 @@ LONG CallFaxSetConfig(int keyIndex, LPCSTR value) {
   return f && key ? f(g_app, key, value) & 0xFFFF : 0;
 }
 
-BOOL CallFaxSubscribe(DWORD mask) {
-  auto f = Bound<&_FaxSubscribe>(kSubscribe);
-  return f ? f(g_app, mask) : FALSE;
-}
+BOOL CallFaxSubscribe(DWORD mask) { return CallBound<&_FaxSubscribe>(kSubscribe, g_app, mask); }
 
-LONG CallFaxCreate(LPCSTR source, LPCSTR target) {
-  auto f = Bound<&_FaxCreate>(kCreate);
-  return f ? f(g_app, source, target, 0) : 0;
-}
+LONG CallFaxCreate(LPCSTR source, LPCSTR target) { return CallBound<&_FaxCreate>(kCreate, g_app, source, target, DWORD(0)); }
 
-LPVOID CallFaxCopy(LPVOID record) {
-  auto f = Bound<&_FaxCopy>(kCopy);
-  return f ? f(record) : nullptr;
-}
+LPVOID CallFaxCopy(LPVOID record) { return CallBound<&_FaxCopy>(kCopy, record); }
 
 void FreeFaxServerRecord(LPVOID record) {
   if (!record) return;

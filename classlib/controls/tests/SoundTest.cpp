@@ -8,6 +8,7 @@
 
 #include "classlib/controls/WKSound.h"
 #include "platform/user/user.h"
+#include "platform/sound/tests/alsa_to_file.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -70,13 +71,8 @@ TEST(WaveChunks, WalkFindsFormatAndDataPastPaddedChunks) {
 class SoundOnDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string home = vx::test::Root() + "/tmp/home";
     out_ = vx::test::Root() + "/tmp/played.wav";
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << out_
-                                       << "\"\n  format \"wav\"\n}\n";
+    vx::sound::testing::RouteAlsaDefaultToFile(vx::test::Root() + "/tmp/home", out_);
     wave_ = vx::test::Root() + "/tmp/tone.wav";
     std::ofstream(wave_, std::ios::binary) << Riff(Chunk("fmt ", Fmt()) + Chunk("data", std::string(3200, '\x20')));
     WNDCLASSA wc{};

@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/registry/registry.h"
+#include "platform/sound/tests/alsa_to_file.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -116,13 +117,8 @@ TEST_F(ClientFixture, WithoutAnIconTheTextTakesItsPlace) {
 class EventSoundTest : public ClientFixture {
  protected:
   void SetUp() override {
-    const std::string home = vx::test::Root() + "/tmp/home";
     out_ = vx::test::Root() + "/tmp/played.wav";
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << out_
-                                       << "\"\n  format \"wav\"\n}\n";
+    vx::sound::testing::RouteAlsaDefaultToFile(vx::test::Root() + "/tmp/home", out_);
   }
   void TearDown() override { ReleaseEventSound(); }
   void Scheme(const std::string& event, const std::string& value) {
