@@ -264,3 +264,48 @@ TEST_F(RecordFixture, SenderComesFromTheProfile) {
 
 }  // namespace
 }  // namespace vx::client::testing
+
+namespace vx::client::testing {
+namespace {
+
+// --- gates ----------------------------------------------------------------------------------------
+
+class Gates : public RecordFixture {
+ protected:
+  void SetUp() override {
+    RecordFixture::SetUp();
+    fake_.Store(MakeJob({.id = 1, .log = 8}));                               // failed
+    fake_.Store(MakeJob({.id = 2, .log = 4, .fs = 5}));                      // sent
+    fake_.Store(MakeJob({.id = 3, .log = 8, .userData = "1,1,0,0,,0,0"}));   // failed, deleted
+    fake_.Store(MakeJob({.id = 4, .log = 2, .fs = 6}));                      // sending
+    fake_.Store(MakeJob({.id = 5, .log = 16, .fs = 1}));                     // received
+    fake_.Store(MakeJob({.id = 6, .log = 16, .userData = "1,1,0,0", .fs = 1}));  // received, deleted
+  }
+};
+
+TEST_F(Gates, FollowTheSelectedRecords) {
+  using Ids = std::vector<LONG>;
+  const struct {
+    const char* gate;
+    BOOL (*fn)(const Ids&);
+    Ids ids;
+    BOOL want;
+  } cases[] = {
+      {"retry failed", CanRetryFaxes, {1}, TRUE},           {"retry sent", CanRetryFaxes, {2}, FALSE},
+      {"retry deleted", CanRetryFaxes, {3}, FALSE},         {"retry two", CanRetryFaxes, {1, 1}, FALSE},
+      {"retry missing", CanRetryFaxes, {99}, FALSE},        {"print two", CanPrintFaxes, {1, 2}, TRUE},
+      {"print deleted early", CanPrintFaxes, {1, 6}, FALSE}, {"print missing", CanPrintFaxes, {1, 99}, FALSE},
+      {"print none", CanPrintFaxes, {}, FALSE},             {"modify received", CanModifyReceivedFaxes, {5}, TRUE},
+      {"modify received deleted", CanModifyReceivedFaxes, {6}, FALSE},
+      {"modify sent pending", CanModifySentFaxes, {1}, TRUE}, {"modify sent done", CanModifySentFaxes, {2}, FALSE},
+      {"modify sending", CanModifySentFaxes, {4}, FALSE},   {"view sending", CanViewFaxes, {4}, TRUE},
+      {"view received", CanViewFaxes, {5}, TRUE},           {"view sent fs 5", CanViewFaxes, {2}, FALSE},
+      {"delete live", CanDeleteFaxes, {1, 3}, TRUE},        {"delete all deleted", CanDeleteFaxes, {3, 6}, FALSE},
+      {"delete missing", CanDeleteFaxes, {1, 99}, FALSE},   {"delete none", CanDeleteFaxes, {}, FALSE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.fn(c.ids), c.want) << c.gate;
+  EXPECT_EQ(fake_.OutstandingRecords(), 0) << "every record looked up is released";
+}
+
+}  // namespace
+}  // namespace vx::client::testing

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "client/core/FaxRecordServices.h"
+#include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/tests/ClientFixture.h"
 #include "platform/sarvlib/tests/InProcessServer.h"
@@ -55,8 +57,13 @@ TEST_F(ServerLinkOnServer, RecordCopiedByTheLibraryIsFreedWhole) {
   ASSERT_EQ(shared::FaxSendRecord::FromPacked(static_cast<const uint8_t*>(copy), GlobalSize(GlobalHandle(copy)), &packed),
             shared::RecordError::kOk);
   EXPECT_EQ(packed.Text(shared::FaxText::kDestFax), "5551234");
+  // The client's own deep copy of the library's record, with every text its own.
+  LPVOID deep = CopyFaxRecord(copy);
   FreeFaxServerRecord(copy);
   EXPECT_EQ(GlobalHandle(copy), nullptr);
+  EXPECT_STREQ(RecordText(deep, shared::FaxText::kDestFax), "5551234");
+  EXPECT_STREQ(RecordText(deep, shared::FaxText::kOptionText), "1,0,0,0,,0,0");
+  FreeFaxRecordCopy(deep);
   shared::FreeOutOfBlockTexts(block);
   GlobalUnlock(h);
   GlobalFree(h);
