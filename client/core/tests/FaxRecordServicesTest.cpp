@@ -5,6 +5,8 @@
 
 #include "client/core/FaxRecordServices.h"
 #include "client/core/VendrixMessageBox.h"
+#include "platform/comctl/comctl.h"
+#include "platform/comctl/listview.h"
 #include "platform/mfc/oledatetime.h"
 #include "client/core/tests/RecordFixture.h"
 #include "tools/testmain/vx_test.h"
@@ -305,6 +307,44 @@ TEST_F(Gates, FollowTheSelectedRecords) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.fn(c.ids), c.want) << c.gate;
   EXPECT_EQ(fake_.OutstandingRecords(), 0) << "every record looked up is released";
+}
+
+}  // namespace
+}  // namespace vx::client::testing
+
+namespace vx::client::testing {
+namespace {
+
+TEST_F(Gates, SelectedRowsOfAListGiveTheirJobIds) {
+  InitCommonControls();
+  HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(list, nullptr);
+  const LONG ids[] = {5, 1, 2};
+  for (int row = 0; row < 3; ++row) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = row;
+    item.pszText = const_cast<char*>("job");
+    item.lParam = ids[row];
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  auto select = [&](int row, bool on) {
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = on ? LVIS_SELECTED : 0;
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+  };
+  EXPECT_FALSE(CanDeleteSelectedFaxes(list)) << "nothing selected";
+  select(1, true);
+  EXPECT_EQ(GetSelectedJobIds(list), (std::vector<LONG>{1}));
+  EXPECT_TRUE(CanRetrySelectedFax(list));
+  select(0, true);
+  select(2, true);
+  EXPECT_EQ(GetSelectedJobIds(list), (std::vector<LONG>{5, 1, 2}));
+  EXPECT_FALSE(CanRetrySelectedFax(list)) << "more than one";
+  EXPECT_TRUE(CanPrintSelectedFaxes(list));
+  DestroyWindow(list);
 }
 
 }  // namespace
