@@ -4,16 +4,12 @@
 
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/ClientFixture.h"
-#include "platform/user/x11/x11_display.h"
-#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace vx::client::testing {
 namespace {
-
-using vx::xtest::PumpUntil;
 
 struct XCase {
   const char* name;
@@ -39,32 +35,13 @@ class MessageBoxOnX : public ClientFixture, public ::testing::WithParamInterface
 TEST_P(MessageBoxOnX, ShowsAsItRendersHeadless) {
   const XCase& c = GetParam();
   onModal = [&](HWND dlg) {
-    const uint32_t top = VxHandleToUlong(dlg);
-    EXPECT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf(top) != 0; })) << "no X window appeared";
-    const unsigned long xid = vx::user::X11WindowOf(top);
-    // The X window is mapped before its pixels can be read.
-    EXPECT_TRUE(PumpUntil([&] {
-      XWindowAttributes a = {};
-      return XGetWindowAttributes(dpy_, xid, &a) && a.map_state == IsViewable;
-    }, 10)) << "the X window is not shown";
-    int w = 0, h = 0;
-    std::vector<uint32_t> want, got;
-    auto same = [&] {
-      want = vx::xtest::SurfacePixels(top, &w, &h);
-      got = vx::xtest::XWindowPixels(dpy_, xid, w, h);
-      return got == want;
-    };
-    bool shown = PumpUntil(same, 10);
-    if (!shown) {
-      RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      shown = PumpUntil(same, 10);
-    }
+    vx::xtest::WindowPictures pictures;
+    const bool shown = vx::xtest::XShowsSurface(dpy_, dlg, &pictures);
+    const int w = pictures.width, h = pictures.height;
+    const std::vector<uint32_t>& want = pictures.surface;
     vx::xtest::SavePixelsPng(want, w, h, std::string("message_box_") + c.name + "_headless.png");
-    if (!got.empty()) vx::xtest::SavePixelsPng(got, w, h, std::string("message_box_") + c.name + "_x11.png");
-    XWindowAttributes a = {};
-    XGetWindowAttributes(dpy_, xid, &a);
-    EXPECT_TRUE(shown) << vx::xtest::FirstDifference(got, want, w) << " x " << a.width << "x" << a.height << " surface "
-                       << w << "x" << h << " map " << a.map_state << " at " << a.x << "," << a.y;
+    if (!pictures.x.empty()) vx::xtest::SavePixelsPng(pictures.x, w, h, std::string("message_box_") + c.name + "_x11.png");
+    EXPECT_TRUE(shown) << vx::xtest::FirstDifference(pictures.x, want, w);
     // The icon is drawn: the middle of its control is not the dialog's face colour.
     RECT icon, frame;
     GetWindowRect(GetDlgItem(dlg, kMessageBoxIcon), &icon);
