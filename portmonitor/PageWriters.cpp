@@ -7,6 +7,7 @@
 #include "platform/imaging/pxlane32.h"
 #include "platform/kernel/kernel.h"
 #include "portmonitor/PageGeometry.h"
+#include "shared/PageFileName.h"
 
 namespace peltrane {
 namespace {
@@ -92,9 +93,7 @@ std::string MakePageFileName(const std::string& path, DWORD page) {
   const size_t name_start = separator == std::string::npos ? 0 : separator + 1;
   const size_t dot = path.rfind('.');
   std::string base = dot != std::string::npos && dot >= name_start ? path.substr(0, dot) : path;
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%03x", static_cast<unsigned>(page));
-  return base + suffix;
+  return vx::shared::PageFileName(base + ".", static_cast<unsigned>(page));
 }
 
 BOOL PngPageWriter::WritePage(const BITMAPINFOHEADER& header, BYTE* pixels) {

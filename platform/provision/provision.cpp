@@ -1,7 +1,12 @@
 #include "platform/provision/provision.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/modules.h"
@@ -13,6 +18,59 @@ namespace vx::provision {
 namespace fs = std::filesystem;
 
 namespace {
+
+void PutLE(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A short tone of our own as a RIFF wave: 8 kHz, 8-bit mono, fading out at its end.
+std::string ToneWave(double hertz, int milliseconds) {
+  const uint32_t rate = 8000;
+  const uint32_t samples = rate * uint32_t(milliseconds) / 1000;
+  std::string data;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const double fade = 1.0 - double(i) / samples;
+    data += char(uint8_t(128 + 90 * fade * std::sin(2 * M_PI * hertz * i / rate)));
+  }
+  std::string wave = "RIFF";
+  PutLE(wave, uint32_t(36 + data.size()), 4);
+  wave += "WAVEfmt ";
+  PutLE(wave, 16, 4);
+  PutLE(wave, 1, 2);     // PCM
+  PutLE(wave, 1, 2);     // mono
+  PutLE(wave, rate, 4);
+  PutLE(wave, rate, 4);  // bytes a second
+  PutLE(wave, 1, 2);     // block align
+  PutLE(wave, 8, 2);     // bits
+  wave += "data";
+  PutLE(wave, uint32_t(data.size()), 4);
+  return wave + data;
+}
+
+// The event sounds of the fax client's sound scheme, in the Windows folder's "media" folder where
+// a scheme's bare file names are looked up.
+bool ProvisionEventSounds(std::string* error) {
+  const fs::path media = fs::path(kernel::RootDir(kernel::RootArea::Machine)) / "media";
+  std::error_code ec;
+  fs::create_directories(media, ec);
+  const struct {
+    const char* name;
+    double hertz;
+    int ms;
+  } sounds[] = {{"Answer.wav", 660, 200}, {"SendS.wav", 880, 150}, {"RecS.wav", 520, 150},
+                {"Busy.wav", 440, 250},   {"Ring.wav", 740, 300}};
+  for (const auto& s : sounds) {
+    const fs::path path = media / s.name;
+    if (fs::exists(path, ec)) continue;
+    std::ofstream out(path, std::ios::binary);
+    out << ToneWave(s.hertz, s.ms);
+    if (!out) {
+      if (error) *error = "cannot write " + path.string();
+      return false;
+    }
+  }
+  return true;
+}
 
 // The scanner source manager: programs check that the file exists in the Windows folder before
 // they load it from there.
@@ -43,7 +101,7 @@ bool ProvisionAddressBookOfRoot(std::string* error) {
 }  // namespace
 
 bool ProvisionRoot(std::string* error) {
-  return ProvisionScanning(error) && ProvisionAddressBookOfRoot(error);
+  return ProvisionEventSounds(error) && ProvisionScanning(error) && ProvisionAddressBookOfRoot(error);
 }
 
 }  // namespace vx::provision

@@ -7,7 +7,8 @@
 
 namespace vx::provision {
 
-// The scanner source manager "TWAIN_32.DLL" in the Windows folder and the address book's library
+// The event sounds in the Windows folder's "media" folder, the scanner source manager
+// "TWAIN_32.DLL" in the Windows folder and the address book's library
 // and program in the registry (each when its module is found on the module path). False with
 // `error` set when something could not be made.
 bool ProvisionRoot(std::string* error = nullptr);

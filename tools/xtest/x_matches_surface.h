@@ -1,0 +1,42 @@
+// Whether a top-level window's X window shows what its headless surface holds, waiting for the X
+// server (and asking for one full repaint, should a copy made while the window was created be
+// lost). Both pictures are left in the caller's vectors for saving or a failure message.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/user/user.h"
+#include "platform/user/x11/x11_display.h"
+#include "tools/xtest/pump_until.h"
+#include "tools/xtest/window_pixels.h"
+
+#include <X11/Xlib.h>
+
+namespace vx::xtest {
+
+struct WindowPictures {
+  int width = 0, height = 0;
+  std::vector<uint32_t> surface, x;  // x is empty when X has no image of the window
+};
+
+inline bool XShowsSurface(Display* dpy, HWND top, WindowPictures* pictures) {
+  const uint32_t id = VxHandleToUlong(top);
+  if (!PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) return false;
+  const unsigned long xid = vx::user::X11WindowOf(id);
+  // An X window's pixels can be read once it is viewable.
+  PumpUntil([&] {
+    XWindowAttributes a = {};
+    return XGetWindowAttributes(dpy, xid, &a) && a.map_state == IsViewable;
+  }, 10);
+  auto same = [&] {
+    pictures->surface = SurfacePixels(id, &pictures->width, &pictures->height);
+    pictures->x = XWindowPixels(dpy, xid, pictures->width, pictures->height);
+    return pictures->x == pictures->surface;
+  };
+  if (PumpUntil(same, 10)) return true;
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return PumpUntil(same, 10);
+}
+
+}  // namespace vx::xtest
