@@ -241,6 +241,67 @@ TEST(Painting, ScrollingMovesPixelsAndChildrenAndInvalidatesTheBand) {
   EXPECT_EQ(upd.bottom, 20);
 }
 
+// Fills its whole client area, whatever it was asked to paint, with the colour in its user data.
+LRESULT CALLBACK SolidPainter(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtrA(h, GWLP_USERDATA)));
+    FillRect(ps.hdc, &all, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST(Painting, WindowsAboveClipTheOnesThatAskForIt) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SolidPainter;
+  wc.lpszClassName = "Solid";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  auto make = [](DWORD style, int x, int y, int cx, int cy, HWND parent, COLORREF colour) {
+    HWND h = CreateWindowExA(0, "Solid", "", style | WS_VISIBLE, x, y, cx, cy, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(h, GWLP_USERDATA, LONG_PTR(colour));
+    return h;
+  };
+  const COLORREF grey = RGB(128, 128, 128), red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 160, 0);
+  HWND top = make(WS_POPUP | WS_CLIPCHILDREN, 0, 0, 200, 150, nullptr, grey);
+  // Children made first lie above: `blue` over `red`, both clipping their siblings; `green`
+  // inside `red`.
+  HWND upper = make(WS_CHILD | WS_CLIPSIBLINGS, 60, 50, 100, 80, top, blue);
+  HWND lower = make(WS_CHILD | WS_CLIPSIBLINGS, 10, 10, 100, 80, top, red);
+  make(WS_CHILD, 30, 25, 40, 40, lower, green);  // reaches under `upper`: clipped by its parent's sibling
+  ASSERT_EQ(GetWindow(top, GW_CHILD), upper);
+  PumpPendingMessages();
+  struct Probe {
+    int x, y;
+    COLORREF want;
+  };
+  const Probe probes[] = {{5, 5, grey},    {20, 20, red},   {45, 40, green},
+                          {70, 40, green}, {70, 60, blue},  {100, 70, blue}, {150, 120, blue}};
+  auto check = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const Probe& p : probes) EXPECT_EQ(SurfacePixel(top, p.x, p.y), p.want) << p.x << "," << p.y;
+  };
+  check("first paint");
+  // Repainting the lower window (and its child) alone leaves the window above it alone...
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  check("the lower window repainted");
+  // ...and a parent that clips its children paints only around them.
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+  check("the parent repainted");
+  // Moved to the top, the lower window now covers the other.
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(SurfacePixel(top, 70, 60), green);
+  EXPECT_EQ(SurfacePixel(top, 100, 70), red);
+  EXPECT_EQ(SurfacePixel(top, 150, 120), blue);
+  DestroyWindow(top);
+}
+
 TEST(Metrics, ClassicTableAndOverrides) {
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
   EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16);
