@@ -389,7 +389,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
-  if (!hwnd || VxHandleToUlong(hwnd) == DesktopHandle()) return CreateCompatibleDC(nullptr);
+  // The desktop's DC stands for the screen: bitmaps made compatible with it have the display's
+  // depth, as code that draws off screen and copies to a window expects.
+  if (!hwnd || VxHandleToUlong(hwnd) == DesktopHandle()) return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   auto w = FindWindowObject(hwnd);
   if (!w) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);

@@ -302,6 +302,28 @@ TEST(Painting, WindowsAboveClipTheOnesThatAskForIt) {
   DestroyWindow(top);
 }
 
+TEST(Painting, TheScreenDCMakesBitmapsOfTheDisplaysDepth) {
+  for (HWND desktop : {HWND(nullptr), GetDesktopWindow()}) {
+    HDC screen = GetDC(desktop);
+    ASSERT_NE(screen, nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 8, 8);
+    ASSERT_NE(bm, nullptr);
+    BITMAP info = {};
+    ASSERT_TRUE(GetObjectA(bm, sizeof info, &info));
+    EXPECT_GT(info.bmBitsPixel, 1);
+    EXPECT_EQ(info.bmBitsPixel, GetDeviceCaps(screen, BITSPIXEL));
+    // A colour drawn into it off screen comes back as that colour, not black or white.
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bm);
+    SetPixel(mem, 2, 2, RGB(200, 40, 40));
+    EXPECT_EQ(GetPixel(mem, 2, 2), RGB(200, 40, 40));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    EXPECT_EQ(ReleaseDC(desktop, screen), 1);
+  }
+}
+
 TEST(Metrics, ClassicTableAndOverrides) {
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
   EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16);
