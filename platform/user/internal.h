@@ -179,6 +179,8 @@ std::string IntegerName(const void* name);
 
 // Last error and thread identity (one place, so the kernel's own can take over).
 void SetError(DWORD error);
+// Whether a modal test hook answers modal windows (rather than the default rule).
+bool ModalHookSet();
 DWORD ProcessId();
 
 // Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC(RET) hooks and
