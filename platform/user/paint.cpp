@@ -192,15 +192,19 @@ void PaintNonClient(const Window& w) {
   }
   if (w.ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
-    int h = GetSystemMetrics((w.ex_style & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-    RECT cap = {r.left, r.top, r.right, r.top + h - 1};
-    bool active = GetActiveWindow() == w.hwnd();
+    CaptionLayout layout = LayOutCaption(w);
+    RECT cap = layout.caption;
+    cap.bottom -= 1;  // a line of the frame's face between the caption and what lies below
+    // A child frame (an MDI child) looks active when its frame window told it so.
+    bool active = (w.style & WS_CHILD) ? w.caption_active : GetActiveWindow() == w.hwnd();
     FillRect(dc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT text = cap;
     text.left += 4;
+    for (const RECT& b : {layout.minimize, layout.maximize, layout.close})
+      if (!IsRectEmpty(&b)) text.right = std::min(text.right, b.left);
     std::string title;
     {
       Guard g(Lock());
@@ -208,6 +212,11 @@ void PaintNonClient(const Window& w) {
     }
     DrawTextA(dc, title.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     SelectObject(dc, old);
+    PaintCaptionButtons(w, dc, layout);
+  }
+  if (w.menu && !(w.style & WS_CHILD)) {
+    RECT bar = {r.left, w.client.top - GetSystemMetrics(SM_CYMENU), r.right, w.client.top};
+    PaintMenuBar(w.menu, dc, bar);
   }
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {
