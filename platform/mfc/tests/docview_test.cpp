@@ -121,12 +121,20 @@ class CBigView : public CScrollView {
 };
 IMPLEMENT_DYNCREATE(CBigView, CScrollView)
 
-TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
-  auto* frame = new CFrameWnd;  // deletes itself with its window
+// A 400x300 frame (it deletes itself with its window) holding one view of class `view_class`,
+// or null.
+CWnd* FrameWithView(CRuntimeClass* view_class, CFrameWnd** made) {
+  auto* frame = new CFrameWnd;
+  *made = frame;
   CCreateContext context;
-  context.m_pNewViewClass = RUNTIME_CLASS(CBigView);
-  ASSERT_TRUE(frame->CreateEx(0, nullptr, "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-  auto* view = static_cast<CBigView*>(frame->CreateView(&context));
+  context.m_pNewViewClass = view_class;
+  if (!frame->CreateEx(0, nullptr, "view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr)) return nullptr;
+  return frame->CreateView(&context);
+}
+
+TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
+  CFrameWnd* frame = nullptr;
+  auto* view = static_cast<CBigView*>(FrameWithView(RUNTIME_CLASS(CBigView), &frame));
   ASSERT_NE(view, nullptr);
   frame->SetActiveView(view);
   view->OnInitialUpdate();
@@ -168,11 +176,8 @@ class COffsetView : public CView {
 IMPLEMENT_DYNCREATE(COffsetView, CView)
 
 TEST(DocView, PaintingPreparesTheDCBeforeDrawing) {
-  auto* frame = new CFrameWnd;
-  CCreateContext context;
-  context.m_pNewViewClass = RUNTIME_CLASS(COffsetView);
-  ASSERT_TRUE(frame->CreateEx(0, nullptr, "offset", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-  CView* view = static_cast<CView*>(frame->CreateView(&context));
+  CFrameWnd* frame = nullptr;
+  CView* view = static_cast<COffsetView*>(FrameWithView(RUNTIME_CLASS(COffsetView), &frame));
   ASSERT_NE(view, nullptr);
   view->Invalidate();
   view->UpdateWindow();
@@ -199,11 +204,8 @@ TEST(DocView, ScrollBarPagesMatchTheClientAreaTheBarsLeave) {
   };
   const Case cases[] = {{-5, 500, true, true}, {500, -5, true, true}, {-40, 500, false, true}, {-40, -40, false, false}};
   for (const Case& c : cases) {
-    auto* frame = new CFrameWnd;
-    CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CSizedView);
-    ASSERT_TRUE(frame->CreateEx(0, nullptr, "sized", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-    auto* view = static_cast<CSizedView*>(frame->CreateView(&context));
+    CFrameWnd* frame = nullptr;
+    auto* view = static_cast<CSizedView*>(FrameWithView(RUNTIME_CLASS(CSizedView), &frame));
     ASSERT_NE(view, nullptr);
     RECT bare;
     view->GetClientRect(&bare);
