@@ -52,6 +52,7 @@ Region Dc::DrawClip() {
   if (!t) return Region();
   Region r(RECT{0, 0, t->width, t->height});
   if (surface) r.Intersect(Region(vis));
+  if (has_covered) r.Subtract(covered);
   if (s.has_clip) {
     Region c = s.clip;
     c.Offset(origin.x, origin.y);
@@ -64,6 +65,7 @@ bool Dc::Visible(int x, int y) {
   Surface* t = Target();
   if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return false;
   if (surface && (x < vis.left || x >= vis.right || y < vis.top || y >= vis.bottom)) return false;
+  if (has_covered && covered.Contains(x, y)) return false;
   return !s.has_clip || s.clip.Contains(x - origin.x, y - origin.y);
 }
 

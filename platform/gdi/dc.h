@@ -48,6 +48,8 @@ struct Dc : Object {
   std::shared_ptr<BitmapObj> surface;  // window-surface DCs: the window's surface
   POINT origin{0, 0};            // where the DC's (0,0) lies on its surface
   RECT vis{0, 0, 0, 0};          // window-surface DCs: the visible part, surface coordinates
+  bool has_covered = false;      // window-surface DCs: parts of `vis` other windows lie over
+  Region covered;                // (surface coordinates), which drawing leaves alone
   std::shared_ptr<PrintJob> printer;  // printer DCs: the page (as `surface`) and the document
   bool recording = false;
   std::string log;

@@ -93,6 +93,15 @@ HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip) {
   return (HDC)AddObject(dc);
 }
 
+HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip, const std::vector<RECT>& covered) {
+  HDC h = CreateWindowSurfaceDC(top_window, origin, clip);
+  auto dc = GetDc(h);
+  if (!dc || covered.empty()) return h;
+  dc->has_covered = true;
+  for (const RECT& r : covered) dc->covered.Union(Region(r));
+  return h;
+}
+
 void ReleaseWindowSurfaceDC(HDC h) {
   auto dc = GetDc(h);
   uint32_t top = dc ? dc->window : 0;

@@ -21,6 +21,9 @@ void DestroyWindowSurface(uint32_t top_window);
 // surface coordinates. Release it with DeleteDC (or ReleaseWindowSurfaceDC). Null when the
 // window has no surface.
 HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip);
+// The same, leaving alone the parts of `clip` that `covered` lists (windows that lie over the one
+// drawing: its siblings above it, its children when it clips them), surface coordinates.
+HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip, const std::vector<RECT>& covered);
 void ReleaseWindowSurfaceDC(HDC dc);
 
 // Moves the pixels of `area` (surface coordinates) by (dx, dy); pixels moved outside `area` are

@@ -84,6 +84,7 @@ void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
 
 void CView::OnPaint() {
   CPaintDC dc(this);
+  OnPrepareDC(&dc);
   OnDraw(&dc);
 }
 
@@ -115,7 +116,6 @@ void CFormView::OnInitialUpdate() {
 BOOL CFormView::PreTranslateMessage(MSG* msg) { return m_hWnd && ::IsDialogMessageA(m_hWnd, msg); }
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
-  ON_WM_PAINT()
   ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
@@ -130,11 +130,25 @@ void CScrollView::SetScrollSizes(int, SIZE total, const SIZE& page, const SIZE& 
   if (m_hWnd) UpdateBars();
 }
 
-// The bars show the client area's share of the total; a bar whose view fits is hidden.
+// The bars show the client area's share of the total; a bar whose view fits is hidden. Which
+// bars show is settled first (one bar takes room from the other direction), and the page and
+// position follow from the client area that is left once they show: showing a bar resizes the
+// client area and comes back here through WM_SIZE, which the guard skips.
 void CScrollView::UpdateBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
   RECT client;
   GetClientRect(&client);
-  int sizes[2] = {int(total_.cx), int(total_.cy)}, window[2] = {client.right, client.bottom};
+  LONG style = GetStyle();
+  int room[2] = {int(client.right) + (style & WS_VSCROLL ? ::GetSystemMetrics(SM_CXVSCROLL) : 0),
+                 int(client.bottom) + (style & WS_HSCROLL ? ::GetSystemMetrics(SM_CYHSCROLL) : 0)};
+  int sizes[2] = {int(total_.cx), int(total_.cy)};
+  bool need[2] = {sizes[SB_HORZ] > room[SB_HORZ], sizes[SB_VERT] > room[SB_VERT]};
+  if (need[SB_HORZ]) need[SB_VERT] = sizes[SB_VERT] > room[SB_VERT] - ::GetSystemMetrics(SM_CYHSCROLL);
+  if (need[SB_VERT]) need[SB_HORZ] = sizes[SB_HORZ] > room[SB_HORZ] - ::GetSystemMetrics(SM_CXVSCROLL);
+  for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) ::ShowScrollBar(m_hWnd, bar, need[bar]);
+  GetClientRect(&client);
+  int window[2] = {client.right, client.bottom};
   LONG* pos[2] = {&pos_.x, &pos_.y};
   for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
     int most = std::max(0, sizes[bar] - window[bar]);
@@ -142,8 +156,8 @@ void CScrollView::UpdateBars() {
     SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, sizes[bar] - 1), UINT(std::max(0, window[bar])),
                      int(*pos[bar]), 0};
     ::SetScrollInfo(m_hWnd, bar, &si, TRUE);
-    ::ShowScrollBar(m_hWnd, bar, most > 0);
   }
+  updating_bars_ = false;
   Invalidate();
 }
 
@@ -188,11 +202,6 @@ void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
   ::SetViewportOrgEx(dc->m_hDC, -pos_.x, -pos_.y, nullptr);
 }
 
-void CScrollView::OnPaint() {
-  CPaintDC dc(this);
-  OnPrepareDC(&dc);
-  OnDraw(&dc);
-}
 
 // ---- Frames ----------------------------------------------------------------------------------
 

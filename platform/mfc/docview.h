@@ -152,7 +152,6 @@ class CScrollView : public CView {
   CPoint GetScrollPosition() const { return pos_; }
   void ScrollToPosition(POINT pt);
   void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
-  void OnPaint();
   void OnSize(UINT type, int cx, int cy);
   void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
@@ -165,6 +164,7 @@ class CScrollView : public CView {
   void Scroll(int bar, UINT code, UINT pos);
   CSize total_, page_, line_;
   CPoint pos_;
+  bool updating_bars_ = false;
 };
 
 class CFrameWnd : public CWnd {

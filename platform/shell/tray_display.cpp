@@ -13,7 +13,7 @@ void ShowTrayIconOnDisplay(HWND owner, UINT id) {
   uint64_t key = TrayIconKey(owner, id);
   for (const TrayIcon& icon : TrayIcons()) {
     if (icon.owner != owner || icon.id != id || icon.hidden) continue;
-    vx::user::X11ShowTrayIcon(key, icon.tip, [owner, id](UINT mouse_message) {
+    vx::user::X11ShowTrayIcon(key, icon.tip, icon.icon, [owner, id](UINT mouse_message) {
       ClickTrayIcon(owner, id, mouse_message);
     });
     return;

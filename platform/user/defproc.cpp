@@ -32,17 +32,14 @@ LRESULT HitTest(const Window& w, POINT screen) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
-  if ((w.style & WS_CAPTION) == WS_CAPTION) {
-    int caption_top = in.top - GetSystemMetrics(SM_CYCAPTION);
-    if (y >= caption_top && y < in.top) {
-      int button = GetSystemMetrics(SM_CYCAPTION) - 2;
-      int right_edge = width - in.right;
-      if ((w.style & WS_SYSMENU) && x >= right_edge - button) return HTCLOSE;
-      if ((w.style & WS_MAXIMIZEBOX) && x >= right_edge - 2 * button - 2) return HTMAXBUTTON;
-      if ((w.style & WS_MINIMIZEBOX) && x >= right_edge - 3 * button - 2) return HTMINBUTTON;
-      if ((w.style & WS_SYSMENU) && x < in.left + button) return HTSYSMENU;
-      return HTCAPTION;
-    }
+  CaptionLayout cap = LayOutCaption(w);
+  POINT at = {x, y};
+  if (PtInRect(&cap.caption, at)) {
+    if (PtInRect(&cap.close, at)) return HTCLOSE;
+    if (PtInRect(&cap.maximize, at)) return HTMAXBUTTON;
+    if (PtInRect(&cap.minimize, at)) return HTMINBUTTON;
+    if (PtInRect(&cap.system_menu, at)) return HTSYSMENU;
+    return HTCAPTION;
   }
   if ((w.style & WS_VSCROLL) && x >= c.right && x < c.right + GetSystemMetrics(SM_CXVSCROLL) &&
       y >= c.top && y < c.bottom)
@@ -140,7 +137,11 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_ERASEBKGND: return EraseWithClassBrush(*w, reinterpret_cast<HDC>(wp));
     case WM_NCPAINT: PaintNonClient(*w); return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+      w->caption_active = wp != 0;
+      // A child frame's caption changes look at once; a top-level one follows the active window.
+      if ((w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION && ReallyVisible(*w)) PaintNonClient(*w);
+      return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;

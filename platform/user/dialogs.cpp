@@ -357,6 +357,7 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
   if (!info->ended && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
   if (ModalAnsweredOnScreen()) RunDialogOnScreen(dlg, *info);
   PumpDialog(dlg, *info);
+  bool hooked = ModalHookSet();
   // Each round asks the hook (or takes the default answer) and presses that button. A command the
   // dialog refuses (a value that fails its checks, a button that opens something else) leaves it
   // open for the next round, so a refused OK never comes back as IDOK.
@@ -373,8 +374,11 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
       SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, answer)));
       PumpDialog(dlg, *info);
     }
-    // Without anyone to answer, or after many refused rounds, the dialog is cancelled.
-    if (!info->ended && IsWindow(dlg) && (answer == IDCANCEL || round >= 50)) EndDialog(dlg, IDCANCEL);
+    // A hook's answer is only a press of that button: a dialog that refuses even Cancel stays
+    // open and the hook is asked again. Without a hook nobody will answer differently, so a
+    // refused default answer cancels it; so do many refused rounds, rather than a hung loop.
+    bool nobody_answers = answer == IDCANCEL && !hooked;
+    if (!info->ended && IsWindow(dlg) && (nobody_answers || round >= 50)) EndDialog(dlg, IDCANCEL);
   }
   t_modal_stack.pop_back();
   return info->result;

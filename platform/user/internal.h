@@ -70,6 +70,9 @@ struct Window {
   bool erase_pending = false;
   bool frame_pending = false;
   bool internal_paint = false;
+  // The caption's look as WM_NCACTIVATE last set it (a child such as an MDI child window looks
+  // active while its frame says so, whatever window has the focus).
+  bool caption_active = false;
   HWND hwnd() const { return VxUlongToHandle<HWND>(handle); }
 };
 
@@ -179,6 +182,8 @@ std::string IntegerName(const void* name);
 
 // Last error and thread identity (one place, so the kernel's own can take over).
 void SetError(DWORD error);
+// Whether a modal test hook answers modal windows (rather than the default rule).
+bool ModalHookSet();
 DWORD ProcessId();
 
 // Delivers a message to a window procedure of this thread, with the WH_CALLWNDPROC(RET) hooks and
@@ -225,6 +230,15 @@ constexpr int kTaskBarHeight = 28;
 // The default erase (class brush over the client area) and frame drawing.
 LRESULT EraseWithClassBrush(const Window& w, HDC dc);
 void PaintNonClient(const Window& w);
+// Where a frame's caption and its buttons lie, in window coordinates; absent parts are empty.
+struct CaptionLayout {
+  RECT caption = {0, 0, 0, 0};
+  RECT close = {0, 0, 0, 0}, maximize = {0, 0, 0, 0}, minimize = {0, 0, 0, 0}, system_menu = {0, 0, 0, 0};
+};
+CaptionLayout LayOutCaption(const Window& w);
+void PaintCaptionButtons(const Window& w, HDC dc, const CaptionLayout& layout);
+// A window's menu bar: its items' texts in a row across `bar`.
+void PaintMenuBar(HMENU menu, HDC dc, RECT bar);
 // Private SetWindowPos flags that tell WM_WINDOWPOSCHANGED whether the client area moved or changed
 // size.
 constexpr UINT kSwpNoClientSize = 0x0800;

@@ -253,6 +253,11 @@ void SetModalTestHook(ModalHook hook) {
   TheModalHook() = std::move(hook);
 }
 
+bool ModalHookSet() {
+  Guard g(Lock());
+  return bool(TheModalHook());
+}
+
 bool ModalAnsweredOnScreen() {
   {
     Guard g(Lock());

@@ -21,10 +21,28 @@ std::shared_ptr<Window> TopOf(std::shared_ptr<Window> w) {
   return w;
 }
 
+// Adds to `covered` the visible windows of `kids` (top first) that lie above the one numbered
+// `below` (all of them when `below` is 0); `shift` takes their rectangles (in their parent's
+// client coordinates) into the caller's coordinates.
+void AddCovering(const std::vector<DWORD>& kids, DWORD below, POINT shift, std::vector<RECT>& covered) {
+  for (DWORD k : kids) {
+    if (k == below) break;
+    auto c = FindWindowObject(k);
+    if (!c || !(c->style & WS_VISIBLE)) continue;
+    RECT r = c->rect;
+    OffsetRect(&r, shift.x, shift.y);
+    covered.push_back(r);
+  }
+}
+
 // The part of `w` (in its top-level window's coordinates) that its ancestors leave visible:
-// `area` is the window's client or whole rectangle in its own window coordinates.
-RECT VisibleInSurface(const Window& w, RECT area, POINT* origin) {
+// `area` is the window's client or whole rectangle in its own window coordinates. `covered`
+// receives what lies over it there: the siblings above a window that clips its siblings (at
+// each level up to the top-level window) and the children of a window that clips its children.
+RECT VisibleInSurface(const Window& w, RECT area, POINT* origin, std::vector<RECT>* covered = nullptr) {
   Guard g(Lock());
+  std::vector<RECT> over;  // in w's window coordinates until the end
+  if (w.style & WS_CLIPCHILDREN) AddCovering(w.children, 0, POINT{w.client.left, w.client.top}, over);
   // Window coordinates -> the top-level window's coordinates.
   POINT o = {0, 0};
   const Window* cur = &w;
@@ -33,6 +51,8 @@ RECT VisibleInSurface(const Window& w, RECT area, POINT* origin) {
   while (cur->parent) {
     o.x += cur->rect.left;
     o.y += cur->rect.top;
+    bool clips_siblings = cur->style & WS_CLIPSIBLINGS;
+    DWORD self = cur->handle;
     hold = FindWindowObject(cur->parent);
     if (!hold) break;
     cur = hold.get();
@@ -42,9 +62,17 @@ RECT VisibleInSurface(const Window& w, RECT area, POINT* origin) {
     RECT clip = cur->client;
     OffsetRect(&clip, -o.x, -o.y);  // the parent's client in w's window coordinates
     IntersectRect(&visible, &visible, &clip);
+    if (clips_siblings) AddCovering(cur->children, self, POINT{clip.left, clip.top}, over);
   }
   *origin = o;
   OffsetRect(&visible, o.x, o.y);
+  if (covered) {
+    for (RECT& r : over) {
+      OffsetRect(&r, o.x, o.y);
+      RECT part;
+      if (IntersectRect(&part, &r, &visible)) covered->push_back(part);
+    }
+  }
   return visible;
 }
 
@@ -59,10 +87,11 @@ HDC SurfaceDC(const Window& w, bool whole_window, const RECT* clip_in_client) {
     IntersectRect(&area, &area, &c);
   }
   POINT o;
-  RECT visible = VisibleInSurface(w, area, &o);
+  std::vector<RECT> covered;
+  RECT visible = VisibleInSurface(w, area, &o, &covered);
   POINT origin = whole_window ? o : POINT{o.x + w.client.left, o.y + w.client.top};
   if (IsRectEmpty(&visible)) visible = {0, 0, 0, 0};
-  return vx::gdi::CreateWindowSurfaceDC(top->handle, origin, visible);
+  return vx::gdi::CreateWindowSurfaceDC(top->handle, origin, visible, covered);
 }
 
 void ClearUpdate(Window& w) {
@@ -167,15 +196,19 @@ void PaintNonClient(const Window& w) {
   }
   if (w.ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
-    int h = GetSystemMetrics((w.ex_style & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-    RECT cap = {r.left, r.top, r.right, r.top + h - 1};
-    bool active = GetActiveWindow() == w.hwnd();
+    CaptionLayout layout = LayOutCaption(w);
+    RECT cap = layout.caption;
+    cap.bottom -= 1;  // a line of the frame's face between the caption and what lies below
+    // A child frame (an MDI child) looks active when its frame window told it so.
+    bool active = (w.style & WS_CHILD) ? w.caption_active : GetActiveWindow() == w.hwnd();
     FillRect(dc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT text = cap;
     text.left += 4;
+    for (const RECT& b : {layout.minimize, layout.maximize, layout.close})
+      if (!IsRectEmpty(&b)) text.right = std::min(text.right, b.left);
     std::string title;
     {
       Guard g(Lock());
@@ -183,6 +216,11 @@ void PaintNonClient(const Window& w) {
     }
     DrawTextA(dc, title.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     SelectObject(dc, old);
+    PaintCaptionButtons(w, dc, layout);
+  }
+  if (w.menu && !(w.style & WS_CHILD)) {
+    RECT bar = {r.left, w.client.top - GetSystemMetrics(SM_CYMENU), r.right, w.client.top};
+    PaintMenuBar(w.menu, dc, bar);
   }
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {
@@ -364,7 +402,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
-  if (!hwnd || VxHandleToUlong(hwnd) == DesktopHandle()) return CreateCompatibleDC(nullptr);
+  // The desktop's DC stands for the screen: bitmaps made compatible with it have the display's
+  // depth, as code that draws off screen and copies to a window expects.
+  if (!hwnd || VxHandleToUlong(hwnd) == DesktopHandle()) return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   auto w = FindWindowObject(hwnd);
   if (!w) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);

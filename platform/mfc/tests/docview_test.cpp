@@ -2,6 +2,7 @@
 // resources) and a form view; commands route view, document, frame, application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,12 +121,20 @@ class CBigView : public CScrollView {
 };
 IMPLEMENT_DYNCREATE(CBigView, CScrollView)
 
-TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
-  auto* frame = new CFrameWnd;  // deletes itself with its window
+// A 400x300 frame (it deletes itself with its window) holding one view of class `view_class`,
+// or null.
+CWnd* FrameWithView(CRuntimeClass* view_class, CFrameWnd** made) {
+  auto* frame = new CFrameWnd;
+  *made = frame;
   CCreateContext context;
-  context.m_pNewViewClass = RUNTIME_CLASS(CBigView);
-  ASSERT_TRUE(frame->CreateEx(0, nullptr, "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-  auto* view = static_cast<CBigView*>(frame->CreateView(&context));
+  context.m_pNewViewClass = view_class;
+  if (!frame->CreateEx(0, nullptr, "view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr)) return nullptr;
+  return frame->CreateView(&context);
+}
+
+TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
+  CFrameWnd* frame = nullptr;
+  auto* view = static_cast<CBigView*>(FrameWithView(RUNTIME_CLASS(CBigView), &frame));
   ASSERT_NE(view, nullptr);
   frame->SetActiveView(view);
   view->OnInitialUpdate();
@@ -147,6 +156,74 @@ TEST(DocView, ScrollViewMovesItsViewportWithTheBars) {
   EXPECT_EQ(view->drawn_origin.x, -10);
   EXPECT_EQ(view->drawn_origin.y, -(800 - client.bottom));
   frame->DestroyWindow();
+}
+
+// A view whose OnPrepareDC moves the origin: painting must see it, as printing does.
+class COffsetView : public CView {
+  DECLARE_DYNCREATE(COffsetView)
+ public:
+  void OnPrepareDC(CDC* dc, CPrintInfo* info) override {
+    CView::OnPrepareDC(dc, info);
+    ::SetViewportOrgEx(dc->m_hDC, 20, 10, nullptr);
+  }
+  void OnDraw(CDC* dc) override {
+    RECT square = {0, 0, 10, 10};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc->m_hDC, &square, red);
+    DeleteObject(red);
+  }
+};
+IMPLEMENT_DYNCREATE(COffsetView, CView)
+
+TEST(DocView, PaintingPreparesTheDCBeforeDrawing) {
+  CFrameWnd* frame = nullptr;
+  CView* view = static_cast<COffsetView*>(FrameWithView(RUNTIME_CLASS(COffsetView), &frame));
+  ASSERT_NE(view, nullptr);
+  view->Invalidate();
+  view->UpdateWindow();
+  HDC dc = ::GetDC(view->m_hWnd);
+  EXPECT_EQ(GetPixel(dc, 25, 15), RGB(255, 0, 0));    // the square where the prepared origin puts it
+  EXPECT_NE(GetPixel(dc, 5, 5), RGB(255, 0, 0));      // not at the client's corner
+  ::ReleaseDC(view->m_hWnd, dc);
+  frame->DestroyWindow();
+}
+
+class CSizedView : public CScrollView {
+  DECLARE_DYNCREATE(CSizedView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CSizedView, CScrollView)
+
+// Each bar's page is the client area left once the bars show: a vertical bar that takes the room
+// a nearly fitting width needed brings the horizontal bar with it.
+TEST(DocView, ScrollBarPagesMatchTheClientAreaTheBarsLeave) {
+  struct Case {
+    int extra_width, extra_height;
+    bool horz, vert;
+  };
+  const Case cases[] = {{-5, 500, true, true}, {500, -5, true, true}, {-40, 500, false, true}, {-40, -40, false, false}};
+  for (const Case& c : cases) {
+    CFrameWnd* frame = nullptr;
+    auto* view = static_cast<CSizedView*>(FrameWithView(RUNTIME_CLASS(CSizedView), &frame));
+    ASSERT_NE(view, nullptr);
+    RECT bare;
+    view->GetClientRect(&bare);
+    CSize total(bare.right + c.extra_width, bare.bottom + c.extra_height);
+    view->SetScrollSizes(MM_TEXT, total);
+    SCOPED_TRACE(testing::Message() << c.extra_width << "," << c.extra_height);
+    EXPECT_EQ(bool(view->GetStyle() & WS_HSCROLL), c.horz);
+    EXPECT_EQ(bool(view->GetStyle() & WS_VSCROLL), c.vert);
+    RECT client;
+    view->GetClientRect(&client);
+    SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    // (A page larger than the whole is the whole.)
+    ASSERT_TRUE(GetScrollInfo(view->m_hWnd, SB_HORZ, &si));
+    EXPECT_EQ(si.nPage, UINT(std::min(client.right, LONG(total.cx))));
+    ASSERT_TRUE(GetScrollInfo(view->m_hWnd, SB_VERT, &si));
+    EXPECT_EQ(si.nPage, UINT(std::min(client.bottom, LONG(total.cy))));
+    frame->DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -260,6 +260,39 @@ TEST_F(MdiTest, MdiFrameRendersHeadless) {
   EXPECT_EQ(vdc.GetPixel(2, 30), RGB(255, 255, 255));
 }
 
+TEST_F(MdiTest, ALowerChildRepaintsOnlyWhatShowsOfIt) {
+  CDocument* first = tmpl_->OpenDocumentFile(nullptr);
+  ASSERT_NE(first, nullptr);
+  static_cast<CPageDoc*>(first)->m_text = "the page below";
+  tmpl_->OpenDocumentFile(nullptr);
+  frame_->MDICascade();
+  vx::user::PumpPendingMessages();
+  HWND upper = Active()->m_hWnd;
+  HWND lower = GetWindow(upper, GW_HWNDNEXT);
+  ASSERT_NE(lower, nullptr);
+  RECT up, low;
+  ::GetWindowRect(upper, &up);
+  ::GetWindowRect(lower, &low);
+  RECT overlap;
+  ASSERT_TRUE(IntersectRect(&overlap, &up, &low));
+  // The upper child's pixels, in the frame's surface, before and after the lower one repaints.
+  RECT frame_box;
+  frame_->GetWindowRect(&frame_box);
+  OffsetRect(&up, -frame_box.left, -frame_box.top);
+  auto pixels = [&] {
+    RECT area = up;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(frame_->m_hWnd), &area, &px));
+    return px;
+  };
+  std::vector<uint32_t> before = pixels();
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::string dir = VX_TEST_ARTEFACT_DIR;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/mdi_lower_child_repainted.png").c_str());
+  EXPECT_TRUE(pixels() == before) << "the lower child painted over the one above it";
+}
+
 // ---- Frames that delete themselves ------------------------------------------------------------
 
 struct Owner {

@@ -142,8 +142,15 @@ TEST(Splitter, FrameWithSplitterRendersHeadless) {
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(f.frame->m_hWnd), (dir + "/splitter_frame.png").c_str()));
   CClientDC dc(&f.splitter);
   EXPECT_EQ(dc.GetPixel(223, 100), GetSysColor(COLOR_BTNFACE));  // the bar's face
-  EXPECT_EQ(dc.GetPixel(100, 100), RGB(255, 255, 255));
-  EXPECT_EQ(dc.GetPixel(400, 100), RGB(230, 240, 255));
+  // The panes' pixels through their own DCs: the splitter's leaves its child windows alone.
+  auto pane_pixel = [&](int col, POINT at) {
+    CWnd* pane = f.splitter.GetPane(0, col);
+    ::MapWindowPoints(f.splitter.m_hWnd, pane->m_hWnd, &at, 1);
+    CClientDC pane_dc(pane);
+    return pane_dc.GetPixel(at.x, at.y);
+  };
+  EXPECT_EQ(pane_pixel(0, POINT{100, 100}), RGB(255, 255, 255));
+  EXPECT_EQ(pane_pixel(1, POINT{400, 100}), RGB(230, 240, 255));
 }
 
 // ---- Trackers ------------------------------------------------------------------------------

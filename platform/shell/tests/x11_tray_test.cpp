@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/shell/shell.h"
+#include "platform/user/icons.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
@@ -24,6 +25,7 @@
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -165,6 +167,30 @@ TEST_F(X11Tray, WithoutATrayTheIconIsAWindowOfItsOwn) {
   EXPECT_EQ(x + a.width, 1024);  // at the bottom right of the screen
   EXPECT_EQ(y + a.height, 768);
   ClickAndExpectCallbacks(x + a.width / 2, y + a.height / 2);
+
+  // The window shows the icon's own pixels: a plain red icon given to it fills it with red.
+  std::vector<uint32_t> red(16 * 16, 0x00FF0000);
+  std::vector<uint8_t> opaque(16 * 16 / 8, 0);
+  ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, opaque.data()), CreateBitmap(16, 16, 1, 32, red.data())};
+  HICON red_icon = CreateIconIndirect(&info);
+  ASSERT_NE(red_icon, nullptr);
+  NOTIFYICONDATAA change{};
+  change.cbSize = sizeof change;
+  change.hWnd = owner_;
+  change.uID = kIconId;
+  change.uFlags = NIF_ICON;
+  change.hIcon = red_icon;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &change));
+  auto red_share = [&] {
+    XImage* image = XGetImage(dpy_, xid, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return 0.0;
+    int n = 0;
+    for (int py = 0; py < a.height; ++py)
+      for (int px = 0; px < a.width; ++px) n += (XGetPixel(image, px, py) & 0xFFFFFF) == 0xFF0000;
+    XDestroyImage(image);
+    return double(n) / (a.width * a.height);
+  };
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] { return red_share() > 0.9; })) << "red share " << red_share();
 
   // Deleting the icon takes its window away.
   NOTIFYICONDATAA nid{};

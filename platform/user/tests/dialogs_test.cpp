@@ -275,6 +275,26 @@ TEST_F(DialogTest, RefusedCommandAsksTheHookAgain) {
   EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_PLAIN), nullptr, RecordingDialogProc, 0), IDCANCEL);
 }
 
+INT_PTR CALLBACK RefusesCancel(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK) EndDialog(dlg, IDOK);
+  return msg == WM_INITDIALOG || msg == WM_COMMAND;
+}
+
+TEST_F(DialogTest, RefusedCancelKeepsTheDialogOpen) {
+  // Cancel from the hook is a press of the button: the dialog refuses it, stays open, and the
+  // hook's next answer is the one that ends it.
+  std::vector<int> answers = {IDCANCEL, IDOK};
+  size_t asked = 0;
+  bool open_when_asked_again = false;
+  SetModalTestHook([&](const ModalRequest&) -> std::optional<int> {
+    if (asked == 1) open_when_asked_again = IsWindowVisible(CurrentModalDialog());
+    return answers.at(asked++);
+  });
+  EXPECT_EQ(DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_PLAIN), nullptr, RefusesCancel, 0), IDOK);
+  EXPECT_EQ(asked, 2u);
+  EXPECT_TRUE(open_when_asked_again);
+}
+
 INT_PTR CALLBACK EndsAtOnce(HWND dlg, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) EndDialog(dlg, 99);
   return FALSE;

@@ -167,6 +167,8 @@ LRESULT CALLBACK Painter(HWND h, UINT m, WPARAM w, LPARAM l) {
   return RecordingProc(h, m, w, l);
 }
 
+void SaveWindowSurfacePngForTest(HWND top, const char* name);
+
 COLORREF SurfacePixel(HWND top, int x, int y) {
   RECT all = {0, 0, 4000, 4000};
   HDC dc = vx::gdi::CreateWindowSurfaceDC(VxHandleToUlong(top), POINT{0, 0}, all);
@@ -239,6 +241,189 @@ TEST(Painting, ScrollingMovesPixelsAndChildrenAndInvalidatesTheBand) {
   RECT upd;
   EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
   EXPECT_EQ(upd.bottom, 20);
+}
+
+// Fills its whole client area, whatever it was asked to paint, with the colour in its user data.
+LRESULT CALLBACK SolidPainter(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtrA(h, GWLP_USERDATA)));
+    FillRect(ps.hdc, &all, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST(Painting, WindowsAboveClipTheOnesThatAskForIt) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SolidPainter;
+  wc.lpszClassName = "Solid";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  auto make = [](DWORD style, int x, int y, int cx, int cy, HWND parent, COLORREF colour) {
+    HWND h = CreateWindowExA(0, "Solid", "", style | WS_VISIBLE, x, y, cx, cy, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(h, GWLP_USERDATA, LONG_PTR(colour));
+    return h;
+  };
+  const COLORREF grey = RGB(128, 128, 128), red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 160, 0);
+  HWND top = make(WS_POPUP | WS_CLIPCHILDREN, 0, 0, 200, 150, nullptr, grey);
+  // Children made first lie above: `blue` over `red`, both clipping their siblings; `green`
+  // inside `red`.
+  HWND upper = make(WS_CHILD | WS_CLIPSIBLINGS, 60, 50, 100, 80, top, blue);
+  HWND lower = make(WS_CHILD | WS_CLIPSIBLINGS, 10, 10, 100, 80, top, red);
+  make(WS_CHILD, 30, 25, 40, 40, lower, green);  // reaches under `upper`: clipped by its parent's sibling
+  ASSERT_EQ(GetWindow(top, GW_CHILD), upper);
+  PumpPendingMessages();
+  struct Probe {
+    int x, y;
+    COLORREF want;
+  };
+  const Probe probes[] = {{5, 5, grey},    {20, 20, red},   {45, 40, green},
+                          {70, 40, green}, {70, 60, blue},  {100, 70, blue}, {150, 120, blue}};
+  auto check = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const Probe& p : probes) EXPECT_EQ(SurfacePixel(top, p.x, p.y), p.want) << p.x << "," << p.y;
+  };
+  check("first paint");
+  // Repainting the lower window (and its child) alone leaves the window above it alone...
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  check("the lower window repainted");
+  // ...and a parent that clips its children paints only around them.
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+  check("the parent repainted");
+  // Moved to the top, the lower window now covers the other.
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(SurfacePixel(top, 70, 60), green);
+  EXPECT_EQ(SurfacePixel(top, 100, 70), red);
+  EXPECT_EQ(SurfacePixel(top, 150, 120), blue);
+  DestroyWindow(top);
+}
+
+// ---- The frame -----------------------------------------------------------------------------
+void SaveWindowSurfacePngForTest(HWND top, const char* name) {
+  std::string dir = VX_TEST_ARTEFACT_DIR;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name).c_str()));
+}
+
+// Pixels of `area` (surface coordinates) that have colour `c`.
+int CountColour(HWND top, RECT area, COLORREF c) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) n += SurfacePixel(top, x, y) == c;
+  return n;
+}
+
+TEST(Frame, CaptionButtonsFollowTheStyles) {
+  struct Case {
+    DWORD style;
+    std::vector<LRESULT> buttons;
+  };
+  const Case cases[] = {
+      {WS_OVERLAPPEDWINDOW, {HTMINBUTTON, HTMAXBUTTON, HTCLOSE}},
+      {WS_CAPTION | WS_SYSMENU, {HTCLOSE}},
+      {WS_CAPTION, {}},
+  };
+  RegisterRecordingClass();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.style);
+    HWND h = CreateWindowExA(0, "Recorder", "Fax log", c.style | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
+    PumpPendingMessages();
+    POINT client = {0, 0};
+    ClientToScreen(h, &client);
+    int caption_height = GetSystemMetrics(SM_CYCAPTION);
+    int mid = client.y - caption_height / 2;
+    COLORREF caption = GetSysColor(GetActiveWindow() == h ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    // Each button lies where the hit test puts it, and most of it is drawn face, not caption.
+    std::vector<LRESULT> found;
+    for (int x = 0; x < 300; ++x) {
+      LRESULT hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(x, mid));
+      if (hit != HTMINBUTTON && hit != HTMAXBUTTON && hit != HTCLOSE) continue;
+      int from = x;
+      while (x < 300 && SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(x, mid)) == hit) ++x;
+      found.push_back(hit);
+      RECT slot = {from, client.y - caption_height + 1, x, client.y - 1};
+      int area = (slot.right - slot.left) * (slot.bottom - slot.top);
+      EXPECT_LT(CountColour(h, slot, caption) * 2, area) << "button " << hit << " not drawn";
+      EXPECT_GT(CountColour(h, slot, RGB(0, 0, 0)), 0) << "button " << hit << " has no glyph";
+    }
+    EXPECT_EQ(found, c.buttons);
+    if (c.style == WS_OVERLAPPEDWINDOW) SaveWindowSurfacePngForTest(h, "frame_caption_buttons.png");
+    DestroyWindow(h);
+  }
+}
+
+TEST(Frame, MenuBarShowsTheItemsOfTheMenu) {
+  RegisterRecordingClass();
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&File");
+  AppendMenuA(bar, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Options");
+  HWND h = CreateWindowExA(0, "Recorder", "Fax log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 120, nullptr, bar, nullptr,
+                           nullptr);
+  PumpPendingMessages();
+  SaveWindowSurfacePngForTest(h, "frame_menu_bar.png");
+  POINT client = {0, 0};
+  ClientToScreen(h, &client);
+  RECT client_box;
+  GetClientRect(h, &client_box);
+  RECT menu_row = {client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + client_box.right, client.y};
+  // The bar in the menu colour, "File" in menu text at its left, the grayed "Options" after it
+  // in gray text only; nothing at the right end.
+  RECT first = menu_row, second = menu_row, rest = menu_row;
+  first.right = first.left + 40;
+  second.left = first.right;
+  second.right = second.left + 60;
+  rest.left = second.right;
+  EXPECT_GT(CountColour(h, first, GetSysColor(COLOR_MENUTEXT)), 10);
+  EXPECT_EQ(CountColour(h, second, GetSysColor(COLOR_MENUTEXT)), 0);
+  EXPECT_GT(CountColour(h, second, GetSysColor(COLOR_GRAYTEXT)), 10);
+  EXPECT_EQ(CountColour(h, rest, GetSysColor(COLOR_MENU)), (rest.right - rest.left) * (rest.bottom - rest.top));
+  DestroyWindow(h);
+}
+
+TEST(Frame, ChildFrameCaptionFollowsItsActivation) {
+  RegisterRecordingClass();
+  HWND parent = CreateWindowExA(0, "Recorder", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(WS_EX_MDICHILD, "Recorder", "", WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 200, 100,
+                               parent, nullptr, nullptr, nullptr);
+  PumpPendingMessages();
+  // A point of the caption away from the title and the buttons, in the parent's surface.
+  POINT spot = {10 + 100, 10 + GetSystemMetrics(SM_CYDLGFRAME) + 3};
+  for (BOOL active : {TRUE, FALSE, TRUE}) {
+    SendMessageA(child, WM_NCACTIVATE, active, 0);
+    PumpPendingMessages();
+    EXPECT_EQ(SurfacePixel(parent, spot.x, spot.y), GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION))
+        << "active " << active;
+    if (active) SaveWindowSurfacePngForTest(parent, "frame_child_active.png");
+  }
+  DestroyWindow(parent);
+}
+
+TEST(Painting, TheScreenDCMakesBitmapsOfTheDisplaysDepth) {
+  for (HWND desktop : {HWND(nullptr), GetDesktopWindow()}) {
+    HDC screen = GetDC(desktop);
+    ASSERT_NE(screen, nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 8, 8);
+    ASSERT_NE(bm, nullptr);
+    BITMAP info = {};
+    ASSERT_TRUE(GetObjectA(bm, sizeof info, &info));
+    EXPECT_GT(info.bmBitsPixel, 1);
+    EXPECT_EQ(info.bmBitsPixel, GetDeviceCaps(screen, BITSPIXEL));
+    // A colour drawn into it off screen comes back as that colour, not black or white.
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bm);
+    SetPixel(mem, 2, 2, RGB(200, 40, 40));
+    EXPECT_EQ(GetPixel(mem, 2, 2), RGB(200, 40, 40));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    EXPECT_EQ(ReleaseDC(desktop, screen), 1);
+  }
 }
 
 TEST(Metrics, ClassicTableAndOverrides) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/window_surface.h"
+#include "platform/user/icons.h"
 #include "platform/user/internal.h"
 
 // Last: Xlib's macros (None, Bool, Status...) must not meet our own headers.
@@ -42,6 +43,8 @@ struct TrayEntry {
   ::Window xid = 0;
   std::string tip;
   bool tip_changed = true;
+  std::vector<uint32_t> pixels;  // the icon at the tray's size, 0x00RRGGBB; empty: the glyph
+  bool pixels_changed = false;
   std::function<void(UINT)> on_mouse;
   unsigned last_button = 0;
   Time last_press = 0;
@@ -268,11 +271,73 @@ void OnKey(XKeyEvent& ev, bool down) {
 
 constexpr int kTrayIconSize = 24;
 
-// A generic fax glyph: icons have no pixels of their own in this layer yet.
-void PaintTrayIcon(::Window xid) {
+constexpr COLORREF kTrayBackground = RGB(0xD4, 0xD0, 0xC8);
+
+// An X pixel value of the default visual for 0x00RRGGBB (true colour displays).
+unsigned long TrueColourPixel(Visual* v, uint32_t rgb) {
+  auto channel = [](unsigned long mask, uint32_t value) {
+    if (!mask) return 0ul;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    unsigned long top = mask >> shift;  // e.g. 0xFF
+    return ((value * top / 255) << shift) & mask;
+  };
+  return channel(v->red_mask, (rgb >> 16) & 0xFF) | channel(v->green_mask, (rgb >> 8) & 0xFF) |
+         channel(v->blue_mask, rgb & 0xFF);
+}
+
+// The icon's pixels at the tray's size, over the tray's background where the icon is clear.
+std::vector<uint32_t> TrayIconPixels(HICON icon) {
+  if (!icon) return {};
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = kTrayIconSize;
+  bi.bmiHeader.biHeight = -kTrayIconSize;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<uint32_t> out;
+  if (bm && bits) {
+    HGDIOBJ old = SelectObject(dc, bm);
+    RECT all = {0, 0, kTrayIconSize, kTrayIconSize};
+    HBRUSH back = CreateSolidBrush(kTrayBackground);
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    if (DrawIconEx(dc, 0, 0, icon, kTrayIconSize, kTrayIconSize, 0, nullptr, DI_NORMAL)) {
+      const uint32_t* p = static_cast<const uint32_t*>(bits);
+      out.assign(p, p + kTrayIconSize * kTrayIconSize);
+      for (uint32_t& px : out) px &= 0xFFFFFF;
+    }
+    SelectObject(dc, old);
+  }
+  if (bm) DeleteObject(bm);
+  DeleteDC(dc);
+  return out;
+}
+
+// The icon's pixels, or a generic fax glyph for an icon without any.
+void PaintTrayIcon(::Window xid, const std::vector<uint32_t>& pixels) {
   X11State& x = X();
   int screen = DefaultScreen(x.dpy);
   GC gc = XCreateGC(x.dpy, xid, 0, nullptr);
+  Visual* visual = DefaultVisual(x.dpy, screen);
+  if (pixels.size() == size_t(kTrayIconSize * kTrayIconSize) && visual->c_class == TrueColor) {
+    XImage* image = XCreateImage(x.dpy, visual, DefaultDepth(x.dpy, screen), ZPixmap, 0, nullptr, kTrayIconSize,
+                                 kTrayIconSize, 32, 0);
+    if (image) {
+      image->data = static_cast<char*>(calloc(size_t(image->bytes_per_line) * kTrayIconSize, 1));
+      for (int y = 0; y < kTrayIconSize; ++y)
+        for (int xx = 0; xx < kTrayIconSize; ++xx)
+          XPutPixel(image, xx, y, TrueColourPixel(visual, pixels[size_t(y * kTrayIconSize + xx)]));
+      XPutImage(x.dpy, xid, gc, image, 0, 0, 0, 0, kTrayIconSize, kTrayIconSize);
+      XDestroyImage(image);  // frees the data too
+      XFreeGC(x.dpy, gc);
+      return;
+    }
+  }
   XSetForeground(x.dpy, gc, 0xD4D0C8);
   XFillRectangle(x.dpy, xid, gc, 0, 0, kTrayIconSize, kTrayIconSize);
   XSetForeground(x.dpy, gc, WhitePixel(x.dpy, screen));
@@ -294,8 +359,11 @@ void SyncTray() {
     if (icon.xid) {
       if (icon.tip_changed) SetTitle(icon.xid, icon.tip);
       icon.tip_changed = false;
+      if (icon.pixels_changed) PaintTrayIcon(icon.xid, icon.pixels);
+      icon.pixels_changed = false;
       continue;
     }
+    icon.pixels_changed = false;  // the first Expose paints it
     int width = DisplayWidth(x.dpy, screen), height = DisplayHeight(x.dpy, screen);
     int slot = static_cast<int>(std::distance(x.tray.begin(), x.tray.find(key)));
     icon.xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), width - (slot + 1) * kTrayIconSize,
@@ -339,7 +407,7 @@ bool OnTrayEvent(XEvent& ev) {
     on_mouse = icon.on_mouse;
     static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};  // X buttons 1..3
     if (ev.type == Expose) {
-      PaintTrayIcon(icon.xid);
+      PaintTrayIcon(icon.xid, icon.pixels);
     } else if (ev.type == MotionNotify) {
       msg = WM_MOUSEMOVE;
     } else if ((ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= Button1 &&
@@ -512,13 +580,16 @@ bool X11DisplayActive() {
   return X().dpy && !X().lost;
 }
 
-void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse) {
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, HICON picture, std::function<void(UINT)> on_mouse) {
   if (!X11DisplayActive()) return;
+  std::vector<uint32_t> pixels = TrayIconPixels(picture);  // drawn here, outside the driver's lock
   X11State& x = X();
   std::lock_guard<std::mutex> lock(x.mu);
   TrayEntry& icon = x.tray[key];
   icon.tip_changed = icon.tip_changed || icon.tip != tip;
   icon.tip = tip;
+  icon.pixels_changed = icon.pixels_changed || icon.pixels != pixels;
+  icon.pixels = std::move(pixels);
   icon.on_mouse = std::move(on_mouse);
 }
 

@@ -38,10 +38,11 @@ void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor);
 
 // Tray icons on the X display: docked into an XEmbed system tray when one runs (an owner of the
 // selection _NET_SYSTEM_TRAY_S<screen>), else shown as a small window of their own at the bottom
-// right of the screen. `key` names the icon; showing it again updates its tip. `on_mouse` gets the
+// right of the screen. `key` names the icon; showing it again updates its tip and picture. The
+// picture is `icon` drawn at the tray's size (a generic glyph without one). `on_mouse` gets the
 // mouse messages on the icon (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP,
 // WM_MOUSEMOVE...) on the driver's thread.
-void X11ShowTrayIcon(uint64_t key, const std::string& tip, std::function<void(UINT)> on_mouse);
+void X11ShowTrayIcon(uint64_t key, const std::string& tip, HICON icon, std::function<void(UINT)> on_mouse);
 void X11RemoveTrayIcon(uint64_t key);
 // The X window of a tray icon (0: none yet), for tests.
 unsigned long X11TrayIconWindow(uint64_t key);
