@@ -408,7 +408,7 @@ void FaxDatabase::ImportOldLog() {
     if (record.Get(fsr::kPort) < 0 || record.Get(fsr::kPort) > 9999) record.Set(fsr::kPort, int16_t(0));
     // A date that names no day is kept as unset.
     for (shared::TimeField field : {fsr::kSendTime, fsr::kSentTime})
-      if (!FitsDateColumns(record.GetTime(field))) record.SetTime(field, FaxTime{});
+      if (!shared::faxlog::FitsDateColumns(record.GetTime(field))) record.SetTime(field, FaxTime{});
     int32_t id = 0;
     if (NewIDLocked(&id) != kDbOk) return;
     record.Set(fsr::kID, id);

@@ -91,13 +91,6 @@ bool IsUnsignedColumn(FaxLogColumn column) {
   }
 }
 
-// A date group of the record: unset (0, 0, 0) or a real day, and a time of day.
-bool FitsDateColumns(const FaxTime& t) {
-  const bool unset = t.year == 0 && t.month == 0 && t.day == 0;
-  if (!unset && DbDate::FromParts(t.year, t.month, t.day).DayNumber() == 0) return false;
-  return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
-}
-
 // A text is valid UTF-8, the table's encoding (a longer one is cut at its column's width, at a
 // character boundary, when it is written).
 bool IsValidText(std::string_view text) {
@@ -107,6 +100,12 @@ bool IsValidText(std::string_view text) {
 }
 
 }  // namespace
+
+bool FitsDateColumns(const FaxTime& t) {
+  const bool unset = t.year == 0 && t.month == 0 && t.day == 0;
+  if (!unset && DbDate::FromParts(t.year, t.month, t.day).DayNumber() == 0) return false;
+  return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+}
 
 bool ValuesFitColumns(const FaxSendRecord& r) {
   for (const auto& n : kNumberColumns)

@@ -15,6 +15,9 @@ using FaxLogFields = std::array<DbField, kFaxLogColumnCount>;
 // Binds every column of the table; false when one is missing.
 bool BindFaxLogFields(CODE4* cb, DATA4* table, FaxLogFields* fields);
 
+// A date group of a record: unset (0, 0, 0) or a real day, and a time of day.
+bool FitsDateColumns(const FaxTime& time);
+
 // Every value of the record fits its column: real dates (or unset), times of day, numbers within
 // width and sign, texts valid in the table's encoding. The far end's ID is left out: it is made
 // valid as it is written.

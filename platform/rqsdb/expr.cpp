@@ -12,7 +12,8 @@ namespace vx::rqsdb {
 
 enum class Op {
   Const, Field, Or, And, Not, Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains, Add, Sub, Mul, Div, Neg,
-  Deleted, Date, Time, Dtos, Dtoc, Ctod, Str, Upper, Rtrim, Ltrim, Alltrim, Substr, Val, Iif, Recno
+  Deleted, Date, Time, Dtos, Dtoc, Ctod, Str, Upper, Rtrim, Ltrim, Alltrim, Substr, Left, Right,
+  Replicate, Space, Val, Iif, Recno
 };
 
 struct Node {
@@ -389,7 +390,8 @@ class Parser {
         {"STR", Op::Str, 1, 3},         {"UPPER", Op::Upper, 1, 1}, {"TRIM", Op::Rtrim, 1, 1},
         {"RTRIM", Op::Rtrim, 1, 1},     {"LTRIM", Op::Ltrim, 1, 1}, {"ALLTRIM", Op::Alltrim, 1, 1},
         {"SUBSTR", Op::Substr, 2, 3},   {"VAL", Op::Val, 1, 1},     {"IIF", Op::Iif, 3, 3},
-        {"RECNO", Op::Recno, 0, 0}};
+        {"RECNO", Op::Recno, 0, 0},     {"LEFT", Op::Left, 2, 2},   {"RIGHT", Op::Right, 2, 2},
+        {"REPLICATE", Op::Replicate, 2, 2}, {"SPACE", Op::Space, 1, 1}};
     const Fn* fn = nullptr;
     for (const auto& f : kFns)
       if (name.text == f.name) fn = &f;
@@ -414,11 +416,12 @@ class Parser {
         need(0, ValueType::Char);
         n->type = ValueType::Char;
         break;
-      case Op::Substr:
+      case Op::Substr: case Op::Left: case Op::Right: case Op::Replicate:
         need(0, ValueType::Char);
         for (size_t i = 1; i < args.size(); ++i) need(i, ValueType::Num);
         n->type = ValueType::Char;
         break;
+      case Op::Space: need(0, ValueType::Num); n->type = ValueType::Char; break;
       case Op::Val: need(0, ValueType::Char); n->type = ValueType::Num; break;
       case Op::Iif:
         need(0, ValueType::Logic);
@@ -454,6 +457,25 @@ std::string LeftTrim(std::string s) {
 
 Value Eval(const Node& n, const RowContext& row);
 
+// Texts an expression builds (REPLICATE(), SPACE(), "+") stop at this length, so a damaged index or
+// a hostile filter cannot ask for gigabytes.
+constexpr size_t kMaxText = 65535;
+
+// A count or position argument as a whole number in 0..most. Numbers come from fields, index files
+// and filter texts, so NaN, infinities and values beyond any integer type are expected here and are
+// clamped before they are converted.
+size_t CountOf(double v, size_t most) {
+  if (!(v >= 1)) return 0;  // NaN, negatives and fractions below one
+  if (v >= double(most)) return most;
+  return size_t(v);
+}
+
+// The last day a stored date ("CCYYMMDD") can hold.
+int32_t LastDay() {
+  static const int32_t last = DayNumber(9999, 12, 31);
+  return last;
+}
+
 int Compare(const Value& a, const Value& b) {
   switch (a.type) {
     case ValueType::Char: return CompareText(a.str, b.str);
@@ -485,7 +507,10 @@ Value Text(std::string s) {
   return v;
 }
 
+// Date arithmetic can leave the calendar (or reach NaN); such a date is blank, as a stored date
+// that cannot be read is.
 Value DateValue(double day) {
+  if (!(day >= 1 && day <= LastDay())) day = 0;
   Value v;
   v.type = ValueType::Date;
   v.num = day;
@@ -531,7 +556,7 @@ Value Eval(const Node& n, const RowContext& row) {
     case Op::Contains: return Logic(kid(1).str.find(kid(0).str) != std::string::npos);
     case Op::Add: {
       Value a = kid(0), b = kid(1);
-      if (n.type == ValueType::Char) return Text(a.str + b.str);
+      if (n.type == ValueType::Char) return Text((a.str + b.str).substr(0, kMaxText));
       if (n.type == ValueType::Date) {
         if (a.type == ValueType::Date ? a.num == 0 : b.num == 0) return DateValue(0);
         return DateValue(a.num + b.num);
@@ -544,7 +569,7 @@ Value Eval(const Node& n, const RowContext& row) {
         // xBase's "-" moves the left side's trailing blanks to the end.
         std::string left = RightTrim(a.str);
         size_t blanks = a.str.size() - left.size();
-        return Text(left + b.str + std::string(blanks, ' '));
+        return Text((left + b.str + std::string(blanks, ' ')).substr(0, kMaxText));
       }
       if (n.type == ValueType::Date) return a.num == 0 ? DateValue(0) : DateValue(a.num - b.num);
       return Number(a.num - b.num);
@@ -566,11 +591,11 @@ Value Eval(const Node& n, const RowContext& row) {
     case Op::Ctod:
       return DateValue(DayNumberOfStored(StoredFromPicture(kid(0).str, row.date_picture)));
     case Op::Str: {
-      double width = n.kids.size() > 1 ? kid(1).num : 10;
-      double dec = n.kids.size() > 2 ? kid(2).num : 0;
-      if (!(width >= 1)) width = 1;
-      if (width > 255) width = 255;
-      if (!(dec >= 0)) dec = 0;
+      size_t width = n.kids.size() > 1 ? CountOf(kid(1).num, 255) : 10;
+      if (width == 0) width = 1;
+      // Decimals leave room for a digit and the point.
+      size_t dec = n.kids.size() > 2 ? CountOf(kid(2).num, 15) : 0;
+      if (dec + 2 > width) dec = width < 2 ? 0 : width - 2;
       return Text(NumberText(kid(0).num, int(width), int(dec)));
     }
     case Op::Upper: return Text(Upper(kid(0).str));
@@ -579,13 +604,28 @@ Value Eval(const Node& n, const RowContext& row) {
     case Op::Alltrim: return Text(LeftTrim(RightTrim(kid(0).str)));
     case Op::Substr: {
       std::string s = kid(0).str;
-      double start = kid(1).num;
-      double len = n.kids.size() > 2 ? kid(2).num : double(s.size());
-      if (!(start >= 1) || start > double(s.size()) || !(len > 0)) return Text(std::string());
-      size_t from = size_t(start) - 1;
-      size_t count = len > double(s.size()) ? s.size() : size_t(len);
-      return Text(s.substr(from, count));
+      size_t start = CountOf(kid(1).num, s.size() + 1);
+      size_t count = n.kids.size() > 2 ? CountOf(kid(2).num, s.size()) : s.size();
+      if (start == 0 || start > s.size()) return Text(std::string());
+      return Text(s.substr(start - 1, count));
     }
+    case Op::Left: {
+      std::string s = kid(0).str;
+      return Text(s.substr(0, CountOf(kid(1).num, s.size())));
+    }
+    case Op::Right: {
+      std::string s = kid(0).str;
+      return Text(s.substr(s.size() - CountOf(kid(1).num, s.size())));
+    }
+    case Op::Replicate: {
+      std::string s = kid(0).str;
+      size_t times = s.empty() ? 0 : CountOf(kid(1).num, kMaxText / s.size());
+      std::string out;
+      out.reserve(s.size() * times);
+      for (size_t i = 0; i < times; ++i) out += s;
+      return Text(std::move(out));
+    }
+    case Op::Space: return Text(std::string(CountOf(kid(0).num, kMaxText), ' '));
     case Op::Val: return Number(NumberOfText(kid(0).str));
     case Op::Iif: return kid(0).logic ? kid(1) : kid(2);
     case Op::Recno: return Number(row.recno);

@@ -17,10 +17,12 @@ std::string NumberText(double value, int width, int decimals) {
   if (decimals > 15) decimals = 15;
   if (!std::isfinite(value)) return std::string(size_t(width), '*');
   if (value == 0) value = 0;  // no "-0"
-  char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+  // Sized from the text's own length: a wide column must not read past a fixed buffer.
+  int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
   if (n < 0 || n > width) return std::string(size_t(width), '*');
-  std::string out(buf, size_t(n));
+  std::string out(size_t(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%*.*f", width, decimals, value);
+  out.resize(size_t(n));
   return out;
 }
 

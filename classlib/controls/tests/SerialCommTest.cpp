@@ -16,6 +16,7 @@
 #include "classlib/controls/WKSerialCommFile.h"
 #include "platform/kernel/device.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/stored_bytes.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -81,19 +82,6 @@ class PtyPort {
   std::string link_;
 };
 
-std::vector<BYTE> Store(CWKSerialCommConfig& config) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    config.Serialize(ar);
-    ar.Close();
-  }
-  std::vector<BYTE> bytes(size_t(file.GetLength()));
-  file.SeekToBegin();
-  file.Read(bytes.data(), UINT(bytes.size()));
-  return bytes;
-}
-
 CWKSerialCommConfig Load(const std::vector<BYTE>& bytes) {
   CMemFile file;
   file.Write(bytes.data(), UINT(bytes.size()));
@@ -109,7 +97,7 @@ TEST(SerialConfigArchive, DefaultsStoreAsTheEighteenByteLayout) {
   EXPECT_EQ(std::string(config.GetPortName()), "COM1");
   const std::vector<BYTE> expected = {0x00, 0x80, 0x25, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
                                       0x10, 0x00, 0x10, 0xD0, 0x07, 0x88, 0x13, 0x88, 0x13};
-  EXPECT_EQ(Store(config), expected);
+  EXPECT_EQ(StoredBytes(config), expected);
 }
 
 TEST(SerialConfigArchive, EveryFieldSurvivesASaveAndLoad) {
@@ -126,7 +114,7 @@ TEST(SerialConfigArchive, EveryFieldSurvivesASaveAndLoad) {
     config.m_dwTimeout = 100;
     config.m_dwWriteTimeout = 60000;
     config.m_dwReadTimeout = 250;
-    const std::vector<BYTE> bytes = Store(config);
+    const std::vector<BYTE> bytes = StoredBytes(config);
     ASSERT_EQ(bytes.size(), 18u) << baud;
     CWKSerialCommConfig loaded = Load(bytes);
     EXPECT_EQ(loaded.m_nPort, 11);
@@ -151,7 +139,7 @@ TEST(SerialConfigArchive, EveryFieldSurvivesASaveAndLoad) {
 TEST(SerialConfigArchive, WideRatesUseTheSpareHalfBytes) {
   CWKSerialCommConfig config;
   config.m_dwBaudRate = 115200;  // 0x01C200
-  const std::vector<BYTE> bytes = Store(config);
+  const std::vector<BYTE> bytes = StoredBytes(config);
   EXPECT_EQ(bytes[1], 0x00);
   EXPECT_EQ(bytes[2], 0xC2);
   EXPECT_EQ(bytes[3], 0x18);  // 8 data bits, rate bits 16-19 = 1

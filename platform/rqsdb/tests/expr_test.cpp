@@ -176,6 +176,47 @@ TEST(Expression, FunctionsAndOperators) {
   for (const Truth& t : truths) EXPECT_EQ(r.Eval(t.expr).logic, t.expect) << t.expr;
 }
 
+// Counts, widths and decimals come from index files and filter texts: huge, negative, NaN and
+// infinite ones give a defined text, never an undefined conversion.
+TEST(Expression, OutOfRangeNumbersAreClamped) {
+  Row r = JobRow();
+  const std::string inf = "1" + std::string(400, '0');  // reads as infinity
+  const std::string nan = "(" + inf + " - " + inf + ")";
+  const std::string huge = "56" + std::string(53, '0');
+  std::string ab_bounded;
+  while (ab_bounded.size() + 2 <= 65535) ab_bounded += "ab";
+  struct Case { std::string expr; std::string text; };
+  const Case cases[] = {
+      {"STR(5, 4, 4444444444)", "5.00"},   {"STR(5, 4, " + inf + ")", "5.00"},
+      {"STR(5, 4, " + nan + ")", "   5"},  {"STR(5, 6, " + huge + ")", "5.0000"},
+      {"STR(5, -3)", "5"},                 {"STR(5, " + nan + ")", "5"},
+      {"STR(5, " + inf + ")", std::string(254, ' ') + "5"},
+      {"STR(" + inf + ")", "**********"},  {"STR(" + nan + ", 3)", "***"},
+      {"STR(7, 10, -2)", "         7"},    {"STR(7, 3, 1)", "7.0"},
+      {"SUBSTR(\"abcdef\", " + inf + ")", ""}, {"SUBSTR(\"abcdef\", 2, " + inf + ")", "bcdef"},
+      {"SUBSTR(\"abcdef\", " + nan + ")", ""}, {"SUBSTR(\"abcdef\", 2, " + nan + ")", ""},
+      {"SUBSTR(\"abcdef\", -" + huge + ", 2)", ""}, {"SUBSTR(\"abcdef\", 5, -4)", ""},
+      {"LEFT(\"abc\", 2)", "ab"},          {"LEFT(\"abc\", " + huge + ")", "abc"},
+      {"LEFT(\"abc\", -1)", ""},           {"LEFT(\"abc\", " + nan + ")", ""},
+      {"RIGHT(\"abc\", 2)", "bc"},         {"RIGHT(\"abc\", " + inf + ")", "abc"},
+      {"RIGHT(\"abc\", -" + inf + ")", ""},
+      {"REPLICATE(\"ab\", 3)", "ababab"},  {"REPLICATE(\"ab\", " + nan + ")", ""},
+      {"REPLICATE(\"ab\", " + inf + ")", ab_bounded},
+      {"REPLICATE(\"\", " + huge + ")", ""}, {"SPACE(3)", "   "},
+      {"SPACE(-5)", ""},                   {"SPACE(" + huge + ")", std::string(65535, ' ')},
+      {"DTOS(SendDate + " + inf + ")", "        "}, {"DTOS(SendDate - " + nan + ")", "        "},
+      {"DTOS(SendDate + 1.5)", "20050713"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(r.Eval(c.expr).str, c.text) << c.expr.substr(0, 60);
+  }
+  // A date pushed off the calendar is blank, so an index over it files it with the blank dates.
+  EXPECT_EQ(r.Eval("SendDate + " + huge).num, 0);
+  EXPECT_EQ(r.Eval("SendDate - " + nan).num, 0);
+  // Texts built by repetition and joining stay bounded.
+  EXPECT_EQ(r.Eval("SPACE(60000) + SPACE(60000)").str.size(), 65535u);
+}
+
 TEST(Expression, ErrorsAreReportedNotCrashes) {
   Row r;
   const char* bad[] = {
@@ -237,6 +278,9 @@ TEST(TextHelpers, NumbersAndPictures) {
   EXPECT_EQ(std::string(buf, 5), "*****");
   c4dtoa45(2.5, buf, 6, 2);
   EXPECT_EQ(std::string(buf, 6), "  2.50");
+  std::vector<char> wide(600, '?');  // wider than any column, still written whole
+  c4dtoa45(-2.5, wide.data(), 600, 1);
+  EXPECT_EQ(std::string(wide.data(), 600), std::string(596, ' ') + "-2.5");
   EXPECT_EQ(c4atol("   42xx", 5), 42);
   EXPECT_EQ(c4atol("     ", 5), 0);
   EXPECT_DOUBLE_EQ(c4atod(" -3.25", 6), -3.25);

@@ -1,0 +1,22 @@
+// The address book's objects over a card folder, and WABOpen, the entry point the client finds
+// through the registry.
+#pragma once
+
+#include <string>
+
+#include "platform/wab/mapi.h"
+
+namespace vx::wab {
+
+// The folder an empty file name opens: our registry's value, else contacts/ in the user area.
+std::string DefaultBookFolder();
+// Where the registry keeps that value (HKEY_CURRENT_USER).
+inline constexpr const char* kBookKey = "Software\\VendrixFax\\Address Book";
+inline constexpr const char* kBookFolderValue = "Folder";
+
+// Opens the book in `folder` (the objects of WABOpen, without loading a library).
+HRESULT OpenBook(const std::string& folder, IAddrBook** address_book, IWABObject** wab_object);
+
+}  // namespace vx::wab
+
+extern "C" HRESULT WABOpen(IAddrBook** address_book, IWABObject** wab_object, WAB_PARAM* param, DWORD reserved);

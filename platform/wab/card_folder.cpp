@@ -1,0 +1,222 @@
+#include "platform/wab/card_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/wab/mapi.h"
+
+namespace vx::wab {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string StripUrn(const std::string& text) {
+  static const std::string urn = "urn:uuid:";
+  if (text.size() >= urn.size() && Lower(text.substr(0, urn.size())) == urn) return Lower(text.substr(urn.size()));
+  return text;
+}
+
+bool IsHomeFax(const VcardLine& line) { return line.name == "TEL" && line.HasType("fax") && line.HasType("home"); }
+
+VcardLine* FindMapped(Vcard* card, CardField field) {
+  for (VcardLine& line : card->lines) {
+    if (field == CardField::DisplayName && line.name == "FN") return &line;
+    if (field == CardField::Company && line.name == "ORG") return &line;
+    if (field == CardField::HomeFax && IsHomeFax(line)) return &line;
+  }
+  return nullptr;
+}
+
+HRESULT FromErrno(int error) {
+  if (error == EACCES || error == EPERM || error == EROFS) return MAPI_E_NO_ACCESS;
+  if (error == ENOENT || error == ENOTDIR) return MAPI_E_NOT_FOUND;
+  return MAPI_E_DISK_ERROR;
+}
+
+bool HasWriteBit(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
+}  // namespace
+
+bool StoredCard::IsList() const {
+  const VcardLine* kind = card.Find("KIND");
+  return kind && Lower(UnescapeText(kind->value)) == "group";
+}
+
+std::string GetField(const Vcard& card, CardField field) {
+  const VcardLine* line = FindMapped(const_cast<Vcard*>(&card), field);
+  if (!line) return std::string();
+  if (field == CardField::Company) return UnescapeText(SplitComponents(line->value, ';')[0]);
+  std::string text = UnescapeText(line->value);
+  if (field == CardField::HomeFax && Lower(text.substr(0, 4)) == "tel:") text = text.substr(4);
+  return text;
+}
+
+void SetField(Vcard* card, CardField field, const std::string& text) {
+  VcardLine* line = FindMapped(card, field);
+  if (text.empty() && field != CardField::DisplayName) {
+    if (line) card->lines.erase(card->lines.begin() + (line - card->lines.data()));
+    return;
+  }
+  if (!line) {
+    VcardLine added;
+    if (field == CardField::DisplayName) added.name = "FN";
+    if (field == CardField::Company) added.name = "ORG";
+    if (field == CardField::HomeFax) {
+      added.name = "TEL";
+      added.params.push_back({"TYPE", {"home", "fax"}});
+    }
+    card->lines.push_back(std::move(added));
+    line = &card->lines.back();
+  }
+  if (field == CardField::Company) {
+    // The company is ORG's first component; the units after it stay.
+    std::vector<std::string> parts = SplitComponents(line->value, ';');
+    parts[0] = EscapeText(text);
+    std::string value;
+    for (size_t i = 0; i < parts.size(); ++i) value += (i ? ";" : "") + parts[i];
+    line->value = value;
+  } else if (field == CardField::HomeFax) {
+    // A "tel:" URI stays one when the card wrote it so.
+    bool uri = Lower(line->value.substr(0, 4)) == "tel:";
+    line->value = (uri ? "tel:" : "") + EscapeText(text);
+  } else {
+    line->value = EscapeText(text);
+  }
+  line->raw.clear();
+}
+
+std::vector<std::string> Members(const Vcard& card) {
+  std::vector<std::string> out;
+  for (const VcardLine& line : card.lines)
+    if (line.name == "MEMBER") out.push_back(UnescapeText(line.value));
+  return out;
+}
+
+bool SameUid(const std::string& reference, const std::string& uid) {
+  return reference == uid || StripUrn(reference) == StripUrn(uid);
+}
+
+std::string MemberReference(const std::string& uid) {
+  if (Lower(uid.substr(0, 9)) == "urn:uuid:") return uid;
+  // A bare uuid (as some tools write UID) is named in the URN form MEMBER expects.
+  bool uuid = uid.size() == 36 && std::all_of(uid.begin(), uid.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
+  return uuid ? "urn:uuid:" + uid : uid;
+}
+
+std::string NewUid() {
+  std::random_device device;
+  std::mt19937_64 random(((uint64_t)device() << 32) ^ device());
+  uint64_t hi = random(), lo = random();
+  hi = (hi & ~0xF000ull) | 0x4000ull;              // version 4
+  lo = (lo & ~(3ull << 62)) | (2ull << 62);        // variant 1
+  char text[64];
+  std::snprintf(text, sizeof text, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", (unsigned)(hi >> 32),
+                (unsigned)((hi >> 16) & 0xFFFF), (unsigned)(hi & 0xFFFF), (unsigned)(lo >> 48),
+                (unsigned long long)(lo & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
+bool CardFolder::Exists() const {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir_, ec);
+}
+
+std::vector<StoredCard> CardFolder::Load() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".vcf" && name[0] != '.' && entry.is_regular_file(ec))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<StoredCard> cards;
+  for (const std::string& name : names) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream data;
+    data << in.rdbuf();
+    StoredCard stored;
+    std::string error;
+    if (!in || !ParseVcard(data.str(), &stored.card, &error)) continue;
+    stored.file = name;
+    stored.uid = stored.card.Text("UID");
+    if (stored.uid.empty()) stored.uid = "file:" + name;
+    bool seen = std::any_of(cards.begin(), cards.end(), [&](const StoredCard& c) { return SameUid(c.uid, stored.uid); });
+    if (!seen) cards.push_back(std::move(stored));
+  }
+  return cards;
+}
+
+bool CardFolder::Find(const std::string& uid, StoredCard* out) const {
+  for (StoredCard& card : Load()) {
+    if (SameUid(card.uid, uid)) {
+      *out = std::move(card);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CardFolder::FolderReadOnly() const { return Exists() && (!HasWriteBit(dir_) || access(dir_.c_str(), W_OK) != 0); }
+
+bool CardFolder::CardReadOnly(const std::string& file) const {
+  std::string path = dir_ + "/" + file;
+  return access(path.c_str(), F_OK) == 0 && (!HasWriteBit(path) || access(path.c_str(), W_OK) != 0);
+}
+
+HRESULT CardFolder::Write(const std::string& file, const Vcard& card) const {
+  if (!Exists()) return MAPI_E_NOT_FOUND;
+  if (FolderReadOnly() || CardReadOnly(file)) return MAPI_E_NO_ACCESS;
+  std::string path = dir_ + "/" + file;
+  std::string temp = dir_ + "/." + file + ".tmp" + std::to_string(getpid());
+  std::string text = WriteVcard(card);
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return FromErrno(errno);
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int error = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());
+    return FromErrno(error);
+  }
+  return S_OK;
+}
+
+HRESULT CardFolder::Remove(const std::string& file) const {
+  if (FolderReadOnly()) return MAPI_E_NO_ACCESS;
+  if (std::remove((dir_ + "/" + file).c_str()) != 0) return FromErrno(errno);
+  return S_OK;
+}
+
+std::string CardFolder::NewFileName(const std::string& uid) const {
+  std::string base;
+  for (char c : uid.substr(Lower(uid.substr(0, 9)) == "urn:uuid:" ? 9 : 0))
+    base += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  if (base.empty()) base = "entry";
+  std::string name = base + ".vcf";
+  for (int n = 2; access((dir_ + "/" + name).c_str(), F_OK) == 0; ++n) name = base + "-" + std::to_string(n) + ".vcf";
+  return name;
+}
+
+}  // namespace vx::wab

@@ -1,0 +1,22 @@
+// The seed makers, one per family of inputs. Each writes the seeds of the targets that read it.
+#pragma once
+
+#include <string>
+
+#include "tools/fuzzseeds/seed_writer.h"
+
+namespace fuzzseeds {
+
+// Resource bundles of the build and what they hold (DIBs, dialog and menu templates), and the
+// assembled fax scripts.
+void BuiltFileSeeds(const std::string& build_dir, SeedWriter& out);
+// The class scripts run against a rule-answering modem: the answers they got, and the modem's
+// lines; T.30 frames, HDLC bit streams, phase C pages and ECM exchanges as the engine makes them.
+void EngineSeeds(const std::string& build_dir, SeedWriter& out);
+// Send records, cover files, row journals, serial settings, archives, window packets, BMP files
+// and registry locations as the project's writers make them.
+void RecordSeeds(SeedWriter& out);
+// Texts from users, clients and modems: command lines, switches, replies, options, numbers.
+void TextSeeds(SeedWriter& out);
+
+}  // namespace fuzzseeds
