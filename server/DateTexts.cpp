@@ -103,4 +103,8 @@ bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSend
   return key(GetFaxRecordDate(a)) < key(GetFaxRecordDate(b));
 }
 
+bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b) {
+  return !CompareFaxRecordDates(a, b);
+}
+
 }  // namespace vx::server

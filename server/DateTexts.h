@@ -47,5 +47,7 @@ std::string FormatSecondsMinSec(unsigned seconds, const DateLocale& locale);
 SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record);
 // True when a's date is earlier than b's.
 bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
+// Its negation: a's date is b's or later (the order a queue keeps when it walks forward).
+bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
 
 }  // namespace vx::server

@@ -121,6 +121,9 @@ TEST(DateTexts, RecordDateOrderFollowsTheJobState) {
   EXPECT_TRUE(CompareFaxRecordDates(r, later));
   EXPECT_FALSE(CompareFaxRecordDates(later, r));
   EXPECT_FALSE(CompareFaxRecordDates(r, r));
+  EXPECT_FALSE(IsFaxRecordNotEarlier(r, later));
+  EXPECT_TRUE(IsFaxRecordNotEarlier(later, r));
+  EXPECT_TRUE(IsFaxRecordNotEarlier(r, r));
   kernel::SetClockForTesting(nullptr);
 }
 
