@@ -500,6 +500,9 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR in, int in_size, LP
 UINT GetACP();
 UINT GetOEMCP();
 BOOL IsDBCSLeadByte(BYTE test);
+// White space of the ANSI code page: the single-byte spaces (tab to carriage return, blank) and,
+// under code page 932, the double-byte ideographic space 0x8140. `c` is a byte or a lead-trail pair.
+int _ismbcspace(unsigned int c);
 
 int lstrlenA(LPCSTR s);
 int lstrlenW(LPCWSTR s);
