@@ -639,9 +639,21 @@ bool ModemDataPath::OpenRxTiff() {
     return false;
   }
   LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
-  rec.SetText(shared::FaxText::kFileList, list.empty() ? name : list + "+" + name);
+  AddRxFileName(name);
   rx_file_ = name;
   return true;
+}
+
+void ModemDataPath::AddRxFileName(const std::string& name) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  rec.SetText(shared::FaxText::kFileList, list.empty() ? name : list + "+" + name);
+}
+
+void ModemDataPath::ReplaceRxFileName(const std::string& name, size_t offset) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  rec.SetText(shared::FaxText::kFileList, list.substr(0, std::min(offset, list.size())) + name);
 }
 
 int ModemDataPath::ReceivePage() {
@@ -685,15 +697,15 @@ int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
   auto& rec = modem_.GetFaxRecord();
   std::string list(rec.Text(shared::FaxText::kFileList));
   size_t plus = list.rfind('+');
-  std::string kept = plus == std::string::npos ? std::string() : list.substr(0, plus + 1);
-  std::string name = NextColorPageName(plus == std::string::npos ? list : list.substr(plus + 1));
-  if (name.empty()) {
+  const size_t last_at = plus == std::string::npos ? 0 : plus + 1;
+  std::string name = NextColorPageName(list.substr(last_at));
+  const bool added = name.empty();
+  if (added) {
     name = MakeRxFileName(ReceiveFolder(), "000");
     if (name.empty()) {
       LogLine("Could not get a filename\r");
       return 0;
     }
-    kept = list.empty() ? std::string() : list + "+";
     LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
   } else {
     LogLine(Format("Rx FileName: %s\r", name.c_str()));
@@ -710,7 +722,8 @@ int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
     std::remove(name.c_str());
     return 0;
   }
-  rec.SetText(shared::FaxText::kFileList, kept + name);
+  if (added) AddRxFileName(name);
+  else ReplaceRxFileName(name, last_at);
   // A colour page received is a page received, as a black-and-white one is.
   rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
   SetProgress(100);

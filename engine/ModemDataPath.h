@@ -72,6 +72,10 @@ class ModemDataPath : public T30DataPath {
   std::vector<uint8_t> HeaderLine(bool escape);
   std::string ReceiveFolder() const;
   bool OpenRxTiff();
+  // The record's file list ("+" between names): a name appended, or put in place of everything
+  // from `offset` on.
+  void AddRxFileName(const std::string& name);
+  void ReplaceRxFileName(const std::string& name, size_t offset);
   int SaveColorPage(const std::vector<uint8_t>& jpeg);
   // The JPEG file of the current colour page, made in `temp` (the session's own file).
   bool MakeColorJpeg(const std::string& temp);

@@ -33,29 +33,17 @@ SYSTEMTIME ToSystemTime(const shared::FaxTime& t) {
 
 }  // namespace
 
-std::string LocaleText(LCID locale, LCTYPE type) {
-  char text[128];
-  int n = GetLocaleInfoA(locale, type, text, sizeof text);
-  return n > 0 ? std::string(text, size_t(n - 1)) : std::string();
-}
-
-std::string FormatPicture(const char* picture, const SYSTEMTIME& t, LCID locale) {
-  char text[256];
-  int n = GetDateFormatA(locale, 0, &t, picture, text, sizeof text);
-  return n > 0 ? std::string(text, size_t(n - 1)) : std::string();
-}
-
-std::string FormatShortDate(const SYSTEMTIME& t, LCID locale) {
-  char text[128];
-  int n = GetDateFormatA(locale, DATE_SHORTDATE, &t, nullptr, text, sizeof text);
-  return n > 0 ? std::string(text, size_t(n - 1)) : std::string();
-}
-
 namespace {
-std::string TimeText(const SYSTEMTIME& t, LCID locale, DWORD flags) {
-  char text[128];
-  int n = GetTimeFormatA(locale, flags, &t, nullptr, text, sizeof text);
+// The text a kernel call writes into a buffer ("" when it fails).
+template <typename Call>
+std::string Answer(Call call) {
+  char text[256];
+  int n = call(text, int(sizeof text));
   return n > 0 ? std::string(text, size_t(n - 1)) : std::string();
+}
+
+std::string TimeText(const SYSTEMTIME& t, LCID locale, DWORD flags) {
+  return Answer([&](LPSTR out, int size) { return GetTimeFormatA(locale, flags, &t, nullptr, out, size); });
 }
 
 bool IsJapanese(LCID locale) {
@@ -63,6 +51,18 @@ bool IsJapanese(LCID locale) {
   return (language & 0x3FF) == (kJapanese & 0x3FF);
 }
 }  // namespace
+
+std::string LocaleText(LCID locale, LCTYPE type) {
+  return Answer([&](LPSTR out, int size) { return GetLocaleInfoA(locale, type, out, size); });
+}
+
+std::string FormatPicture(const char* picture, const SYSTEMTIME& t, LCID locale) {
+  return Answer([&](LPSTR out, int size) { return GetDateFormatA(locale, 0, &t, picture, out, size); });
+}
+
+std::string FormatShortDate(const SYSTEMTIME& t, LCID locale) {
+  return Answer([&](LPSTR out, int size) { return GetDateFormatA(locale, DATE_SHORTDATE, &t, nullptr, out, size); });
+}
 
 std::string FormatTime(const SYSTEMTIME& t, LCID locale) { return TimeText(t, locale, 0); }
 
