@@ -121,8 +121,8 @@ int CCommPort::Finish(SerialResult r, DWORD purge, const char* cancel_text,
   return status_;
 }
 
-int CCommPort::Transmit(const BYTE* data, DWORD length) {
-  Log(kLogTrace, "CCommPort::Transmit\r");
+int CCommPort::TransmitLow(const BYTE* data, DWORD length) {
+  Log(kLogTrace, "CCommPort::TransmitLow\r");
   kernel::SerialPort* port = Port();
   if (!port) return status_ = kPortError;
   status_ = kPortOk;
@@ -138,7 +138,7 @@ int CCommPort::Transmit(const BYTE* data, DWORD length) {
 int CCommPort::SendString(const char* text) {
   Log(kLogTxChars, text ? text : "");
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return Transmit(reinterpret_cast<const BYTE*>(text), text ? DWORD(strlen(text)) : 0);
+  return TransmitLow(reinterpret_cast<const BYTE*>(text), text ? DWORD(strlen(text)) : 0);
 }
 
 int CCommPort::ReadComm(BYTE* buffer, DWORD wanted, DWORD* got) {

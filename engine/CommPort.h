@@ -29,7 +29,7 @@ class CCommPort : public ModemIo {
 
   int CheckCommError();
   int GetQueueCounts(DWORD counts[2]);
-  int Transmit(const BYTE* data, DWORD length) override;
+  int TransmitLow(const BYTE* data, DWORD length) override;
   int SendString(const char* text) override;
   int ReadComm(BYTE* buffer, DWORD wanted, DWORD* got);
   BYTE GetChar();

@@ -40,7 +40,7 @@ int ReadModemLine(ModemIo& io, std::string* line, size_t max) {
   }
 }
 
-int DleReader::Read(uint8_t* byte, int* code, bool raw) {
+int DleReader::ReadModemByte(uint8_t* byte, int* code, bool raw) {
   *code = kData;
   if (pending_) {
     pending_ = false;

@@ -33,7 +33,7 @@ class DleReader {
   // One byte. Returns the port status (1 ok). On success *code is kData with the byte in *byte,
   // or kEnd (DLE ETX) or kEndOfTransmission (DLE EOT). With `raw` the byte after a DLE comes back
   // unchanged as the code.
-  int Read(uint8_t* byte, int* code, bool raw = false);
+  int ReadModemByte(uint8_t* byte, int* code, bool raw = false);
   // The line rate the modem reported with DLE 'p' to '}', 0 when it has not.
   int LineRate() const { return line_rate_; }
   void Reset() { pending_ = false; }
@@ -45,7 +45,7 @@ class DleReader {
     for (;;) {
       uint8_t b;
       int code;
-      int r = Read(&b, &code);
+      int r = ReadModemByte(&b, &code);
       if (r != kPortOk) return r;
       if (code == kEnd || code == kEndOfTransmission) return kPortOk;
       if (!take(b)) return 6;

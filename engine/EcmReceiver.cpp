@@ -118,7 +118,7 @@ int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matte
   return state_;
 }
 
-std::vector<uint8_t> EcmReceiver::BuildPpr(bool calling) const {
+std::vector<uint8_t> EcmReceiver::BuildPPR(bool calling) const {
   std::vector<uint8_t> f = {0xFF, 0x13, Reverse(uint8_t(t30::WireCode(t30::kPPR, calling)))};
   // Only frames of the block as declared are asked for; bits past its end stay clear.
   FrameMap ask;

@@ -27,7 +27,7 @@ class EcmReceiver {
   // may swallow RCPs. Returns the new state: 7, 8, 9, 11, or 10 (answer with PPR).
   int OnPps(const uint8_t* frame, size_t length, bool rcp_count_matters = true);
   // The PPR asking for the frames of the block still missing.
-  std::vector<uint8_t> BuildPpr(bool calling) const;
+  std::vector<uint8_t> BuildPPR(bool calling) const;
 
   int State() const { return state_; }
   // The page is complete (after PPS-MPS, EOM or EOP with a whole block).

@@ -32,7 +32,7 @@ bool EcmSender::MoreBlocks() const {
   return size_t(base_ + EcmStore::kBlockFrames) < store_.FrameCount();
 }
 
-std::vector<uint8_t> EcmSender::BuildFcd() {
+std::vector<uint8_t> EcmSender::BuildFCD() {
   if (!in_page_ || !ready_) {
     Log(log_, kLogFaxModem, "Not Ready to Transmit FCD Frame\r");
     return {};
@@ -63,7 +63,7 @@ std::vector<uint8_t> EcmSender::BuildFcd() {
   return f;
 }
 
-std::vector<uint8_t> EcmSender::BuildRcp() {
+std::vector<uint8_t> EcmSender::BuildRCP() {
   if (!in_page_) {
     Log(log_, kLogFaxModem, "Trying to Transmit a RCP Frame while in an invalid ECM state\r");
     return {};
@@ -72,7 +72,7 @@ std::vector<uint8_t> EcmSender::BuildRcp() {
   return {0xFF, 0x03, Reverse(uint8_t(t30::kRCP))};
 }
 
-std::vector<uint8_t> EcmSender::BuildPps(int end_type, bool calling) {
+std::vector<uint8_t> EcmSender::BuildPPS(int end_type, bool calling) {
   if (!in_page_) {
     Log(log_, kLogFaxModem, "Trying to Transmit a PPS Frame while in an invalid ECM state\r");
     return {};

@@ -23,10 +23,10 @@ class EcmSender {
   bool PageInProgress() const { return in_page_; }
 
   // The next frame of the block still to be sent; empty when none is left (state 4: RCP next).
-  std::vector<uint8_t> BuildFcd();
-  std::vector<uint8_t> BuildRcp();
+  std::vector<uint8_t> BuildFCD();
+  std::vector<uint8_t> BuildRCP();
   // PPS-NULL while more blocks follow; at the page's last block `end_type` (MPS, EOM or EOP).
-  std::vector<uint8_t> BuildPps(int end_type, bool calling);
+  std::vector<uint8_t> BuildPPS(int end_type, bool calling);
 
   // The verdicts. MCF: the block arrived whole, so the next block or the page is done. PPR's FIF
   // is the map of frames to send again.

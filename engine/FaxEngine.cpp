@@ -210,7 +210,7 @@ bool FaxEngine::ReadNumberVar(uint16_t code, int32_t* value) {
     return true;
   }
   if (code == kVarModulation1 || code == kVarModulation2) {
-    *value = session_->DataPath().Modulation(code == kVarModulation1 ? 1 : 2);
+    *value = session_->DataPath().GetModulation(code == kVarModulation1 ? 1 : 2);
     return true;
   }
   if (IsTextVar(code)) {
@@ -391,7 +391,7 @@ int FaxEngine::Execute(uint16_t op) {
       ip_ = Next();
       return 0;
     case kOpTxPage: {
-      int r = dp.TxPage();
+      int r = dp.TxPageData();
       if (r == 0) Log(kLogFaxModem, "Recvd Data during Data TX\r");
       if (r != 1 && r != 0) {
         Log(kLogFaxModem, Format("Page transmission failed (%d)\r", r));
@@ -574,7 +574,7 @@ int FaxEngine::Execute(uint16_t op) {
       return 0;
     case kOpCheckTcf: {
       int verdict = 0;
-      int r = dp.CheckTcf(&verdict);
+      int r = dp.CheckTCF(&verdict);
       if (r == 1) {
         numbers_[0] = verdict;
         ip_ = Next();
@@ -588,7 +588,7 @@ int FaxEngine::Execute(uint16_t op) {
       return Rerun();
     }
     case kOpRxPage: {
-      int r = dp.RxPage();
+      int r = dp.ReceivePage();
       if (r == 1) {
         ip_ = Next();
         return 0;
@@ -623,7 +623,7 @@ int FaxEngine::Execute(uint16_t op) {
     case kOpTxColor: {
       // N1 says whether the page is ready; a page that cannot be made is the script's to end,
       // so that it can still take leave of the remote.
-      int r = dp.TxColor();
+      int r = dp.TxColorPage();
       if (r != 1) Log(kLogFaxModem, Format("Colour page transmission failed (%d)\r", r));
       numbers_[0] = r == 1 ? 1 : 0;
       ip_ = Next();
@@ -641,7 +641,7 @@ int FaxEngine::Execute(uint16_t op) {
       return 0;
     }
     case kOpEcmSave: {
-      int r = dp.EcmSave();
+      int r = dp.SaveEcmPage();
       if (r != 1) {
         Log(kLogFaxModem, Format("ECM page could not be stored (%d)\r", r));
         return kRunFailed;

@@ -25,18 +25,18 @@ class UnavailableDataPath : public T30DataPath {
     return Missing() == 0 ? 1 : kPortError;
   }
   std::string LastReceived() const override { return {}; }
-  int TxPage() override { return Missing(); }
+  int TxPageData() override { return Missing(); }
   int NextPage() override { return 1; }
   int PrepPage() override { return Missing(); }
-  int TxColor() override { return Missing(); }
+  int TxColorPage() override { return Missing(); }
   int RxSpeed(int, int, int) override { return 1; }
   bool ModemSpeeds(const std::string&) override { return true; }
   int FallBack() override { return 0; }
-  int CheckTcf(int*) override { return kPortError; }
-  int RxPage() override { return kPortError; }
-  int EcmSave() override { return Missing(); }
+  int CheckTCF(int*) override { return kPortError; }
+  int ReceivePage() override { return kPortError; }
+  int SaveEcmPage() override { return Missing(); }
   int RxDle(char*) override { return kPortError; }
-  int Modulation(int) override { return 0; }
+  int GetModulation(int) override { return 0; }
 
  private:
   int Missing() {

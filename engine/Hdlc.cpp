@@ -15,7 +15,7 @@ bool HdlcEncoder::PutBit(int bit) {
   return true;
 }
 
-bool HdlcEncoder::Flags(int count) {
+bool HdlcEncoder::FillFlags(int count) {
   for (int n = 0; n < count; ++n)
     for (int i = 0; i < 8; ++i)
       if (!PutBit((0x7E >> i) & 1)) return false;
@@ -23,7 +23,7 @@ bool HdlcEncoder::Flags(int count) {
   return true;
 }
 
-bool HdlcEncoder::Frame(const uint8_t* data, size_t length) {
+bool HdlcEncoder::EncodeHDLC(const uint8_t* data, size_t length) {
   ones_ = 0;
   for (size_t k = 0; k < length; ++k) {
     for (int i = 0; i < 8; ++i) {

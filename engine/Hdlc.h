@@ -17,9 +17,9 @@ class HdlcEncoder {
   explicit HdlcEncoder(size_t capacity) : capacity_(capacity) {}
 
   // Appends `count` flag octets at the current bit position. False when the buffer is full.
-  bool Flags(int count);
+  bool FillFlags(int count);
   // Appends the frame (which already ends in its FCS) bit-stuffed. False when the buffer is full.
-  bool Frame(const uint8_t* data, size_t length);
+  bool EncodeHDLC(const uint8_t* data, size_t length);
   // Moves the finished bytes out. With `flush_partial` the partly written last byte goes too
   // (its unused high bits are 1s, which the receiver takes as idle line); otherwise it stays to
   // be continued by the next frame.

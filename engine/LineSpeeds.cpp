@@ -53,7 +53,7 @@ bool LineSpeeds::ParseModemSpeeds(const std::string& list) {
   return ok;
 }
 
-bool LineSpeeds::SetFromDis(int rate_field, int scan_field, bool fine_field, bool want_fine,
+bool LineSpeeds::SetSpeedFromDIS(int rate_field, int scan_field, bool fine_field, bool want_fine,
                             bool ecm, LogSink* log) {
   // Only modulations the remote offered: V.27 ter (4800/2400), V.29, V.33, V.17.
   int keep_from = 0, keep_to = 1;
@@ -83,7 +83,7 @@ bool LineSpeeds::SetFromDis(int rate_field, int scan_field, bool fine_field, boo
   return fine;
 }
 
-bool LineSpeeds::SetByCode(int dcs_code, LogSink* log) {
+bool LineSpeeds::SetSpeedByCode(int dcs_code, LogSink* log) {
   rx_bps_ = 0;
   for (int i = 0; i < kEntries; ++i) {
     if (kTable[size_t(i)].dcs_code == (dcs_code & 15)) {
@@ -96,7 +96,7 @@ bool LineSpeeds::SetByCode(int dcs_code, LogSink* log) {
   return false;
 }
 
-void LineSpeeds::SetRx(int rate_code, int scan_code, bool fine, LogSink* log) {
+void LineSpeeds::SetRxSpeed(int rate_code, int scan_code, bool fine, LogSink* log) {
   rx_bps_ = kReceiveBps[rate_code >= 0 && rate_code < 6 ? rate_code : 0];
   int ms = (fine ? kReceiverFine : kReceiverNormal)[scan_code & 7];
   SetMinBytes(ms, log);
@@ -118,7 +118,7 @@ bool LineSpeeds::FallBack() {
 
 int LineSpeeds::Bps() const { return rx_bps_ ? rx_bps_ : kTable[size_t(index_)].bps; }
 
-int LineSpeeds::Modulation(int column) const {
+int LineSpeeds::GetModulation(int column) const {
   return column == 2 ? kTable[size_t(index_)].modulation2 : kTable[size_t(index_)].modulation1;
 }
 

@@ -29,19 +29,19 @@ class LineSpeeds {
   // As the sender, from the remote's DIS: keeps only modulations the DIS offers, picks the
   // highest, and sets the padding from the remote's scan-time field. Returns the fine flag to
   // use (`fine_field` and `want_fine`).
-  bool SetFromDis(int rate_field, int scan_field, bool fine_field, bool want_fine, bool ecm,
+  bool SetSpeedFromDIS(int rate_field, int scan_field, bool fine_field, bool want_fine, bool ecm,
                   LogSink* log);
   // From a received DCS or CTC. False (and entry 0) when the code is not in the table.
-  bool SetByCode(int dcs_code, LogSink* log);
+  bool SetSpeedByCode(int dcs_code, LogSink* log);
   // As the receiver: bit rate by rate code 0-5 and the padding for the scan-time code 0-7.
-  void SetRx(int rate_code, int scan_code, bool fine, LogSink* log);
+  void SetRxSpeed(int rate_code, int scan_code, bool fine, LogSink* log);
   // One step down to a slower modulation both ends support. False at the slowest.
   bool FallBack();
 
   int Index() const { return index_; }
   int Bps() const;
-  int RateCode() const { return Table()[size_t(index_)].dcs_code; }
-  int Modulation(int column) const;
+  int GetRateCode() const { return Table()[size_t(index_)].dcs_code; }
+  int GetModulation(int column) const;
   bool Supported(int index) const { return supported_[size_t(index)]; }
   // Minimum coded bytes per scan line (0: none).
   int MinBytesPerLine() const { return min_bytes_; }
@@ -65,7 +65,7 @@ class LineSpeeds {
   int index_ = 0;
   int min_bytes_ = 0;
   int scan_ms_ = 0;
-  int rx_bps_ = 0;  // set by SetRx: the receiver's rate overrides the entry's
+  int rx_bps_ = 0;  // set by SetRxSpeed: the receiver's rate overrides the entry's
 };
 
 }  // namespace vx::engine

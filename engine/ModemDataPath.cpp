@@ -78,7 +78,7 @@ void ModemDataPath::SetEcmState(int state) { modem_.WriteNumber(90, state); }
 
 int ModemDataPath::SendBytes(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kPortOk;
-  return modem_.Transmit(bytes.data(), DWORD(bytes.size()));
+  return modem_.TransmitLow(bytes.data(), DWORD(bytes.size()));
 }
 
 int ModemDataPath::SendFrame(int code, int final_frame) {
@@ -92,7 +92,7 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
     const std::vector<uint8_t> zeros(kTcfPiece, 0);
     for (size_t left = size_t(speeds_.Bps() / 8 * 3 / 2); left > 0;) {
       const size_t n = std::min(left, kTcfPiece);
-      if (modem_.Transmit(zeros.data(), DWORD(n)) != kPortOk) {
+      if (modem_.TransmitLow(zeros.data(), DWORD(n)) != kPortOk) {
         Log(log_, kLogScript, "Transmission aborted\r");
         return 18;
       }
@@ -135,7 +135,7 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
   std::vector<uint8_t> f;
   switch (code) {
     case t30::kFCD:
-      f = ecm_tx_.BuildFcd();
+      f = ecm_tx_.BuildFCD();
       SetEcmState(ecm_tx_.State());
       if (ecm_tx_.Progress() > ecm_progress_posted_ + 1) {
         ecm_progress_posted_ = ecm_tx_.Progress();
@@ -143,12 +143,12 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
       }
       return f;
     case t30::kRCP:
-      f = ecm_tx_.BuildRcp();
+      f = ecm_tx_.BuildRCP();
       if (!f.empty()) LogLine("Sending RCP Frame\r");
       SetEcmState(ecm_tx_.State());
       return f;
     case t30::kPPS:
-      f = ecm_tx_.BuildPps(modem_.HasNextPage() ? t30::kMPS : t30::kEOP, session_.calling);
+      f = ecm_tx_.BuildPPS(modem_.HasNextPage() ? t30::kMPS : t30::kEOP, session_.calling);
       if (!f.empty()) LogLine("Sending PPS Frame\r");
       SetEcmState(ecm_tx_.State());
       return f;
@@ -158,7 +158,7 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
         return f;
       }
       LogLine("Sending PPR Frame\r");
-      return ecm_rx_.BuildPpr(session_.calling);
+      return ecm_rx_.BuildPPR(session_.calling);
   }
 }
 
@@ -174,7 +174,7 @@ int ModemDataPath::SendHostFrame(std::vector<uint8_t> frame, bool final_frame) {
     hdlc_tx_ = HdlcEncoder(kHdlcBuffer);
     leading = std::max(3, speeds_.Bps() / 8 / 4);
   }
-  if (!hdlc_tx_.Flags(leading) || !hdlc_tx_.Frame(frame.data(), frame.size()) || !hdlc_tx_.Flags(3)) {
+  if (!hdlc_tx_.FillFlags(leading) || !hdlc_tx_.EncodeHDLC(frame.data(), frame.size()) || !hdlc_tx_.FillFlags(3)) {
     LogLine("Ran out of room in the encode buffer\r");
     Log(log_, kLogScript, "Encode failed\r");
     hdlc_tx_ = HdlcEncoder(kHdlcBuffer);
@@ -238,7 +238,7 @@ int ModemDataPath::ReceiveFrame(int* code) {
   // The modem passes the FCS on after the frame; the frame is read without it, so that its
   // optional fields are judged by the bytes it really has.
   if (frame.size() >= 5) frame.resize(frame.size() - 2);
-  *code = frames_.Handle(frame.data(), frame.size());
+  *code = frames_.HandleFrame(frame.data(), frame.size());
   AfterFrame(*code, frame.data(), frame.size());
   last_.assign(frame.begin(), frame.end());
   // A page that cannot be kept must not be confirmed: the script ends instead of sending MCF.
@@ -304,7 +304,7 @@ int ModemDataPath::ReadHostFrame(int* code, bool keep, bool to_end) {
     while (!host_data_ended_) {
       uint8_t b = 0;
       int kind = 0;
-      if (int r = dle_.Read(&b, &kind); r != kPortOk) return r;
+      if (int r = dle_.ReadModemByte(&b, &kind); r != kPortOk) return r;
       if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission)
         host_data_ended_ = true;
       else
@@ -329,7 +329,7 @@ int ModemDataPath::ReadHostFrame(int* code, bool keep, bool to_end) {
         continue;
       }
       // Data frames come by the hundred: they skip the frame handler's log lines.
-      *code = fcf == t30::kFCD ? fcf : frames_.Handle(f.bytes.data(), f.bytes.size());
+      *code = fcf == t30::kFCD ? fcf : frames_.HandleFrame(f.bytes.data(), f.bytes.size());
       AfterFrame(*code, f.bytes.data(), f.bytes.size());
       last_.assign(f.bytes.begin(), f.bytes.begin() + std::min<size_t>(f.bytes.size(), 4));
       if (to_end) {
@@ -346,7 +346,7 @@ int ModemDataPath::ReadHostFrame(int* code, bool keep, bool to_end) {
     }
     uint8_t b = 0;
     int kind = 0;
-    int r = dle_.Read(&b, &kind);
+    int r = dle_.ReadModemByte(&b, &kind);
     if (r != kPortOk) return r;
     if (kind == DleReader::kEnd || kind == DleReader::kEndOfTransmission)
       host_data_ended_ = true;
@@ -479,7 +479,7 @@ int ModemDataPath::PrepPage() {
   return 1;
 }
 
-int ModemDataPath::TxPage() {
+int ModemDataPath::TxPageData() {
   if (!prepared_ && PrepPage() == 0) return 18;
   prepared_ = false;
   SetProgress(0);
@@ -570,7 +570,7 @@ int ModemDataPath::NextPage() {
 }
 
 int ModemDataPath::RxSpeed(int speed_index, int scan_code, int fine) {
-  speeds_.SetRx(speed_index, scan_code, fine != 0, log_);
+  speeds_.SetRxSpeed(speed_index, scan_code, fine != 0, log_);
   modem_.GetFaxRecord().Set(fsr::kSpeed, speeds_.Bps());
   return 1;
 }
@@ -584,7 +584,7 @@ int ModemDataPath::FallBack() {
   return 1;
 }
 
-int ModemDataPath::CheckTcf(int* verdict) {
+int ModemDataPath::CheckTCF(int* verdict) {
   DropReceivedPage();
   *verdict = 0;
   LogLine("Waiting for TCF Data\r");
@@ -624,7 +624,7 @@ std::string ModemDataPath::ReceiveFolder() const {
   return folder;
 }
 
-bool ModemDataPath::OpenRxPage() {
+bool ModemDataPath::OpenRxTiff() {
   auto& rec = modem_.GetFaxRecord();
   std::string list(rec.Text(shared::FaxText::kFileList));
   size_t plus = list.rfind('+');
@@ -639,12 +639,24 @@ bool ModemDataPath::OpenRxPage() {
     return false;
   }
   LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
-  rec.SetText(shared::FaxText::kFileList, list.empty() ? name : list + "+" + name);
+  AddRxFileName(name);
   rx_file_ = name;
   return true;
 }
 
-int ModemDataPath::RxPage() {
+void ModemDataPath::AddRxFileName(const std::string& name) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  rec.SetText(shared::FaxText::kFileList, list.empty() ? name : list + "+" + name);
+}
+
+void ModemDataPath::ReplaceRxFileName(const std::string& name, size_t offset) {
+  auto& rec = modem_.GetFaxRecord();
+  std::string list(rec.Text(shared::FaxText::kFileList));
+  rec.SetText(shared::FaxText::kFileList, list.substr(0, std::min(offset, list.size())) + name);
+}
+
+int ModemDataPath::ReceivePage() {
   DropReceivedPage();
   StartReceivedPage();
   receiver_.Start();
@@ -665,7 +677,7 @@ int ModemDataPath::RxPage() {
   return AfterReceivedPage();
 }
 
-int ModemDataPath::EcmSave() {
+int ModemDataPath::SaveEcmPage() {
   std::vector<uint8_t> page = ecm_rx_.TakePage();
   if (page.empty()) {
     LogLine("No data available for the current page\r");
@@ -685,15 +697,15 @@ int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
   auto& rec = modem_.GetFaxRecord();
   std::string list(rec.Text(shared::FaxText::kFileList));
   size_t plus = list.rfind('+');
-  std::string kept = plus == std::string::npos ? std::string() : list.substr(0, plus + 1);
-  std::string name = NextColorPageName(plus == std::string::npos ? list : list.substr(plus + 1));
-  if (name.empty()) {
+  const size_t last_at = plus == std::string::npos ? 0 : plus + 1;
+  std::string name = NextColorPageName(list.substr(last_at));
+  const bool added = name.empty();
+  if (added) {
     name = MakeRxFileName(ReceiveFolder(), "000");
     if (name.empty()) {
       LogLine("Could not get a filename\r");
       return 0;
     }
-    kept = list.empty() ? std::string() : list + "+";
     LogLine(Format("Adding Rx FileName: %s\r", name.c_str()));
   } else {
     LogLine(Format("Rx FileName: %s\r", name.c_str()));
@@ -710,7 +722,8 @@ int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
     std::remove(name.c_str());
     return 0;
   }
-  rec.SetText(shared::FaxText::kFileList, kept + name);
+  if (added) AddRxFileName(name);
+  else ReplaceRxFileName(name, last_at);
   // A colour page received is a page received, as a black-and-white one is.
   rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
   SetProgress(100);
@@ -719,7 +732,7 @@ int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
 
 // Opcode 91: with error correction, the page the frames carry. In black and white that is what
 // PrepPage stored (header line, page, RTC); in colour it is the page's JPEG file.
-int ModemDataPath::TxColor() {
+int ModemDataPath::TxColorPage() {
   if (!EcmInUse()) return 0;
   SetProgress(0);
   if (!session_.colour) return 1;
@@ -790,7 +803,7 @@ bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
 
 int ModemDataPath::WriteReceivedPage() {
   auto& rec = modem_.GetFaxRecord();
-  if (!OpenRxPage()) return 18;
+  if (!OpenRxTiff()) return 18;
 
   // A 1-bit description with its two palette entries: black ink on white.
   struct {

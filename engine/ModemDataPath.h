@@ -35,18 +35,18 @@ class ModemDataPath : public T30DataPath {
   int SendFrame(int code, int final_frame) override;
   int ReceiveFrame(int* code) override;
   std::string LastReceived() const override { return last_; }
-  int TxPage() override;
+  int TxPageData() override;
   int NextPage() override;
   int PrepPage() override;
-  int TxColor() override;
+  int TxColorPage() override;
   int RxSpeed(int speed_index, int scan_code, int fine) override;
   bool ModemSpeeds(const std::string& list) override;
   int FallBack() override;
-  int CheckTcf(int* verdict) override;
-  int RxPage() override;
-  int EcmSave() override;
+  int CheckTCF(int* verdict) override;
+  int ReceivePage() override;
+  int SaveEcmPage() override;
   int RxDle(char pair[2]) override;
-  int Modulation(int column) override { return speeds_.Modulation(column); }
+  int GetModulation(int column) override { return speeds_.GetModulation(column); }
 
   // A free name for a received file in `folder`: "<folder>tx<n>.<extension>". Names handed out
   // by this process stay taken until it ends, so two ports never pick the same one.
@@ -71,7 +71,11 @@ class ModemDataPath : public T30DataPath {
   // for the modem's data mode. Empty without a header line.
   std::vector<uint8_t> HeaderLine(bool escape);
   std::string ReceiveFolder() const;
-  bool OpenRxPage();
+  bool OpenRxTiff();
+  // The record's file list ("+" between names): a name appended, or put in place of everything
+  // from `offset` on.
+  void AddRxFileName(const std::string& name);
+  void ReplaceRxFileName(const std::string& name, size_t offset);
   int SaveColorPage(const std::vector<uint8_t>& jpeg);
   // The JPEG file of the current colour page, made in `temp` (the session's own file).
   bool MakeColorJpeg(const std::string& temp);

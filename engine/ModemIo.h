@@ -23,7 +23,7 @@ class ModemIo {
   // Sends a NUL-terminated text; returns the status.
   virtual int SendString(const char* text) = 0;
   // Sends bytes; returns the status.
-  virtual int Transmit(const BYTE* data, DWORD length) = 0;
+  virtual int TransmitLow(const BYTE* data, DWORD length) = 0;
   // The next received byte (waits up to the read time-out); check Status() after each call.
   virtual BYTE GetBufferedChar() = 0;
   // 0 output, 1 input (also empties the read-ahead). Returns 0 on success.

@@ -21,24 +21,24 @@ class T30DataPath {
   virtual std::string LastReceived() const = 0;
   // TXPAGE: 1 sent, 0 stopped because the modem spoke in mid page (left for the script to read);
   // anything else a failure.
-  virtual int TxPage() = 0;
+  virtual int TxPageData() = 0;
   virtual int NextPage() = 0;
   virtual int PrepPage() = 0;
-  virtual int TxColor() = 0;
+  virtual int TxColorPage() = 0;
   virtual int RxSpeed(int speed_index, int scan_code, int fine) = 0;
   // MODEMSPEEDS: false when an entry of the list is not a positive number.
   virtual bool ModemSpeeds(const std::string& list) = 0;
   // 1 after stepping down, 0 at the lowest speed.
   virtual int FallBack() = 0;
   // Receives and judges the training check: 1 done (*verdict 1 good, 0 bad), 2 time-out, other.
-  virtual int CheckTcf(int* verdict) = 0;
+  virtual int CheckTCF(int* verdict) = 0;
   // Receives one page: 1 done, 2 time-out, other a failure.
-  virtual int RxPage() = 0;
-  virtual int EcmSave() = 0;
+  virtual int ReceivePage() = 0;
+  virtual int SaveEcmPage() = 0;
   // Reads a DLE pair: returns the read result, the two bytes in pair.
   virtual int RxDle(char pair[2]) = 0;
   // Modulation code of the current speed, column 1 or 2 of the speed table.
-  virtual int Modulation(int column) = 0;
+  virtual int GetModulation(int column) = 0;
 };
 
 }  // namespace vx::engine

@@ -102,7 +102,7 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
       for (char c : IdentityField(s_.local_id)) f.push_back(uint8_t(c));
       return f;
     case kDCS: {
-      int rate = RateByte(speeds_.RateCode());
+      int rate = RateByte(speeds_.GetRateCode());
       int scan = speeds_.DcsScanByte(s_.remote_byte3, s_.ecm_in_use);
       const int frame_bit = s_.frame_size == 64 ? 0x10 : 0;  // bit 28: 64-octet frames
       add(0x00);
@@ -126,7 +126,7 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
     }
     case kCTC:
       add(0x00);
-      add(RateByte(speeds_.RateCode()));
+      add(RateByte(speeds_.GetRateCode()));
       Log(log_, kLogFaxModem, "Sending CTC Frame\r");
       return f;
     default:
@@ -140,7 +140,7 @@ std::vector<uint8_t> T30Frames::Build(int code, bool final_frame) const {
   }
 }
 
-int T30Frames::Handle(const uint8_t* frame, size_t length) {
+int T30Frames::HandleFrame(const uint8_t* frame, size_t length) {
   if (length < 3) return 0;
   int code = CanonicalCode(Reverse(frame[2]));
   const uint8_t* fif = frame + 3;
@@ -168,10 +168,10 @@ int T30Frames::Handle(const uint8_t* frame, size_t length) {
       if (!is_dis) s_.frame_size = (s_.remote_ecm && (fif[3] & 0x08)) ? 64 : 256;
       if (is_dis) {
         s_.remote_dis = true;
-        s_.fine = speeds_.SetFromDis((a / 4) & 15, (b / 2) & 7, (a / 2) & 1, s_.want_fine,
+        s_.fine = speeds_.SetSpeedFromDIS((a / 4) & 15, (b / 2) & 7, (a / 2) & 1, s_.want_fine,
                                      s_.ecm_in_use && s_.remote_ecm, log_);
       } else {
-        speeds_.SetByCode((a / 4) & 15, log_);
+        speeds_.SetSpeedByCode((a / 4) & 15, log_);
         s_.fine = (a / 2) & 1;
       }
       break;
@@ -180,7 +180,7 @@ int T30Frames::Handle(const uint8_t* frame, size_t length) {
       int a = fif_byte(2);
       Log(log_, kLogFaxModem, "Received a CTC Frame\r");
       Log(log_, kLogFaxModem, Format("Received a CTC Frame with Caps = 0x%x\r", a));
-      speeds_.SetByCode((a / 4) & 15, log_);
+      speeds_.SetSpeedByCode((a / 4) & 15, log_);
       s_.fine = (a / 2) & 1;
       break;
     }

@@ -43,7 +43,7 @@ class T30Frames {
   std::vector<uint8_t> Build(int code, bool final_frame) const;
   // Reads one received frame (starting with the address byte) and returns its code as the
   // scripts name it (X bit brought to the table's value); 0 for a frame too short to have one.
-  int Handle(const uint8_t* frame, size_t length);
+  int HandleFrame(const uint8_t* frame, size_t length);
 
   // The identity as a station sends it: at most 20 characters, right-aligned in blanks,
   // last character first.

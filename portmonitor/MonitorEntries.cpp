@@ -22,10 +22,17 @@ struct XcvHandle {
   ACCESS_MASK access = 0;
 };
 
+// Every OpenPort of a port hands out the same handle, the port itself; the handle stays valid until
+// each of its openers has closed it.
+struct OpenHandle {
+  std::shared_ptr<FaxPort> port;
+  int openers = 0;
+};
+
 struct MonitorState {
   std::mutex lock;
   std::shared_ptr<PortMonitor> monitor;
-  std::map<void*, std::shared_ptr<FaxPort>> open_ports;
+  std::map<void*, OpenHandle> open_ports;
   std::map<void*, std::unique_ptr<XcvHandle>> xcv_handles;
 };
 
@@ -66,7 +73,9 @@ BOOL OpenPort(HANDLE monitor, LPWSTR name, PHANDLE port) {
   if (!found) return Fail(ERROR_INVALID_PARAMETER);
   // The handle is handed back even when the port is busy, as the spooler expects.
   *port = found.get();
-  s.open_ports[found.get()] = found;
+  OpenHandle& open = s.open_ports[found.get()];
+  open.port = found;
+  ++open.openers;
   std::lock_guard<std::mutex> port_hold(found->lock);
   if (found->state == FaxPort::kInDocument) return Fail(ERROR_BUSY);
   found->state = FaxPort::kOpen;
@@ -109,13 +118,13 @@ BOOL ClosePort(HANDLE handle) {
   std::lock_guard<std::mutex> hold(s.lock);
   auto it = s.open_ports.find(handle);
   if (it == s.open_ports.end()) return Fail(ERROR_INVALID_HANDLE);
-  std::shared_ptr<FaxPort> port = it->second;
+  std::shared_ptr<FaxPort> port = it->second.port;
   {
     std::lock_guard<std::mutex> port_hold(port->lock);
     if (port->state == FaxPort::kInDocument) return Fail(ERROR_BUSY);
     port->state = FaxPort::kClosed;
   }
-  s.open_ports.erase(it);
+  if (--it->second.openers <= 0) s.open_ports.erase(it);
   return TRUE;
 }
 
@@ -187,7 +196,7 @@ std::shared_ptr<FaxPort> OpenPortOf(HANDLE handle) {
   MonitorState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
   auto it = s.open_ports.find(handle);
-  if (it != s.open_ports.end()) return it->second;
+  if (it != s.open_ports.end()) return it->second.port;
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }

@@ -54,7 +54,7 @@ HFONT CreateBannerFont(const BannerSettings& settings, bool fine, int weight) {
 }
 
 std::string ExpandBannerText(const char* format, const shared::FaxSendRecord& record, const SYSTEMTIME& now,
-                             const DateLocale& locale) {
+                             LCID locale) {
   std::string out;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {

@@ -46,7 +46,7 @@ HFONT CreateBannerFont(const BannerSettings& settings, bool fine, int weight);
 // The format with its '%' codes replaced by the record's values and the date and time `now`.
 // Unknown codes vanish with their '%', as does a '%' at the very end.
 std::string ExpandBannerText(const char* format, const shared::FaxSendRecord& record, const SYSTEMTIME& now,
-                             const DateLocale& locale);
+                             LCID locale);
 // Draws an expanded banner text: parts split at the first two '|', baseline reference y = 25.
 void DrawBannerText(HDC dc, const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "server/DateTexts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vx::server {
@@ -32,21 +33,48 @@ SYSTEMTIME ToSystemTime(const shared::FaxTime& t) {
 
 }  // namespace
 
-const DateLocale& CurrentDateLocale() { return DateLocaleFor(GetUserDefaultLangID()); }
-
-std::string FormatPicture(const char* picture, const SYSTEMTIME& t, const DateLocale& locale) {
-  return kernel::ExpandDatePicture(picture, t, locale, /*abbreviated_only=*/true);
+namespace {
+// The text a kernel call writes into a buffer ("" when it fails).
+template <typename Call>
+std::string Answer(Call call) {
+  char text[256];
+  int n = call(text, int(sizeof text));
+  return n > 0 ? std::string(text, size_t(n - 1)) : std::string();
 }
 
-bool HasWeekdayInShortDate(const DateLocale& locale) {
-  return std::strstr(locale.short_date, "ddd") != nullptr;
+std::string TimeText(const SYSTEMTIME& t, LCID locale, DWORD flags) {
+  return Answer([&](LPSTR out, int size) { return GetTimeFormatA(locale, flags, &t, nullptr, out, size); });
 }
 
-std::string FormatDateWithWeekday(const SYSTEMTIME& t, const DateLocale& locale) {
-  std::string date = FormatPicture(locale.short_date, t, locale) + " ";
+bool IsJapanese(LCID locale) {
+  const unsigned long language = std::strtoul(LocaleText(locale, LOCALE_ILANGUAGE).c_str(), nullptr, 16);
+  return (language & 0x3FF) == (kJapanese & 0x3FF);
+}
+}  // namespace
+
+std::string LocaleText(LCID locale, LCTYPE type) {
+  return Answer([&](LPSTR out, int size) { return GetLocaleInfoA(locale, type, out, size); });
+}
+
+std::string FormatPicture(const char* picture, const SYSTEMTIME& t, LCID locale) {
+  return Answer([&](LPSTR out, int size) { return GetDateFormatA(locale, 0, &t, picture, out, size); });
+}
+
+std::string FormatShortDate(const SYSTEMTIME& t, LCID locale) {
+  return Answer([&](LPSTR out, int size) { return GetDateFormatA(locale, DATE_SHORTDATE, &t, nullptr, out, size); });
+}
+
+std::string FormatTime(const SYSTEMTIME& t, LCID locale) { return TimeText(t, locale, 0); }
+
+bool HasWeekdayInShortDate(LCID locale) {
+  return LocaleText(locale, LOCALE_SSHORTDATE).find("ddd") != std::string::npos;
+}
+
+std::string FormatDateWithWeekday(const SYSTEMTIME& t, LCID locale) {
+  std::string date = FormatShortDate(t, locale) + " ";
   if (HasWeekdayInShortDate(locale)) return date;
-  std::string name = locale.day_names[DayOfWeek(t)];
-  if ((locale.language & 0x3FF) == (kJapanese & 0x3FF)) return date + name + " ";
+  std::string name = FormatPicture("ddd", t, locale);
+  if (IsJapanese(locale)) return date + name + " ";
   return name + " " + date;
 }
 
@@ -54,20 +82,18 @@ std::string BuildTimeFormatWithoutSeconds(const std::string& format, const std::
   return kernel::TimePictureWithout(format, 's', separator);
 }
 
-std::string BuildLocaleTimeFormat(const DateLocale& locale) {
-  return BuildTimeFormatWithoutSeconds(locale.time_format, locale.time_separator);
+std::string BuildLocaleTimeFormat(LCID locale) {
+  return BuildTimeFormatWithoutSeconds(LocaleText(locale, LOCALE_STIMEFORMAT), LocaleText(locale, LOCALE_STIME));
 }
 
-std::string BuildLocaleDateFormat(const DateLocale& locale) {
-  std::string format = locale.short_date;
+std::string BuildLocaleDateFormat(LCID locale) {
+  std::string format = LocaleText(locale, LOCALE_SSHORTDATE);
   return HasWeekdayInShortDate(locale) ? format : "ddd " + format;
 }
 
-std::string FormatTimeNoSeconds(const SYSTEMTIME& t, const DateLocale& locale) {
-  return FormatPicture(BuildLocaleTimeFormat(locale).c_str(), t, locale);
-}
+std::string FormatTimeNoSeconds(const SYSTEMTIME& t, LCID locale) { return TimeText(t, locale, TIME_NOSECONDS); }
 
-std::string FormatLocaleDateTime(const SYSTEMTIME& t, const DateLocale& locale) {
+std::string FormatLocaleDateTime(const SYSTEMTIME& t, LCID locale) {
   return FormatDateWithWeekday(t, locale) + FormatTimeNoSeconds(t, locale);
 }
 
@@ -77,8 +103,8 @@ std::string FormatNumericDate(const SYSTEMTIME& t) {
   return buf;
 }
 
-std::string FormatSecondsMinSec(unsigned seconds, const DateLocale& locale) {
-  return std::to_string(seconds / 60) + locale.time_separator + std::to_string(seconds % 60);
+std::string FormatSecondsMinSec(unsigned seconds, LCID locale) {
+  return std::to_string(seconds / 60) + LocaleText(locale, LOCALE_STIME) + std::to_string(seconds % 60);
 }
 
 SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record) {
@@ -101,6 +127,10 @@ bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSend
            t.wSecond;
   };
   return key(GetFaxRecordDate(a)) < key(GetFaxRecordDate(b));
+}
+
+bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b) {
+  return !CompareFaxRecordDates(a, b);
 }
 
 }  // namespace vx::server

@@ -1,9 +1,9 @@
 // Date and time texts the user sees: in the banner line, on cover pages and in the client's lists.
 //
-// The pictures and day names come from a locale table of our own, picked by the user's language
-// (GetUserDefaultLangID: the VX_LANGUAGE setting, else the environment's locale). English is the
-// default; Japanese puts the day name after the date. The same language choice drives the cover
-// page's font clamps.
+// Pictures, separators and day names come through GetLocaleInfo, GetDateFormat and GetTimeFormat,
+// which answer from the kernel's language tables; LOCALE_USER_DEFAULT takes its language from
+// LC_ALL, LC_TIME, then LANG (else VX_LANGUAGE), so the client, which asks the same calls, shows
+// the same texts. English is the default; Japanese puts the day name after the date.
 #pragma once
 
 #include <string>
@@ -14,38 +14,43 @@
 
 namespace vx::server {
 
-// The language tables are the kernel's (GetLocaleInfo and friends answer from the same ones).
-using kernel::DateLocale;
-using kernel::DateLocaleFor;
 // The user's locale.
-const DateLocale& CurrentDateLocale();
+inline LCID CurrentDateLocale() { return LOCALE_USER_DEFAULT; }
+// One GetLocaleInfo text ("" when the locale has none).
+std::string LocaleText(LCID locale, LCTYPE type);
 
-// Expands a date or time picture. Letters outside the picture set and text in single quotes are
-// copied as they stand ('' gives one quote).
-std::string FormatPicture(const char* picture, const SYSTEMTIME& t, const DateLocale& locale);
+// Expands a date and time picture through GetDateFormat: "ddd"/"MMM" give abbreviated names,
+// "dddd"/"MMMM" full ones. Letters outside the picture set and text in single quotes are copied as
+// they stand ('' gives one quote).
+std::string FormatPicture(const char* picture, const SYSTEMTIME& t, LCID locale);
+// The locale's short date and its time.
+std::string FormatShortDate(const SYSTEMTIME& t, LCID locale);
+std::string FormatTime(const SYSTEMTIME& t, LCID locale);
 
-bool HasWeekdayInShortDate(const DateLocale& locale);
-// The short date and a blank; the day name is added when the short date has none: after the date
-// for Japanese (date, blank, name, blank), before it for every other language.
-std::string FormatDateWithWeekday(const SYSTEMTIME& t, const DateLocale& locale);
-// The time picture without its seconds (see BuildLocaleTimeFormat).
-std::string FormatTimeNoSeconds(const SYSTEMTIME& t, const DateLocale& locale);
-std::string FormatLocaleDateTime(const SYSTEMTIME& t, const DateLocale& locale);
+bool HasWeekdayInShortDate(LCID locale);
+// The short date and a blank; the abbreviated day name is added when the short date has none:
+// after the date for Japanese (date, blank, name, blank), before it for every other language.
+std::string FormatDateWithWeekday(const SYSTEMTIME& t, LCID locale);
+// The time without its seconds (see BuildLocaleTimeFormat).
+std::string FormatTimeNoSeconds(const SYSTEMTIME& t, LCID locale);
+std::string FormatLocaleDateTime(const SYSTEMTIME& t, LCID locale);
 // The short date picture with "ddd " in front when it has no day name (for date controls).
-std::string BuildLocaleDateFormat(const DateLocale& locale);
+std::string BuildLocaleDateFormat(LCID locale);
 // The time picture without seconds: when the separator stands right before the first seconds
 // picture, every separator-and-seconds pair goes, otherwise every seconds picture alone.
-std::string BuildLocaleTimeFormat(const DateLocale& locale);
+std::string BuildLocaleTimeFormat(LCID locale);
 std::string BuildTimeFormatWithoutSeconds(const std::string& format, const std::string& separator);
 // "%2d/%2d/%4d" of month, day and year.
 std::string FormatNumericDate(const SYSTEMTIME& t);
 // Minutes, the time separator, seconds; no zero padding (185 s: "3:5").
-std::string FormatSecondsMinSec(unsigned seconds, const DateLocale& locale);
+std::string FormatSecondsMinSec(unsigned seconds, LCID locale);
 
 // The date a job shows: sent or received jobs (states 4 and 16) try the sent time first and the
 // send time second, every other job the other way round; the first valid one wins, else now.
 SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record);
 // True when a's date is earlier than b's.
 bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
+// Its negation: a's date is b's or later (the order a queue keeps when it walks forward).
+bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
 
 }  // namespace vx::server

@@ -108,8 +108,8 @@ std::string DrawingPropertyText(int code, const shared::FaxSendRecord& record, c
     case 2029: return text(FaxText::kSubject);
     case 2039: return text(FaxText::kFromPhon);
     case 2043: {
-      const DateLocale& locale = CurrentDateLocale();
-      return FormatPicture(locale.short_date, now, locale) + ", " + FormatPicture(locale.time_format, now, locale);
+      const LCID locale = CurrentDateLocale();
+      return FormatShortDate(now, locale) + ", " + FormatTime(now, locale);
     }
     case 2045: return std::to_string(record.Get(shared::fsr::kTotalPages));
     case 2063: return text(FaxText::kCoverText);

@@ -138,7 +138,7 @@ engine::LogSink* FaxList::Impl::PortLog(int port) {
 
 // ---- commands --------------------------------------------------------------------------------
 
-void FaxList::Impl::DetectModems(int port) {
+void FaxList::Impl::AddDevices(int port) {
   if (port < 0 || port > shared::kLastFaxPort) return;
   const int first = port == 0 ? shared::kFirstFaxPort : port;
   const int last = port == 0 ? shared::kLastFaxPort : port;
@@ -149,7 +149,7 @@ void FaxList::Impl::DetectModems(int port) {
   }
 }
 
-bool FaxList::Impl::CancelSession(int32_t id) {
+bool FaxList::Impl::CancelById(int32_t id) {
   for (auto& r : sessions_)
     if (!r->done && r->id == id) {
       r->session->Cancel();
@@ -164,7 +164,7 @@ std::string FaxList::Impl::GetSetting(const std::string& key) {
   return value;
 }
 
-bool FaxList::Impl::WriteSetting(const std::string& key, const std::string& value) {
+bool FaxList::Impl::SetSetting(const std::string& key, const std::string& value) {
   const bool written = WritePrivateProfileStringA(kFaxGeneralSection, key.c_str(), value.c_str(), profile_path_.c_str());
   if (written) {
     std::string data = key + '\0' + value + '\0';
@@ -267,15 +267,15 @@ FaxList::FaxList(std::string profile_path, FaxDatabase* database, ImportFilter* 
 
 FaxList::~FaxList() = default;
 
-void FaxList::DetectModems(int port) { impl_->DetectModems(port); }
-bool FaxList::CancelSession(int32_t record_id) { return impl_->CancelSession(record_id); }
+void FaxList::AddDevices(int port) { impl_->AddDevices(port); }
+bool FaxList::CancelById(int32_t record_id) { return impl_->CancelById(record_id); }
 bool FaxList::ConfigureDevice(const DeviceRecord& device) { return impl_->devices_.Configure(device); }
 std::string FaxList::GetSetting(const std::string& key) { return impl_->GetSetting(key); }
-bool FaxList::WriteSetting(const std::string& key, const std::string& value) { return impl_->WriteSetting(key, value); }
-std::vector<DeviceRecord> FaxList::Devices() { return impl_->devices_.List(); }
+bool FaxList::SetSetting(const std::string& key, const std::string& value) { return impl_->SetSetting(key, value); }
+std::vector<DeviceRecord> FaxList::ListDevices() { return impl_->devices_.List(); }
 bool FaxList::RemoveDevice(int port) { return impl_->devices_.Remove(port); }
 int32_t FaxList::ScheduleFax(const FaxSendRecord& record) { return impl_->ScheduleFax(record); }
-void FaxList::Poll() { impl_->Poll(); }
+void FaxList::SchedulePoll() { impl_->SchedulePoll(); }
 int FaxList::SendFax(const FaxSendRecord& record, int port) {
   FaxSendRecord copy = record;
   int cause = 0;

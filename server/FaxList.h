@@ -2,7 +2,7 @@
 // detection, the device and setting commands of the client channel) and the scheduler that runs
 // fax jobs on them (queueing, the send scan, receive sessions, retries, re-arming, auto-shutdown).
 //
-// Everything but the session workers runs on the GUI thread: the channel's commands and Poll(),
+// Everything but the session workers runs on the GUI thread: the channel's commands and SchedulePoll(),
 // which the server's idle poll calls. Each session runs on a worker thread of its own; the worker
 // writes only its session's copy of the record and the database, and hands the finished session
 // back to the poll, which releases the port and re-arms receives. Nothing on the GUI thread sleeps
@@ -61,21 +61,21 @@ class FaxList : public FaxListServices {
   // --- commands of the client channel ---
   // Queues detection of one port (1-66), or of every port whose device is not busy (0). Other
   // port numbers are ignored.
-  void DetectModems(int port) override;
-  bool CancelSession(int32_t record_id) override;
+  void AddDevices(int port) override;
+  bool CancelById(int32_t record_id) override;
   // Refused for a port without a device and for flags without any bit a client may set. The busy
   // bits stay the server's: a client can neither set nor clear them.
   bool ConfigureDevice(const shared::DeviceRecord& device) override;
   std::string GetSetting(const std::string& key) override;
-  bool WriteSetting(const std::string& key, const std::string& value) override;
-  std::vector<shared::DeviceRecord> Devices() override;
+  bool SetSetting(const std::string& key, const std::string& value) override;
+  std::vector<shared::DeviceRecord> ListDevices() override;
   bool RemoveDevice(int port) override;
   int32_t ScheduleFax(const shared::FaxSendRecord& record) override;
 
   // --- the scheduler ---
   // One turn of the idle poll: the send scan (at most every 15 s), one detection step, the end of
   // finished sessions (a port is held 3 s after its session), due receive re-arms, auto-shutdown.
-  void Poll();
+  void SchedulePoll();
   // Starts a send of `record` on `port` (SendFaxResult). On success the record is stored Sending
   // before the session's worker starts.
   int SendFax(const shared::FaxSendRecord& record, int port);

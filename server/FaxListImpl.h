@@ -46,12 +46,12 @@ class FaxList::Impl {
     uint64_t due_ms;
   };
 
-  void DetectModems(int port);
-  bool CancelSession(int32_t id);
+  void AddDevices(int port);
+  bool CancelById(int32_t id);
   std::string GetSetting(const std::string& key);
-  bool WriteSetting(const std::string& key, const std::string& value);
+  bool SetSetting(const std::string& key, const std::string& value);
   int32_t ScheduleFax(const shared::FaxSendRecord& record);
-  void Poll();
+  void SchedulePoll();
   int StartSend(shared::FaxSendRecord& record, int port, int* cause);
   int BeginReceive(int port);
   void StopAll();

@@ -229,7 +229,7 @@ void FaxList::Impl::AutoShutdown() {
   request_close_();
 }
 
-void FaxList::Impl::Poll() {
+void FaxList::Impl::SchedulePoll() {
   const uint64_t now = kernel::NowMonotonicMs();
   if (!stopping_ && (scan_soon_ || now - last_scan_ms_ >= kSendScanMs)) {
     scan_soon_ = false;

@@ -24,12 +24,12 @@ void LogWindowSink::Output(const std::string& text, int category, uint32_t tick)
   }
 }
 
-LogWindow::~LogWindow() {
+CTolvexView::~CTolvexView() {
   sink_.AttachWindow(nullptr);
   if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
 }
 
-bool LogWindow::Create(HINSTANCE resources, HWND owner) {
+bool CTolvexView::Create(HINSTANCE resources, HWND owner) {
   window_ = CreateDialogParamA(resources, MAKEINTRESOURCEA(kLogWindowDialog), owner, DialogProc,
                                reinterpret_cast<LPARAM>(this));
   if (window_ == nullptr) return false;
@@ -41,7 +41,7 @@ bool LogWindow::Create(HINSTANCE resources, HWND owner) {
   return true;
 }
 
-void LogWindow::ResizeParentToFit() {
+void CTolvexView::ResizeParentToFit() {
   HWND frame = GetParent(window_);
   if (!frame) return;
   RECT own = {};
@@ -54,12 +54,12 @@ void LogWindow::ResizeParentToFit() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-INT_PTR CALLBACK LogWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CTolvexView::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
     return TRUE;
   }
-  auto* self = reinterpret_cast<LogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* self = reinterpret_cast<CTolvexView*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (self == nullptr) return FALSE;
   switch (msg) {
     case kLogTextArrived:
@@ -78,7 +78,7 @@ INT_PTR CALLBACK LogWindow::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   }
 }
 
-void LogWindow::OnCommand(int id) {
+void CTolvexView::OnCommand(int id) {
   switch (id) {
     case kClearButton:
       Clear();
@@ -102,7 +102,7 @@ void LogWindow::OnCommand(int id) {
   }
 }
 
-void LogWindow::AppendNewText() {
+void CTolvexView::AppendNewText() {
   if (window_ == nullptr) return;
   std::string text = sink_.Text();
   // Cleared meanwhile by someone else: start over from the sink's text.
@@ -121,7 +121,7 @@ void LogWindow::AppendNewText() {
   SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
 }
 
-void LogWindow::ToggleLogFile() {
+void CTolvexView::ToggleLogFile() {
   if (sink_.HasLogFile()) {
     sink_.CloseLogFile();
     SetDlgItemTextA(window_, kLogFileButton, "Logfile...");
@@ -142,13 +142,13 @@ void LogWindow::ToggleLogFile() {
   if (sink_.OpenLogFile(path, false)) SetDlgItemTextA(window_, kLogFileButton, "Close Log");
 }
 
-void LogWindow::Clear() {
+void CTolvexView::Clear() {
   sink_.Clear();
   shown_ = 0;
   SetDlgItemTextA(window_, kLogTextControl, "");
 }
 
-void LogWindow::MoveSelected(int from_list, bool enable) {
+void CTolvexView::MoveSelected(int from_list, bool enable) {
   HWND list = GetDlgItem(window_, from_list);
   int count = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
   if (count <= 0) return;
@@ -160,7 +160,7 @@ void LogWindow::MoveSelected(int from_list, bool enable) {
   RefreshCategories();  // rebuilt lists carry no selection
 }
 
-void LogWindow::RefreshCategories() {
+void CTolvexView::RefreshCategories() {
   if (window_ == nullptr) return;
   HWND enabled = GetDlgItem(window_, kEnabledListControl);
   HWND disabled = GetDlgItem(window_, kDisabledListControl);

@@ -44,12 +44,12 @@ class LogWindowSink : public LogTextSink {
   std::atomic<bool> wake_up_posted_{false};
 };
 
-class LogWindow {
+class CTolvexView {
  public:
-  explicit LogWindow(LogWindowSink& sink) : sink_(sink) {}
-  ~LogWindow();
-  LogWindow(const LogWindow&) = delete;
-  LogWindow& operator=(const LogWindow&) = delete;
+  explicit CTolvexView(LogWindowSink& sink) : sink_(sink) {}
+  ~CTolvexView();
+  CTolvexView(const CTolvexView&) = delete;
+  CTolvexView& operator=(const CTolvexView&) = delete;
 
   // Builds the (modeless) dialog from `resources`, fills it from the sink and attaches to it.
   bool Create(HINSTANCE resources, HWND owner);

@@ -3,6 +3,7 @@
 #include "engine/LogSink.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/system_root.h"
+#include "platform/shell/shellapi.h"
 #include "platform/user/user.h"
 #include "server/LocationDialing.h"
 #include "server/ProfileSwitch.h"
@@ -20,13 +21,23 @@ bool ServerApp::Fail(const std::string& message) {
   return false;
 }
 
+std::string ServerDataFolder() {
+  char app_data[MAX_PATH];
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, app_data)))
+    return {};
+  std::string folder = std::string(app_data) + "/" + kServerDataFolder;
+  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  return folder;
+}
+
 BOOL ServerApp::InitInstance() {
   // The server's texts, menus and dialogs; without the bundle the program's own resources serve.
   resources_ = LoadLibraryA("sarvres");
   if (resources_) AfxSetResourceHandle(resources_);
   else resources_ = m_hInstance;
 
-  data_folder_ = kernel::RootPath(kernel::RootArea::User, kServerDataFolder, true);
+  data_folder_ = ServerDataFolder();
+  if (data_folder_.empty()) return Fail("Error - the server's data folder cannot be made in the user's application data folder");
   profile_path_ = data_folder_ + "/" + kServerProfileName;
   m_pszProfileName = profile_path_.c_str();
 
@@ -74,9 +85,9 @@ BOOL ServerApp::InitInstance() {
   hooks.sessions_idle = [this] { return !fax_list_ || fax_list_->IsIdle(); };
   hooks.stop_all = [this] { if (fax_list_) fax_list_->StopAll(); };
   hooks.pending_count = [this] { return database_services_ ? int(database_services_->Count(1)) : 0; };
-  frame_ = std::make_unique<ServerFrame>(m_hInstance, resources_, switches_.debug, switches_.hidden, std::move(hooks));
+  frame_ = std::make_unique<CMainFrame>(m_hInstance, resources_, switches_.debug, switches_.hidden, std::move(hooks));
   if (!frame_->Create()) return Fail("The server's main window could not be created");
-  log_window_ = std::make_unique<LogWindow>(*log_);
+  log_window_ = std::make_unique<CTolvexView>(*log_);
   if (!log_window_->Create(resources_, frame_->Window())) return Fail("The server's log window could not be created");
 
   if (switches_.only_when_pending && database_->AnyPending() != 1) {
@@ -101,8 +112,8 @@ void ServerApp::RegisterLogCategories() {
 BOOL ServerApp::OnIdle(LONG count) {
   CWinApp::OnIdle(count);
   // The scheduler first, then the channel, then the deferred close.
-  if (fax_list_) fax_list_->Poll();
-  if (comm_) comm_->Poll();
+  if (fax_list_) fax_list_->SchedulePoll();
+  if (comm_) comm_->ServerPoll();
   if (frame_) frame_->Poll();
   return FALSE;
 }

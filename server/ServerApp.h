@@ -23,6 +23,9 @@ namespace vx::server {
 
 inline constexpr char kServerDataFolder[] = "Halvyn";
 inline constexpr char kServerProfileName[] = "sarvane.INI";
+// The server's data folder: kServerDataFolder in the user's application data folder, made when
+// missing, so the server's profile and log lie in the client's data root. "" when it cannot be had.
+std::string ServerDataFolder();
 inline constexpr char kImportFilterName[] = "px32fax.dil";
 inline constexpr char kFaxLogName[] = "faxlog32.dbf";
 // The exit code of a start that failed (the import filter or the database).
@@ -64,8 +67,8 @@ class ServerApp : public CWinApp {
   std::unique_ptr<EngineFaxSessionFactory> sessions_;  // outlives the fax list that runs them
   std::unique_ptr<FaxList> fax_list_;
   HINSTANCE resources_ = nullptr;
-  std::unique_ptr<ServerFrame> frame_;
-  std::unique_ptr<LogWindow> log_window_;  // the frame's view; goes before the frame and the log
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CTolvexView> log_window_;  // the frame's view; goes before the frame and the log
   bool end_with_failure_ = false;  // /S found nothing to send
 };
 

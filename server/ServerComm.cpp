@@ -65,11 +65,11 @@ void ServerComm::Add(shared::ChannelEndpoint* endpoint) {
 }
 
 void ServerComm::Remove(shared::ChannelEndpoint* endpoint) {
-  std::erase_if(connections_, [endpoint](const Connection& c) { return c.endpoint == endpoint; });
+  std::erase_if(connections_, [endpoint](const ServerConnection& c) { return c.endpoint == endpoint; });
 }
 
-ServerComm::Connection* ServerComm::Find(shared::ChannelEndpoint* endpoint) {
-  for (Connection& c : connections_)
+ServerComm::ServerConnection* ServerComm::Find(shared::ChannelEndpoint* endpoint) {
+  for (ServerConnection& c : connections_)
     if (c.endpoint == endpoint) return &c;
   return nullptr;
 }
@@ -99,7 +99,7 @@ int ServerComm::PostEvent(int16_t list, int16_t operation, const void* data, siz
   return 0;
 }
 
-void ServerComm::Poll() {
+void ServerComm::ServerPoll() {
   Broadcast();
   ServeRequests();
 }
@@ -150,7 +150,7 @@ std::vector<uint32_t> ServerComm::ConnectedIds(bool subscribers_only) {
   std::lock_guard<std::recursive_mutex> lock(request_lock_);
   listener_->Lock();
   for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) {
-    Connection* c = Find(e);
+    ServerConnection* c = Find(e);
     if (c && (!subscribers_only || c->mask != 0)) ids.push_back(e->Id());
   }
   listener_->Unlock();
@@ -234,12 +234,12 @@ std::vector<uint8_t> ServerComm::Run(const uint8_t* frame, size_t size, shared::
     case kCmdDetect: {
       int port = arg & 0xFFFF;
       if (port > kLastLogPort) return EncodeReply(command, 2);
-      fax_list_->DetectModems(port);
+      fax_list_->AddDevices(port);
       return EncodeReply(command, 0);
     }
     case kCmdCancel:
       Log(kLogCatFaxlist, "Cancel Requested by Client!\r");
-      if (fax_list_->CancelSession(arg)) Log(kLogCatFaxlist, "Fax in Process Cancelled by Client!\r");
+      if (fax_list_->CancelById(arg)) Log(kLogCatFaxlist, "Fax in Process Cancelled by Client!\r");
       return EncodeReply(command, 0);
     case kCmdConfigure:
       return EncodeReply(command, fax_list_->ConfigureDevice(request.device) ? 1 : 2);
@@ -250,7 +250,7 @@ std::vector<uint8_t> ServerComm::Run(const uint8_t* frame, size_t size, shared::
     }
     case kCmdListDevices: {
       std::vector<uint8_t> payload;
-      for (const shared::DeviceRecord& d : fax_list_->Devices())
+      for (const shared::DeviceRecord& d : fax_list_->ListDevices())
         payload.insert(payload.end(), d.Data(), d.Data() + shared::DeviceRecord::Size());
       payload.resize(payload.size() + shared::DeviceRecord::Size(), 0);  // the all-zero end record
       return EncodeReply(command, 0, payload.data(), payload.size());
@@ -278,9 +278,9 @@ std::vector<uint8_t> ServerComm::Run(const uint8_t* frame, size_t size, shared::
       return EncodeReplyWithLength(command, 0, id);
     }
     case kCmdSetSetting:
-      return EncodeReply(command, fax_list_->WriteSetting(request.key, request.value) ? 1 : 2);
+      return EncodeReply(command, fax_list_->SetSetting(request.key, request.value) ? 1 : 2);
     case kCmdSubscribe:
-      if (Connection* c = Find(endpoint)) c->mask = uint16_t(arg & 0xFFFF);
+      if (ServerConnection* c = Find(endpoint)) c->mask = uint16_t(arg & 0xFFFF);
       return EncodeReply(command, 0);
     case kCmdClose:
       if (close_main_window_) close_main_window_();

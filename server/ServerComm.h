@@ -51,7 +51,7 @@ class ServerComm : private shared::ConnectionList {
   // (its length does not fit the event's 16-bit count).
   int PostEvent(int16_t list, int16_t operation, const void* data, size_t size);
   // Sends the queued events that are due, then serves the requests that have arrived.
-  void Poll();
+  void ServerPoll();
 
   size_t ConnectionCount();
   size_t QueuedEvents() const;
@@ -61,7 +61,7 @@ class ServerComm : private shared::ConnectionList {
     std::vector<uint8_t> bytes;
     bool paused_before = false;  // the pause before it has been started
   };
-  struct Connection {
+  struct ServerConnection {
     shared::ChannelEndpoint* endpoint;
     uint16_t mask;
   };
@@ -72,7 +72,7 @@ class ServerComm : private shared::ConnectionList {
   size_t Count() const override { return connections_.size(); }
   shared::ChannelEndpoint* Get(size_t index) const override { return connections_[index].endpoint; }
 
-  Connection* Find(shared::ChannelEndpoint* endpoint);
+  ServerConnection* Find(shared::ChannelEndpoint* endpoint);
   void Broadcast();
   void ServeRequests();
   // The identifiers of the connected endpoints (of the subscribed ones only, when asked), taken
@@ -93,7 +93,7 @@ class ServerComm : private shared::ConnectionList {
   FaxLogServices* fax_log_;
   LogSink* log_;
   std::function<void()> close_main_window_;
-  std::vector<Connection> connections_;
+  std::vector<ServerConnection> connections_;
   std::unique_ptr<shared::ChannelListener> listener_;
   std::recursive_mutex request_lock_;  // taken before the listener's lock, never across a write
   mutable std::mutex event_lock_;      // only around the queue itself

@@ -22,7 +22,7 @@ bool ControlAndShiftHeld() { return (GetKeyState(VK_CONTROL) & 0x8000) && (GetKe
 bool ClientRunning() { return FindWindowA(nullptr, kClientWindowTitle) != nullptr; }
 }  // namespace
 
-ServerFrame::ServerFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bool hidden, ServerFrameHooks hooks)
+CMainFrame::CMainFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bool hidden, ServerFrameHooks hooks)
     : instance_(instance),
       resources_(resources),
       debug_(debug),
@@ -30,7 +30,7 @@ ServerFrame::ServerFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bo
       hooks_(std::move(hooks)),
       icon_(LoadIconA(resources, MAKEINTRESOURCEA(kFrameIcon))) {}
 
-ServerFrame::~ServerFrame() {
+CMainFrame::~CMainFrame() {
   RemoveTrayIcon();
   if (window_) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
@@ -38,7 +38,7 @@ ServerFrame::~ServerFrame() {
   }
 }
 
-bool ServerFrame::Create() {
+bool CMainFrame::Create() {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance_;
@@ -54,13 +54,13 @@ bool ServerFrame::Create() {
   return true;
 }
 
-std::string ServerFrame::LoadText(UINT id) const {
+std::string CMainFrame::LoadText(UINT id) const {
   char text[256] = {};
   if (LoadStringA(resources_, id, text, sizeof text) <= 0) return {};
   return text;
 }
 
-void ServerFrame::SetTrayTip(const std::string& tip, bool add) {
+void CMainFrame::SetTrayTip(const std::string& tip, bool add) {
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
   data.hWnd = window_;
@@ -72,7 +72,7 @@ void ServerFrame::SetTrayTip(const std::string& tip, bool add) {
   if (Shell_NotifyIconA(add ? NIM_ADD : NIM_MODIFY, &data) && add) tray_icon_ = true;
 }
 
-void ServerFrame::RemoveTrayIcon() {
+void CMainFrame::RemoveTrayIcon() {
   if (!tray_icon_) return;
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
@@ -82,13 +82,13 @@ void ServerFrame::RemoveTrayIcon() {
   tray_icon_ = false;
 }
 
-LRESULT CALLBACK ServerFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* frame = reinterpret_cast<ServerFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+LRESULT CALLBACK CMainFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* frame = reinterpret_cast<CMainFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (frame) return frame->OnMessage(msg, wParam, lParam);
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-LRESULT ServerFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case kTrayCallbackMessage:
       OnTray(UINT(lParam));
@@ -130,7 +130,7 @@ LRESULT ServerFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window_, msg, wParam, lParam);
 }
 
-void ServerFrame::OnTray(UINT mouse_message) {
+void CMainFrame::OnTray(UINT mouse_message) {
   switch (mouse_message) {
     case WM_MOUSEMOVE: {
       int pending = hooks_.pending_count ? hooks_.pending_count() : 0;
@@ -163,7 +163,7 @@ void ServerFrame::OnTray(UINT mouse_message) {
   }
 }
 
-void ServerFrame::Close() {
+void CMainFrame::Close() {
   if (!window_) return;
   RemoveTrayIcon();
   // Holding Ctrl no longer closes over running sessions: they are always stopped first, and the
@@ -179,12 +179,12 @@ void ServerFrame::Close() {
   }
 }
 
-void ServerFrame::Poll() {
+void CMainFrame::Poll() {
   if (close_pending_ && window_ && (!hooks_.sessions_idle || hooks_.sessions_idle()))
     PostMessageA(window_, WM_CLOSE, 0, 0);
 }
 
-std::string ServerFrame::ClientCommandLine() {
+std::string CMainFrame::ClientCommandLine() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kClientApplicationKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
     return {};
@@ -201,7 +201,7 @@ std::string ServerFrame::ClientCommandLine() {
   return command;
 }
 
-void ServerFrame::StartClient() {
+void CMainFrame::StartClient() {
   if (ClientRunning()) return;
   std::string command = ClientCommandLine();
   if (command.empty()) return;

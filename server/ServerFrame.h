@@ -33,12 +33,12 @@ struct ServerFrameHooks {
   std::function<int()> pending_count;   // queued faxes
 };
 
-class ServerFrame {
+class CMainFrame {
  public:
-  ServerFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bool hidden, ServerFrameHooks hooks);
-  ~ServerFrame();
-  ServerFrame(const ServerFrame&) = delete;
-  ServerFrame& operator=(const ServerFrame&) = delete;
+  CMainFrame(HINSTANCE instance, HINSTANCE resources, bool debug, bool hidden, ServerFrameHooks hooks);
+  ~CMainFrame();
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
 
   // Makes the window, its timer and (unless hidden) the tray icon.
   bool Create();

@@ -90,23 +90,34 @@ RequestStatus DecodeRequest(const uint8_t* data, size_t size, ChannelRequest* ou
   }
 }
 
-std::vector<uint8_t> EncodeReplyWithLength(int16_t command, int16_t result, int32_t length) {
+namespace {
+// Replies and events share one header layout: two i16 and the i32 length.
+std::vector<uint8_t> EncodeHeader(int16_t first, int16_t second, int32_t length, const void* data, size_t size) {
   std::vector<uint8_t> out(kReplyHeaderSize);
-  shared::StoreI16(out.data(), command);
-  shared::StoreI16(out.data() + 2, result);
+  shared::StoreI16(out.data(), first);
+  shared::StoreI16(out.data() + 2, second);
   shared::StoreI32(out.data() + 4, length);
+  if (size) out.insert(out.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
   return out;
+}
+}  // namespace
+
+std::vector<uint8_t> ChannelReply::Encode() const { return EncodeHeader(command, result, length, nullptr, 0); }
+
+std::vector<uint8_t> ServerEvent::Encode(const void* data, size_t size) const {
+  return EncodeHeader(list, operation, length, data, size);
+}
+
+std::vector<uint8_t> EncodeReplyWithLength(int16_t command, int16_t result, int32_t length) {
+  return ChannelReply{command, result, length}.Encode();
 }
 
 std::vector<uint8_t> EncodeReply(int16_t command, int16_t result, const void* payload, size_t payload_size) {
-  std::vector<uint8_t> out = EncodeReplyWithLength(command, result, int32_t(kReplyHeaderSize + payload_size));
-  if (payload_size) out.insert(out.end(), static_cast<const uint8_t*>(payload),
-                               static_cast<const uint8_t*>(payload) + payload_size);
-  return out;
+  return EncodeHeader(command, result, int32_t(kReplyHeaderSize + payload_size), payload, payload_size);
 }
 
 std::vector<uint8_t> EncodeEvent(int16_t list, int16_t operation, const void* data, size_t size) {
-  return EncodeReply(list, operation, data, size);
+  return ServerEvent{list, operation, int32_t(kReplyHeaderSize + size)}.Encode(data, size);
 }
 
 }  // namespace vx::server

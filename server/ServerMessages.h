@@ -44,6 +44,22 @@ struct ChannelRequest {
 // refused request can still be answered.
 RequestStatus DecodeRequest(const uint8_t* data, size_t size, ChannelRequest* out);
 
+// The 8-byte header of a reply (server to client); the payload follows it.
+struct ChannelReply {
+  int16_t command = 0;
+  int16_t result = 0;
+  int32_t length = 0;  // the header and the payload, unless the command says otherwise
+  std::vector<uint8_t> Encode() const;
+};
+
+// The 8-byte header of an event (server to subscribed clients); the data follows it.
+struct ServerEvent {
+  int16_t list = 0;
+  int16_t operation = 0;
+  int32_t length = 0;  // the header and the data
+  std::vector<uint8_t> Encode(const void* data, size_t size) const;
+};
+
 // A reply whose length field is 8 + the payload.
 std::vector<uint8_t> EncodeReply(int16_t command, int16_t result, const void* payload = nullptr,
                                  size_t payload_size = 0);

@@ -18,15 +18,15 @@ class FaxListServices {
  public:
   virtual ~FaxListServices() = default;
   // Starts modem detection on a port, or on every port for 0.
-  virtual void DetectModems(int port) = 0;
+  virtual void AddDevices(int port) = 0;
   // Cancels the running session of a record; false when none runs it.
-  virtual bool CancelSession(int32_t record_id) = 0;
+  virtual bool CancelById(int32_t record_id) = 0;
   // Configures the device of a port; false when refused.
   virtual bool ConfigureDevice(const shared::DeviceRecord& device) = 0;
   // A [FaxGeneral] setting ("" when absent).
   virtual std::string GetSetting(const std::string& key) = 0;
-  virtual bool WriteSetting(const std::string& key, const std::string& value) = 0;
-  virtual std::vector<shared::DeviceRecord> Devices() = 0;
+  virtual bool SetSetting(const std::string& key, const std::string& value) = 0;
+  virtual std::vector<shared::DeviceRecord> ListDevices() = 0;
   virtual bool RemoveDevice(int port) = 0;
   // Queues a job; its new record ID, 0 when refused.
   virtual int32_t ScheduleFax(const shared::FaxSendRecord& record) = 0;

@@ -58,16 +58,16 @@ HFONT CreateCoverFont(const char* face, int height, bool bold, bool italic, bool
 }  // namespace
 
 std::string CoverFieldText(const std::string& text, const shared::FaxSendRecord& record, const SYSTEMTIME& now,
-                           const DateLocale& locale) {
+                           LCID locale) {
   if (text.size() < 2 || text[0] != '%') return text;
   const char code = text[1];
   if (auto common = CommonRecordField(code, record)) return CutText(*common, kFieldMax);
   switch (code) {
     case 'a': return CutText(std::string(record.Text(FaxText::kSubject)), kFieldMax);
-    case 'd': return FormatPicture(locale.short_date, now, locale);
+    case 'd': return FormatShortDate(now, locale);
     case 'r': return CutText(std::string(record.Text(FaxText::kDestName)), kFieldMax);
     case 's': return CutText(std::string(record.Text(FaxText::kFromLine)), kFieldMax);
-    case 't': return FormatPicture(locale.time_format, now, locale);
+    case 't': return FormatTime(now, locale);
     default: return text;
   }
 }
@@ -142,7 +142,7 @@ bool TemplateCoverPage::DrawRecords(HDC dc) {
   const bool japanese = language == kJapanese;
   SYSTEMTIME now;
   GetLocalTime(&now);
-  const DateLocale& locale = CurrentDateLocale();
+  const LCID locale = CurrentDateLocale();
 
   HGDIOBJ initial_font = GetCurrentObject(dc, OBJ_FONT);
   HFONT font = nullptr;  // the record font selected now, ours to delete

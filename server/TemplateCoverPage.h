@@ -13,7 +13,7 @@ namespace vx::server {
 // The text a text record draws: '%' and a known code give the record's value (cut to 1,399
 // bytes), anything else the text itself.
 std::string CoverFieldText(const std::string& text, const shared::FaxSendRecord& record, const SYSTEMTIME& now,
-                           const DateLocale& locale);
+                           LCID locale);
 // Font heights that the translated stock templates need smaller, by the primary language.
 int ClampCoverFontHeight(int height, LANGID language);
 

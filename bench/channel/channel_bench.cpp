@@ -32,15 +32,15 @@ constexpr int kIdleSeconds = 10;
 
 class SettingsOnly : public FaxListServices {
  public:
-  void DetectModems(int) override {}
-  bool CancelSession(int32_t) override { return false; }
+  void AddDevices(int) override {}
+  bool CancelById(int32_t) override { return false; }
   bool ConfigureDevice(const vx::shared::DeviceRecord&) override { return false; }
   std::string GetSetting(const std::string& key) override { return settings_[key]; }
-  bool WriteSetting(const std::string& key, const std::string& value) override {
+  bool SetSetting(const std::string& key, const std::string& value) override {
     settings_[key] = value;
     return true;
   }
-  std::vector<vx::shared::DeviceRecord> Devices() override { return {}; }
+  std::vector<vx::shared::DeviceRecord> ListDevices() override { return {}; }
   bool RemoveDevice(int) override { return false; }
   int32_t ScheduleFax(const vx::shared::FaxSendRecord&) override { return 0; }
 
@@ -80,7 +80,7 @@ int Server() {
                               nullptr, nullptr);
   SetTimer(echo, 1, 25, nullptr);
   vx::user::SetThreadIdleHook([&comm](LONG) {
-    comm.Poll();
+    comm.ServerPoll();
     return false;
   });
   MSG msg;

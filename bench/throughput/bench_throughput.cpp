@@ -79,10 +79,10 @@ bool WritePage(const std::string& path, int seed) {
 // or a negative number when a job did not end Completed.
 double Run(const std::string& base, int run, int ports) {
   const std::string root = base + "/run" + std::to_string(run);
-  for (const char* sub : {"", "/machine", "/user", "/run", "/tmp", "/user/Halvyn"}) mkdir((root + sub).c_str(), 0755);
+  for (const char* sub : {"", "/machine", "/user", "/run", "/tmp", "/user/Application Data", "/user/Application Data/Halvyn"}) mkdir((root + sub).c_str(), 0755);
   setenv("VENDRIX_ROOT", root.c_str(), 1);
   {
-    std::ofstream ini(root + "/user/Halvyn/sarvane.INI");
+    std::ofstream ini(root + "/user/Application Data/Halvyn/sarvane.INI");
     ini << "[FaxGeneral]\nAutoReceive=OFF\n";
     for (int p = 1; p <= ports; ++p) ini << "[Port" << p << "]\nSend=1\nClass1=1\n";
   }

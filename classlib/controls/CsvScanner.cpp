@@ -1,5 +1,8 @@
 #include "classlib/controls/CsvScanner.h"
 
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/locale.h"
+
 namespace vx::classlib {
 
 // Delimiter, quote and blanks are single bytes; the bytes of a multi-byte UTF-8 character are all
@@ -74,7 +77,14 @@ bool CsvNeedsQuoting(std::string_view text, char delimiter, char quote) {
   if (text.empty()) return false;
   for (char c : text)
     if (c == delimiter || c == quote || c == '\r' || c == '\n') return true;
-  return IsCsvBlank(text.front()) || IsCsvBlank(text.back());
+  // The first and the last character: a lead byte takes its trail byte with it.
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto character_at = [&](size_t i) {
+    return IsDBCSLeadByte(byte(i)) && i + 1 < text.size() ? (unsigned(byte(i)) << 8) | byte(i + 1) : unsigned(byte(i));
+  };
+  size_t last = 0;
+  for (size_t i = 0; i < text.size(); i += IsDBCSLeadByte(byte(i)) && i + 1 < text.size() ? 2 : 1) last = i;
+  return _ismbcspace(character_at(0)) || _ismbcspace(character_at(last));
 }
 
 std::string CsvQuote(std::string_view text, char quote) {

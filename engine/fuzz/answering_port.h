@@ -15,7 +15,7 @@ class AnsweringPort : public ModemIo {
  public:
   int Status() const override { return status_; }
   int SendString(const char* text) override { return Send(text); }
-  int Transmit(const BYTE* data, DWORD length) override {
+  int TransmitLow(const BYTE* data, DWORD length) override {
     return Send(std::string(reinterpret_cast<const char*>(data), length));
   }
   BYTE GetBufferedChar() override {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: {
         int state = rx.OnPps(f, n);
         if (state == kEcmBadBlock) {
-          auto ppr = rx.BuildPpr(true);
+          auto ppr = rx.BuildPPR(true);
           if (ppr.size() != 35) abort();
           // Frames past the count this PPS declared are never asked for.
           if (n >= 7)
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4:
         tx.OnPpr(f, n);
         while (true) {
-          auto fcd = tx.BuildFcd();
+          auto fcd = tx.BuildFCD();
           if (fcd.empty()) break;
           if (fcd.size() > 4 + 256) abort();
         }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::engine::FrameSession session;
   vx::engine::LineSpeeds speeds;
   vx::engine::T30Frames frames(session, speeds, nullptr);
-  frames.Handle(data, size);
+  frames.HandleFrame(data, size);
   if (session.remote_id.size() > 20) abort();
   for (char c : session.remote_id)
     if (static_cast<unsigned char>(c) < 0x20) abort();

@@ -29,14 +29,14 @@ constexpr int kPort = 6;
 // Two frames back to back (MCF, then DCN), then a line idling in marks, as the modem's data.
 std::string TwoFramesThenMarks() {
   HdlcEncoder enc(4096);
-  enc.Flags(10);
+  enc.FillFlags(10);
   for (int code : {t30::kMCF, t30::kDCN}) {
     std::vector<uint8_t> f = {0xFF, 0x13, t30::Reverse(uint8_t(code))};
     uint16_t fcs = t30::FrameCheck(f.data(), f.size());
     f.push_back(uint8_t(fcs >> 8));
     f.push_back(uint8_t(fcs & 0xFF));
-    enc.Frame(f.data(), f.size());
-    enc.Flags(3);
+    enc.EncodeHDLC(f.data(), f.size());
+    enc.FillFlags(3);
   }
   std::vector<uint8_t> bits = enc.Take(true);
   bits.insert(bits.end(), 4, 0xFF);
@@ -141,7 +141,7 @@ TEST(TrainingCheckTest, GoesOutInPiecesOfAtMostOneHundredBytes) {
   EXPECT_TRUE(modem.WaitDone(2000));
   EXPECT_EQ(modem.Error(), "");
   const auto lines = log.Lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CCommPort::Transmit\r"), 6);  // 4 x 100, 50, DLE ETX
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CCommPort::TransmitLow\r"), 6);  // 4 x 100, 50, DLE ETX
 }
 
 }  // namespace

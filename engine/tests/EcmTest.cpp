@@ -53,28 +53,28 @@ CallResult SendPage(const std::vector<uint8_t>& data, int frame_size, const Line
   CallResult r;
   int round = 0;
   for (int guard = 0; guard < 200 && tx.PageInProgress(); ++guard) {
-    for (auto fcd = tx.BuildFcd(); !fcd.empty(); fcd = tx.BuildFcd()) {
+    for (auto fcd = tx.BuildFCD(); !fcd.empty(); fcd = tx.BuildFCD()) {
       Fate fate = line(fcd[3] + tx.BlockNumber() * 256, round);
       if (fate == Fate::kDrop) continue;
       uint16_t fcs = t30::FrameCheck(fcd.data(), fcd.size());
       fcd.push_back(uint8_t(fcs >> 8));
       fcd.push_back(uint8_t(fcs & 0xFF));
       HdlcEncoder enc(4096);
-      enc.Flags(3);
-      enc.Frame(fcd.data(), fcd.size());
-      enc.Flags(3);
+      enc.FillFlags(3);
+      enc.EncodeHDLC(fcd.data(), fcd.size());
+      enc.FillFlags(3);
       auto bits = enc.Take(true);
       if (fate == Fate::kDamage) bits[bits.size() / 2] ^= 0x10;
       for (int n = fate == Fate::kTwice ? 2 : 1; n > 0; --n) decoder.Put(bits.data(), bits.size());
     }
     EXPECT_EQ(tx.State(), kEcmBlockSent);
-    auto rcp = tx.BuildRcp();
+    auto rcp = tx.BuildRCP();
     EXPECT_EQ(rcp.size(), 3u);
     for (int i = 0; i < 3; ++i) rx.OnRcp();
-    auto pps = tx.BuildPps(end_type, true);
+    auto pps = tx.BuildPPS(end_type, true);
     int state = rx.OnPps(pps.data(), pps.size());
     if (state == kEcmBadBlock) {
-      auto ppr = rx.BuildPpr(false);
+      auto ppr = rx.BuildPPR(false);
       EXPECT_EQ(ppr.size(), 35u);
       tx.OnPpr(ppr.data() + 3, ppr.size() - 3);
       ++r.pprs;
@@ -170,8 +170,8 @@ TEST(EcmSenderTest, PpsFieldsPerBlock) {
     tx.StartPage(data.data(), data.size(), c.frame_size, 2);
     std::vector<std::vector<uint8_t>> fifs;
     while (tx.PageInProgress()) {
-      while (!tx.BuildFcd().empty()) {}
-      auto pps = tx.BuildPps(t30::kEOP, true);
+      while (!tx.BuildFCD().empty()) {}
+      auto pps = tx.BuildPPS(t30::kEOP, true);
       ASSERT_EQ(pps.size(), 7u);
       EXPECT_EQ(pps[2], Reverse(uint8_t(t30::kPPS)));
       fifs.emplace_back(pps.begin() + 3, pps.end());
@@ -186,7 +186,7 @@ TEST(EcmSenderTest, PprResendsExactlyTheFramesOfItsMap) {
   EcmSender tx(&log);
   auto data = PageBytes(40 * 256);
   tx.StartPage(data.data(), data.size(), 256, 0);
-  while (!tx.BuildFcd().empty()) {}
+  while (!tx.BuildFCD().empty()) {}
   const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
       {{}, {}}, {{0}, {0}}, {{39}, {39}}, {{1, 8, 9, 39}, {1, 8, 9, 39}},
       {{38, 39, 40, 200}, {38, 39}},  // frames past the block's end are not in it
@@ -197,7 +197,7 @@ TEST(EcmSenderTest, PprResendsExactlyTheFramesOfItsMap) {
     tx.OnPpr(map.Bytes().data(), 32);
     EXPECT_EQ(tx.State(), kEcmBlockReady);
     std::vector<int> got;
-    for (auto f = tx.BuildFcd(); !f.empty(); f = tx.BuildFcd()) {
+    for (auto f = tx.BuildFCD(); !f.empty(); f = tx.BuildFCD()) {
       got.push_back(f[3]);
       EXPECT_TRUE(std::equal(f.begin() + 4, f.end(), data.begin() + f[3] * 256));
     }
@@ -209,7 +209,7 @@ TEST(EcmSenderTest, PprResendsExactlyTheFramesOfItsMap) {
   uint8_t shorty[3] = {};
   tx.OnPpr(shorty, 3);
   int n = 0;
-  while (!tx.BuildFcd().empty()) ++n;
+  while (!tx.BuildFCD().empty()) ++n;
   EXPECT_EQ(n, 40);
   EXPECT_TRUE(log.Contains("PPR Frame is not valid\r"));
 }
@@ -217,9 +217,9 @@ TEST(EcmSenderTest, PprResendsExactlyTheFramesOfItsMap) {
 TEST(EcmSenderTest, FramesOutsideAPageAreRefused) {
   testing::CollectingLog log;
   EcmSender tx(&log);
-  EXPECT_TRUE(tx.BuildFcd().empty());
-  EXPECT_TRUE(tx.BuildRcp().empty());
-  EXPECT_TRUE(tx.BuildPps(t30::kEOP, true).empty());
+  EXPECT_TRUE(tx.BuildFCD().empty());
+  EXPECT_TRUE(tx.BuildRCP().empty());
+  EXPECT_TRUE(tx.BuildPPS(t30::kEOP, true).empty());
   uint8_t map[32] = {};
   tx.OnPpr(map, 32);
   EXPECT_TRUE(log.Contains("Not Ready to Transmit FCD Frame\r"));
@@ -294,7 +294,7 @@ TEST(EcmReceiverTest, PprAsksForTheMissingFramesOfTheBlockOnly) {
   EXPECT_TRUE(log.Contains("Invalid Checksum in Block 0 Frame 3\r"));
   auto pps = Pps(t30::kEOP, 0, 6);
   EXPECT_EQ(rx.OnPps(pps.data(), pps.size()), kEcmBadBlock);
-  auto ppr = rx.BuildPpr(true);
+  auto ppr = rx.BuildPPR(true);
   ASSERT_EQ(ppr.size(), 35u);
   EXPECT_EQ(ppr[2], Reverse(uint8_t(t30::kPPR | t30::kXBit)));
   // Frames 1, 3, 4, 6 are asked for; nothing past frame 6.

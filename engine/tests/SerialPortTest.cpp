@@ -99,7 +99,7 @@ TEST_F(SerialTest, CancelEndsABlockedWritePromptly) {
     port_->Cancel();
   });
   auto start = Clock::now();
-  int status = port_->Transmit(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size()));
+  int status = port_->TransmitLow(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size()));
   t.join();
   EXPECT_EQ(status, kPortCancelled);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
@@ -108,7 +108,7 @@ TEST_F(SerialTest, CancelEndsABlockedWritePromptly) {
 TEST_F(SerialTest, AWriteThatCannotFinishTimesOutShort) {
   std::string big(4 << 20, 'x');
   port_->SetReadTimeout(300);
-  EXPECT_EQ(port_->Transmit(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size())), kPortTimeout);
+  EXPECT_EQ(port_->TransmitLow(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size())), kPortTimeout);
 }
 
 TEST_F(SerialTest, EndOfFileIsAnIoError) {

@@ -91,7 +91,7 @@ TEST(DcsTest, ScanTimeAndPaddingFollowTheRemotesDisForEveryCodeAndResolution) {
         if (row.bits[i] == '1') bits.push_back(21 + i);
       auto dis = FrameWithBits(t30::kDIS, 3, {});
       for (int b : bits) dis[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
-      EXPECT_EQ(fx.frames.Handle(dis.data(), dis.size()), t30::kDIS);
+      EXPECT_EQ(fx.frames.HandleFrame(dis.data(), dis.size()), t30::kDIS);
       int ms = fine ? row.fine_ms : row.normal_ms;
       SCOPED_TRACE(std::string(row.bits) + (fine ? " fine" : " normal"));
       EXPECT_EQ(fx.speeds.Bps(), 9600);
@@ -112,7 +112,7 @@ TEST(SpeedTest, FallBackRecomputesTheScanTimeFillForTheNewRate) {
   Fixture fx;
   fx.speeds.ParseModemSpeeds("24,48,72,96,73,97,121,145");
   auto dis = FrameWithBits(t30::kDIS, 3, {10, 11, 12, 14});  // V.17, scan time field 0: 20 ms
-  fx.frames.Handle(dis.data(), dis.size());
+  fx.frames.HandleFrame(dis.data(), dis.size());
   ASSERT_EQ(fx.speeds.Bps(), 14400);
   ASSERT_EQ(fx.speeds.ScanTimeMs(), 20);
   std::vector<int> fill = {fx.speeds.MinBytesPerLine()};
@@ -140,7 +140,7 @@ TEST(SpeedTest, ChoiceAndFallBackUseOnlyModulationsBothEndsHave) {
     fx.speeds.ParseModemSpeeds(c.modem_list);
     auto dis = FrameWithBits(t30::kDIS, 3, {10, 21, 22, 23});
     for (int b : c.rate_bits) dis[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
-    fx.frames.Handle(dis.data(), dis.size());
+    fx.frames.HandleFrame(dis.data(), dis.size());
     std::vector<int> got = {fx.speeds.Bps()};
     while (fx.speeds.FallBack()) {
       got.push_back(fx.speeds.Bps());
@@ -163,7 +163,7 @@ TEST(SpeedTest, ModemListsAndReceivedRateCodes) {
   struct Case { int code; int bps; } cases[] = {{0, 2400}, {4, 4800}, {12, 7200}, {8, 9600}, {2, 14400},
                                                 {1, 14400}, {5, 12000}, {9, 9600}, {13, 7200}, {15, 2400}};
   for (auto c : cases) {
-    s.SetByCode(c.code, &log);
+    s.SetSpeedByCode(c.code, &log);
     EXPECT_EQ(s.Bps(), c.bps) << c.code;
   }
   EXPECT_TRUE(log.Contains("Error determining speed"));
@@ -187,7 +187,7 @@ TEST(FramesTest, IdentitiesBothWays) {
   for (auto& c : cases) {
     std::vector<uint8_t> f = {0xFF, 0x03, t30::Reverse(t30::kCSI)};
     f.insert(f.end(), c.fif.begin(), c.fif.end());
-    EXPECT_EQ(fx.frames.Handle(f.data(), f.size()), t30::kCSI);
+    EXPECT_EQ(fx.frames.HandleFrame(f.data(), f.size()), t30::kCSI);
     EXPECT_EQ(fx.session.remote_id, c.id);
   }
   // The handler's entry for a frame ends the same way with or without the final-frame bit.
@@ -201,20 +201,20 @@ TEST(FramesTest, ReceivedDisOptionsNeedTheirBytes) {
   // the rest; colour needs the ninth byte as well.
   Fixture fx;
   auto dis = FrameWithBits(t30::kDIS, 9, {10, 11, 12, 21, 22, 23, 24, 27, 32, 40, 48, 56, 64, 68});
-  EXPECT_EQ(fx.frames.Handle(dis.data(), 6), t30::kDIS);
+  EXPECT_EQ(fx.frames.HandleFrame(dis.data(), 6), t30::kDIS);
   EXPECT_FALSE(fx.session.remote_ecm);
-  EXPECT_EQ(fx.frames.Handle(dis.data(), 7), t30::kDIS);
+  EXPECT_EQ(fx.frames.HandleFrame(dis.data(), 7), t30::kDIS);
   EXPECT_TRUE(fx.session.remote_ecm);
   EXPECT_FALSE(fx.session.remote_colour);
-  EXPECT_EQ(fx.frames.Handle(dis.data(), dis.size()), t30::kDIS);
+  EXPECT_EQ(fx.frames.HandleFrame(dis.data(), dis.size()), t30::kDIS);
   EXPECT_TRUE(fx.session.remote_ecm);
   EXPECT_TRUE(fx.session.remote_colour);
   EXPECT_TRUE(fx.session.remote_dis);
   // A DIS cut short after its FCF is taken without options and without reading past its end.
   Fixture bare;
-  EXPECT_EQ(bare.frames.Handle(dis.data(), 3), t30::kDIS);
+  EXPECT_EQ(bare.frames.HandleFrame(dis.data(), 3), t30::kDIS);
   EXPECT_EQ(bare.speeds.Bps(), 2400);
-  EXPECT_EQ(bare.frames.Handle(dis.data(), 2), 0);
+  EXPECT_EQ(bare.frames.HandleFrame(dis.data(), 2), 0);
 }
 
 TEST(FramesTest, CommandsAndResponsesCarryTheCallersXBitAndAreReadEitherWay) {
@@ -237,7 +237,7 @@ TEST(FramesTest, CommandsAndResponsesCarryTheCallersXBitAndAreReadEitherWay) {
     EXPECT_EQ(f[2], c.spandsp_fcf) << c.code;
     // The other side reads it back as the same code, whichever side sent it.
     Fixture other;
-    EXPECT_EQ(other.frames.Handle(f.data(), f.size()), c.code);
+    EXPECT_EQ(other.frames.HandleFrame(f.data(), f.size()), c.code);
   }
   Fixture fx;
   EXPECT_TRUE(fx.frames.Build(77, true).empty());
@@ -249,22 +249,22 @@ TEST(FramesTest, ReceivedDcsAndCtcSetSpeedAndResolution) {
   Fixture fx;
   // DCS: V.17 14400 (bits 11-14 = 0001), fine.
   auto dcs = FrameWithBits(t30::kDCS, 4, {10, 14, 15});
-  EXPECT_EQ(fx.frames.Handle(dcs.data(), dcs.size()), t30::kDCS);
+  EXPECT_EQ(fx.frames.HandleFrame(dcs.data(), dcs.size()), t30::kDCS);
   EXPECT_EQ(fx.speeds.Bps(), 14400);
   EXPECT_TRUE(fx.session.fine);
-  EXPECT_EQ(fx.speeds.Modulation(1), 145);
-  EXPECT_EQ(fx.speeds.Modulation(2), 146);
+  EXPECT_EQ(fx.speeds.GetModulation(1), 145);
+  EXPECT_EQ(fx.speeds.GetModulation(2), 146);
   // CTC: V.29 7200 (1100), normal.
   auto ctc = FrameWithBits(t30::kCTC, 2, {11, 12});
-  EXPECT_EQ(fx.frames.Handle(ctc.data(), ctc.size()), t30::kCTC);
+  EXPECT_EQ(fx.frames.HandleFrame(ctc.data(), ctc.size()), t30::kCTC);
   EXPECT_EQ(fx.speeds.Bps(), 7200);
   EXPECT_FALSE(fx.session.fine);
   // Our CTC carries the rate where a DCS does.
-  fx.speeds.SetByCode(8, nullptr);
+  fx.speeds.SetSpeedByCode(8, nullptr);
   auto sent = fx.frames.Build(t30::kCTC, true);
   ASSERT_EQ(sent.size(), 5u);
   Fixture back;
-  back.frames.Handle(sent.data(), sent.size());
+  back.frames.HandleFrame(sent.data(), sent.size());
   EXPECT_EQ(back.speeds.Bps(), 9600);
 }
 
@@ -285,7 +285,7 @@ TEST(FramesTest, EcmFrameSizeComesFromTheDcs) {
     Fixture fx;
     auto f = FrameWithBits(c.code, 4, {10, 14, 24});
     for (int b : c.extra_bits) f[3 + size_t(b - 1) / 8] |= uint8_t(1 << ((b - 1) % 8));
-    fx.frames.Handle(f.data(), f.size());
+    fx.frames.HandleFrame(f.data(), f.size());
     EXPECT_EQ(fx.session.frame_size, c.frame_size) << c.code;
   }
   SpandspDecoder spandsp;
@@ -298,7 +298,7 @@ TEST(FramesTest, EcmFrameSizeComesFromTheDcs) {
     EXPECT_NE(text.find("Error correction mode (ECM): ECM"), std::string::npos) << text;
     EXPECT_NE(text.find("Frame size: " + std::to_string(size) + " octets"), std::string::npos) << text;
     Fixture back;
-    back.frames.Handle(dcs.data(), dcs.size());
+    back.frames.HandleFrame(dcs.data(), dcs.size());
     EXPECT_EQ(back.session.frame_size, size) << text;
   }
 }
@@ -317,7 +317,7 @@ TEST(DisTest, OffersErrorCorrectionAndColourWhenAsked) {
     EXPECT_EQ(text.find("JPEG coding: Set") != std::string::npos, c.colour) << text;
     EXPECT_EQ(text.find("Full colour mode: Set") != std::string::npos, c.colour) << text;
     Fixture back;
-    back.frames.Handle(dis.data(), dis.size());
+    back.frames.HandleFrame(dis.data(), dis.size());
     EXPECT_EQ(back.session.remote_ecm, c.ecm);
     EXPECT_EQ(back.session.remote_colour, c.colour);
   }
@@ -332,7 +332,7 @@ TEST(DisTest, OffersErrorCorrectionAndColourWhenAsked) {
   EXPECT_NE(text.find(".... 1...= Full colour mode: Set"), std::string::npos) << text;
   EXPECT_NE(text.find("...1 ....= Full colour mode: Set"), std::string::npos) << text;
   Fixture back;
-  back.frames.Handle(dcs.data(), dcs.size());
+  back.frames.HandleFrame(dcs.data(), dcs.size());
   EXPECT_TRUE(back.session.remote_colour);
 }
 

@@ -85,12 +85,12 @@ TEST(HdlcTest, SpandspReceivesOurFramesIncludingCarriedPartialBytes) {
       {0xFF, 0x13, 0xBF, 0x00},
       {0xFF, 0x03, 0x86, 0x01, 0x02, 0xFC, 0xF8}};
   HdlcEncoder enc(4096);
-  ASSERT_TRUE(enc.Flags(30));
+  ASSERT_TRUE(enc.FillFlags(30));
   std::vector<uint8_t> line;
   for (size_t i = 0; i < frames.size(); ++i) {
     auto f = WithFcs(frames[i]);
-    ASSERT_TRUE(enc.Frame(f.data(), f.size()));
-    ASSERT_TRUE(enc.Flags(i + 1 == frames.size() ? 3 : 1));
+    ASSERT_TRUE(enc.EncodeHDLC(f.data(), f.size()));
+    ASSERT_TRUE(enc.FillFlags(i + 1 == frames.size() ? 3 : 1));
     auto part = enc.Take(i + 1 == frames.size());
     line.insert(line.end(), part.begin(), part.end());
   }
@@ -109,7 +109,7 @@ TEST(HdlcTest, SpandspReceivesOurFramesIncludingCarriedPartialBytes) {
 TEST(HdlcTest, EncoderReportsAFullBuffer) {
   HdlcEncoder enc(10);
   std::vector<uint8_t> f(20, 0xFF);
-  EXPECT_FALSE(enc.Frame(f.data(), f.size()));
+  EXPECT_FALSE(enc.EncodeHDLC(f.data(), f.size()));
 }
 
 TEST(HdlcTest, DecoderReadsSpandspFramesAndRejectsDamage) {
@@ -178,7 +178,7 @@ TEST(DleTest, DecodeTable) {
   for (;;) {
     uint8_t b;
     int code;
-    ASSERT_EQ(r.Read(&b, &code), kPortOk);
+    ASSERT_EQ(r.ReadModemByte(&b, &code), kPortOk);
     if (code != DleReader::kData) {
       codes.push_back(code);
       if (code == DleReader::kEndOfTransmission) break;
@@ -194,7 +194,7 @@ TEST(DleTest, DecodeTable) {
   // The port's failure comes back as it is.
   uint8_t b;
   int code;
-  EXPECT_EQ(r.Read(&b, &code), kPortTimeout);
+  EXPECT_EQ(r.ReadModemByte(&b, &code), kPortTimeout);
 }
 
 }  // namespace

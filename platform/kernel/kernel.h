@@ -479,6 +479,13 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 BOOL DisableThreadLibraryCalls(HMODULE module);
+// A library's DllEntryPoint, when it exports one, is called once when it is first loaded (FALSE
+// fails the load with ERROR_DLL_INIT_FAILED) and once when its last reference is freed.
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+typedef BOOL (*DllEntryPointProc)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // ---------------------------------------------------------------------------------------------
 // Strings. The 8-bit code page is UTF-8 (CP_ACP == CP_UTF8 here).
@@ -500,6 +507,9 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR in, int in_size, LP
 UINT GetACP();
 UINT GetOEMCP();
 BOOL IsDBCSLeadByte(BYTE test);
+// White space of the ANSI code page: the single-byte spaces (tab to carriage return, blank) and,
+// under code page 932, the double-byte ideographic space 0x8140. `c` is a byte or a lead-trail pair.
+int _ismbcspace(unsigned int c);
 
 int lstrlenA(LPCSTR s);
 int lstrlenW(LPCWSTR s);

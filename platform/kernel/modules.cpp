@@ -30,6 +30,7 @@ struct Module {
   std::string stem;  // lower-case file name without folder, extension and a "lib" prefix
   int references = 0;
   void* library = nullptr;                 // a shared library
+  DllEntryPointProc entry = nullptr;       // its DllEntryPoint, when it has one
   std::unique_ptr<ResourceBundle> bundle;  // a resource bundle
 };
 
@@ -116,7 +117,21 @@ Module* FindLoaded(ModuleTable& t, HMODULE module) {
   return it == t.modules.end() ? nullptr : it->second.get();
 }
 
-HMODULE Load(const std::string& name) {
+// A symbol the library itself defines; dlsym on the library handle also searches what it links.
+void* OwnSymbol(void* library, const char* name) {
+  void* symbol = dlsym(library, name);
+  if (!symbol) return nullptr;
+  Dl_info info;
+  link_map* defined_in = nullptr;
+  link_map* own = nullptr;
+  if (!dladdr1(symbol, &info, reinterpret_cast<void**>(&defined_in), RTLD_DL_LINKMAP) ||
+      dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || defined_in != own)
+    return nullptr;
+  return symbol;
+}
+
+// Loads or references a module; `attach` is set to the entry point a new library wants called.
+HMODULE LoadLocked(const std::string& name, DllEntryPointProc* attach) {
   if (name.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -130,7 +145,6 @@ HMODULE Load(const std::string& name) {
   std::string canonical = std::filesystem::canonical(path, ec).string();
   if (ec) canonical = path;
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> lock(t.mutex);
   for (auto& [handle, module] : t.modules) {
     if (module->path == canonical) {
       ++module->references;
@@ -155,11 +169,38 @@ HMODULE Load(const std::string& name) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
+    module->entry = reinterpret_cast<DllEntryPointProc>(OwnSymbol(module->library, "DllEntryPoint"));
+    *attach = module->entry;
   }
   uintptr_t handle = t.next;
   t.next += kModuleStep;
   t.modules[handle] = std::move(module);
   return reinterpret_cast<HMODULE>(handle);
+}
+
+// The entry point runs outside the table's lock, so that it may load libraries itself.
+HMODULE Load(const std::string& name) {
+  DllEntryPointProc attach = nullptr;
+  HMODULE module;
+  {
+    ModuleTable& t = Table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    module = LoadLocked(name, &attach);
+  }
+  if (module && attach && !attach(module, DLL_PROCESS_ATTACH, nullptr)) {
+    {
+      ModuleTable& t = Table();
+      std::lock_guard<std::mutex> lock(t.mutex);
+      auto it = t.modules.find(reinterpret_cast<uintptr_t>(module));
+      if (it != t.modules.end()) {
+        dlclose(it->second->library);
+        t.modules.erase(it);
+      }
+    }
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  return module;
 }
 
 }  // namespace
@@ -222,6 +263,7 @@ BOOL FreeLibrary(HMODULE module) {
     doomed = std::move(it->second);
     t.modules.erase(it);
   }
+  if (doomed->entry) doomed->entry(module, DLL_PROCESS_DETACH, nullptr);
   if (doomed->library) dlclose(doomed->library);
   return TRUE;
 }
@@ -232,14 +274,8 @@ namespace {
 void* FindInExportTable(void* library, const std::string& name) {
   // dlsym on the library handle searches the library and what it depends on: only a table the
   // library itself defines counts, not one of a library it links.
-  const auto* table = static_cast<const vx::kernel::ExportEntry*>(dlsym(library, vx::kernel::kExportTableSymbol));
+  const auto* table = static_cast<const vx::kernel::ExportEntry*>(OwnSymbol(library, vx::kernel::kExportTableSymbol));
   if (!table) return nullptr;
-  Dl_info info;
-  link_map* defined_in = nullptr;
-  link_map* own = nullptr;
-  if (!dladdr1(table, &info, reinterpret_cast<void**>(&defined_in), RTLD_DL_LINKMAP) ||
-      dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || defined_in != own)
-    return nullptr;
   for (; table->name; ++table)
     if (name == table->name) return table->address;
   return nullptr;

@@ -92,6 +92,11 @@ BOOL IsDBCSLeadByte(BYTE test) {
   return (test >= 0x81 && test <= 0x9F) || (test >= 0xE0 && test <= 0xFC);
 }
 
+int _ismbcspace(unsigned int c) {
+  if (c <= 0xFF) return c == ' ' || (c >= '\t' && c <= '\r');
+  return GetACP() == 932 && c == 0x8140;
+}
+
 int lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 int lstrlenW(LPCWSTR s) { return s ? static_cast<int>(LenW(s)) : 0; }
 

@@ -152,10 +152,15 @@ TEST_F(PortList, OpenAndCloseMoveThePortBetweenItsStates) {
   EXPECT_FALSE(table->pfnClosePort(port));
   EXPECT_EQ(fax_port->state, FaxPort::kInDocument);
 
+  // Three opens (the busy one included) handed out one handle: each opener may close it, a closed
+  // port closes again as closed, and only a close beyond the openers is refused.
   fax_port->state = FaxPort::kOpen;
   EXPECT_TRUE(table->pfnClosePort(port));
   EXPECT_EQ(fax_port->state, FaxPort::kClosed);
-  EXPECT_FALSE(table->pfnClosePort(port)) << "a closed handle is not the monitor's any more";
+  EXPECT_TRUE(table->pfnClosePort(port)) << "still held by another opener";
+  EXPECT_EQ(fax_port->state, FaxPort::kClosed);
+  EXPECT_TRUE(table->pfnClosePort(port));
+  EXPECT_FALSE(table->pfnClosePort(port)) << "a handle every opener closed is not the monitor's any more";
   EXPECT_FALSE(table->pfnClosePort(nullptr));
   DWORD read = 5;
   EXPECT_TRUE(table->pfnReadPort(nullptr, nullptr, 0, &read));

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SYSTEMTIME now{2026, 12, 6, 12, 23, 59, 58, 0};
   const LANGID language = size ? LANGID(data[0] & 0x1F) : 0;
-  std::string text = server::ExpandBannerText(format.c_str(), record, now, server::DateLocaleFor(language));
+  std::string text = server::ExpandBannerText(format.c_str(), record, now, LCID(language));
   // The drawing and coding are what a page costs; keep them to texts a banner can hold.
   if (text.size() > 600) return 0;
   server::BannerSettings settings;

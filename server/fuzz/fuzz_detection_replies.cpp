@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The remote's DIS fields come from the line's first bytes.
     int rate = line.empty() ? 0 : line[0] & 0x0F;
     int scan = line.size() < 2 ? 0 : line[1] & 0x07;
-    speeds.SetFromDis(rate, scan, (size & 1) != 0, (size & 2) != 0, (size & 4) != 0, nullptr);
+    speeds.SetSpeedFromDIS(rate, scan, (size & 1) != 0, (size & 2) != 0, (size & 4) != 0, nullptr);
     for (int steps = 0; speeds.FallBack(); ++steps)
       if (steps > engine::LineSpeeds::kEntries) abort();
     if (speeds.Index() < 0 || speeds.Index() >= engine::LineSpeeds::kEntries) abort();
     (void)speeds.Bps();
-    (void)speeds.Modulation(1);
+    (void)speeds.GetModulation(1);
   }
   return 0;
 }

@@ -24,7 +24,7 @@ SYSTEMTIME Noon12July2005() {
 
 TEST(BannerText, EveryCodeTakesItsValue) {
   shared::FaxSendRecord r = test::SampleJobRecord();
-  const DateLocale& en = DateLocaleFor(0x0409);
+  const LCID en = 0x0409;
   struct Case {
     const char* format;
     const char* expected;
@@ -41,7 +41,7 @@ TEST(BannerText, EveryCodeTakesItsValue) {
   for (const Case& c : cases) EXPECT_EQ(ExpandBannerText(c.format, r, Noon12July2005(), en), c.expected) << c.format;
 
   // The Japanese date puts the day name after the date.
-  EXPECT_EQ(ExpandBannerText("%d", r, Noon12July2005(), DateLocaleFor(0x0411)), "2005/07/12 \xE7\x81\xAB");
+  EXPECT_EQ(ExpandBannerText("%d", r, Noon12July2005(), LCID(0x0411)), "2005/07/12 \xE7\x81\xAB");
 }
 
 TEST(BannerText, LocalIdStaysWithinItsTwentyBytes) {
@@ -50,7 +50,7 @@ TEST(BannerText, LocalIdStaysWithinItsTwentyBytes) {
   std::fill_n(bytes.begin() + fsr::kLocalID.offset, 20, 'L');  // no NUL in the field
   std::fill_n(bytes.begin() + fsr::kReserved76.offset, 4, 'X');
   ASSERT_EQ(shared::FaxSendRecord::FromPacked(bytes.data(), bytes.size(), &r), shared::RecordError::kOk);
-  EXPECT_EQ(ExpandBannerText("[%i]", r, Noon12July2005(), DateLocaleFor(0x0409)), "[" + std::string(20, 'L') + "]");
+  EXPECT_EQ(ExpandBannerText("[%i]", r, Noon12July2005(), LCID(0x0409)), "[" + std::string(20, 'L') + "]");
 }
 
 TEST(BannerSettings, ReadFromTheProfileWithDefaults) {

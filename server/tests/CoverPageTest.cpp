@@ -204,9 +204,9 @@ TEST(CoverFields, FieldValuesStayWithinATextRecord) {
   shared::FaxSendRecord r;
   r.SetText(FaxText::kDestName, std::string(3000, 'n'));
   SYSTEMTIME now{};
-  EXPECT_EQ(CoverFieldText("%r", r, now, DateLocaleFor(0x409)).size(), 1399u);
+  EXPECT_EQ(CoverFieldText("%r", r, now, LCID(0x409)).size(), 1399u);
   r.SetText(FaxText::kDestName, std::string(1398, 'n') + "\xC3\xA9");  // é across the cut
-  EXPECT_EQ(CoverFieldText("%r", r, now, DateLocaleFor(0x409)), std::string(1398, 'n'));
+  EXPECT_EQ(CoverFieldText("%r", r, now, LCID(0x409)), std::string(1398, 'n'));
 }
 
 TEST(CoverFonts, LanguageClampsAndTheJapaneseFace) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 #include "platform/kernel/clock.h"
@@ -32,7 +33,7 @@ class DateTextsPerLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(DateTextsPerLocale, TextsAndPictures) {
   const LocaleCase& c = GetParam();
-  const DateLocale& locale = DateLocaleFor(c.language);
+  const LCID locale = c.language;
   EXPECT_EQ(FormatDateWithWeekday(c.time, locale), c.date_with_weekday);
   EXPECT_EQ(FormatTimeNoSeconds(c.time, locale), c.time_no_seconds);
   EXPECT_EQ(FormatLocaleDateTime(c.time, locale), std::string(c.date_with_weekday) + c.time_no_seconds);
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{0x0409, At(2005, 7, 12, 14, 5, 9), "Tue 7/12/2005 ", "2:05 PM", "ddd M/d/yyyy", "h:mm tt"},
         LocaleCase{0x0409, At(2000, 1, 1, 0, 0, 59), "Sat 1/1/2000 ", "12:00 AM", "ddd M/d/yyyy", "h:mm tt"},
         LocaleCase{0x0809, At(2005, 7, 12, 9, 30, 0), "Tue 12/07/2005 ", "09:30", "ddd dd/MM/yyyy", "HH:mm"},
+        LocaleCase{0x0407, At(2005, 7, 12, 14, 5, 9), "Di 12.07.2005 ", "14:05", "ddd dd.MM.yyyy", "HH:mm"},
         LocaleCase{0x0411, At(2005, 7, 12, 14, 5, 9), "2005/07/12 \xE7\x81\xAB ", "14:05", "ddd yyyy/MM/dd", "H:mm"},
         LocaleCase{0x0411, At(2000, 1, 1, 0, 0, 0), "2000/01/01 \xE5\x9C\x9F ", "0:00", "ddd yyyy/MM/dd", "H:mm"},
         // Languages without an entry: their primary language's, else US English.
@@ -75,21 +77,38 @@ TEST(DateTexts, SecondsLeaveTheTimePicture) {
 }
 
 TEST(DateTexts, PicturesNumbersAndDurations) {
-  const DateLocale& en = DateLocaleFor(0x0409);
+  const LCID en = 0x0409;
   SYSTEMTIME t = At(2005, 7, 12, 14, 5, 9);
-  EXPECT_EQ(FormatPicture("dddd dd MMM yy 'at' HH:mm:ss t ''", t, en), "Tue 12 Jul 05 at 14:05:09 P '");
+  EXPECT_EQ(FormatPicture("dddd dd MMM yy 'at' HH:mm:ss t ''", t, en), "Tuesday 12 Jul 05 at 14:05:09 P '");
+  EXPECT_EQ(FormatPicture("ddd d MMMM", t, en), "Tue 12 July");
   EXPECT_EQ(FormatNumericDate(t), " 7/12/2005");
   EXPECT_EQ(FormatSecondsMinSec(59, en), "0:59");
   EXPECT_EQ(FormatSecondsMinSec(60, en), "1:0");
   EXPECT_EQ(FormatSecondsMinSec(185, en), "3:5");
 }
 
-TEST(DateTexts, TheUsersLanguagePicksTheLocale) {
-  kernel::SetLanguageForTesting(0x0411);
-  EXPECT_EQ(CurrentDateLocale().language, 0x0411);
-  kernel::SetLanguageForTesting(0x0409);
-  EXPECT_EQ(CurrentDateLocale().language, 0x0409);
-  kernel::SetLanguageForTesting(0);
+// The user's language comes from LC_ALL, then LC_TIME, then LANG; no system locale data is read.
+TEST(DateTexts, TheEnvironmentPicksTheLanguage) {
+  struct Case {
+    const char* lang;
+    const char* lc_time;
+    const char* date_time;
+    const char* full_day;
+  } cases[] = {
+      {"de_DE.UTF-8", nullptr, "Di 12.07.2005 14:05", "Dienstag"},
+      {"de_DE.UTF-8", "ja_JP.UTF-8", "2005/07/12 \xE7\x81\xAB 14:05", "\xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5"},
+      {"en_US.UTF-8", nullptr, "Tue 7/12/2005 2:05 PM", "Tuesday"},
+      {"C", "de_DE", "Di 12.07.2005 14:05", "Dienstag"},
+  };
+  const SYSTEMTIME t = At(2005, 7, 12, 14, 5, 9);
+  unsetenv("LC_ALL");
+  for (const Case& c : cases) {
+    setenv("LANG", c.lang, 1);
+    if (c.lc_time) setenv("LC_TIME", c.lc_time, 1);
+    else unsetenv("LC_TIME");
+    EXPECT_EQ(FormatLocaleDateTime(t, CurrentDateLocale()), c.date_time) << c.lang;
+    EXPECT_EQ(FormatPicture("dddd", t, CurrentDateLocale()), c.full_day) << c.lang;
+  }
 }
 
 TEST(DateTexts, RecordDateOrderFollowsTheJobState) {
@@ -121,6 +140,9 @@ TEST(DateTexts, RecordDateOrderFollowsTheJobState) {
   EXPECT_TRUE(CompareFaxRecordDates(r, later));
   EXPECT_FALSE(CompareFaxRecordDates(later, r));
   EXPECT_FALSE(CompareFaxRecordDates(r, r));
+  EXPECT_FALSE(IsFaxRecordNotEarlier(r, later));
+  EXPECT_TRUE(IsFaxRecordNotEarlier(later, r));
+  EXPECT_TRUE(IsFaxRecordNotEarlier(r, r));
   kernel::SetClockForTesting(nullptr);
 }
 

@@ -41,7 +41,7 @@ TEST_F(FaxListDevices, PortsComeFromTheirProfileSections) {
   SetProfile("Port66", "Receive", "1x");
   SetProfile("Port66", "Class10", "1");
   Start();
-  const std::vector<DeviceRecord> devices = list_->Devices();
+  const std::vector<DeviceRecord> devices = list_->ListDevices();
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0].Port(), 2);
   EXPECT_EQ(devices[0].Flags(), shared::kDeviceSendEnabled | shared::kDeviceClass20);
@@ -90,11 +90,11 @@ TEST_F(FaxListDevices, ConfigureIsRefusedForMissingPortsAndNoFlagsAndNeverTouche
   EXPECT_EQ(ProfileValue("Port3", "Class1"), "0");
   EXPECT_EQ(ProfileValue("Port3", "Queue"), "2");
   EXPECT_EQ(ProfileValue("Port3", "Reset"), "ATZ");  // stored without its carriage return
-  EXPECT_EQ(list_->Devices().front().ResetText(), "ATZ");
+  EXPECT_EQ(list_->ListDevices().front().ResetText(), "ATZ");
 
   // While a send runs, a client can neither clear the busy bit nor add the other one.
   QueueJob({});
-  list_->Poll();
+  list_->SchedulePoll();
   ASSERT_EQ(PortFlags(3), 0x21 | shared::kDeviceBusySending);
   EXPECT_TRUE(list_->ConfigureDevice(device(3, 0x11 | shared::kDeviceBusyReceiving)));
   EXPECT_EQ(PortFlags(3), 0x11 | shared::kDeviceBusySending);
@@ -106,7 +106,7 @@ TEST_F(FaxListDevices, RemoveDeletesTheDeviceAndItsSection) {
   Start();
   EXPECT_FALSE(list_->RemoveDevice(4));
   EXPECT_TRUE(list_->RemoveDevice(3));
-  EXPECT_TRUE(list_->Devices().empty());
+  EXPECT_TRUE(list_->ListDevices().empty());
   EXPECT_EQ(ProfileValue("Port3", "Send"), "(none)");
   EXPECT_EQ(Events().back(), (PostedEvent{kEventListDevices, kEventDeviceChanged, 3, 0, 0, 0}));
   EXPECT_FALSE(list_->RemoveDevice(3));
@@ -114,9 +114,9 @@ TEST_F(FaxListDevices, RemoveDeletesTheDeviceAndItsSection) {
 
 TEST_F(FaxListDevices, DetectionRequestsOutsideThePortRangeAreIgnored) {
   Start();
-  for (int port : {-1, 67, 1000}) list_->DetectModems(port);
+  for (int port : {-1, 67, 1000}) list_->AddDevices(port);
   EXPECT_TRUE(list_->IsIdle());
-  list_->DetectModems(66);
+  list_->AddDevices(66);
   EXPECT_FALSE(list_->IsIdle());
 }
 
@@ -126,7 +126,7 @@ TEST_F(FaxListDevices, SettingsHaveDefaultsAndChangesArePosted) {
   EXPECT_EQ(list_->GetSetting("BannerSize"), "18");
   EXPECT_EQ(list_->GetSetting("AutoReceive"), "OFF");
   EXPECT_EQ(list_->GetSetting("ReceivePath"), "");
-  EXPECT_TRUE(list_->WriteSetting("BannerSize", "33"));
+  EXPECT_TRUE(list_->SetSetting("BannerSize", "33"));
   EXPECT_EQ(list_->GetSetting("BannerSize"), "33");
   EXPECT_TRUE(HasEvent(kEventListSettings, kEventSettingChanged, 0));
 }

@@ -89,7 +89,7 @@ class FaxListFixture : public ::testing::Test {
   bool PollUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      list_->Poll();
+      list_->SchedulePoll();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -97,7 +97,7 @@ class FaxListFixture : public ::testing::Test {
   }
   void Advance(int64_t ms) {
     clock_.Advance(ms);
-    list_->Poll();
+    list_->SchedulePoll();
   }
 
   std::vector<PostedEvent> Events() {
@@ -117,7 +117,7 @@ class FaxListFixture : public ::testing::Test {
     return false;
   }
   uint16_t PortFlags(int port) {
-    for (const shared::DeviceRecord& d : list_->Devices())
+    for (const shared::DeviceRecord& d : list_->ListDevices())
       if (d.Port() == port) return d.Flags();
     return 0;
   }

@@ -90,7 +90,7 @@ TEST_F(Scheduler, FailedStartRetriesAfterMinutesAndSecondsOrFailsWithItsCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.retries);
     const int32_t id = QueueJob({}, c.retries, 3700);
-    if (first) list_->Poll();  // the first poll scans at once, at 09:00:00
+    if (first) list_->SchedulePoll();  // the first poll scans at once, at 09:00:00
     else Advance(15 * kSecond);
     first = false;
     const shared::FaxSendRecord r = Stored(id);
@@ -127,15 +127,15 @@ TEST_F(Scheduler, CancelByIdEndsOnlyThatSession) {
   factory_.default_script.wait = true;
   Start();
   const int32_t id = QueueJob({});
-  list_->Poll();
+  list_->SchedulePoll();
   ASSERT_EQ(factory_.Created(), 1u);
   FakeSession* session = factory_.Session(0);
-  EXPECT_FALSE(list_->CancelSession(id + 100));
+  EXPECT_FALSE(list_->CancelById(id + 100));
   EXPECT_FALSE(session->Cancelled());
-  EXPECT_TRUE(list_->CancelSession(id));
+  EXPECT_TRUE(list_->CancelById(id));
   ASSERT_TRUE(WaitAdded(id, shared::kLogFailed));
   EXPECT_EQ(Stored(id).Get(fsr::kFe), 5);
-  EXPECT_FALSE(list_->CancelSession(id));  // it has ended
+  EXPECT_FALSE(list_->CancelById(id));  // it has ended
 }
 
 TEST_F(Scheduler, ReceiveIsStoredWhenACallCameAndReArmedThreeSecondsAfterThePortIsFree) {
@@ -202,7 +202,7 @@ TEST_F(Scheduler, DueSendStopsTheWaitingReceiveAndTakesThePortWhenItIsFree) {
   ASSERT_TRUE(PollUntil([&] { return list_->IsIdle(); }));
   EXPECT_EQ(factory_.Created(), 1u);  // the send waits for the port, the poll did not
   Advance(3 * kSecond);                // the receive's port hold ends
-  list_->Poll();                       // the send goes at once, not at the next 15 s scan
+  list_->SchedulePoll();                       // the send goes at once, not at the next 15 s scan
   ASSERT_EQ(factory_.Created(), 2u);
   EXPECT_FALSE(factory_.Session(1) && factory_.Session(1)->IsReceive());
   ASSERT_TRUE(WaitAdded(id, shared::kLogCompleted));
@@ -232,7 +232,7 @@ TEST_F(Scheduler, AReceiveStoppedForASendThatCannotStartComesBack) {
   ASSERT_TRUE(receive->Stopped());
   ASSERT_TRUE(PollUntil([&] { return list_->IsIdle(); }));
   Advance(3 * kSecond);
-  list_->Poll();  // the send could not start
+  list_->SchedulePoll();  // the send could not start
   EXPECT_EQ(Stored(id).Get(fsr::kLog), shared::kLogFailed);
   EXPECT_EQ(factory_.Created(), 2u);
   Advance(3 * kSecond);
@@ -248,7 +248,7 @@ TEST_F(Scheduler, StopAllCancelsAndJoinsEveryWorker) {
   factory_.default_script.wait = true;
   Start();
   const int32_t id = QueueJob({});
-  list_->Poll();
+  list_->SchedulePoll();
   ASSERT_EQ(factory_.Created(), 2u);
   EXPECT_FALSE(list_->SessionsIdle());
   EXPECT_FALSE(list_->IsIdle());
@@ -295,7 +295,7 @@ TEST_F(Scheduler, TurningAutoReceiveOffCancelsWaitingReceivesWithoutWaitingForTh
   FakeSession* receive = factory_.Session(0);
   ASSERT_TRUE(PollUntil([&] { return receive->Running(); }));
 
-  EXPECT_TRUE(list_->WriteSetting("AutoReceive", "OFF"));
+  EXPECT_TRUE(list_->SetSetting("AutoReceive", "OFF"));
   EXPECT_TRUE(receive->Cancelled());
   EXPECT_FALSE(receive->RunReturned());  // the setting did not wait for it
   EXPECT_EQ(list_->GetSetting("AutoReceive"), "OFF");
@@ -308,7 +308,7 @@ TEST_F(Scheduler, TurningAutoReceiveOffCancelsWaitingReceivesWithoutWaitingForTh
   EXPECT_EQ(PortFlags(4) & shared::kDeviceBusyFlags, 0);
 
   factory_.default_script.ignore_cancel = false;
-  EXPECT_TRUE(list_->WriteSetting("AutoReceive", "on"));
+  EXPECT_TRUE(list_->SetSetting("AutoReceive", "on"));
   EXPECT_EQ(factory_.Created(), 2u);
 }
 
@@ -324,7 +324,7 @@ TEST_F(Scheduler, AnswerSettingsReachWaitingReceivesAndLaterSessions) {
   EXPECT_EQ(factory_.answer_mode, 1);
 
   QueueJob({});
-  list_->Poll();
+  list_->SchedulePoll();
   ASSERT_EQ(factory_.Created(), 2u);
   FakeSession* receive = factory_.Session(0);
   FakeSession* send = factory_.Session(1);
@@ -332,7 +332,7 @@ TEST_F(Scheduler, AnswerSettingsReachWaitingReceivesAndLaterSessions) {
   ASSERT_TRUE(receive->IsReceive());
   EXPECT_FALSE(list_->SessionsIdle());
 
-  list_->WriteSetting("AnswerNow", "1");
+  list_->SetSetting("AnswerNow", "1");
   EXPECT_EQ(receive->AnswerNowCalls(), 1);
   EXPECT_EQ(send->AnswerNowCalls(), 0);
 
@@ -347,7 +347,7 @@ TEST_F(Scheduler, AnswerSettingsReachWaitingReceivesAndLaterSessions) {
   };
   for (const auto& s : settings) {
     SCOPED_TRACE(std::string(s.key) + "=" + s.value);
-    EXPECT_TRUE(list_->WriteSetting(s.key, s.value));
+    EXPECT_TRUE(list_->SetSetting(s.key, s.value));
     EXPECT_EQ(factory_.ring_count, s.ring_count);
     EXPECT_EQ(factory_.answer_mode, s.answer_mode);
   }
@@ -360,7 +360,7 @@ TEST_F(Scheduler, ModemTextsReachTheSessionWithOneCarriageReturn) {
   AddPort(3);
   Start();
   QueueJob({});
-  list_->Poll();
+  list_->SchedulePoll();
   ASSERT_EQ(factory_.Created(), 1u);
   // The setup is inspected while the session lives: it ends at once, but is deleted only after
   // the port hold.
@@ -371,7 +371,7 @@ TEST_F(Scheduler, ModemTextsReachTheSessionWithOneCarriageReturn) {
   EXPECT_EQ(factory_.Session(0)->Setup().record.Get(fsr::kPort), 3);
   EXPECT_EQ(factory_.Session(0)->Setup().record.Get(fsr::kFaxClass), shared::kFaxClass1);
 
-  shared::DeviceRecord device = list_->Devices().front();
+  shared::DeviceRecord device = list_->ListDevices().front();
   device.SetResetText("ATZ\r");
   device.SetInitText("AT&F1");
   ASSERT_TRUE(list_->ConfigureDevice(device));

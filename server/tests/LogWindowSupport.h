@@ -9,8 +9,8 @@
 namespace vx::server::testing {
 
 // A created frame, or nullptr when it could not be made.
-inline std::unique_ptr<ServerFrame> QuietFrame(HINSTANCE resources) {
-  auto frame = std::make_unique<ServerFrame>(GetModuleHandleA(nullptr), resources, false, true,
+inline std::unique_ptr<CMainFrame> QuietFrame(HINSTANCE resources) {
+  auto frame = std::make_unique<CMainFrame>(GetModuleHandleA(nullptr), resources, false, true,
                                              ServerFrameHooks{[] { return true; }, [] {}, [] { return 0; }});
   if (!frame->Create()) return nullptr;
   return frame;

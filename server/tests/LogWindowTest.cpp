@@ -39,13 +39,13 @@ class LogWindowTest : public ::testing::Test {
     FreeLibrary(resources_);
   }
 
-  std::string Text(const LogWindow& window) const {
+  std::string Text(const CTolvexView& window) const {
     char buffer[4096] = {};
     GetDlgItemTextA(window.Window(), kLogTextControl, buffer, sizeof buffer);
     return buffer;
   }
   // The category names a list shows, and each item's category number.
-  std::vector<std::pair<std::string, int>> List(const LogWindow& window, int id) const {
+  std::vector<std::pair<std::string, int>> List(const CTolvexView& window, int id) const {
     std::vector<std::pair<std::string, int>> items;
     int count = static_cast<int>(SendDlgItemMessageA(window.Window(), id, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -55,22 +55,22 @@ class LogWindowTest : public ::testing::Test {
     }
     return items;
   }
-  void Click(const LogWindow& window, int id) {
+  void Click(const CTolvexView& window, int id) {
     SendMessageA(window.Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
-  void Select(const LogWindow& window, int list, int index) {
+  void Select(const CTolvexView& window, int list, int index) {
     SendDlgItemMessageA(window.Window(), list, LB_SETSEL, TRUE, index);
   }
 
   HINSTANCE resources_ = nullptr;
-  std::unique_ptr<ServerFrame> frame_;
+  std::unique_ptr<CMainFrame> frame_;
   LogWindowSink sink_;
 };
 
 using Items = std::vector<std::pair<std::string, int>>;
 
 TEST_F(LogWindowTest, ButtonsMoveCategoriesBetweenTheListsAndSwitchThem) {
-  LogWindow window(sink_);
+  CTolvexView window(sink_);
   ASSERT_TRUE(window.Create(resources_, frame_->Window()));
   EXPECT_TRUE(List(window, kEnabledListControl).empty());
   EXPECT_EQ(List(window, kDisabledListControl),
@@ -106,7 +106,7 @@ TEST_F(LogWindowTest, ButtonsMoveCategoriesBetweenTheListsAndSwitchThem) {
 TEST_F(LogWindowTest, ShowsLinesCutAtBreaksOnceTheGuiThreadRuns) {
   sink_.EnableAll(true);
   sink_.Write(kLogCatGeneral, "before");  // written before the window: shown at creation
-  LogWindow window(sink_);
+  CTolvexView window(sink_);
   ASSERT_TRUE(window.Create(resources_, frame_->Window()));
   EXPECT_EQ(Text(window), "before");
 
@@ -132,7 +132,7 @@ TEST_F(LogWindowTest, ShowsLinesCutAtBreaksOnceTheGuiThreadRuns) {
 
 TEST_F(LogWindowTest, ClearEmptiesTheWindowAndTheKeptText) {
   sink_.EnableAll(true);
-  LogWindow window(sink_);
+  CTolvexView window(sink_);
   ASSERT_TRUE(window.Create(resources_, frame_->Window()));
   sink_.Write(kLogCatGeneral, "old line\r");
   vx::user::PumpPendingMessages();
@@ -147,7 +147,7 @@ TEST_F(LogWindowTest, ClearEmptiesTheWindowAndTheKeptText) {
 TEST_F(LogWindowTest, OutputAfterTheWindowIsGoneIsStillKept) {
   sink_.EnableAll(true);
   {
-    LogWindow window(sink_);
+    CTolvexView window(sink_);
     ASSERT_TRUE(window.Create(resources_, frame_->Window()));
   }
   sink_.Write(kLogCatGeneral, "still logged");
@@ -174,7 +174,7 @@ TEST_F(LogWindowTest, AboutCommandOfTheFrameShowsTheVersionLine) {
 
 TEST_F(LogWindowTest, LogFileButtonSendsLinesToTheChosenFileUntilClosed) {
   sink_.EnableAll(true);
-  LogWindow window(sink_);
+  CTolvexView window(sink_);
   ASSERT_TRUE(window.Create(resources_, frame_->Window()));
   sink_.Write(kLogCatGeneral, "shown\r");
   vx::user::PumpPendingMessages();

@@ -28,7 +28,7 @@ class Detection : public FaxListFixture {
   // Runs detection of COM3 to its end; false when it did not end in time.
   bool Detect() {
     const size_t before = Finished();
-    list_->DetectModems(3);
+    list_->AddDevices(3);
     return PollUntil([&] { return Finished() > before; });
   }
   size_t Finished() {
@@ -101,7 +101,7 @@ TEST_F(Detection, AReplyWithoutAClassIsAskedFourTimesInAll) {
                Cmd("AT+FCLASS=?", zero), Cmd("AT+FCLASS=?", zero), Cmd("never", "")});
   ASSERT_TRUE(Detect());
   EXPECT_EQ(Count(modem.Transcript(), "> AT+FCLASS=?"), 4) << modem.Transcript();
-  EXPECT_TRUE(list_->Devices().empty());
+  EXPECT_TRUE(list_->ListDevices().empty());
 }
 
 TEST_F(Detection, FailedRepliesLeaveThePortUnconfigured) {
@@ -121,7 +121,7 @@ TEST_F(Detection, FailedRepliesLeaveThePortUnconfigured) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Detect());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));  // no time-out needed
-    EXPECT_TRUE(list_->Devices().empty());
+    EXPECT_TRUE(list_->ListDevices().empty());
   }
 }
 
@@ -145,9 +145,9 @@ TEST_F(Detection, AMissingPortEndsTheJobAtOnce) {
   std::filesystem::create_directories(vx::test::Root() + "/machine/serial");
   std::ofstream(vx::test::Root() + "/machine/serial/COM7") << vx::test::Root() + "/no-such-tty\n";
   Start();
-  list_->DetectModems(7);
+  list_->AddDevices(7);
   ASSERT_TRUE(PollUntil([&] { return HasEvent(kEventListDevices, kEventDetectionFinished, 0); }));
-  EXPECT_TRUE(list_->Devices().empty());
+  EXPECT_TRUE(list_->ListDevices().empty());
 }
 
 }  // namespace

@@ -36,19 +36,19 @@ HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 // The port side of the fax list, in memory.
 class FakeFaxList : public FaxListServices {
  public:
-  void DetectModems(int port) override { detected.push_back(port); }
-  bool CancelSession(int32_t id) override { return id == running_id; }
+  void AddDevices(int port) override { detected.push_back(port); }
+  bool CancelById(int32_t id) override { return id == running_id; }
   bool ConfigureDevice(const shared::DeviceRecord& d) override {
     if (d.Port() < 1 || d.Port() > 66) return false;
     devices.push_back(d);
     return true;
   }
   std::string GetSetting(const std::string& key) override { return settings[key]; }
-  bool WriteSetting(const std::string& key, const std::string& value) override {
+  bool SetSetting(const std::string& key, const std::string& value) override {
     settings[key] = value;
     return true;
   }
-  std::vector<shared::DeviceRecord> Devices() override { return devices; }
+  std::vector<shared::DeviceRecord> ListDevices() override { return devices; }
   bool RemoveDevice(int port) override {
     return std::erase_if(devices, [port](const shared::DeviceRecord& d) { return d.Port() == port; }) > 0;
   }
@@ -101,7 +101,7 @@ class ServerCommTest : public ::testing::Test {
   std::vector<DecodedReply> Ask(Client& c, const std::vector<uint8_t>& request) {
     c.Send(request);
     vx::user::PumpPendingMessages();
-    comm_->Poll();
+    comm_->ServerPoll();
     return c.Messages();
   }
   DecodedReply AskOne(Client& c, const std::vector<uint8_t>& request) {
@@ -220,7 +220,7 @@ TEST_F(ServerCommTest, EventsGoToEverySubscriberWhateverItsMask) {
   const char setting[] = "RingCount\0003";
   comm_->PostEvent(kEventListSettings, kEventSettingChanged, setting, sizeof setting);
   comm_->PostEvent(kEventListDevices, kEventDetectionFinished, nullptr, 0);
-  comm_->Poll();
+  comm_->ServerPoll();
   EXPECT_TRUE(never.Messages().empty());
   EXPECT_TRUE(quit.Messages().empty());
   auto events = four.Messages();
@@ -248,18 +248,18 @@ TEST_F(ServerCommTest, BroadcastPausesDelayLaterEventsWithoutBlockingRequests) {
   EXPECT_EQ(replies[1].command, 10);  // then the reply
 
   clock_.Advance(2999);
-  comm_->Poll();
+  comm_->ServerPoll();
   EXPECT_TRUE(c.Messages().empty());
   clock_.Advance(1);
-  comm_->Poll();  // the pending event goes; the failed one first waits its own pause
+  comm_->ServerPoll();  // the pending event goes; the failed one first waits its own pause
   auto next = c.Messages();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].command, 1);
   clock_.Advance(2999);
-  comm_->Poll();
+  comm_->ServerPoll();
   EXPECT_TRUE(c.Messages().empty());
   clock_.Advance(1);
-  comm_->Poll();
+  comm_->ServerPoll();
   next = c.Messages();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].command, 8);
@@ -320,7 +320,7 @@ TEST_F(ServerCommTest, SeveralRequestsOfOneClientAreServedInOnePoll) {
   Client c;
   for (int i = 0; i < 5; ++i) c.Send(EncodeRequest(kCmdCount, shared::kLogPending));
   vx::user::PumpPendingMessages();
-  comm_->Poll();
+  comm_->ServerPoll();
   EXPECT_EQ(c.Messages().size(), 5u);
 }
 
@@ -334,7 +334,7 @@ TEST_F(ServerCommTest, TheHundredAndFirstConnectionIsRefused) {
   EXPECT_FALSE(extra.IsConnected());
   EXPECT_EQ(comm_->ConnectionCount(), 100u);
   clients[10]->Endpoint().Disconnect();
-  comm_->Poll();
+  comm_->ServerPoll();
   Client again;
   EXPECT_TRUE(again.IsConnected());
   ExpectReply(AskOne(again, EncodeRequest(kCmdCount, 1)), 16, 0, 8, "new client served");
@@ -360,10 +360,10 @@ TEST_F(ServerCommTest, AKilledClientGivesItsPlaceBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(WIFSIGNALED(status));
-  comm_->Poll();  // takes its subscription, or finds it gone
+  comm_->ServerPoll();  // takes its subscription, or finds it gone
   comm_->PostEvent(kEventListDevices, kEventDetectionFinished, nullptr, 0);
   clock_.Advance(2000);
-  comm_->Poll();  // the event to the dead subscriber fails, and the walk drops it
+  comm_->ServerPoll();  // the event to the dead subscriber fails, and the walk drops it
   EXPECT_EQ(comm_->ConnectionCount(), 99u);
   Client newcomer;
   EXPECT_TRUE(newcomer.IsConnected());

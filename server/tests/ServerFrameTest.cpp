@@ -32,7 +32,7 @@ class ServerFrameTest : public ::testing::Test {
 };
 
 TEST_F(ServerFrameTest, TrayTipCountsQueuedFaxes) {
-  ServerFrame frame(GetModuleHandleA(nullptr), resources_, false, false, hooks_);
+  CMainFrame frame(GetModuleHandleA(nullptr), resources_, false, false, hooks_);
   ASSERT_TRUE(frame.Create());
   EXPECT_EQ(FindWindowA(nullptr, kServerWindowTitle), frame.Window());
   auto icons = shell::TrayIcons();
@@ -60,13 +60,13 @@ TEST_F(ServerFrameTest, TrayTipCountsQueuedFaxes) {
 }
 
 TEST_F(ServerFrameTest, HiddenFrameHasNoTrayIcon) {
-  ServerFrame frame(GetModuleHandleA(nullptr), resources_, false, true, hooks_);
+  CMainFrame frame(GetModuleHandleA(nullptr), resources_, false, true, hooks_);
   ASSERT_TRUE(frame.Create());
   EXPECT_TRUE(shell::TrayIcons().empty());
 }
 
 TEST_F(ServerFrameTest, CloseWhileBusyStopsSessionsAndClosesOnceTheyEnded) {
-  ServerFrame frame(GetModuleHandleA(nullptr), resources_, false, false, hooks_);
+  CMainFrame frame(GetModuleHandleA(nullptr), resources_, false, false, hooks_);
   ASSERT_TRUE(frame.Create());
   idle_ = false;
   SendMessageA(frame.Window(), WM_COMMAND, kCmdCloseServer, 0);
@@ -87,7 +87,7 @@ TEST_F(ServerFrameTest, CloseWhileBusyStopsSessionsAndClosesOnceTheyEnded) {
 }
 
 TEST_F(ServerFrameTest, ClientCommandLineIsTheWholeRegistryValue) {
-  EXPECT_EQ(ServerFrame::ClientCommandLine(), "");
+  EXPECT_EQ(CMainFrame::ClientCommandLine(), "");
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kClientApplicationKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -96,7 +96,7 @@ TEST_F(ServerFrameTest, ClientCommandLineIsTheWholeRegistryValue) {
                            DWORD(command.size() + 1)),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  EXPECT_EQ(ServerFrame::ClientCommandLine(), command);
+  EXPECT_EQ(CMainFrame::ClientCommandLine(), command);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class ServerFrameViewTest : public ::testing::Test {
     sink_.RegisterCategory("Faxlist Class", kLogCatFaxlist);
     sink_.EnableAll(true);
     sink_.Write(kLogCatGeneral, "Fax server started\r");
-    log_ = std::make_unique<LogWindow>(sink_);
+    log_ = std::make_unique<CTolvexView>(sink_);
     ASSERT_TRUE(log_->Create(resources_, frame_->Window()));
     SendMessageA(frame_->Window(), WM_COMMAND, kCmdShowLog, 0);
     UpdateWindow(frame_->Window());
@@ -76,9 +76,9 @@ class ServerFrameViewTest : public ::testing::Test {
 
   vx::xtest::Xvfb xvfb_;  // outlives the windows, which the fixture closes first
   HINSTANCE resources_ = nullptr;
-  std::unique_ptr<ServerFrame> frame_;
+  std::unique_ptr<CMainFrame> frame_;
   LogWindowSink sink_;
-  std::unique_ptr<LogWindow> log_;
+  std::unique_ptr<CTolvexView> log_;
 };
 
 // 0x00RRGGBB of a system colour.

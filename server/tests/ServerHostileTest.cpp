@@ -42,12 +42,12 @@ constexpr int kAnswerBoundMs = 2 * int(kClientWriteTimeoutMs) + 2000;
 class StoringFaxList : public FaxListServices {
  public:
   explicit StoringFaxList(FaxDatabase* db) : db_(db) {}
-  void DetectModems(int) override {}
-  bool CancelSession(int32_t) override { return false; }
+  void AddDevices(int) override {}
+  bool CancelById(int32_t) override { return false; }
   bool ConfigureDevice(const shared::DeviceRecord&) override { return false; }
   std::string GetSetting(const std::string&) override { return {}; }
-  bool WriteSetting(const std::string&, const std::string&) override { return false; }
-  std::vector<shared::DeviceRecord> Devices() override { return {}; }
+  bool SetSetting(const std::string&, const std::string&) override { return false; }
+  std::vector<shared::DeviceRecord> ListDevices() override { return {}; }
   bool RemoveDevice(int) override { return false; }
   int32_t ScheduleFax(const FaxSendRecord& job) override {
     FaxSendRecord record = job;
@@ -162,7 +162,7 @@ class ServerHostileTest : public ::testing::Test {
         next_event += std::chrono::milliseconds(50);
       }
       vx::user::PumpPendingMessages();
-      if (mode != Mode::kOnlyTakeRequests) comm_->Poll();
+      if (mode != Mode::kOnlyTakeRequests) comm_->ServerPoll();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -342,7 +342,7 @@ class ServerMalformedRecordTest : public ServerHostileTest {
   DecodedReply AskOne(ServerClient& client, uint16_t command, const FaxSendRecord& r) {
     client.Send(command, int32_t(r.Size()), r.Data(), r.Size());
     vx::user::PumpPendingMessages();
-    comm_->Poll();
+    comm_->ServerPoll();
     std::vector<DecodedReply> replies = client.TakeMessages();
     EXPECT_EQ(replies.size(), 1u);
     return replies.empty() ? DecodedReply{} : replies[0];

@@ -47,7 +47,7 @@ std::string FilterPages::PageData(int handle, int page, FAXIMAGEINFO* info) {
   return data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
 }
 
-int PageDataPath::TxPage() {
+int PageDataPath::TxPageData() {
   const auto& files = modem_.Pages();
   while (file_ < files.size() && page_ >= files[file_].pages) {
     ++file_;
@@ -61,7 +61,7 @@ int PageDataPath::TxPage() {
   // RTC: six EOLs, the first on a byte boundary like every EOL the filter writes.
   coded += std::string("\x00\x08\x80\x00\x08\x80\x00\x08\x80", 9);
   std::string wire = Stuff(coded);
-  return modem_.Transmit(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size())) == engine::kPortOk ? 1 : 5;
+  return modem_.TransmitLow(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size())) == engine::kPortOk ? 1 : 5;
 }
 
 bool WriteSentPage(const std::string& path, const PageDataPath::SentPage& page, std::string* error) {

@@ -38,7 +38,7 @@ class FilterPages : public engine::PageImageSource {
 class PageDataPath : public engine::testing::Class1DataPath {
  public:
   PageDataPath(engine::FaxModem& modem, FilterPages& pages) : Class1DataPath(modem), modem_(modem), pages_(pages) {}
-  int TxPage() override;
+  int TxPageData() override;
   struct SentPage {
     std::string coded;  // as sent, before RTC and DLE stuffing
     int lines = 0;

@@ -178,7 +178,7 @@ void FrameSeeds(SeedWriter& out) {
   speeds.ParseModemSpeeds("24,48,72,96,73,97,121,145");
   T30Frames frames(session, speeds, nullptr);
   HdlcEncoder line(1 << 16);
-  line.Flags(30);
+  line.FillFlags(30);
   const int codes[] = {kDIS, kCSI, kCFR, kFTT, kMCF, kRTN, kPPR, kRR, kDCS, kTSI, kDCN, kMPS, kEOP, kCTC, kPPS};
   for (int code : codes) {
     std::vector<uint8_t> f = frames.Build(code, true);
@@ -187,8 +187,8 @@ void FrameSeeds(SeedWriter& out) {
     uint16_t fcs = t30::FrameCheck(f.data(), f.size());
     f.push_back(uint8_t(fcs >> 8));
     f.push_back(uint8_t(fcs));
-    line.Frame(f.data(), f.size());
-    line.Flags(2);
+    line.EncodeHDLC(f.data(), f.size());
+    line.FillFlags(2);
   }
   out.Put("engine/fuzz/corpus/fuzz_hdlc_decoder", "frames", line.Take(true));
 }
@@ -226,15 +226,15 @@ void EcmSeeds(SeedWriter& out) {
     seed.insert(seed.end(), bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 255));
   };
   for (int i = 0; i < 300; ++i) {
-    std::vector<uint8_t> fcd = tx.BuildFcd();
+    std::vector<uint8_t> fcd = tx.BuildFCD();
     if (fcd.empty()) break;
     record(0, fcd);
   }
-  for (int i = 0; i < 3; ++i) record(2, tx.BuildRcp());
-  record(3, tx.BuildPps(kEOP, true));
+  for (int i = 0; i < 3; ++i) record(2, tx.BuildRCP());
+  record(3, tx.BuildPPS(kEOP, true));
   EcmReceiver rx(nullptr);
   rx.SetFrameSize(64);
-  record(4, rx.BuildPpr(true));
+  record(4, rx.BuildPPR(true));
   record(5, {});
   out.Put("engine/fuzz/corpus/fuzz_ecm_receiver", "block", seed);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/controls/WKCsvFile.h"
+#include "platform/kernel/locale.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -72,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"forced", "plain", true, "\"plain\"", true},
                       QuoteCase{"multibyte", "Grüße", false, "Grüße", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under code page 932 the double-byte ideographic space at either end is white space too; other
+// code pages keep its bytes as plain text.
+TEST(CsvSetColumnText, TheIdeographicSpaceAtAnEndIsQuotedUnderShiftJis) {
+  struct Case {
+    UINT code_page;
+    const char* text;
+    bool quoted;
+  } cases[] = {
+      {932, "\x81\x40a", true},
+      {932, "a\x81\x40", true},
+      {932, "a\x81\x40b", false},
+      {932, "\x88\x9f", false},  // a kanji, not a space
+      {0, "a\x81\x40", false},
+  };
+  for (const Case& c : cases) {
+    vx::kernel::SetCodePageForTesting(c.code_page);
+    TypedCsvFile csv;
+    csv.SetColumnCount(1);
+    ASSERT_TRUE(csv.SetColumnText(0, c.text, FALSE));
+    EXPECT_EQ(csv.Column(0).m_nType, c.quoted ? CWKCsvFile::typeQuoted : 0) << c.code_page << " " << c.text;
+  }
+  vx::kernel::SetCodePageForTesting(0);
+}
 
 TEST(CsvColumns, IndexesOutsideTheCountAreRefused) {
   CWKCsvFile csv;

@@ -42,7 +42,7 @@ int Class1DataPath::SendFrame(int code, int final_frame) {
     }
   }
   std::string wire = Stuff(raw);
-  int st = modem_.Transmit(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size()));
+  int st = modem_.TransmitLow(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size()));
   return st == kPortOk ? 1 : 7;
 }
 
@@ -97,13 +97,13 @@ int Class1DataPath::ReceiveFrame(int* code) {
   return 1;
 }
 
-int Class1DataPath::TxPage() {
+int Class1DataPath::TxPageData() {
   // A few all-white coded lines and RTC; enough to stand for a page on a scripted line.
   std::string raw;
   for (int i = 0; i < 4; ++i) raw += std::string("\x00\x80\xB2\x59\x01", 5);
   for (int i = 0; i < 3; ++i) raw += std::string("\x00\x08\x80", 3);
   std::string wire = Stuff(raw);
-  return modem_.Transmit(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size())) == kPortOk ? 1 : 5;
+  return modem_.TransmitLow(reinterpret_cast<const BYTE*>(wire.data()), DWORD(wire.size())) == kPortOk ? 1 : 5;
 }
 
 int Class1DataPath::NextPage() {
@@ -133,7 +133,7 @@ int Class1DataPath::FallBack() {
   return 1;
 }
 
-int Class1DataPath::CheckTcf(int* verdict) {
+int Class1DataPath::CheckTCF(int* verdict) {
   std::string data;
   int r = ReadData(&data);
   if (r != 1) return r;
@@ -146,7 +146,7 @@ int Class1DataPath::CheckTcf(int* verdict) {
   return 1;
 }
 
-int Class1DataPath::RxPage() {
+int Class1DataPath::ReceivePage() {
   std::string data;
   int r = ReadData(&data);
   if (r != 1) return r;
@@ -162,6 +162,6 @@ int Class1DataPath::RxDle(char pair[2]) {
   return modem_.Status();
 }
 
-int Class1DataPath::Modulation(int) { return kSpeeds[speed_index_].modulation; }
+int Class1DataPath::GetModulation(int) { return kSpeeds[speed_index_].modulation; }
 
 }  // namespace vx::engine::testing

@@ -19,18 +19,18 @@ class Class1DataPath : public T30DataPath {
   int SendFrame(int code, int final_frame) override;
   int ReceiveFrame(int* code) override;
   std::string LastReceived() const override { return last_; }
-  int TxPage() override;
+  int TxPageData() override;
   int NextPage() override;
   int PrepPage() override { return 1; }
-  int TxColor() override { return 18; }
+  int TxColorPage() override { return 18; }
   int RxSpeed(int, int, int) override { return 1; }
   bool ModemSpeeds(const std::string& list) override;
   int FallBack() override;
-  int CheckTcf(int* verdict) override;
-  int RxPage() override;
-  int EcmSave() override { return 1; }
+  int CheckTCF(int* verdict) override;
+  int ReceivePage() override;
+  int SaveEcmPage() override { return 1; }
   int RxDle(char pair[2]) override;
-  int Modulation(int column) override;
+  int GetModulation(int column) override;
 
   static uint8_t Reverse(uint8_t b);
   static std::string Stuff(const std::string& raw);  // doubles DLE, appends DLE ETX

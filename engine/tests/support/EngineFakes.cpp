@@ -73,7 +73,7 @@ int ScriptedIo::SendString(const char* text) {
   return status_ = kPortOk;
 }
 
-int ScriptedIo::Transmit(const BYTE* data, DWORD length) {
+int ScriptedIo::TransmitLow(const BYTE* data, DWORD length) {
   return SendString(std::string(reinterpret_cast<const char*>(data), length).c_str());
 }
 
@@ -148,7 +148,7 @@ int FakeDataPath::ReceiveFrame(int* code) {
   return r;
 }
 
-int FakeDataPath::TxPage() {
+int FakeDataPath::TxPageData() {
   ++tx_pages;
   if (modem) modem->Feed(page_reply);
   return tx_page_result;
@@ -166,7 +166,7 @@ bool FakeDataPath::ModemSpeeds(const std::string& list) {
   return !list.empty() && list.find_first_not_of("0123456789,") == std::string::npos;
 }
 
-int FakeDataPath::CheckTcf(int* verdict) {
+int FakeDataPath::CheckTCF(int* verdict) {
   *verdict = 1;
   return check_tcf_result;
 }

@@ -42,7 +42,7 @@ class ScriptedIo : public ModemIo {
 
   int Status() const override { return status_; }
   int SendString(const char* text) override;
-  int Transmit(const BYTE* data, DWORD length) override;
+  int TransmitLow(const BYTE* data, DWORD length) override;
   BYTE GetBufferedChar() override;
   int Flush(int side) override;
   DWORD SetReadTimeout(DWORD ms) override;
@@ -88,18 +88,18 @@ class FakeDataPath : public T30DataPath {
   int SendFrame(int code, int final_frame) override;
   int ReceiveFrame(int* code) override;
   std::string LastReceived() const override { return {}; }
-  int TxPage() override;
+  int TxPageData() override;
   int NextPage() override { return 1; }
   int PrepPage() override;
-  int TxColor() override { return 1; }
+  int TxColorPage() override { return 1; }
   int RxSpeed(int, int, int) override { return 1; }
   bool ModemSpeeds(const std::string& list) override;
   int FallBack() override { return 0; }
-  int CheckTcf(int* verdict) override;
-  int RxPage() override { return rx_page_result; }
-  int EcmSave() override { return ecm_save_result; }
+  int CheckTCF(int* verdict) override;
+  int ReceivePage() override { return rx_page_result; }
+  int SaveEcmPage() override { return ecm_save_result; }
   int RxDle(char pair[2]) override;
-  int Modulation(int column) override { return column == 1 ? 96 : 96; }
+  int GetModulation(int column) override { return column == 1 ? 96 : 96; }
 };
 
 // A session over a ScriptedIo and a FakeDataPath; record values are kept in maps.

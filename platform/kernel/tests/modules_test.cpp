@@ -73,6 +73,25 @@ TEST_F(Modules, ProceduresByNameAndOrdinalAndReferenceCounts) {
   EXPECT_FALSE(FreeLibrary(a));
 }
 
+TEST_F(Modules, TheEntryPointRunsOnFirstLoadAndLastFreeAndMayRefuse) {
+  unsetenv("VX_TEST_ENTRY_LOG");
+  HMODULE a = LoadLibraryA("vxtestmod");
+  HMODULE b = LoadLibraryA("vxtestmod");
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(getenv("VX_TEST_ENTRY_LOG"), "1");  // attached once
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_STREQ(getenv("VX_TEST_ENTRY_LOG"), "1");
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_STREQ(getenv("VX_TEST_ENTRY_LOG"), "10");  // detached with the last reference
+
+  setenv("VX_TEST_ENTRY_FAIL", "1", 1);
+  EXPECT_EQ(LoadLibraryA("vxtestmod"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_DLL_INIT_FAILED);
+  EXPECT_EQ(GetModuleHandleA("vxtestmod"), nullptr);
+  unsetenv("VX_TEST_ENTRY_FAIL");
+  EXPECT_STREQ(getenv("VX_TEST_ENTRY_LOG"), "101");  // a refused attach is not detached
+}
+
 TEST_F(Modules, BundlesLoadAsModulesWithTheirResources) {
   HMODULE m = LoadLibraryA("TESTRES.DLL");
   ASSERT_NE(m, nullptr);

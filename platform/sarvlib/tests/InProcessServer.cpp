@@ -11,7 +11,7 @@ InProcessServer::InProcessServer(server::FaxListServices* list, server::FaxLogSe
     ready_ = true;
     while (!stop_) {
       vx::user::PumpPendingMessages();
-      comm_->Poll();
+      comm_->ServerPoll();
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
     comm_.reset();

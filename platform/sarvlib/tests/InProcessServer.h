@@ -20,8 +20,8 @@ namespace vx::sarvlib::testing {
 
 class RecordingFaxList : public server::FaxListServices {
  public:
-  void DetectModems(int port) override { detected.push_back(port); }
-  bool CancelSession(int32_t id) override {
+  void AddDevices(int port) override { detected.push_back(port); }
+  bool CancelById(int32_t id) override {
     cancelled.push_back(id);
     return false;
   }
@@ -30,11 +30,11 @@ class RecordingFaxList : public server::FaxListServices {
     return true;
   }
   std::string GetSetting(const std::string& key) override { return settings[key]; }
-  bool WriteSetting(const std::string& key, const std::string& value) override {
+  bool SetSetting(const std::string& key, const std::string& value) override {
     settings[key] = value;
     return key != "Refused";
   }
-  std::vector<shared::DeviceRecord> Devices() override { return devices; }
+  std::vector<shared::DeviceRecord> ListDevices() override { return devices; }
   bool RemoveDevice(int port) override {
     return std::erase_if(devices, [port](const shared::DeviceRecord& d) { return d.Port() == port; }) > 0;
   }

@@ -49,7 +49,7 @@ std::map<std::string, std::string> DbfRow(const std::string& table, long id) {
 class SarvaneOnModem : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_ = kernel::RootPath(kernel::RootArea::User, kServerDataFolder, true);
+    data_ = ServerDataFolder();
     profile_ = data_ + "/" + kServerProfileName;
     log_ = vx::test::Root() + "/tmp/sarvane.log";
   }

@@ -88,7 +88,7 @@ class ServerOnModems : public ::testing::Test {
   using Clock = std::chrono::steady_clock;
 
   void SetUp() override {
-    data_ = kernel::RootPath(kernel::RootArea::User, kServerDataFolder, true);
+    data_ = ServerDataFolder();
     profile_ = data_ + "/" + kServerProfileName;
     Profile("FaxGeneral", "AutoReceive", "OFF");
   }
