@@ -4,13 +4,6 @@
 
 IMPLEMENT_DYNAMIC(CWKHookWnd, CObject)
 
-namespace {
-
-WNDPROC CurrentProc(HWND hWnd) { return reinterpret_cast<WNDPROC>(::GetWindowLongPtr(hWnd, GWLP_WNDPROC)); }
-void SetProc(HWND hWnd, WNDPROC proc) { ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)); }
-
-}  // namespace
-
 CWKHookWnd::~CWKHookWnd() {
   if (m_hWndHooked) UnhookWindow();
 }
@@ -74,24 +67,10 @@ CWKHookWnd* CWKHookWndMap::Lookup(HWND hWnd) {
   return CMapPtrToPtr::Lookup(hWnd, head) ? static_cast<CWKHookWnd*>(head) : nullptr;
 }
 
-WNDPROC CWKHookWndMap::PassThrough(HWND hWnd) {
-  void* proc = nullptr;
-  return m_passThrough.Lookup(hWnd, proc) ? reinterpret_cast<WNDPROC>(proc) : nullptr;
-}
-
 void CWKHookWndMap::Add(HWND hWnd, CWKHookWnd* pHook) {
   CWKHookWnd* head = Lookup(hWnd);
   pHook->m_pNext = head;
-  if (head) {
-    pHook->m_pOldWndProc = head->m_pOldWndProc;
-  } else if (WNDPROC original = PassThrough(hWnd)) {
-    // The hook procedure is still in the window's subclass chain: take it up again.
-    pHook->m_pOldWndProc = original;
-    m_passThrough.RemoveKey(hWnd);
-  } else {
-    pHook->m_pOldWndProc = CurrentProc(hWnd);
-    SetProc(hWnd, &HookWndProc);
-  }
+  pHook->m_pOldWndProc = head ? head->m_pOldWndProc : m_slot.Install(hWnd);
   SetAt(hWnd, pHook);
 }
 
@@ -104,12 +83,7 @@ void CWKHookWndMap::Remove(CWKHookWnd* pHook) {
       SetAt(hWnd, pHook->m_pNext);
     } else {
       RemoveKey(hWnd);
-      // Writing the saved procedure back over someone who subclassed after us would drop them;
-      // then the hook procedure stays in their chain and passes everything straight on.
-      if (CurrentProc(hWnd) == &HookWndProc)
-        SetProc(hWnd, pHook->m_pOldWndProc);
-      else if (::IsWindow(hWnd))
-        m_passThrough.SetAt(hWnd, reinterpret_cast<void*>(pHook->m_pOldWndProc));
+      m_slot.Release(hWnd, pHook->m_pOldWndProc);
     }
   } else {
     for (CWKHookWnd* h = head; h; h = h->m_pNext) {
@@ -140,13 +114,13 @@ LRESULT CALLBACK CWKHookWndMap::HookWndProc(HWND hWnd, UINT message, WPARAM wPar
     if (message == WM_NCDESTROY) {
       WNDPROC original = head->m_pOldWndProc;
       map.RemoveAll(hWnd);
-      map.m_passThrough.RemoveKey(hWnd);
+      map.m_slot.Forget(hWnd);
       result = ::CallWindowProc(original, hWnd, message, wParam, lParam);
     } else {
       result = head->WindowProc(message, wParam, lParam);
     }
-  } else if (WNDPROC original = map.PassThrough(hWnd)) {
-    if (message == WM_NCDESTROY) map.m_passThrough.RemoveKey(hWnd);
+  } else if (WNDPROC original = map.m_slot.PassThrough(hWnd)) {
+    if (message == WM_NCDESTROY) map.m_slot.Forget(hWnd);
     result = ::CallWindowProc(original, hWnd, message, wParam, lParam);
   } else {
     result = ::DefWindowProc(hWnd, message, wParam, lParam);

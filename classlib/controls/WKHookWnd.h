@@ -4,6 +4,7 @@
 // and post WM_HOOKWND_MOUSEENTER / WM_HOOKWND_MOUSELEAVE when it comes over or leaves the window.
 #pragma once
 
+#include "classlib/controls/WKSubclassSlot.h"
 #include "platform/mfc/mfc.h"
 
 #define WM_HOOKWND_MOUSEENTER 0x808A
@@ -50,14 +51,8 @@ class CWKHookWndMap : public CMapPtrToPtr {
   void Remove(CWKHookWnd* pHook);
   void RemoveAll(HWND hWnd);
   CWKHookWnd* Lookup(HWND hWnd);
-  // The procedure messages of a window go to when its chain is empty but another subclasser
-  // installed after the chain still calls the hook procedure (NULL when there is none).
-  WNDPROC PassThrough(HWND hWnd);
-
   static LRESULT CALLBACK HookWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  // Windows whose last hook went while a later subclasser held the window procedure: the
-  // original procedure keeps receiving through the hook procedure.
-  CMapPtrToPtr m_passThrough;
+  vx::classlib::SubclassSlot m_slot{&HookWndProc};
 };
