@@ -173,6 +173,32 @@ TEST_F(WorkspaceTest, TheSecondKeepSplittersCopyWins) {
   }
 }
 
+TEST_F(WorkspaceTest, BlocksWrittenByHandInTheStoredLayoutLoadAndStoreAlike) {
+  auto read = [](const char* name) {
+    CFile f((std::string(VX_WORKSPACE_BLOCKS) + "/" + name).c_str(), CFile::modeRead);
+    std::vector<BYTE> block(static_cast<size_t>(f.GetLength()));
+    f.Read(block.data(), static_cast<UINT>(block.size()));
+    return block;
+  };
+  const std::vector<BYTE> empty = read("empty-state.bin");
+  CWKWorkspaceState plain;
+  ASSERT_TRUE(Load(plain, empty));
+  EXPECT_EQ(Bytes(plain), empty);
+  EXPECT_EQ(CRect(plain.m_placement.rcNormalPosition), CRect(40, 30, 600, 420));
+
+  // Keep-splitters 1 before the child frames and 0 after them.
+  CWKWorkspaceState state;
+  ASSERT_TRUE(Load(state, read("one-child-frame.bin")));
+  EXPECT_FALSE(state.m_bKeepSplitters);
+  ASSERT_EQ(state.m_pChildFrameStates->GetSize(), 1);
+  auto* record = static_cast<CWKChildFrameState*>(state.m_pChildFrameStates->GetAt(0));
+  EXPECT_EQ(record->m_strDocPath, "/home/fax/page.fax");
+  EXPECT_EQ(record->m_strViewClass, "CPageView");
+  ASSERT_EQ(record->m_pSplitterStates->GetSize(), 1);
+  auto* column = static_cast<CWKSplitterColRowState*>(record->m_pSplitterStates->GetAt(0));
+  EXPECT_TRUE(!column->m_bRow && column->m_nSize == 90 && column->m_nMinSize == 10 && column->m_nVersionRead == 1);
+}
+
 TEST_F(WorkspaceTest, DamagedBlocksLeaveTheObjectAsItWas) {
   Build();
   OpenTwo();
