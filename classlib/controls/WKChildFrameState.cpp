@@ -1,6 +1,7 @@
 #include "classlib/controls/WKChildFrameState.h"
 
 #include <cstring>
+#include <set>
 
 IMPLEMENT_SERIAL(CWKSplitterColRowState, CObject, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CWKChildFrameState, CObject, VERSIONABLE_SCHEMA | 1)
@@ -59,17 +60,39 @@ BOOL ApplySplitterStates(CWnd* frame, CObArray* states) {
   return ok;
 }
 
+namespace {
+thread_local std::set<const CObject*>* t_owned = nullptr;
+}  // namespace
+
+OwnedObjectsScope::OwnedObjectsScope() : outermost_(t_owned == nullptr) {
+  if (outermost_) t_owned = new std::set<const CObject*>;
+}
+
+OwnedObjectsScope::~OwnedObjectsScope() {
+  if (!outermost_) return;
+  delete t_owned;
+  t_owned = nullptr;
+}
+
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element) {
+  OwnedObjectsScope scope;
   auto* array = static_cast<CObArray*>(ar.ReadObject(RUNTIME_CLASS(CObArray)));
   if (!array) return new CObArray;
+  if (t_owned->count(array)) AfxThrowArchiveException(CArchiveException::badIndex);  // someone else's
+  std::set<const CObject*> mine;
+  int cause = 0;
   for (INT_PTR i = 0; i < array->GetSize(); ++i) {
     CObject* object = array->GetAt(i);
-    if (!object || !object->IsKindOf(element)) {
-      DeleteObArrayElements(array);
-      delete array;
-      AfxThrowArchiveException(CArchiveException::badClass);
-    }
+    if (!object || !object->IsKindOf(element))
+      cause = CArchiveException::badClass;
+    else if (t_owned->count(object) || !mine.insert(object).second)
+      cause = CArchiveException::badIndex;
   }
+  // A refused array is left to leak: it may be one the archive is still filling further out (the
+  // encoding may refer back to it before it is complete), and freeing that would free it twice.
+  if (cause) AfxThrowArchiveException(cause);
+  t_owned->insert(array);
+  t_owned->insert(mine.begin(), mine.end());
   return array;
 }
 

@@ -36,8 +36,23 @@ BOOL CaptureSplitterStates(CWnd* frame, CObArray* states);
 // Applies the records to the frame's splitter and lays it out once; FALSE when one failed.
 BOOL ApplySplitterStates(CWnd* frame, CObArray* states);
 // Reads an object array whose elements must all be of class `element`; anything else is a
-// damaged block (CArchiveException::badClass).
+// damaged block (CArchiveException::badClass). The encoding lets a block name one object twice
+// (in one array or in two); an object the block already handed out is refused
+// (CArchiveException::badIndex), so no object gets two owners. What a refused block read stays
+// unfreed: ownership of half-read objects cannot be known from here.
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element);
+// While alive, ReadArrayOf remembers every array and element it handed out on this thread, so
+// records nested in records share one account; the outermost load opens it.
+class OwnedObjectsScope {
+ public:
+  OwnedObjectsScope();
+  ~OwnedObjectsScope();
+  OwnedObjectsScope(const OwnedObjectsScope&) = delete;
+  OwnedObjectsScope& operator=(const OwnedObjectsScope&) = delete;
+
+ private:
+  bool outermost_;
+};
 // The placement without its length member, as it travels in the block.
 void StorePlacement(CArchive& ar, const WINDOWPLACEMENT& wp);
 void LoadPlacement(CArchive& ar, WINDOWPLACEMENT& wp);

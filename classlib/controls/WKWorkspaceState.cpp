@@ -89,6 +89,7 @@ void CWKWorkspaceState::StoreContents(CArchive& ar) {
 }
 
 void CWKWorkspaceState::LoadContents(CArchive& ar) {
+  OwnedObjectsScope owned;
   int cx, cy, keep;
   ar >> cx >> cy >> keep;
   m_sizeScreen = CSize(cx, cy);
