@@ -62,6 +62,7 @@ BOOL ApplySplitterStates(CWnd* frame, CObArray* states) {
 
 namespace {
 thread_local std::set<const CObject*>* t_owned = nullptr;
+thread_local int t_arraysBeingRead = 0;  // ReadArrayOf calls in progress on this thread
 }  // namespace
 
 OwnedObjectsScope::OwnedObjectsScope() : outermost_(t_owned == nullptr) {
@@ -76,6 +77,10 @@ OwnedObjectsScope::~OwnedObjectsScope() {
 
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element) {
   OwnedObjectsScope scope;
+  struct Depth {
+    Depth() { ++t_arraysBeingRead; }
+    ~Depth() { --t_arraysBeingRead; }
+  } depth;
   auto* array = static_cast<CObArray*>(ar.ReadObject(RUNTIME_CLASS(CObArray)));
   if (!array) return new CObArray;
   if (t_owned->count(array)) AfxThrowArchiveException(CArchiveException::badIndex);  // someone else's
@@ -88,9 +93,17 @@ CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element) {
     else if (t_owned->count(object) || !mine.insert(object).second)
       cause = CArchiveException::badIndex;
   }
-  // A refused array is left to leak: it may be one the archive is still filling further out (the
-  // encoding may refer back to it before it is complete), and freeing that would free it twice.
-  if (cause) AfxThrowArchiveException(cause);
+  if (cause) {
+    // Inside another array's records, the array may be one the archive is still filling further
+    // out (the encoding may refer back to it before it is complete): freeing it would free it
+    // twice, so it is left. With no array around, it and the elements no one else owns are ours.
+    if (t_arraysBeingRead == 1) {
+      for (const CObject* object : mine)
+        if (!t_owned->count(object)) delete object;
+      delete array;
+    }
+    AfxThrowArchiveException(cause);
+  }
   t_owned->insert(array);
   t_owned->insert(mine.begin(), mine.end());
   return array;

@@ -197,6 +197,18 @@ TEST_F(WorkspaceTest, BlocksWrittenByHandInTheStoredLayoutLoadAndStoreAlike) {
   ASSERT_EQ(record->m_pSplitterStates->GetSize(), 1);
   auto* column = static_cast<CWKSplitterColRowState*>(record->m_pSplitterStates->GetAt(0));
   EXPECT_TRUE(!column->m_bRow && column->m_nSize == 90 && column->m_nMinSize == 10 && column->m_nVersionRead == 1);
+
+  // The encoding can name one record twice (object 6 is the child record): two owners of one
+  // object would free it twice, so the block is refused.
+  std::vector<BYTE> twice = read("one-child-frame.bin");
+  const std::string array = "CObArray";
+  auto count = std::search(twice.begin(), twice.end(), array.begin(), array.end()) + array.size();
+  ASSERT_EQ(*count, 1);
+  *count = 2;
+  twice.insert(twice.end() - 8, {6, 0});
+  CWKWorkspaceState target;
+  EXPECT_FALSE(Load(target, twice));
+  EXPECT_EQ(target.m_pChildFrameStates->GetSize(), 0);
 }
 
 TEST_F(WorkspaceTest, DamagedBlocksLeaveTheObjectAsItWas) {
