@@ -17,6 +17,13 @@ void DeleteObArrayElements(CObArray* array) {
   array->SetSize(0);
 }
 
+void ResetObArray(CObArray*& array) {
+  if (array)
+    DeleteObArrayElements(array);
+  else
+    array = new CObArray;
+}
+
 CSplitterWnd* FindSplitter(CWnd* frame) {
   if (!frame || !frame->m_hWnd) return nullptr;
   for (HWND child = ::GetWindow(frame->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -199,10 +206,7 @@ CWKChildFrameState::~CWKChildFrameState() {
 void CWKChildFrameState::Reset() {
   std::memset(&m_placement, 0, sizeof m_placement);
   m_bKeepSplitters = TRUE;
-  if (m_pSplitterStates)
-    DeleteObArrayElements(m_pSplitterStates);
-  else
-    m_pSplitterStates = new CObArray;
+  ResetObArray(m_pSplitterStates);
   m_nVersionRead = -1;
 }
 

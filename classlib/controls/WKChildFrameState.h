@@ -29,6 +29,8 @@ namespace vx::classlib::workspace {
 
 // Deletes every element of an array of owned objects and empties it.
 void DeleteObArrayElements(CObArray* array);
+// Empties an owned array, making it first when there is none.
+void ResetObArray(CObArray*& array);
 // The first child window of `frame` that is a splitter window object; NULL when none.
 CSplitterWnd* FindSplitter(CWnd* frame);
 // Records the rows, then the columns, of the frame's splitter into `states`; FALSE when one failed.

@@ -52,15 +52,9 @@ void CWKWorkspaceState::Reset() {
   else
     m_pDockState = new CDockState;
   m_bKeepChildFrames = TRUE;
-  if (m_pChildFrameStates)
-    DeleteObArrayElements(m_pChildFrameStates);
-  else
-    m_pChildFrameStates = new CObArray;
+  ResetObArray(m_pChildFrameStates);
   m_bKeepSplitters = TRUE;
-  if (m_pSplitterStates)
-    DeleteObArrayElements(m_pSplitterStates);
-  else
-    m_pSplitterStates = new CObArray;
+  ResetObArray(m_pSplitterStates);
   m_nVersionRead = -1;
 }
 

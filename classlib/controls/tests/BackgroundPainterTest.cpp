@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/controls/WKBackgroundPainter.h"
-#include "platform/gdi/window_surface.h"
+#include "classlib/controls/tests/WindowPictures.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -55,17 +54,8 @@ struct Scene {
     ::RedrawWindow(top.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     vx::user::PumpPendingMessages();
   }
-  COLORREF Pixel(int x, int y) {
-    RECT area = {x, y, x + 1, y + 1};
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top.m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
-    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-  }
-  bool SavePng(const std::string& name) {
-    std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    return vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top.m_hWnd), (dir + "/" + name).c_str());
-  }
+  COLORREF Pixel(int x, int y) { return vx::classlib::test::SurfacePixel(top.m_hWnd, x, y); }
+  bool SavePng(const std::string& name) { return vx::classlib::test::SaveArtefactPng(top.m_hWnd, name); }
 };
 
 TEST(BackgroundPainter, TilesStartWhereTheOriginWindowSaysSoParentAndChildJoin) {

@@ -3,13 +3,12 @@
 // and a hook sharing the container.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "classlib/controls/WKHookWnd.h"
 #include "classlib/controls/WKLayoutManager.h"
-#include "platform/gdi/window_surface.h"
+#include "classlib/controls/tests/WindowPictures.h"
 #include "tools/testmain/vx_test.h"
 
 inline void PrintTo(const CRect& r, std::ostream* os) {
@@ -78,10 +77,8 @@ struct Box {
     vx::user::PumpPendingMessages();
   }
   bool SavePng(const std::string& name) {
-    std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
     ::RedrawWindow(wnd.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    return vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(wnd.m_hWnd), (dir + "/" + name).c_str());
+    return vx::classlib::test::SaveArtefactPng(wnd.m_hWnd, name);
   }
 };
 

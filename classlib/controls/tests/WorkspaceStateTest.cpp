@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/controls/WKWorkspaceState.h"
-#include "platform/gdi/window_surface.h"
+#include "classlib/controls/tests/WindowPictures.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -352,13 +351,11 @@ TEST_F(WorkspaceTest, PictureOfAFrameRestoredFromAStoredBlock) {
   int cur = 0, min = 0;
   top->m_split.GetColumnInfo(0, cur, min);
   EXPECT_EQ(min, 10);
-  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
   ::RedrawWindow(frame_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/workspace-restored-frame.png").c_str()));
+  EXPECT_TRUE(vx::classlib::test::SaveArtefactPng(frame_->m_hWnd, "workspace-restored-frame.png"));
   CWnd* bar_frame = floating_->GetParentFrame();
   if (bar_frame && bar_frame != frame_)
-    vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(bar_frame->m_hWnd), (dir + "/workspace-restored-floating-bar.png").c_str());
+    vx::classlib::test::SaveArtefactPng(bar_frame->m_hWnd, "workspace-restored-floating-bar.png");
 }
 
 }  // namespace
