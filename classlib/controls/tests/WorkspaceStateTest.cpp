@@ -352,6 +352,12 @@ TEST_F(WorkspaceTest, PictureOfAFrameRestoredFromAStoredBlock) {
   top->m_split.GetColumnInfo(0, cur, min);
   EXPECT_EQ(min, 10);
   ::RedrawWindow(frame_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  // The headless desktop repaints overlapping MDI children only when each is asked, so the
+  // picture asks them back to front.
+  std::vector<CMDIChildWnd*> children = Children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    ::RedrawWindow((*it)->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  vx::user::PumpPendingMessages();
   EXPECT_TRUE(vx::classlib::test::SaveArtefactPng(frame_->m_hWnd, "workspace-restored-frame.png"));
   CWnd* bar_frame = floating_->GetParentFrame();
   if (bar_frame && bar_frame != frame_)
