@@ -156,8 +156,14 @@ void CWKBackgroundPainter::DrawBackground(CDC* pDC) {
   POINT p;
   RECT r;
   GetImageOrigin(p, r);
+  // The DC's origin lies on the surface of the window's top-level window; on the screen it is
+  // that much from the top-level window's corner.
   POINT org = {0, 0};
   ::GetDCOrgEx(pDC->m_hDC, &org);
+  CRect root;
+  ::GetWindowRect(::GetAncestor(m_hWndHooked, GA_ROOT), &root);
+  org.x += root.left;
+  org.y += root.top;
   p.x += w.left - org.x;
   p.y += w.top - org.y;
   w.OffsetRect(-w.left, -w.top);

@@ -13,24 +13,7 @@
 
 namespace {
 
-// An image whose pixel (x, y) is RGB(2x mod 256, 4y mod 256, 90): a pixel read back tells where
-// in the image it came from.
-CWKDIB Gradient(int cx, int cy) {
-  CWKDIB dib;
-  EXPECT_TRUE(dib.Create(24, cx, cy));
-  auto* header = static_cast<LPBITMAPINFOHEADER>(::GlobalLock(dib.GetHandle()));
-  LPBYTE bits = dib.FindBits(header);
-  const int stride = CWKDIB::RowBytes(24, cx);
-  for (int y = 0; y < cy; ++y)
-    for (int x = 0; x < cx; ++x) {
-      LPBYTE px = bits + (cy - 1 - y) * stride + 3 * x;  // rows bottom-up, blue first
-      px[0] = 90;
-      px[1] = static_cast<BYTE>(4 * y);
-      px[2] = static_cast<BYTE>(2 * x);
-    }
-  ::GlobalUnlock(dib.GetHandle());
-  return dib;
-}
+using vx::classlib::test::Gradient;
 COLORREF At(int x, int y) { return RGB((2 * x) & 0xFF, (4 * y) & 0xFF, 90); }
 
 LPCSTR PlainClass() {
@@ -38,13 +21,14 @@ LPCSTR PlainClass() {
   return name;
 }
 
-// A 320 by 240 top-level window (with or without a class brush) and a 200 by 100 child at (30, 20).
+// A 320 by 240 top-level window at (50, 40) on the screen (with or without a class brush) and a
+// 200 by 100 child at (30, 20) in it.
 struct Scene {
   CWnd top, child;
   explicit Scene(HBRUSH top_brush = nullptr) {
     vx::user::SetScreenSizeForTesting(1024, 768);
     top.CreateEx(0, top_brush ? AfxRegisterWndClass(0, nullptr, top_brush) : PlainClass(), "Painted",
-                 WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr);
+                 WS_POPUP | WS_VISIBLE, 50, 40, 320, 240, nullptr, nullptr);
     child.CreateEx(0, PlainClass(), nullptr, WS_CHILD | WS_VISIBLE, CRect(30, 20, 230, 120), &top, 1);
   }
   ~Scene() {

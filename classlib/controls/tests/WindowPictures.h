@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/controls/WKDIB.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
 
@@ -25,6 +26,25 @@ inline bool SaveArtefactPng(HWND window, const std::string& name) {
   std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
   std::filesystem::create_directories(dir);
   return vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (dir + "/" + name).c_str());
+}
+
+// An image whose pixel (x, y) is RGB(2x mod 256, 4y mod 256, 90): a pixel read back tells where
+// in the image it came from.
+inline CWKDIB Gradient(int cx, int cy) {
+  CWKDIB dib;
+  if (!dib.Create(24, cx, cy)) return dib;
+  auto* header = static_cast<LPBITMAPINFOHEADER>(::GlobalLock(dib.GetHandle()));
+  LPBYTE bits = dib.FindBits(header);
+  const int stride = CWKDIB::RowBytes(24, cx);
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      LPBYTE px = bits + (cy - 1 - y) * stride + 3 * x;  // rows bottom-up, blue first
+      px[0] = 90;
+      px[1] = static_cast<BYTE>(4 * y);
+      px[2] = static_cast<BYTE>(2 * x);
+    }
+  ::GlobalUnlock(dib.GetHandle());
+  return dib;
 }
 
 }  // namespace vx::classlib::test
