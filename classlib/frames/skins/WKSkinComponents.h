@@ -3,12 +3,11 @@
 // it. The XP components keep a pointer to their skin for its palette and drawing helpers.
 #pragma once
 
+#include "classlib/frames/skins/WKSkinXPComponent.h"
+#include "classlib/frames/skins/WKToolbarSkin.h"
+
 class CWKSkinXP;
 
-class CWKToolbarSkin {
- public:
-  virtual ~CWKToolbarSkin() = default;
-};
 class CWKMenuSkin {
  public:
   virtual ~CWKMenuSkin() = default;
@@ -39,7 +38,6 @@ class CWKFrameSkin {
 };
 
 // The Classic look of each kind.
-class CWKToolbarSkinClassic : public CWKToolbarSkin {};
 class CWKMenuSkinClassic : public CWKMenuSkin {};
 class CWKDockbarSkinClassic : public CWKDockbarSkin {};
 class CWKTabSkinClassic : public CWKTabSkin {};
@@ -48,17 +46,6 @@ class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
 class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
 class CWKFrameSkinClassic : public CWKFrameSkin {};
 
-// The flat look of each kind; it draws through its skin's palette.
-template <class Base>
-class CWKSkinXPComponent : public Base {
- public:
-  explicit CWKSkinXPComponent(CWKSkinXP* skin) : m_pSkin(skin) {}
-  CWKSkinXP* GetSkin() const { return m_pSkin; }
-
- protected:
-  CWKSkinXP* m_pSkin;
-};
-class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

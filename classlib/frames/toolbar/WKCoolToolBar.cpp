@@ -131,6 +131,23 @@ LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CMFCToolBar::WindowProc(message, wParam, lParam);
 }
 
+BOOL CWKCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr->code == NM_CUSTOMDRAW) {
+      LRESULT result = CDRF_DODEFAULT;
+      GetToolbarSkin()->OnCustomDraw(hdr, &result, this);
+      if (pResult) *pResult = result;
+      return TRUE;
+    }
+    if (hdr->code == TBN_DROPDOWN) {
+      m_nDroppedButton = UINT(reinterpret_cast<NMTOOLBARA*>(lParam)->iItem);
+      return FALSE;  // the parent opens the list
+    }
+  }
+  return CMFCToolBar::OnChildNotify(message, wParam, lParam, pResult);
+}
+
 BYTE CWKCoolToolBarCmdUI::GetState() const {
   return BYTE(m_pOther->SendMessage(TB_GETSTATE, m_nID));
 }

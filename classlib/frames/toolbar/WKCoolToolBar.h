@@ -65,10 +65,12 @@ class CWKCoolToolBar : public CMFCToolBar {
   // Text, background and border colour for the states default, hot, selected and checked.
   COLORREF m_clrColors[12];
   HICON m_hBarIcon = nullptr;
+  UINT m_nDroppedButton = 0;  // the command whose drop-down list is open, till the skin draws it
 
  protected:
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   CWKSHBDropSource m_dropSource;
   CWKSHBDropTarget m_dropTarget;
