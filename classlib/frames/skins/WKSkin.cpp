@@ -96,3 +96,29 @@ COLORREF CWKSkinXP::GetDarkFaceColor() const { return OffsetColor(GetSysColor(CO
 COLORREF CWKSkinXP::GetLightFaceColor() const { return ScaleColor(GetSysColor(COLOR_3DFACE), 1.2f, 1.2f, 1.2f); }
 COLORREF CWKSkinXP::GetDimTextColor() const { return OffsetColor(GetSysColor(COLOR_GRAYTEXT), -8, -12, -22); }
 COLORREF CWKSkinXP::GetPaneBorderColor() const { return OffsetColor(GetSysColor(COLOR_3DFACE), 17, 12, 16); }
+
+void CWKSkinXP::DrawTransparentBitmap(CBitmap* pBitmap, CDC* pDC, int x, int y, int cx, int cy,
+                                      COLORREF clrTransparent) {
+  HDC dest = pDC->m_hDC;
+  const COLORREF old_back = ::SetBkColor(dest, RGB(255, 255, 255));
+  const COLORREF old_text = ::SetTextColor(dest, RGB(0, 0, 0));
+  HDC image = ::CreateCompatibleDC(dest);
+  HDC mask = ::CreateCompatibleDC(dest);
+  HBITMAP mask_bitmap = ::CreateBitmap(cx, cy, 1, 1, nullptr);
+  HGDIOBJ old_image = ::SelectObject(image, pBitmap->m_hObject);
+  HGDIOBJ old_mask = ::SelectObject(mask, mask_bitmap);
+  // The mask is 1 where the image shows the transparent colour.
+  ::SetBkColor(image, clrTransparent);
+  ::BitBlt(mask, 0, 0, cx, cy, image, 0, 0, SRCCOPY);
+  // image ^ dest, cleared where opaque, ^ image again: the image where opaque, dest elsewhere.
+  ::BitBlt(dest, x, y, cx, cy, image, 0, 0, SRCINVERT);
+  ::BitBlt(dest, x, y, cx, cy, mask, 0, 0, SRCAND);
+  ::BitBlt(dest, x, y, cx, cy, image, 0, 0, SRCINVERT);
+  ::SelectObject(image, old_image);
+  ::SelectObject(mask, old_mask);
+  ::DeleteDC(image);
+  ::DeleteDC(mask);
+  ::DeleteObject(mask_bitmap);
+  ::SetBkColor(dest, old_back);
+  ::SetTextColor(dest, old_text);
+}

@@ -69,4 +69,8 @@ class CWKSkinXP : public virtual CWKSkin {
   COLORREF GetLightFaceColor() const;
   COLORREF GetDimTextColor() const;
   COLORREF GetPaneBorderColor() const;
+
+  // Paints the bitmap's top-left cx by cy pixels at (x, y) except where they equal
+  // clrTransparent, which leave the destination as it was.
+  static void DrawTransparentBitmap(CBitmap* pBitmap, CDC* pDC, int x, int y, int cx, int cy, COLORREF clrTransparent);
 };

@@ -60,6 +60,37 @@ TEST(SkinColours, PaletteFollowsTheSystemColoursAtEveryCall) {
   EXPECT_EQ(skin.GetHighlightBorderColor(), RGB(49, 106, 197));
 }
 
+TEST(SkinDrawing, TransparentBitmapLeavesTheKeyColourUntouched) {
+  // A 4x1 image: magenta (the key), red, magenta, blue, over a green destination.
+  const COLORREF key = RGB(255, 0, 255);
+  auto canvas = [](int cx, int cy) { return ::CreateBitmap(cx, cy, 1, 32, nullptr); };
+  CBitmap image;
+  image.Attach(canvas(4, 1));
+  HDC idc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old_i = ::SelectObject(idc, image.m_hObject);
+  const COLORREF pixels[] = {key, RGB(255, 0, 0), key, RGB(0, 0, 255)};
+  for (int x = 0; x < 4; ++x) ::SetPixel(idc, x, 0, pixels[x]);
+  ::SelectObject(idc, old_i);
+  ::DeleteDC(idc);
+
+  CDC dest;
+  dest.CreateCompatibleDC(nullptr);
+  HBITMAP target = canvas(6, 2);
+  HGDIOBJ old_t = ::SelectObject(dest.m_hDC, target);
+  CRect all(0, 0, 6, 2);
+  dest.FillSolidRect(&all, RGB(0, 128, 0));
+  ::SetTextColor(dest.m_hDC, RGB(1, 2, 3));
+  CWKSkinXP::DrawTransparentBitmap(&image, &dest, 1, 1, 4, 1, key);
+  const COLORREF want[] = {RGB(0, 128, 0), RGB(0, 128, 0), RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255), RGB(0, 128, 0)};
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(::GetPixel(dest.m_hDC, x, 1), want[x]) << "x " << x;
+    EXPECT_EQ(::GetPixel(dest.m_hDC, x, 0), RGB(0, 128, 0)) << "row above untouched, x " << x;
+  }
+  EXPECT_EQ(::GetTextColor(dest.m_hDC), RGB(1, 2, 3)) << "the destination's colours are restored";
+  ::SelectObject(dest.m_hDC, old_t);
+  ::DeleteObject(target);
+}
+
 // A skinned control as far as the lookup is concerned: its own fallback and its destructor.
 struct FakeStatusBar {
   CWKStatusbarSkin* own = nullptr;
