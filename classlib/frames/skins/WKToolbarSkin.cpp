@@ -2,6 +2,8 @@
 
 #include "classlib/frames/skins/WKSkin.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
+#include "platform/user/draw_state.h"
+#include "platform/user/icons.h"
 
 namespace {
 bool IsFloating(const CWKCoolToolBar* bar) { return (bar->GetBarStyle() & CBRS_FLOATING) != 0; }
@@ -225,5 +227,184 @@ void CWKToolbarSkinXP::OnPaintControl(CWnd* pWnd) { pWnd->Default(); }
 
 void CWKToolbarSkinXP::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult, CWKCoolToolBar* pBar) {
   if (AskFrame(pNotify, pResult, pBar)) return;
-  *pResult = CDRF_DODEFAULT;
+  auto* cd = reinterpret_cast<NMTBCUSTOMDRAW*>(pNotify);
+  if (cd->nmcd.dwDrawStage != CDDS_PREPAINT) {
+    *pResult = CDRF_DODEFAULT;
+    return;
+  }
+  // The whole bar is drawn here; the control draws nothing of its own.
+  CDC* dc = CDC::FromHandle(cd->nmcd.hdc);
+  CRect client;
+  pBar->GetClientRect(&client);
+  dc->FillSolidRect(&client, m_pSkin->GetBackgroundColor());
+  for (int i = 0; i < pBar->GetCount(); ++i) {
+    TBBUTTON b{};
+    pBar->SendMessage(TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+    if (b.fsState & TBSTATE_HIDDEN) continue;
+    CRect item;
+    pBar->GetItemRect(i, &item);
+    if (!(b.fsStyle & TBSTYLE_SEP)) {
+      DrawButton(dc, i, b, item, pBar);
+    } else if (b.fsState & TBSTATE_WRAP) {
+      DrawSeparator(dc, CRect(client.left, item.bottom - item.Width(), client.right, item.bottom), pBar);
+    } else if (item.Height() > item.Width()) {
+      DrawSeparator(dc, item, pBar);
+    }
+  }
+  TBINSERTMARK mark{-1, 0};
+  pBar->SendMessage(TB_GETINSERTMARK, 0, reinterpret_cast<LPARAM>(&mark));
+  if (mark.iButton >= 0 && mark.iButton < pBar->GetCount()) {
+    CRect item;
+    pBar->GetItemRect(mark.iButton, &item);
+    const int x = (mark.dwFlags & TBIMHT_AFTER) ? item.right - 3 : item.left;
+    CRect bar(x, item.top, x + 3, item.bottom);
+    dc->FillSolidRect(&bar, GetSysColor(COLOR_BTNTEXT));
+  }
+  *pResult = CDRF_SKIPDEFAULT;
+}
+
+int CWKToolbarSkinXP::ArrowPartWidth(CDC* pDC) {
+  HFONT font = ::CreateFontA(-MulDiv(8, ::GetDeviceCaps(pDC->m_hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             SYMBOL_CHARSET, 0, 0, 0, 0, "Webdings");
+  HGDIOBJ old = ::SelectObject(pDC->m_hDC, font);
+  SIZE size{};
+  ::GetTextExtentPoint32A(pDC->m_hDC, "6", 1, &size);
+  ::SelectObject(pDC->m_hDC, old);
+  ::DeleteObject(font);
+  return size.cx + 4;
+}
+
+void CWKToolbarSkinXP::DrawArrow(CDC* pDC, const CRect& part, COLORREF colour) {
+  HFONT font = ::CreateFontA(-MulDiv(8, ::GetDeviceCaps(pDC->m_hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             SYMBOL_CHARSET, 0, 0, 0, 0, "Webdings");
+  HGDIOBJ old = ::SelectObject(pDC->m_hDC, font);
+  const int old_mode = pDC->SetBkMode(TRANSPARENT);
+  const COLORREF old_colour = pDC->SetTextColor(colour);
+  CRect r = part;
+  pDC->DrawText("6", 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  pDC->SetTextColor(old_colour);
+  pDC->SetBkMode(old_mode);
+  ::SelectObject(pDC->m_hDC, old);
+  ::DeleteObject(font);
+}
+
+void CWKToolbarSkinXP::DrawButton(CDC* pDC, int index, const TBBUTTON& b, const CRect& rect, CWKCoolToolBar* pBar) {
+  const bool hot = int(pBar->SendMessage(TB_GETHOTITEM)) == index;
+  bool pressed = (b.fsState & TBSTATE_PRESSED) != 0;
+  const bool checked = (b.fsState & TBSTATE_CHECKED) != 0;
+  const bool enabled = (b.fsState & TBSTATE_ENABLED) != 0;
+  bool dropped = false;
+  if (pBar->m_nDroppedButton && pBar->m_nDroppedButton == UINT(b.idCommand)) {
+    dropped = true;
+    pBar->m_nDroppedButton = 0;  // drawn pressed once
+  }
+  const bool arrows = (b.fsStyle & TBSTYLE_DROPDOWN) && pBar->GetDropDownArrow();
+  CRect arrow_part = rect;
+  arrow_part.left = arrows ? rect.right - ArrowPartWidth(pDC) : rect.right;
+
+  // What the state asks for: a framed fill, the image list and shadow, the text colour.
+  enum class Image { Normal, Hot, HotShadowed, Disabled } image = Image::Normal;
+  COLORREF fill = CLR_INVALID, text = GetSysColor(COLOR_BTNTEXT);
+  if ((pressed || checked) && hot) {
+    fill = m_pSkin->GetPressedItemColor();
+    image = Image::Hot;
+    text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  } else if (checked) {
+    fill = m_pSkin->GetCheckedItemColor();
+  } else if (hot) {
+    fill = m_pSkin->GetHotItemColor();
+    image = Image::HotShadowed;
+  } else if (pressed || dropped) {
+    CRect r = rect;
+    if (pressed) r.DeflateRect(0, 1);
+    pDC->FillSolidRect(&r, m_pSkin->GetBackgroundColor());
+    image = Image::HotShadowed;
+  } else if (!enabled) {
+    image = Image::Disabled;
+    text = GetSysColor(COLOR_GRAYTEXT);
+  }
+  if (fill != CLR_INVALID) {
+    const COLORREF border = m_pSkin->GetHighlightBorderColor();
+    CRect inner = rect;
+    inner.DeflateRect(1, 1);
+    pDC->FillSolidRect(&inner, fill);
+    pDC->Draw3dRect(&rect, border, border);
+    if (arrows) pDC->Draw3dRect(&arrow_part, border, border);
+  }
+  if (arrows) DrawArrow(pDC, arrow_part, text);
+
+  // The image.
+  char label[256] = {};
+  pBar->SendMessage(TB_GETBUTTONTEXTA, WPARAM(b.idCommand), reinterpret_cast<LPARAM>(label));
+  const bool has_text = label[0] != '\0';
+  const bool list = (pBar->GetStyle() & TBSTYLE_LIST) != 0;
+  auto normal = reinterpret_cast<HIMAGELIST>(pBar->SendMessage(TB_GETIMAGELIST));
+  int cx = 0, cy = 0;
+  if (normal) ImageList_GetIconSize(normal, &cx, &cy);
+  CRect body = rect;
+  body.right = arrow_part.left;
+  if (b.iBitmap >= 0 && normal) {
+    int x, y;
+    if (!has_text) {
+      x = body.left + (body.Width() - cx) / 2;
+      y = body.top + (body.Height() - cy) / 2;
+    } else if (list) {
+      x = body.left + 3;
+      y = body.top + (body.Height() - cy) / 2;
+    } else {
+      x = body.left + (body.Width() - cx) / 2;
+      y = body.top + 3;
+    }
+    auto hot_list = reinterpret_cast<HIMAGELIST>(pBar->SendMessage(TB_GETHOTIMAGELIST));
+    if (!hot_list) hot_list = normal;
+    switch (image) {
+      case Image::Normal:
+        ImageList_Draw(normal, b.iBitmap, pDC->m_hDC, x, y, ILD_TRANSPARENT);
+        break;
+      case Image::Hot:
+        ImageList_Draw(hot_list, b.iBitmap, pDC->m_hDC, x, y, ILD_TRANSPARENT);
+        break;
+      case Image::HotShadowed: {
+        DrawMonoImage(pDC, hot_list, b.iBitmap, x + 1, y + 1, cx, cy);
+        ImageList_Draw(hot_list, b.iBitmap, pDC->m_hDC, x - 1, y - 1, ILD_TRANSPARENT);
+        break;
+      }
+      case Image::Disabled: {
+        auto disabled = reinterpret_cast<HIMAGELIST>(pBar->SendMessage(TB_GETDISABLEDIMAGELIST));
+        if (disabled) ImageList_Draw(disabled, b.iBitmap, pDC->m_hDC, x, y, ILD_TRANSPARENT);
+        else DrawMonoImage(pDC, normal, b.iBitmap, x, y, cx, cy);
+        break;
+      }
+    }
+  }
+
+  // The text.
+  if (has_text) {
+    CRect r = body;
+    if (!list) {
+      r.top += cy + 1;
+      r.DeflateRect(3, 3);
+    } else {
+      r.left += 3 + cx + 6;
+      r.right -= 3;
+    }
+    UINT format = DT_END_ELLIPSIS | DT_WORDBREAK | (list ? DT_VCENTER : DT_CENTER);
+    if (pBar->SendMessage(TB_GETTEXTROWS) <= 1) format |= DT_SINGLELINE;
+    HFONT font = pBar->GetFont();
+    HGDIOBJ old = font ? ::SelectObject(pDC->m_hDC, font) : nullptr;
+    const int old_mode = pDC->SetBkMode(TRANSPARENT);
+    const COLORREF old_colour = pDC->SetTextColor(text);
+    pDC->DrawText(label, -1, &r, format);
+    pDC->SetTextColor(old_colour);
+    pDC->SetBkMode(old_mode);
+    if (old) ::SelectObject(pDC->m_hDC, old);
+  }
+}
+
+void CWKToolbarSkinXP::DrawMonoImage(CDC* pDC, HIMAGELIST list, int index, int x, int y, int cx, int cy) {
+  HICON icon = ImageList_GetIcon(list, index, ILD_NORMAL);
+  if (!icon) return;
+  HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);
+  ::DrawStateA(pDC->m_hDC, shadow, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, cx, cy, DST_ICON | DSS_MONO);
+  ::DestroyIcon(icon);
 }

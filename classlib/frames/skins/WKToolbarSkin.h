@@ -62,4 +62,12 @@ class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> {
   void DrawComboBox(CWnd*) override {}
   void DrawEditFrame(CWnd*) override {}
   void DrawMDIButtons(CDC*, CWnd*) override {}
+
+ private:
+  void DrawButton(CDC* pDC, int index, const TBBUTTON& b, const CRect& rect, CWKCoolToolBar* pBar);
+  // The drop-down part is as wide as the arrow glyph plus 4 pixels.
+  static int ArrowPartWidth(CDC* pDC);
+  static void DrawArrow(CDC* pDC, const CRect& part, COLORREF colour);
+  // The image's shape in the shadow colour (shadows and images without a disabled list).
+  static void DrawMonoImage(CDC* pDC, HIMAGELIST list, int index, int x, int y, int cx, int cy);
 };

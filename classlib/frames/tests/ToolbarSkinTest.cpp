@@ -2,7 +2,14 @@
 // common-controls version, and the frame taking the custom drawing over.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "classlib/frames/skins/WKSkinnedApp.h"
+#include "platform/gdi/window_surface.h"
 
 #include "classlib/frames/skins/WKSkin.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
@@ -212,6 +219,61 @@ TEST_F(ToolbarSkin, TheBarHandsItsReflectedCustomDrawToTheSkin) {
   ::RedrawWindow(bar_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   vx::user::PumpPendingMessages();
   EXPECT_GT(host_.asked, 0) << "painting the bar asks its frame through the skin";
+}
+
+COLORREF SurfacePixel(HWND top, int x, int y) {
+  RECT area = {x, y, x + 1, y + 1};
+  std::vector<uint32_t> px;
+  if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top), &area, &px) || px.empty()) return CLR_INVALID;
+  return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
+}
+
+void SaveArtefact(HWND top, const char* name) {
+  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
+  std::filesystem::create_directories(dir);
+  vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name).c_str());
+}
+
+// The five-button bar with checked, hot, disabled and drop-down buttons in both looks.
+TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
+  vx::user::SetScreenSizeForTesting(1024, 768);
+  InitCommonControls();
+  for (bool xp : {false, true}) {
+    std::unique_ptr<CWinApp> app(xp ? new CWKSkinnedApp : new CWinApp("Looks"));
+    CHostWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "host",
+                              WS_POPUP | WS_VISIBLE, 0, 0, 240, 40, nullptr, nullptr));
+    CWKCoolToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
+    const UINT ids[] = {101, 102, 103, 104, 105};
+    ASSERT_TRUE(bar.SetButtons(ids, 5));
+    bar.SetDropDownArrow(TRUE);
+    bar.SetButtonStyle(3, TBBS_DROPDOWN);
+    bar.SendMessage(TB_SETSTATE, 101, MAKELPARAM(TBSTATE_ENABLED | TBSTATE_CHECKED, 0));
+    bar.SendMessage(TB_SETSTATE, 103, MAKELPARAM(0, 0));
+    bar.MoveWindow(0, 0, 240, 30);
+    bar.SendMessage(TB_SETHOTITEM, 1);
+    ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    vx::user::PumpPendingMessages();
+    SaveArtefact(host.m_hWnd, xp ? "cool-toolbar-xp.png" : "cool-toolbar-classic.png");
+    if (xp) {
+      auto* skin = dynamic_cast<CWKSkinXP*>(static_cast<CWKSkinnedApp*>(app.get())->GetCurrentSkin());
+      ASSERT_NE(skin, nullptr);
+      CRect checked, hot, plain;
+      bar.GetItemRect(0, &checked);
+      bar.GetItemRect(1, &hot);
+      bar.GetItemRect(4, &plain);
+      CPoint origin(0, 0);
+      bar.ClientToScreen(&origin);
+      auto at = [&](int x, int y) { return SurfacePixel(host.m_hWnd, origin.x + x, origin.y + y); };
+      EXPECT_EQ(at(checked.left + 2, checked.top + 2), skin->GetCheckedItemColor());
+      EXPECT_EQ(at(checked.left, checked.top + 3), skin->GetHighlightBorderColor());
+      EXPECT_EQ(at(hot.left + 2, hot.top + 2), skin->GetHotItemColor());
+      EXPECT_EQ(at(hot.right - 1, hot.top + 3), skin->GetHighlightBorderColor());
+      EXPECT_EQ(at(plain.left + 2, plain.top + 2), skin->GetBackgroundColor()) << "a plain button shows the bar";
+    }
+    host.DestroyWindow();
+  }
 }
 
 }  // namespace
