@@ -263,9 +263,16 @@ void CWKToolbarSkinXP::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult, CWKCoolToo
   *pResult = CDRF_SKIPDEFAULT;
 }
 
+namespace {
+// The drop-down arrow is the symbol font's "6" at 8 points.
+HFONT ArrowFont(CDC* pDC) {
+  return ::CreateFontA(-MulDiv(8, ::GetDeviceCaps(pDC->m_hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                       SYMBOL_CHARSET, 0, 0, 0, 0, "Webdings");
+}
+}  // namespace
+
 int CWKToolbarSkinXP::ArrowPartWidth(CDC* pDC) {
-  HFONT font = ::CreateFontA(-MulDiv(8, ::GetDeviceCaps(pDC->m_hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                             SYMBOL_CHARSET, 0, 0, 0, 0, "Webdings");
+  HFONT font = ArrowFont(pDC);
   HGDIOBJ old = ::SelectObject(pDC->m_hDC, font);
   SIZE size{};
   ::GetTextExtentPoint32A(pDC->m_hDC, "6", 1, &size);
@@ -275,8 +282,7 @@ int CWKToolbarSkinXP::ArrowPartWidth(CDC* pDC) {
 }
 
 void CWKToolbarSkinXP::DrawArrow(CDC* pDC, const CRect& part, COLORREF colour) {
-  HFONT font = ::CreateFontA(-MulDiv(8, ::GetDeviceCaps(pDC->m_hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                             SYMBOL_CHARSET, 0, 0, 0, 0, "Webdings");
+  HFONT font = ArrowFont(pDC);
   HGDIOBJ old = ::SelectObject(pDC->m_hDC, font);
   const int old_mode = pDC->SetBkMode(TRANSPARENT);
   const COLORREF old_colour = pDC->SetTextColor(colour);

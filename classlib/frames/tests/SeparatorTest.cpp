@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "classlib/frames/toolbar/WKSeparator.h"
-#include "platform/gdi/window_surface.h"
+#include "classlib/frames/tests/SurfacePixels.h"
 #include "platform/mfc/mfc.h"
 
 namespace {
@@ -34,12 +34,7 @@ struct SeparatorHost {
     vx::user::PumpPendingMessages();
   }
   ~SeparatorHost() { top.DestroyWindow(); }
-  COLORREF Pixel(int x, int y) {
-    RECT area = {x, y, x + 1, y + 1};
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top.m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
-    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-  }
+  COLORREF Pixel(int x, int y) { return vx::frames::test::SurfacePixel(top.m_hWnd, x, y); }
   // Runs of `colour` along row `y` (or column `x` when vertical) over `length` pixels.
   Runs RunsOf(COLORREF colour, int at, int length, bool vertical = false) {
     Runs runs;
@@ -56,11 +51,7 @@ struct SeparatorHost {
     dc.DrawText(sep.m_strCaption, -1, &r, DT_CALCRECT | DT_SINGLELINE);
     return r.Width();
   }
-  void SavePng(const std::string& name) {
-    std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top.m_hWnd), (dir + "/" + name).c_str());
-  }
+  void SavePng(const std::string& name) { vx::frames::test::SaveArtefact(top.m_hWnd, name); }
 };
 
 TEST(Separator, WithoutCaptionOneEtchedLineRunsThroughTheMiddle) {

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "classlib/frames/skins/WKSkinnedApp.h"
-#include "platform/gdi/window_surface.h"
+#include "classlib/frames/tests/SurfacePixels.h"
 
 #include "classlib/frames/skins/WKSkin.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
 
 namespace {
+
+using vx::frames::test::SaveArtefact;
+using vx::frames::test::SurfacePixel;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -219,19 +222,6 @@ TEST_F(ToolbarSkin, TheBarHandsItsReflectedCustomDrawToTheSkin) {
   ::RedrawWindow(bar_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   vx::user::PumpPendingMessages();
   EXPECT_GT(host_.asked, 0) << "painting the bar asks its frame through the skin";
-}
-
-COLORREF SurfacePixel(HWND top, int x, int y) {
-  RECT area = {x, y, x + 1, y + 1};
-  std::vector<uint32_t> px;
-  if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top), &area, &px) || px.empty()) return CLR_INVALID;
-  return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-}
-
-void SaveArtefact(HWND top, const char* name) {
-  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name).c_str());
 }
 
 // The five-button bar with checked, hot, disabled and drop-down buttons in both looks.
