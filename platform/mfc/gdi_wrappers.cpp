@@ -27,6 +27,16 @@ void CDC::FillSolidRect(const RECT* r, COLORREF c) {
   ::SetBkColor(m_hDC, old);
 }
 
+void CDC::Draw3dRect(const RECT* r, COLORREF top_left, COLORREF bottom_right) {
+  const int x = r->left, y = r->top, cx = r->right - r->left, cy = r->bottom - r->top;
+  const RECT top = {x, y, x + cx - 1, y + 1}, left = {x, y, x + 1, y + cy - 1};
+  const RECT right = {x + cx - 1, y, x + cx, y + cy}, bottom = {x, y + cy - 1, x + cx, y + cy};
+  FillSolidRect(&top, top_left);
+  FillSolidRect(&left, top_left);
+  FillSolidRect(&right, bottom_right);
+  FillSolidRect(&bottom, bottom_right);
+}
+
 CGdiObject* CDC::SelectStockObject(int index) {
   ::SelectObject(m_hDC, ::GetStockObject(index));
   return nullptr;  // stock objects are not wrapped; callers select them back by handle

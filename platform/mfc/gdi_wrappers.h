@@ -116,6 +116,8 @@ class CDC : public CObject {
   int DrawText(LPCSTR text, int n, LPRECT r, UINT format) { return ::DrawTextA(m_hDC, text, n, r, format); }
   void FillRect(const RECT* r, CBrush* b) { ::FillRect(m_hDC, r, *b); }
   void FillSolidRect(const RECT* r, COLORREF c);
+  // A one-pixel frame: top and left edges in `top_left`, bottom and right edges in `bottom_right`.
+  void Draw3dRect(const RECT* r, COLORREF top_left, COLORREF bottom_right);
   void FrameRect(const RECT* r, CBrush* b) { ::FrameRect(m_hDC, r, *b); }
   BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
   BOOL Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }

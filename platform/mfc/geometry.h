@@ -41,6 +41,12 @@ class CRect : public RECT {
   void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
   void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
   void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
+  void DeflateRect(int l, int t, int r, int b) {
+    left += l;
+    top += t;
+    right -= r;
+    bottom -= b;
+  }
   void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
   void SetRectEmpty() { ::SetRectEmpty(this); }
   // Swaps the sides of an inverted rectangle so that left <= right and top <= bottom.

@@ -1,0 +1,100 @@
+#include "classlib/frames/controls/WKCoolCtrl.h"
+
+#include <cctype>
+
+namespace vx::frames {
+
+bool IsWindowClass(HWND hwnd, const char* name) {
+  char cls[256] = {};
+  ::GetClassNameA(hwnd, cls, sizeof cls);
+  size_t i = 0;
+  for (; cls[i] && name[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(cls[i])) != std::tolower(static_cast<unsigned char>(name[i]))) return false;
+  return cls[i] == name[i];
+}
+
+BOOL IsInsideWindow(HWND hwnd, HWND control) {
+  for (HWND w = hwnd; w;) {
+    if (w == control) return TRUE;
+    HWND up;
+    if (CWnd::FromHandlePermanent(w)) {
+      up = ::GetWindow(w, GW_OWNER);
+      if (!up) up = ::GetParent(w);
+    } else {
+      up = (::GetWindowLongA(w, GWL_STYLE) & WS_CHILD) ? ::GetParent(w) : ::GetWindow(w, GW_OWNER);
+    }
+    if (up == w) break;
+    w = up;
+  }
+  return FALSE;
+}
+
+HWND FindBuddySpin(HWND edit) {
+  if (!edit || !IsWindowClass(edit, "Edit")) return nullptr;
+  HWND parent = ::GetParent(edit);
+  if (!parent) return nullptr;
+  for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowClass(w, "msctls_updown32") || !CWnd::FromHandlePermanent(w)) continue;
+    if (HWND(::SendMessageA(w, UDM_GETBUDDY, 0, 0)) != edit) continue;
+    if (::GetWindowLongA(w, GWL_STYLE) & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) return w;
+  }
+  return nullptr;
+}
+
+namespace {
+// Made at the first border painted, with the colours of that moment, kept for the process.
+struct CoolPens {
+  HPEN hilight = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+  HPEN shadow = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+  HPEN face = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE));
+  HPEN dark = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
+};
+}  // namespace
+
+void DrawCoolBorder(HWND hwnd, BOOL highlighted) {
+  static const CoolPens pens;
+  RECT window, client;
+  ::GetWindowRect(hwnd, &window);
+  ::GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  ::OffsetRect(&client, origin.x, origin.y);
+  if (::EqualRect(&window, &client)) return;  // no border to draw
+  ::OffsetRect(&client, -window.left, -window.top);
+  RECT r = {0, 0, window.right - window.left, window.bottom - window.top};
+
+  HDC dc = ::GetWindowDC(hwnd);
+  CDC* cdc = CDC::FromHandle(dc);
+  HWND spin = FindBuddySpin(hwnd);
+  if (spin) {
+    RECT s;
+    ::GetWindowRect(spin, &s);
+    ::OffsetRect(&s, -window.left, -window.top);
+    ::ExcludeClipRect(dc, s.left, s.top, s.right, s.bottom);
+  }
+  ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  const BOOL enabled = ::IsWindowEnabled(hwnd);
+  if (highlighted && enabled) {
+    RECT outer = r;
+    outer.bottom += 2;
+    cdc->Draw3dRect(&outer, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT));
+    RECT inner = r;
+    ::InflateRect(&inner, -1, -1);
+    cdc->Draw3dRect(&inner, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DFACE));
+  } else {
+    HGDIOBJ old_pen = ::SelectObject(dc, enabled ? pens.dark : pens.shadow);
+    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ::Rectangle(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    if (!enabled) {
+      HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+      ::SelectObject(dc, pens.hilight);
+      ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+      ::SelectObject(dc, old_brush);
+    }
+    ::SelectObject(dc, old_pen);
+  }
+  ::ReleaseDC(hwnd, dc);
+  if (spin) ::RedrawWindow(spin, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+}  // namespace vx::frames

@@ -1,0 +1,4 @@
+#define ID_TEST_SEND 0xE100
+#define ID_TEST_PRINT 0xE101
+#define ID_TEST_BARE 0xE102
+#define ID_TEST_MENU 0xE103
