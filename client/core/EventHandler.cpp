@@ -50,6 +50,14 @@ EventCommonIF::~EventCommonIF() {
 EventHandler* GetEventHandler() { return g_eventHandler; }
 void SetEventHandler(EventHandler* handler) { g_eventHandler = handler; }
 
+void SubscribeToEvents(EventCommonIF* listener) {
+  if (g_eventHandler) g_eventHandler->Subscribe(listener);
+}
+
+void UnsubscribeFromEvents(EventCommonIF* listener) {
+  if (g_eventHandler) g_eventHandler->Unsubscribe(listener);
+}
+
 EventHandler::EventHandler() = default;
 
 EventHandler::~EventHandler() {

@@ -76,3 +76,7 @@ class EventHandler : public CWnd {
 // The application's event window; null until the client registers with the server.
 EventHandler* GetEventHandler();
 void SetEventHandler(EventHandler* handler);
+// A listener's Subscribe and Unsubscribe: every list whose interface it implements, through the
+// application's event window; nothing while there is none.
+void SubscribeToEvents(EventCommonIF* listener);
+void UnsubscribeFromEvents(EventCommonIF* listener);

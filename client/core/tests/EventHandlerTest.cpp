@@ -20,8 +20,8 @@ class Recorder : public PrintingEventsIF, public LoggingEventsIF, public SendRec
                  public ConfigurationEventsIF {
  public:
   Recorder(Calls& calls, std::string tag) : calls_(calls), tag_(std::move(tag)) {}
-  void Subscribe() override { GetEventHandler()->Subscribe(static_cast<LoggingEventsIF*>(this)); }
-  void Unsubscribe() override { GetEventHandler()->Unsubscribe(static_cast<LoggingEventsIF*>(this)); }
+  void Subscribe() override { SubscribeToEvents(static_cast<LoggingEventsIF*>(this)); }
+  void Unsubscribe() override { UnsubscribeFromEvents(static_cast<LoggingEventsIF*>(this)); }
   std::function<void()> during;  // runs inside every call, before it is recorded
   CString lastName;
   std::string lastUserData;
@@ -249,6 +249,157 @@ TEST_F(Events, FileNameFillsTheBufferWithoutListeners) {
   char buffer[MAX_PATH + 1] = {};
   Send(2, buffer);
   EXPECT_GT(std::strlen(buffer), 0u);
+}
+
+// The printer folder of a user whose profile path is long: the monitor's record could not carry
+// the name, so the answer is empty and no listener is told of a file that will never come.
+class LongProfile : public DataFolderSystem {
+ public:
+  explicit LongProfile(CString folder) : folder_(std::move(folder)) {}
+  bool LoadShellFolders() override { return true; }
+  bool GetFolderPath(int, CString& path) override {
+    path = folder_;
+    return true;
+  }
+  void FreeShellFolders() override {}
+  CString GetLoggedOnUserName() override { return "user"; }
+  CString GetWindowsFolder() override { return SystemDataFolders().GetWindowsFolder(); }
+  CString GetProgramFolder() override { return SystemDataFolders().GetProgramFolder(); }
+  DWORD GetAttributes(const CString& path) override { return GetFileAttributesA(path); }
+  CString GetShellAppDataFolder() override { return folder_; }
+
+ private:
+  CString folder_;
+};
+
+TEST_F(Events, NameTooLongForTheMonitorIsRefused) {
+  const std::string folder = vx::test::Root() + "/" + std::string(110, 'p');
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  LongProfile system(folder.c_str());
+  ASSERT_TRUE(InitDataFolders(system));
+  CreateDirectoryA(GetDataRootFolder(), nullptr);
+  CreateDataFolders();
+  ASSERT_NE(GetFileAttributesA(GetPrinterFolder()), INVALID_FILE_ATTRIBUTES);
+  Recorder r(calls_, "r");
+  r.Subscribe();
+  char buffer[MAX_PATH + 1];
+  std::memset(buffer, '#', sizeof buffer);
+  Send(2, buffer);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_TRUE(calls_.empty());
+}
+
+// --- subscriptions --------------------------------------------------------------------------------
+
+class Listeners : public Events {
+ protected:
+  void Progress() { Send(0, JobSpec{.id = 1, .log = 2, .fs = 2}); }
+};
+
+TEST_F(Listeners, AddedTwiceIsCalledTwiceAndRemovedTwice) {
+  Recorder a(calls_, "a");
+  handler_.AddSendReceiveListener(&a);
+  handler_.AddSendReceiveListener(&a);
+  handler_.AddSendReceiveListener(nullptr);
+  Progress();
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "a.OnSendStatus2"}));
+  handler_.RemoveSendReceiveListener(&a);
+  calls_.clear();
+  Progress();
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(Listeners, OneSubscriptionCoversEveryInterfaceOfTheObject) {
+  Recorder a(calls_, "a");
+  a.Subscribe();
+  Progress();
+  Send(3, JobSpec{.log = 4});
+  Send(8, nullptr);
+  Send(1, nullptr);
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "a.OnCompletedAdded", "a.OnDeviceListEmpty", "a.OnPrintJobDone"}));
+  a.Unsubscribe();
+  calls_.clear();
+  Progress();
+  Send(3, JobSpec{.log = 4});
+  Send(8, nullptr);
+  Send(1, nullptr);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(Listeners, ADestroyedListenerIsNoLongerCalled) {
+  {
+    Recorder gone(calls_, "gone");
+    gone.Subscribe();
+  }
+  Recorder stays(calls_, "stays");
+  stays.Subscribe();
+  Progress();
+  Send(7, nullptr);
+  EXPECT_EQ(calls_, (Calls{"stays.OnSendStatus2", "stays.OnSettingChanged"}));
+}
+
+TEST_F(Listeners, UnsubscribingItselfAndItsNeighbourDuringDispatch) {
+  Recorder a(calls_, "a"), b(calls_, "b"), c(calls_, "c");
+  a.Subscribe();
+  b.Subscribe();
+  c.Subscribe();
+  a.during = [&] {
+    a.Unsubscribe();
+    b.Unsubscribe();
+  };
+  Progress();
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "c.OnSendStatus2"}));
+  calls_.clear();
+  Progress();
+  EXPECT_EQ(calls_, Calls{"c.OnSendStatus2"});
+}
+
+TEST_F(Listeners, DeletingAnotherDuringDispatch) {
+  Recorder a(calls_, "a");
+  auto* b = new Recorder(calls_, "b");
+  Recorder c(calls_, "c");
+  a.Subscribe();
+  b->Subscribe();
+  c.Subscribe();
+  a.during = [&] {
+    delete b;
+    b = nullptr;
+  };
+  Progress();
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "c.OnSendStatus2"}));
+  a.during = nullptr;
+  calls_.clear();
+  Progress();
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "c.OnSendStatus2"}));
+}
+
+TEST_F(Listeners, SubscribedDuringDispatchHearsTheNextEvent) {
+  Recorder a(calls_, "a"), late(calls_, "late");
+  a.Subscribe();
+  a.during = [&] {
+    late.Subscribe();
+    a.during = nullptr;
+  };
+  Progress();
+  EXPECT_EQ(calls_, Calls{"a.OnSendStatus2"});
+  calls_.clear();
+  Progress();
+  EXPECT_EQ(calls_, (Calls{"a.OnSendStatus2", "late.OnSendStatus2"}));
+}
+
+TEST_F(Listeners, WithoutTheEventWindowSubscribingDoesNothing) {
+  SetEventHandler(nullptr);
+  Recorder a(calls_, "a");
+  a.Subscribe();
+  SetEventHandler(&handler_);
+  Progress();
+  EXPECT_TRUE(calls_.empty());
+  a.Subscribe();
+  SetEventHandler(nullptr);
+  a.Unsubscribe();
+  SetEventHandler(&handler_);
+  Progress();
+  EXPECT_EQ(calls_, Calls{"a.OnSendStatus2"});
 }
 
 }  // namespace
