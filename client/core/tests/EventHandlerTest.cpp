@@ -6,6 +6,7 @@
 
 #include "client/core/EventHandler.h"
 #include "client/core/FaxRecordServices.h"
+#include "client/core/LinkMessages.h"
 #include "client/core/UserDefinedData.h"
 #include "client/core/tests/RecordFixture.h"
 #include "tools/testmain/vx_test.h"
@@ -400,6 +401,27 @@ TEST_F(Listeners, WithoutTheEventWindowSubscribingDoesNothing) {
   SetEventHandler(&handler_);
   Progress();
   EXPECT_EQ(calls_, Calls{"a.OnSendStatus2"});
+}
+
+// --- link messages --------------------------------------------------------------------------------
+
+TEST(LinkMessages, OnlyCallbacksAimedAtTheWindowOrEveryWindow) {
+  HWND self = reinterpret_cast<HWND>(0x1234), other = reinterpret_cast<HWND>(0x5678);
+  struct Case {
+    UINT action;
+    HWND target;
+    bool mine;
+  } cases[] = {{WKLINK_CALLBACK, self, true},     {WKLINK_CALLBACK, HWND_BROADCAST, true},
+               {WKLINK_CALLBACK, other, false},   {WKLINK_CALLBACK, nullptr, false},
+               {WKLINK_OPEN, self, false},        {WKLINK_NOTHING, HWND_BROADCAST, false}};
+  for (const Case& c : cases) {
+    CWKHyperLinkAction link;
+    link.m_nAction = c.action;
+    link.m_hCallbackWindow = c.target;
+    EXPECT_EQ(IsLinkMessageForWindow(self, 0, reinterpret_cast<LPARAM>(&link)), c.mine)
+        << c.action << " " << c.target;
+  }
+  EXPECT_FALSE(IsLinkMessageForWindow(self, 0, 0));
 }
 
 }  // namespace
