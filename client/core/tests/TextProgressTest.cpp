@@ -9,6 +9,7 @@
 #include "platform/comctl/comctl.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/user.h"
+#include "client/core/tests/ClientFixture.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -17,10 +18,6 @@ namespace {
 constexpr COLORREF kBar = RGB(0, 0, 200), kBack = RGB(255, 255, 255), kText = RGB(220, 0, 0),
                    kTextBack = RGB(255, 255, 0);
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
 
 class CountingProgress : public CTextProgressCtrl {
  public:
@@ -42,7 +39,7 @@ class TextProgress : public ::testing::Test {
     bar_.SetBackColor(kBack);
     bar_.SetTextColor(kText);
     bar_.SetTextBackColor(kTextBack);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override { parent_.DestroyWindow(); }
 
@@ -65,7 +62,7 @@ class TextProgress : public ::testing::Test {
 TEST_F(TextProgress, TextTakesTheColourOfThePartItIsOver) {
   bar_.SetWindowText("MMMMMMMMMM");
   bar_.SetPos(50);  // the edge at column 100, across the text
-  Pump();
+  PumpMessages();
   const auto [yellowLeft, yellowRight] = Count(kTextBack, 100);
   const auto [redLeft, redRight] = Count(kText, 100);
   EXPECT_GT(yellowLeft, 0);
@@ -84,7 +81,7 @@ TEST_F(TextProgress, TextTakesTheColourOfThePartItIsOver) {
 
 TEST_F(TextProgress, PercentageWithoutAWindowText) {
   bar_.SetPos(0);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(Count(kBar, 0).second, 0);
   EXPECT_GT(Count(kText, 0).second, 0);  // "0%" over the empty bar
 }
@@ -103,7 +100,7 @@ TEST_F(TextProgress, RepaintsOncePerDistinctFilledWidth) {
   EXPECT_EQ(bar_.paints, 2);
   // A resize forgets the width: the next position change paints even at the same width.
   bar_.MoveWindow(10, 10, 200, 41);
-  Pump();
+  PumpMessages();
   bar_.paints = 0;
   bar_.SetPos(500);
   EXPECT_EQ(bar_.paints, 1);
@@ -111,12 +108,12 @@ TEST_F(TextProgress, RepaintsOncePerDistinctFilledWidth) {
 
 TEST_F(TextProgress, AnEmptyRangePaintsNothing) {
   bar_.SetPos(50);
-  Pump();
+  PumpMessages();
   const auto before = Count(kBar, 100);
   bar_.SetRange(5, 5);
   bar_.SetPos(7);
   bar_.Invalidate();
-  Pump();
+  PumpMessages();
   EXPECT_EQ(Count(kBar, 100), before);
   CTextProgressCtrl windowless;
   EXPECT_EQ(windowless.SetPos(3), -1);

@@ -9,18 +9,12 @@
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/user.h"
+#include "client/core/tests/ClientFixture.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 void PutOnClipboard(const std::string& text) {
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -41,7 +35,7 @@ class EditFixture : public ::testing::Test {
     ASSERT_TRUE(edit_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, RECT{10, 10, 250, 34}, &parent_, 1001));
     ASSERT_TRUE(other_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{10, 50, 250, 74}, &parent_, 1002));
     edit_.SetFocus();
-    Pump();
+    PumpMessages();
   }
   void TearDown() override { parent_.DestroyWindow(); }
   std::string Text() {
@@ -78,7 +72,7 @@ TEST_P(NumericEntry, LetsOnlyNumbersIn) {
     for (const char* p = c.input; *p; ++p) edit_.SendMessage(WM_CHAR, static_cast<unsigned char>(*p), 1);
     if (c.shift) vx::user::InjectKey(VK_SHIFT, false);
   }
-  Pump();
+  PumpMessages();
   EXPECT_EQ(Text(), c.result) << c.what;
 }
 
@@ -120,7 +114,7 @@ TEST_F(NumericEdit, APasteThatCannotReadTheClipboardInsertsNothing) {
 TEST_F(NumericEdit, BlanksGoWhenTheFocusLeaves) {
   edit_.SetWindowText("  030 1234  ");
   other_.SetFocus();
-  Pump();
+  PumpMessages();
   EXPECT_EQ(Text(), "030 1234");
 }
 
@@ -137,11 +131,11 @@ TEST(NumericEditLayout, AJapaneseSystemTypesNumbersOnTheUsLayout) {
   ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, RECT{10, 50, 250, 74}, &parent, 1002));
   char layout[KL_NAMELENGTH] = {};
   edit.SetFocus();
-  Pump();
+  PumpMessages();
   GetKeyboardLayoutNameA(layout);
   EXPECT_STREQ(layout, "00000409");
   other.SetFocus();
-  Pump();
+  PumpMessages();
   GetKeyboardLayoutNameA(layout);
   EXPECT_STREQ(layout, "00000411");
   parent.DestroyWindow();
@@ -153,7 +147,7 @@ using VendrixEdit = EditFixture<CVendrixEdit>;
 TEST_F(VendrixEdit, TrimsWhenTheFocusLeaves) {
   edit_.SetWindowText("\t Jane Doe  ");
   other_.SetFocus();
-  Pump();
+  PumpMessages();
   EXPECT_EQ(Text(), "Jane Doe");
 }
 
