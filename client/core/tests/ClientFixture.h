@@ -14,6 +14,15 @@
 
 namespace vx::client::testing {
 
+// Handles every message waiting for this thread's windows.
+inline void PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 struct ShownMessage {
   std::string caption;
   std::string text;
