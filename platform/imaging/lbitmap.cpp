@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -154,6 +155,88 @@ INT LBitmapBase::Copy(const LBitmapBase& other) {
   return IMG_SUCCESS;
 }
 
+namespace {
+
+// An error-diffusion kernel: the share of a pixel's error each neighbour below or to the right gets.
+struct DiffusionTap {
+  int dx, dy, weight;
+};
+struct DiffusionKernel {
+  std::vector<DiffusionTap> taps;
+  int divisor;
+};
+
+const DiffusionKernel* KernelFor(UINT dither) {
+  static const DiffusionKernel floyd{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}, 16};
+  static const DiffusionKernel stucki{{{1, 0, 8}, {2, 0, 4},
+                                       {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
+                                       {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}},
+                                      42};
+  static const DiffusionKernel burkes{{{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}},
+                                      32};
+  switch (dither) {
+    case IMG_CRF_FLOYDSTEINDITHERING: return &floyd;
+    case IMG_CRF_STUCKIDITHERING: return &stucki;
+    case IMG_CRF_BURKESDITHERING: return &burkes;
+    default: return nullptr;
+  }
+}
+
+BYTE ClampByte(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+void LBitmapBase::ReduceToBlackAndWhite(UINT dither) {
+  const DiffusionKernel* kernel = KernelFor(dither);
+  // Three rows of pending error (this row and the two below), two spare columns on each side;
+  // errors are kept multiplied by the kernel's divisor so no precision is lost between pixels.
+  const int stride = width_ + 4;
+  std::vector<int> error(kernel ? static_cast<size_t>(stride) * 3 : 0, 0);
+  for (int y = 0; y < height_; ++y) {
+    int* rows[3] = {};
+    if (kernel) {
+      for (int r = 0; r < 3; ++r) rows[r] = &error[static_cast<size_t>((y + r) % 3) * stride + 2];
+    }
+    for (int x = 0; x < width_; ++x) {
+      BYTE* px = At(x, y);
+      const int v = Luma(px) + (kernel ? rows[0][x] / kernel->divisor : 0);
+      const int out = v < 128 ? 0 : 255;
+      if (kernel)
+        for (const DiffusionTap& t : kernel->taps) rows[t.dy][x + t.dx] += (v - out) * t.weight;
+      px[0] = px[1] = px[2] = static_cast<BYTE>(out);
+    }
+    if (kernel) std::fill(rows[0] - 2, rows[0] - 2 + stride, 0);  // becomes the row two below
+  }
+}
+
+INT LBitmapBase::ChangeIntensity(INT change) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (change < -1000 || change > 1000) return IMG_ERROR_INV_PARAMETER;
+  // Positive values move every channel toward white, negative toward black, by change/1000 of
+  // the way; 0 leaves the page as it is.
+  for (BYTE& v : bgr_) {
+    const int target = change > 0 ? 255 : 0;
+    v = ClampByte(v + ((target - v) * std::abs(change) + 500) / 1000);
+  }
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::ChangeContrast(INT change) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (change < -1000 || change > 1000) return IMG_ERROR_INV_PARAMETER;
+  // Spreads (positive) or narrows (negative) every channel around the middle grey; 1000 leaves
+  // only black and white, -1000 only grey, 0 changes nothing.
+  for (BYTE& v : bgr_) {
+    const int d = v - 128;
+    int out;
+    if (change >= 1000) out = d < 0 ? 0 : 255;
+    else if (change >= 0) out = 128 + d * 1000 / (1000 - change);
+    else out = 128 + d * (1000 + change) / 1000;
+    v = ClampByte(out);
+  }
+  return IMG_SUCCESS;
+}
+
 INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   switch (bits_per_pixel) {
@@ -170,29 +253,9 @@ INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
     case 8:  // a fixed 6x6x6 cube
       for (auto& v : bgr_) v = static_cast<BYTE>((v * 5 + 127) / 255 * 51);
       break;
-    case 1: {
-      const bool dither = (flags & 0x30000) != 0;
-      std::vector<int> error(dither ? static_cast<size_t>(width_ + 2) * 2 : 0, 0);
-      for (int y = 0; y < height_; ++y) {
-        int* cur = dither ? &error[(y & 1) * (width_ + 2) + 1] : nullptr;
-        int* next = dither ? &error[((y + 1) & 1) * (width_ + 2) + 1] : nullptr;
-        if (dither) std::fill(next - 1, next + width_ + 1, 0);
-        for (int x = 0; x < width_; ++x) {
-          BYTE* px = At(x, y);
-          int v = Luma(px) + (dither ? cur[x] / 16 : 0);
-          int out = v < 128 ? 0 : 255;
-          if (dither) {
-            int e = v - out;
-            cur[x + 1] += e * 7;
-            next[x - 1] += e * 3;
-            next[x] += e * 5;
-            next[x + 1] += e;
-          }
-          px[0] = px[1] = px[2] = static_cast<BYTE>(out);
-        }
-      }
+    case 1:
+      ReduceToBlackAndWhite(flags & IMG_CRF_DITHER_MASK);
       break;
-    }
     default:
       return IMG_ERROR_INV_PARAMETER;
   }
