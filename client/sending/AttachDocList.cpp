@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "client/core/FaxRecordServices.h"
-#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -19,17 +18,6 @@ CString Join(const std::vector<AttachDoc>& docs, Piece piece) {
 
 void DeleteIfUnused(const CString& file, LONG jobId) {
   if (!file.IsEmpty() && IsFileUnusedByOtherJobs(file, jobId)) DeleteIfInDataFolder(file);
-}
-
-ULONGLONG FileLength(const CString& name) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  DWORD high = 0;
-  const DWORD low = GetFileSize(file, &high);
-  CloseHandle(file);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
-  return (static_cast<ULONGLONG>(high) << 32) | low;
 }
 
 }  // namespace
@@ -90,7 +78,7 @@ int AttachDocList::GetPageFileCount() const {
 ULONGLONG AttachDocList::GetTotalPageFileSize() const {
   ULONGLONG total = 0;
   for (const AttachDoc& doc : documents)
-    for (const CString& file : doc.pageFiles) total += FileLength(file);
+    for (const CString& file : doc.pageFiles) total += GetFileLength(file);
   return total;
 }
 

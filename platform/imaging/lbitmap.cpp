@@ -11,6 +11,7 @@
 #include "platform/imaging/jpeg_io.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
+#include "platform/kernel/kernel_internal.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int JpegQuality(int factor) {
 INT LBitmapBase::Load(LPCSTR file, INT bits_per_pixel, INT order, INT page) {
   if (!file || page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(file, bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
+  if (!ReadWholeFile(vx::kernel::NormalizePath(file), bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
   return LoadMemory(std::move(bytes), bits_per_pixel, page);
 }
 
@@ -67,8 +68,9 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   width_ = rgb.width;
   height_ = rgb.height;
   bits_ = bits_per_pixel == 24 ? 24 : bits;
-  xres_ = xres > 0 ? xres : 96;
-  yres_ = yres > 0 ? yres : 96;
+  // A file without a density reports 0, so each caller decides what that means for it.
+  xres_ = xres > 0 ? xres : 0;
+  yres_ = yres > 0 ? yres : 0;
   bgr_.resize(rgb.pixels.size());
   for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) {
     bgr_[i] = rgb.pixels[i + 2];
@@ -90,6 +92,8 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
     rgb.pixels[i + 1] = bgr_[i + 1];
     rgb.pixels[i + 2] = bgr_[i];
   }
+  // Callers name files the system's way, with either separator.
+  const std::string path = vx::kernel::NormalizePath(file);
   bool ok;
   switch (format) {
     case IMG_FILE_JFIF:
@@ -99,14 +103,14 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       o.subsample_chroma = format == IMG_FILE_JFIF_LAB;
       o.xdpi = xres_;
       o.ydpi = yres_;
-      ok = WriteJpeg(file, rgb, o, nullptr);
+      ok = WriteJpeg(path, rgb, o, nullptr);
       break;
     }
     case IMG_FILE_PNG: {
       PngWriteOptions o;
       o.xppm = static_cast<int>(std::lround(xres_ / 0.0254));
       o.yppm = static_cast<int>(std::lround(yres_ / 0.0254));
-      ok = WritePngRgb(file, rgb, o, nullptr);
+      ok = WritePngRgb(path, rgb, o, nullptr);
       break;
     }
     case IMG_FILE_TIF_FAX: {
@@ -120,7 +124,7 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       TiffPageSpec spec;
       spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
       spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);
-      ok = WriteTiffPage(file, p, spec, (flags & IMG_SAVE_APPEND) ? TiffWriteMode::Append : TiffWriteMode::Replace,
+      ok = WriteTiffPage(path, p, spec, (flags & IMG_SAVE_APPEND) ? TiffWriteMode::Append : TiffWriteMode::Replace,
                          nullptr);
       break;
     }

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/DataFolders.h"
+#include "client/core/FaxRecordServices.h"
+#include "client/core/tests/ClientFixture.h"
+#include "client/sending/FaxPageGeometry.h"
+#include "platform/imaging/lbitmap.h"
+#include "platform/imaging/lfile.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+namespace {
+
+struct FitCase {
+  const char* what;
+  int width, height, dpi;
+  FittedSize fitted;
+};
+
+class Fit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(Fit, ImageLandsOnAFaxWidePage) {
+  const FitCase& c = GetParam();
+  const FittedSize size = FitImageSize(c.width, c.height, c.dpi, c.dpi);
+  EXPECT_EQ(size.width, c.fitted.width);
+  EXPECT_EQ(size.height, c.fitted.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Fit,
+    ::testing::Values(FitCase{"letter at 200 dpi, too wide", 1700, 2200, 200, {1608, 1999}},
+                      // 5 x 20 inches: the height limit decides and the width keeps the aspect of 4.
+                      FitCase{"long strip", 1000, 4000, 200, {715, 2750}},
+                      FitCase{"small photo keeps its inches", 204, 196, 204, {204, 188}},
+                      FitCase{"no density is fax density", 800, 600, 0, {800, 600}},
+                      FitCase{"wide and long at once", 4000, 12000, 300, {954, 2750}}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST(FitToFaxPage, LetterPageIsComposedAtItsOffsetOnAWhitePage) {
+  LBitmap page;
+  ASSERT_EQ(page.Create(1700, 2200, 24), IMG_SUCCESS);
+  page.SetXResolution(200);
+  page.SetYResolution(200);
+  page.Fill(RGB(0, 0, 255));
+  ASSERT_TRUE(FitToFaxPage(page));
+  EXPECT_EQ(page.GetWidth(), 1728);
+  EXPECT_EQ(page.GetHeight(), 2049);
+  EXPECT_EQ(page.GetBitsPerPixel(), 24);
+  EXPECT_EQ(page.GetXResolution(), 204);
+  EXPECT_EQ(page.GetYResolution(), 196);
+  EXPECT_EQ(page.GetPixelColor(24, 100), RGB(255, 255, 255));
+  EXPECT_EQ(page.GetPixelColor(25, 60), RGB(0, 0, 255));
+  EXPECT_EQ(page.GetPixelColor(25 + 1998, 60 + 1607), RGB(0, 0, 255));
+  EXPECT_EQ(page.GetPixelColor(25 + 1999, 60 + 1607), RGB(255, 255, 255));
+  EXPECT_EQ(page.GetPixelColor(100, 60 + 1608), RGB(255, 255, 255));
+}
+
+TEST(FitToFaxPage, BlackAndWhitePageStaysOneBit) {
+  LBitmap page;
+  ASSERT_EQ(page.Create(1728, 1000, 24), IMG_SUCCESS);
+  page.Fill(0xFFFFFF);
+  page.ColorRes(1, 0);
+  page.SetXResolution(204);
+  page.SetYResolution(196);
+  ASSERT_TRUE(FitToFaxPage(page));
+  EXPECT_EQ(page.GetBitsPerPixel(), 1);
+  EXPECT_EQ(page.GetWidth(), 1728);
+  EXPECT_EQ(page.GetHeight(), 1000 * 1608 / 1728 + 50);
+}
+
+TEST(ColourPageFileName, IndexIsThreeLowerCaseHexDigits) {
+  EXPECT_STREQ(ColourPageFileName("/c/job.", 16), "/c/job.010");
+  EXPECT_STREQ(ColourPageFileName("/c/job.", 300), "/c/job.12c");
+  EXPECT_STREQ(ColourPageFileName("/c/job.", 0), "/c/job.000");
+}
+
+class Conversion : public ClientFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrepareDataFolders());
+    CreateDirectoryA(GetDataRootFolder(), nullptr);
+    CreateDataFolders();
+  }
+  static std::string TiffInfo(const CString& file) {
+    int status = 0;
+    // The system's paths may use either separator; the shell wants slashes and quotes.
+    std::string path = file.GetString();
+    for (char& ch : path)
+      if (ch == '\\') ch = '/';
+    const std::string out = vx::test::RunCommand("tiffinfo '" + path + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
+};
+
+TEST_F(Conversion, EveryPageBecomesAFaxPageThatTiffinfoReads) {
+  // A two-page grey TIFF at 100 dpi and a PNG without density.
+  const std::string root = vx::test::Root();
+  const CString tiff = (root + "/two.tif").c_str();
+  LBitmap page;
+  page.Create(850, 1100, 24);
+  page.SetXResolution(100);
+  page.SetYResolution(100);
+  page.Fill(RGB(40, 40, 40));
+  ASSERT_EQ(page.Save(tiff, IMG_FILE_TIF_FAX, 1, 2, 0), IMG_SUCCESS);
+  ASSERT_EQ(page.Save(tiff, IMG_FILE_TIF_FAX, 1, 2, IMG_SAVE_APPEND), IMG_SUCCESS);
+  const CString png = (root + "/nodpi.png").c_str();
+  LBitmap photo;
+  photo.Create(640, 480, 24);
+  photo.SetXResolution(0);
+  photo.SetYResolution(0);
+  photo.Fill(RGB(200, 30, 30));
+  ASSERT_EQ(photo.Save(png, IMG_FILE_PNG, 24, 2), IMG_SUCCESS);
+
+  for (const CString& source : {tiff, png}) {
+    const CString target = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
+    ASSERT_FALSE(target.IsEmpty());
+    ASSERT_TRUE(ConvertImageToFaxFile(source, target)) << source.GetString();
+    const std::string info = TiffInfo(target);
+    EXPECT_NE(info.find("Image Width: 1728"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 204, 196"), std::string::npos) << info;
+    EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+    LFile file;
+    file.SetFileName(target);
+    FILEINFO fileInfo;
+    ASSERT_EQ(file.GetInfo(fileInfo, IMG_FILEINFO_TOTALPAGES), IMG_SUCCESS);
+    EXPECT_EQ(fileInfo.TotalPageNumber, source == tiff ? 2 : 1);
+    EXPECT_EQ(fileInfo.Height, source == tiff ? 2049 : 480 + 50);
+  }
+}
+
+TEST_F(Conversion, UnreadableImageFails) {
+  const std::string junk = vx::test::Root() + "/junk.jpg";
+  int status = 0;
+  vx::test::RunCommand("printf 'not an image' > " + junk, status);
+  const CString target = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
+  EXPECT_FALSE(ConvertImageToFaxFile(junk.c_str(), target));
+}
+
+}  // namespace
+}  // namespace vx::client::testing
