@@ -5,6 +5,7 @@
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/sending/ColourPages.h"
 #include "client/sending/FaxPageGeometry.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
@@ -142,6 +143,58 @@ TEST_F(Conversion, UnreadableImageFails) {
   vx::test::RunCommand("printf 'not an image' > " + junk, status);
   const CString target = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
   EXPECT_FALSE(ConvertImageToFaxFile(junk.c_str(), target));
+}
+
+// A PNG page without density: a grey ramp, or the same ramp tinted red.
+CString RampPng(const std::string& name, bool tinted) {
+  const std::string path = vx::test::Root() + "/" + name;
+  LBitmap page;
+  page.Create(256, 64, 24);
+  page.SetXResolution(0);
+  page.SetYResolution(0);
+  for (int row = 0; row < 64; ++row)
+    for (int col = 0; col < 256; ++col) page.PutPixelColor(row, col, tinted ? RGB(col, col / 3, 0) : RGB(col, col, col));
+  EXPECT_EQ(page.Save(path.c_str(), IMG_FILE_PNG, 24, 2), IMG_SUCCESS);
+  return path.c_str();
+}
+
+TEST_F(Conversion, OnlyAColourPageMakesTheDocumentColour) {
+  AttachDoc grey("/u/grey.png", kDocUserFile), photo("/u/photo.png", kDocUserFile);
+  std::vector<CString> generated;
+  ASSERT_TRUE(ConvertToColourPages(RampPng("grey.png", false), "", grey, generated));
+  ASSERT_TRUE(ConvertToColourPages(RampPng("photo.png", true), "", photo, generated));
+  EXPECT_EQ(grey.isColour, 0) << "many shades of grey are still grey";
+  EXPECT_EQ(photo.isColour, 1);
+  ASSERT_EQ(generated.size(), 2u);
+  EXPECT_EQ(grey.colourPageCount, 1u);
+  EXPECT_EQ(std::string(grey.pageFiles[0].Right(4)), ".000");
+  LBitmap written;
+  ASSERT_EQ(written.Load(photo.pageFiles[0], 0), IMG_SUCCESS);
+  EXPECT_EQ(written.GetWidth(), 1728);
+  EXPECT_EQ(written.GetHeight(), 64 + 50);
+  EXPECT_EQ(written.GetPixelColor(25, 60 + 255), RGB(255, 85, 0));
+}
+
+TEST_F(Conversion, PrintedPagesGoOnceConvertedButTheWorkFileStays) {
+  const CString printed1 = (std::string(GetPrinterFolder().GetString()) + "job.000").c_str();
+  const CString printed2 = (std::string(GetPrinterFolder().GetString()) + "job.001").c_str();
+  const CString work = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
+  LBitmap page;
+  page.Create(100, 100, 24);
+  page.Fill(0xFFFFFF);
+  for (const CString& f : {printed1, printed2}) ASSERT_EQ(page.Save(f, IMG_FILE_PNG, 24, 2), IMG_SUCCESS);
+  ASSERT_EQ(page.Save(work, IMG_FILE_TIF_FAX, 1, 2), IMG_SUCCESS);
+  AttachDoc doc("/u/letter.doc", kDocPrinted);
+  doc.workPath = work;
+  std::vector<CString> generated;
+  const CString base = MakeColourBaseName();
+  RunColourPagePass(doc, {printed1, printed2, work}, base, generated);
+  EXPECT_FALSE(GetFileAttributesA(printed1) != INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(GetFileAttributesA(printed2) != INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(GetFileAttributesA(work) != INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(doc.pageFiles.size(), 3u);
+  EXPECT_STREQ(doc.pageFiles[2], ColourPageFileName(base, 2));
+  EXPECT_STREQ(ColourPageFileName(base, 16).Right(3), "010");
 }
 
 }  // namespace
