@@ -7,6 +7,7 @@
 #include "client/core/tests/ClientFixture.h"
 #include "client/sending/ColourPages.h"
 #include "client/sending/FaxPageGeometry.h"
+#include "client/sending/RerenderDocument.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
 #include "tools/testmain/vx_test.h"
@@ -195,6 +196,47 @@ TEST_F(Conversion, PrintedPagesGoOnceConvertedButTheWorkFileStays) {
   ASSERT_EQ(doc.pageFiles.size(), 3u);
   EXPECT_STREQ(doc.pageFiles[2], ColourPageFileName(base, 2));
   EXPECT_STREQ(ColourPageFileName(base, 16).Right(3), "010");
+}
+
+int PageCount(const CString& file) {
+  LFile info;
+  info.SetFileName(file);
+  FILEINFO fileInfo;
+  return info.GetInfo(fileInfo, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS ? fileInfo.TotalPageNumber : -1;
+}
+
+TEST_F(Conversion, RerenderingFollowsTheCurrentSettingsAndKeepsTheFileOnCancel) {
+  // A grey page converted at the middle settings: dithered, some black.
+  const CString work = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
+  ASSERT_TRUE(ConvertImageToFaxFile(RampPng("a.png", false), work));
+  AttachDoc user("/u/a.png", kDocUserFile);
+  user.workPath = work;
+  LBitmap before;
+  ASSERT_EQ(before.Load(work, 0), IMG_SUCCESS);
+  EXPECT_EQ(before.GetPixelColor(30, 61), RGB(0, 0, 0));
+
+  app_.WriteProfileInt("Graphics", "Brightness", 100);
+  EXPECT_FALSE(RerenderDocument(user, [] { return true; }));
+  LBitmap kept;
+  ASSERT_EQ(kept.Load(work, 0), IMG_SUCCESS);
+  EXPECT_EQ(kept.pixels(), before.pixels()) << "a cancelled run leaves the fax file alone";
+
+  ASSERT_TRUE(RerenderDocument(user));
+  LBitmap after;
+  ASSERT_EQ(after.Load(work, 0), IMG_SUCCESS);
+  EXPECT_EQ(after.GetWidth(), 1728);
+  EXPECT_EQ(after.GetColorCount(), 1) << "full brightness leaves a white page";
+  EXPECT_EQ(PageCount(work), 1);
+
+  // A printed document renders from its colour pages, one fax page each.
+  AttachDoc printed("/u/b.doc", kDocPrinted);
+  printed.workPath = work;
+  std::vector<CString> generated;
+  ASSERT_TRUE(ConvertToColourPages(RampPng("b.png", true), "", printed, generated));
+  ASSERT_TRUE(ConvertToColourPages(RampPng("c.png", true), "", printed, generated));
+  ASSERT_TRUE(RerenderDocument(printed));
+  EXPECT_EQ(PageCount(work), 2);
+  EXPECT_NE(TiffInfo(work).find("Bits/Sample: 1"), std::string::npos);
 }
 
 }  // namespace
