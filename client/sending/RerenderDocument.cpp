@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/sending/AdjustForFax.h"
+#include "client/sending/HostFilePath.h"
 #include "platform/imaging/file_beside.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
@@ -46,11 +47,8 @@ bool RerenderDocument(const AttachDoc& doc, const std::function<bool()>& cancell
     rendered.push_back(std::move(bitmap));
   }
   if (rendered.empty()) return false;
-  std::string target = doc.workPath.GetString();
-  for (char& ch : target)
-    if (ch == '\\') ch = '/';
   return vx::imaging::BuildFileBeside(
-      target, {},
+      HostFilePath(doc.workPath), {},
       [&](const std::string& temp, std::string*) {
         for (size_t i = 0; i < rendered.size(); ++i)
           if (rendered[i].Save(temp.c_str(), IMG_FILE_TIF_FAX, 1, 2, i ? IMG_SAVE_APPEND : 0) != IMG_SUCCESS)

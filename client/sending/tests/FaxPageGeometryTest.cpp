@@ -7,6 +7,7 @@
 #include "client/core/tests/ClientFixture.h"
 #include "client/sending/ColourPages.h"
 #include "client/sending/FaxPageGeometry.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/RerenderDocument.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
@@ -92,11 +93,7 @@ class Conversion : public ClientFixture {
   }
   static std::string TiffInfo(const CString& file) {
     int status = 0;
-    // The system's paths may use either separator; the shell wants slashes and quotes.
-    std::string path = file.GetString();
-    for (char& ch : path)
-      if (ch == '\\') ch = '/';
-    const std::string out = vx::test::RunCommand("tiffinfo '" + path + "'", status);
+    const std::string out = vx::test::RunCommand("tiffinfo '" + HostFilePath(file) + "'", status);
     EXPECT_EQ(status, 0) << out;
     return out;
   }
