@@ -9,6 +9,8 @@
 #include "client/sending/FaxPageGeometry.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/RerenderDocument.h"
+#include "client/sending/StorableDocument.h"
+#include "client/core/UserDefinedData.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
 #include "tools/testmain/vx_test.h"
@@ -234,6 +236,30 @@ TEST_F(Conversion, RerenderingFollowsTheCurrentSettingsAndKeepsTheFileOnCancel) 
   ASSERT_TRUE(RerenderDocument(printed));
   EXPECT_EQ(PageCount(work), 2);
   EXPECT_NE(TiffInfo(work).find("Bits/Sample: 1"), std::string::npos);
+}
+
+TEST_F(Conversion, UserFileWithSeparatorsInItsNameEntersTheJobAsASafeCopy) {
+  const std::string odd = vx::test::Root() + "/Smith, J+partner.png";
+  RampPng("Smith, J+partner.png", true);
+  const CString safe = MakeStorableDocumentPath(odd.c_str());
+  ASSERT_FALSE(safe.IsEmpty());
+  EXPECT_TRUE(IsStorableInUserData(safe));
+  EXPECT_STREQ(safe.Right(4), ".png");
+  LBitmap copy;
+  ASSERT_EQ(copy.Load(safe, 24), IMG_SUCCESS);
+  EXPECT_EQ(copy.GetWidth(), 256);
+
+  AttachDocList docs;
+  docs.AddDocument(safe, kDocUserFile);
+  docs.AddDocument("/u/plain.txt", kDocUserFile);
+  UserDefinedData data;
+  ASSERT_TRUE(data.SetAttachDocList(docs));
+  UserDefinedData read;
+  read.Parse(data.Format(), kLastUserDataField);
+  EXPECT_STREQ(read.GetAttachDocList().GetPathString(), docs.GetPathString());
+
+  EXPECT_STREQ(MakeStorableDocumentPath("/u/plain.txt"), "/u/plain.txt");
+  EXPECT_TRUE(MakeStorableDocumentPath((vx::test::Root() + "/missing, file.png").c_str()).IsEmpty());
 }
 
 }  // namespace
