@@ -8,6 +8,7 @@
 #include "client/sending/ColourPages.h"
 #include "client/sending/FaxPageGeometry.h"
 #include "client/sending/HostFilePath.h"
+#include "client/sending/ImageDocument.h"
 #include "client/sending/RerenderDocument.h"
 #include "client/sending/StorableDocument.h"
 #include "client/core/UserDefinedData.h"
@@ -260,6 +261,38 @@ TEST_F(Conversion, UserFileWithSeparatorsInItsNameEntersTheJobAsASafeCopy) {
 
   EXPECT_STREQ(MakeStorableDocumentPath("/u/plain.txt"), "/u/plain.txt");
   EXPECT_TRUE(MakeStorableDocumentPath((vx::test::Root() + "/missing, file.png").c_str()).IsEmpty());
+}
+
+TEST_F(Conversion, ImageDocumentsGetAFaxFileAndColourPagesByKind) {
+  AttachDoc photo(RampPng("photo.png", true), kDocUserFile);
+  AttachDoc grey(RampPng("grey.png", false), kDocScanned);
+  std::vector<CString> generated;
+  ASSERT_TRUE(ConvertImageDocument(photo, generated));
+  ASSERT_TRUE(ConvertImageDocument(grey, generated));
+  EXPECT_EQ(photo.isColour, 1);
+  EXPECT_EQ(grey.isColour, 0);
+  for (const AttachDoc* doc : {&photo, &grey}) {
+    EXPECT_NE(TiffInfo(doc->workPath).find("Image Width: 1728"), std::string::npos);
+    EXPECT_EQ(doc->pageFiles.size(), 1u);
+  }
+  EXPECT_EQ(generated.size(), 4u);
+
+  // Ready and colour: its colour pages are rendered again under a fresh base and a fresh fax file name.
+  AttachDoc ready = photo;
+  ready.kind = kDocConverted;
+  const CString pages = ready.pageFiles[0];
+  ready.path = pages;
+  std::vector<CString> again;
+  ASSERT_TRUE(ConvertImageDocument(ready, again));
+  EXPECT_NE(ready.workPath, photo.workPath);
+  ASSERT_EQ(ready.pageFiles.size(), 1u);
+  EXPECT_NE(ready.pageFiles[0], pages);
+  EXPECT_EQ(ready.colourPageCount, 1u);
+  EXPECT_EQ(ready.isColour, 1);
+
+  AttachDoc broken((vx::test::Root() + "/missing.png").c_str(), kDocUserFile);
+  EXPECT_FALSE(ConvertImageDocument(broken, again));
+  EXPECT_TRUE(broken.workPath.IsEmpty());
 }
 
 }  // namespace
