@@ -39,9 +39,9 @@ std::set<std::string> FilesOfRecord(LPCVOID record) {
   for (const CString& f : data.GetPageFiles()) add(f);
   const AttachDocList docs = data.GetAttachDocList();
   for (int i = 0; i < docs.GetCount(); ++i) {
-    add(docs.GetAt(i).Path);
-    add(docs.GetAt(i).WorkPath);
-    for (const CString& f : docs.GetAt(i).PageFiles) add(f);
+    add(docs.GetAt(i).path);
+    add(docs.GetAt(i).workPath);
+    for (const CString& f : docs.GetAt(i).pageFiles) add(f);
   }
   const CString fileList = RecordText(record, FaxText::kFileList);
   for (const CString& f : SplitPlus(fileList)) add(f);
@@ -124,12 +124,12 @@ void DeleteFaxJobFiles(const UserDefinedData& data, LPCVOID record) {
   std::vector<CString> names = {RecordText(record, FaxText::kCoverFile), data.GetComposedLogo()};
   const AttachDocList docs = data.GetAttachDocList();
   for (int i = 0; i < docs.GetCount(); ++i) {
-    const AttachDoc& doc = docs.GetAt(i);
-    if (doc.Position >= 0 && doc.Position < static_cast<int>(fileList.size())) names.push_back(fileList[doc.Position]);
-    names.push_back(doc.Path);
-    if (doc.Kind == 3) names.push_back(doc.SecondPath);
-    if (!doc.PageFiles.empty())
-      AppendPageFileNames(doc.PageFiles.back(), static_cast<int>(doc.PageFiles.size()), names);
+    const AttachDoc doc = docs.GetAt(i);
+    // A document's place in the list is its place in the record's file list.
+    if (i < static_cast<int>(fileList.size())) names.push_back(fileList[static_cast<size_t>(i)]);
+    names.push_back(doc.path);
+    if (!doc.pageFiles.empty())
+      AppendPageFileNames(doc.pageFiles.back(), static_cast<int>(doc.pageFiles.size()), names);
   }
   DeleteUnusedJobFiles(names, id);
 }

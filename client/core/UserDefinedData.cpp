@@ -127,7 +127,7 @@ void UserDefinedDataBase::Parse(const CString& text, int lastField) {
 // --- the whole text ------------------------------------------------------------------------------
 
 void UserDefinedData::ClearDerived() {
-  Documents.RemoveAll();
+  Documents.RemoveAll(FALSE);
   Extra = 0;
   Logo.Reset();
   DateTime = COleDateTime(0.0);
@@ -165,14 +165,13 @@ void UserDefinedData::Parse(const CString& text, int lastField) {
   const std::vector<CString> work = SplitPlus(field(22));
   for (size_t i = 0; i < paths.size(); ++i) {
     AttachDoc doc;
-    doc.Path = paths[i];
-    doc.Kind = i < kinds.size() ? std::atoi(kinds[i]) : 5;
-    doc.WorkPath = i < work.size() ? work[i] : CString();
-    doc.Flag1 = 1;
-    doc.Flag2 = i < flags.size() && flags[i] == "1";
-    if (i < pages.size()) doc.PageFiles = ExpandLastPageName(pages[i]);
-    doc.PageCount = static_cast<int>(doc.PageFiles.size());
-    doc.Position = static_cast<int>(i);
+    doc.path = paths[i];
+    doc.kind = i < kinds.size() ? std::atoi(kinds[i]) : 5;
+    doc.workPath = i < work.size() ? work[i] : CString();
+    doc.needsConversion = 1;
+    doc.isColour = i < flags.size() && flags[i] == "1";
+    if (i < pages.size()) doc.pageFiles = ExpandLastPageName(pages[i]);
+    if (doc.isColour) doc.colourPageCount = static_cast<UINT>(doc.pageFiles.size());
     Documents.Append(doc);
   }
 }
@@ -180,8 +179,8 @@ void UserDefinedData::Parse(const CString& text, int lastField) {
 BOOL UserDefinedData::SetAttachDocList(const AttachDocList& documents) {
   for (int i = 0; i < documents.GetCount(); ++i) {
     const AttachDoc& doc = documents.GetAt(i);
-    if (!IsStorableInUserData(doc.Path) || !IsStorableInUserData(doc.WorkPath)) return FALSE;
-    for (const CString& page : doc.PageFiles)
+    if (!IsStorableInUserData(doc.path) || !IsStorableInUserData(doc.workPath)) return FALSE;
+    for (const CString& page : doc.pageFiles)
       if (!IsStorableInUserData(page)) return FALSE;
   }
   Documents = documents;
@@ -194,7 +193,7 @@ CString UserDefinedData::Format() const {
   for (int i = 0; i < Documents.GetCount(); ++i) {
     if (i) pageNames += '+';
     const AttachDoc& doc = Documents.GetAt(i);
-    if (!doc.PageFiles.empty()) pageNames += doc.PageFiles.back();
+    if (!doc.pageFiles.empty()) pageNames += doc.pageFiles.back();
   }
   CString text;
   text.Format("%d,%d,%d,%d,%s,%d,%d,%s,%s,%d,%d,%d,%s,%d,%d,%d,%d,%d,%d,%s,%s,%d,%s", 1, Deleted, Viewed,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "platform/imaging/jpeg_io.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
+#include "platform/kernel/kernel_internal.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ int JpegQuality(int factor) {
 INT LBitmapBase::Load(LPCSTR file, INT bits_per_pixel, INT order, INT page) {
   if (!file || page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(file, bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
+  if (!ReadWholeFile(vx::kernel::NormalizePath(file), bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
   return LoadMemory(std::move(bytes), bits_per_pixel, page);
 }
 
@@ -66,8 +68,9 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   width_ = rgb.width;
   height_ = rgb.height;
   bits_ = bits_per_pixel == 24 ? 24 : bits;
-  xres_ = xres > 0 ? xres : 96;
-  yres_ = yres > 0 ? yres : 96;
+  // A file without a density reports 0, so each caller decides what that means for it.
+  xres_ = xres > 0 ? xres : 0;
+  yres_ = yres > 0 ? yres : 0;
   bgr_.resize(rgb.pixels.size());
   for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) {
     bgr_[i] = rgb.pixels[i + 2];
@@ -89,6 +92,8 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
     rgb.pixels[i + 1] = bgr_[i + 1];
     rgb.pixels[i + 2] = bgr_[i];
   }
+  // Callers name files the system's way, with either separator.
+  const std::string path = vx::kernel::NormalizePath(file);
   bool ok;
   switch (format) {
     case IMG_FILE_JFIF:
@@ -98,14 +103,14 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       o.subsample_chroma = format == IMG_FILE_JFIF_LAB;
       o.xdpi = xres_;
       o.ydpi = yres_;
-      ok = WriteJpeg(file, rgb, o, nullptr);
+      ok = WriteJpeg(path, rgb, o, nullptr);
       break;
     }
     case IMG_FILE_PNG: {
       PngWriteOptions o;
       o.xppm = static_cast<int>(std::lround(xres_ / 0.0254));
       o.yppm = static_cast<int>(std::lround(yres_ / 0.0254));
-      ok = WritePngRgb(file, rgb, o, nullptr);
+      ok = WritePngRgb(path, rgb, o, nullptr);
       break;
     }
     case IMG_FILE_TIF_FAX: {
@@ -119,7 +124,7 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       TiffPageSpec spec;
       spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
       spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);
-      ok = WriteTiffPage(file, p, spec, (flags & IMG_SAVE_APPEND) ? TiffWriteMode::Append : TiffWriteMode::Replace,
+      ok = WriteTiffPage(path, p, spec, (flags & IMG_SAVE_APPEND) ? TiffWriteMode::Append : TiffWriteMode::Replace,
                          nullptr);
       break;
     }
@@ -154,6 +159,88 @@ INT LBitmapBase::Copy(const LBitmapBase& other) {
   return IMG_SUCCESS;
 }
 
+namespace {
+
+// An error-diffusion kernel: the share of a pixel's error each neighbour below or to the right gets.
+struct DiffusionTap {
+  int dx, dy, weight;
+};
+struct DiffusionKernel {
+  std::vector<DiffusionTap> taps;
+  int divisor;
+};
+
+const DiffusionKernel* KernelFor(UINT dither) {
+  static const DiffusionKernel floyd{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}, 16};
+  static const DiffusionKernel stucki{{{1, 0, 8}, {2, 0, 4},
+                                       {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
+                                       {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}},
+                                      42};
+  static const DiffusionKernel burkes{{{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}},
+                                      32};
+  switch (dither) {
+    case IMG_CRF_FLOYDSTEINDITHERING: return &floyd;
+    case IMG_CRF_STUCKIDITHERING: return &stucki;
+    case IMG_CRF_BURKESDITHERING: return &burkes;
+    default: return nullptr;
+  }
+}
+
+BYTE ClampByte(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+void LBitmapBase::ReduceToBlackAndWhite(UINT dither) {
+  const DiffusionKernel* kernel = KernelFor(dither);
+  // Three rows of pending error (this row and the two below), two spare columns on each side;
+  // errors are kept multiplied by the kernel's divisor so no precision is lost between pixels.
+  const int stride = width_ + 4;
+  std::vector<int> error(kernel ? static_cast<size_t>(stride) * 3 : 0, 0);
+  for (int y = 0; y < height_; ++y) {
+    int* rows[3] = {};
+    if (kernel) {
+      for (int r = 0; r < 3; ++r) rows[r] = &error[static_cast<size_t>((y + r) % 3) * stride + 2];
+    }
+    for (int x = 0; x < width_; ++x) {
+      BYTE* px = At(x, y);
+      const int v = Luma(px) + (kernel ? rows[0][x] / kernel->divisor : 0);
+      const int out = v < 128 ? 0 : 255;
+      if (kernel)
+        for (const DiffusionTap& t : kernel->taps) rows[t.dy][x + t.dx] += (v - out) * t.weight;
+      px[0] = px[1] = px[2] = static_cast<BYTE>(out);
+    }
+    if (kernel) std::fill(rows[0] - 2, rows[0] - 2 + stride, 0);  // becomes the row two below
+  }
+}
+
+INT LBitmapBase::ChangeIntensity(INT change) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (change < -1000 || change > 1000) return IMG_ERROR_INV_PARAMETER;
+  // Positive values move every channel toward white, negative toward black, by change/1000 of
+  // the way; 0 leaves the page as it is.
+  for (BYTE& v : bgr_) {
+    const int target = change > 0 ? 255 : 0;
+    v = ClampByte(v + ((target - v) * std::abs(change) + 500) / 1000);
+  }
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::ChangeContrast(INT change) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (change < -1000 || change > 1000) return IMG_ERROR_INV_PARAMETER;
+  // Spreads (positive) or narrows (negative) every channel around the middle grey; 1000 leaves
+  // only black and white, -1000 only grey, 0 changes nothing.
+  for (BYTE& v : bgr_) {
+    const int d = v - 128;
+    int out;
+    if (change >= 1000) out = d < 0 ? 0 : 255;
+    else if (change >= 0) out = 128 + d * 1000 / (1000 - change);
+    else out = 128 + d * (1000 + change) / 1000;
+    v = ClampByte(out);
+  }
+  return IMG_SUCCESS;
+}
+
 INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   switch (bits_per_pixel) {
@@ -170,29 +257,9 @@ INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
     case 8:  // a fixed 6x6x6 cube
       for (auto& v : bgr_) v = static_cast<BYTE>((v * 5 + 127) / 255 * 51);
       break;
-    case 1: {
-      const bool dither = (flags & 0x30000) != 0;
-      std::vector<int> error(dither ? static_cast<size_t>(width_ + 2) * 2 : 0, 0);
-      for (int y = 0; y < height_; ++y) {
-        int* cur = dither ? &error[(y & 1) * (width_ + 2) + 1] : nullptr;
-        int* next = dither ? &error[((y + 1) & 1) * (width_ + 2) + 1] : nullptr;
-        if (dither) std::fill(next - 1, next + width_ + 1, 0);
-        for (int x = 0; x < width_; ++x) {
-          BYTE* px = At(x, y);
-          int v = Luma(px) + (dither ? cur[x] / 16 : 0);
-          int out = v < 128 ? 0 : 255;
-          if (dither) {
-            int e = v - out;
-            cur[x + 1] += e * 7;
-            next[x - 1] += e * 3;
-            next[x] += e * 5;
-            next[x + 1] += e;
-          }
-          px[0] = px[1] = px[2] = static_cast<BYTE>(out);
-        }
-      }
+    case 1:
+      ReduceToBlackAndWhite(flags & IMG_CRF_DITHER_MASK);
       break;
-    }
     default:
       return IMG_ERROR_INV_PARAMETER;
   }

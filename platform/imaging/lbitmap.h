@@ -35,6 +35,9 @@
 #define IMG_CRF_FIXEDPALETTE 0x0001
 #define IMG_CRF_FLOYDSTEINDITHERING 0x10000
 #define IMG_CRF_NODITHERING 0x00000
+#define IMG_CRF_STUCKIDITHERING 0x20000
+#define IMG_CRF_BURKESDITHERING 0x30000
+#define IMG_CRF_DITHER_MASK 0x30000
 
 // Size flags.
 #define IMG_SIZE_FAVORBLACK 0x0001
@@ -64,8 +67,12 @@ class LBitmapBase {
   INT Fill(COLORREF colour);
   INT Copy(const LBitmapBase& other);
   // Reduces colours in place: 16 (5-6-5 colour), 8 (a 6x6x6 colour cube) or 1 (black and white,
-  // thresholded or with Floyd-Steinberg dithering). The pixels stay 24-bit triples.
+  // thresholded, or diffusing the error by Floyd-Steinberg, Stucki or Burkes). The pixels stay
+  // 24-bit triples.
   INT ColorRes(INT bits_per_pixel, UINT flags);
+  // Brightness and contrast, -1000..1000; 0 leaves the page unchanged.
+  INT ChangeIntensity(INT change);
+  INT ChangeContrast(INT change);
   INT Size(INT width, INT height, UINT flags = 0);
   // Rotates clockwise by `angle` hundredths of a degree; the page grows to hold the result and
   // new corners are `fill`.
@@ -99,6 +106,7 @@ class LBitmapBase {
   const std::vector<BYTE>& pixels() const { return bgr_; }
 
  private:
+  void ReduceToBlackAndWhite(UINT dither);
   BYTE* At(int x, int y) { return bgr_.data() + (static_cast<size_t>(y) * width_ + x) * 3; }
   const BYTE* At(int x, int y) const { return bgr_.data() + (static_cast<size_t>(y) * width_ + x) * 3; }
   int width_ = 0, height_ = 0, bits_ = 24;

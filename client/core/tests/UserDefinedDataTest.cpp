@@ -62,13 +62,13 @@ TEST(UserDefinedData, KindsFieldEndsInItsSeparator) {
   data.Parse("1,0,0,0,+/s/a.001,0,0,/s/x.txt+/s/a.bmp,,1,1,0,,2026,12,12,10,20,30,2+1+,0+1,-1,+/s/w", 22);
   ASSERT_EQ(data.GetDocumentCount(), 2);
   AttachDocList docs = data.GetAttachDocList();
-  EXPECT_EQ(docs.GetAt(0).Kind, 2);
-  EXPECT_EQ(docs.GetAt(1).Kind, 1);
-  EXPECT_EQ(docs.GetAt(0).Flag2, 0);
-  EXPECT_EQ(docs.GetAt(1).Flag2, 1);
-  EXPECT_TRUE(docs.GetAt(0).PageFiles.empty());
-  EXPECT_EQ(Strings(docs.GetAt(1).PageFiles), (std::vector<std::string>{"/s/a.000", "/s/a.001"}));
-  EXPECT_STREQ(docs.GetAt(1).WorkPath, "/s/w");
+  EXPECT_EQ(docs.GetAt(0).kind, 2);
+  EXPECT_EQ(docs.GetAt(1).kind, 1);
+  EXPECT_EQ(docs.GetAt(0).isColour, 0);
+  EXPECT_EQ(docs.GetAt(1).isColour, 1);
+  EXPECT_TRUE(docs.GetAt(0).pageFiles.empty());
+  EXPECT_EQ(Strings(docs.GetAt(1).pageFiles), (std::vector<std::string>{"/s/a.000", "/s/a.001"}));
+  EXPECT_STREQ(docs.GetAt(1).workPath, "/s/w");
 }
 
 TEST(UserDefinedData, DateIsAppliedOnlyOnceAllSixPartsAreRead) {
@@ -84,10 +84,10 @@ TEST(UserDefinedData, DateIsAppliedOnlyOnceAllSixPartsAreRead) {
 TEST(UserDefinedData, TwoDocumentJobWithLogoAndDateRoundTrips) {
   AttachDocList docs;
   AttachDoc text("/r/sending/letter.txt", 0);
-  text.WorkPath = "/r/pixolane/w1";
+  text.workPath = "/r/pixolane/w1";
   AttachDoc image("/r/sending/scan.tif", 2);
-  image.PageFiles = {"/r/sending/s1.000", "/r/sending/s1.001", "/r/sending/s1.002"};
-  image.Flag2 = 1;
+  image.pageFiles = {"/r/sending/s1.000", "/r/sending/s1.001", "/r/sending/s1.002"};
+  image.isColour = 1;
   docs.Append(text);
   docs.Append(image);
   SLogoSettings logo;
@@ -111,7 +111,7 @@ TEST(UserDefinedData, TwoDocumentJobWithLogoAndDateRoundTrips) {
   read.Parse(first, kLastUserDataField);
   EXPECT_STREQ(read.Format(), first);
   EXPECT_EQ(read.GetLogoSettings(), logo);
-  EXPECT_EQ(Strings(read.GetAttachDocList().GetAt(1).PageFiles), Strings(image.PageFiles));
+  EXPECT_EQ(Strings(read.GetAttachDocList().GetAt(1).pageFiles), Strings(image.pageFiles));
 }
 
 TEST(UserDefinedData, RefusesDocumentNamesThatWouldShiftTheFields) {
