@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/rqsdb/rqsdb.h"
 #include "shared/FaxLogRow.h"
+#include "tools/fuzzsupport/scratch_folder.h"
 
 namespace faxlog = vx::shared::faxlog;
 
@@ -22,13 +22,10 @@ struct Table {
     code4init(&cb);
     cb.errOff = 1;
     cb.safety = 0;
-    const char* root = std::getenv("VENDRIX_ROOT");
-    std::string stem = std::string(root ? root : "/tmp") + (root ? "/tmp" : "") + "/fuzz_log_row_" + std::to_string(getpid());
+    // The table's files live in the target's scratch folder, removed when it exits.
+    const std::string stem = vx::fuzz::ScratchFolder() + "/fuzz_log_row";
     data = d4create(&cb, (stem + ".dbf").c_str(), faxlog::kFaxLogColumns, nullptr);
     if (!data || !faxlog::BindFaxLogFields(&cb, data, &fields) || d4appendBlank(data) != 0) abort();
-    // The open table is all the target needs: its files go at once.
-    unlink((stem + ".dbf").c_str());
-    unlink((stem + ".fpt").c_str());
   }
 };
 
