@@ -185,6 +185,18 @@ bool HasDuplicate(OutlookPhoneBook& store, const Contact& record, const CString&
 
 BOOL IsOutlookPhoneBookOpen() { return outlookSessionOpen; }
 
+Contact OutlookContactRecord(const CString& fullName, const CString& companyName, const CString& homeFaxNumber,
+                             const CString& itemId, const CString& storeId) {
+  Contact record;
+  record.SetOutlookEntry(TRUE);
+  record.SetName(fullName);
+  record.SetCompany(companyName);
+  record.SetFaxNumber(homeFaxNumber);
+  record.SetFirstOutlookId(itemId);
+  record.SetSecondOutlookId(storeId);
+  return record;
+}
+
 BOOL IsOutlookRegistered() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Contacts", 0, KEY_READ, &key) != ERROR_SUCCESS) return FALSE;
@@ -310,14 +322,7 @@ std::vector<Contact> OutlookPhoneBook::GetContacts(const CString& folderId) {
     ItemTexts texts;
     CString id;
     if (!ReadTexts(contactItem.Get(), &texts) || !Read(contactItem.Get(), &_ContactItem::get_EntryID, &id)) break;
-    Contact record;
-    record.SetOutlookEntry(TRUE);
-    record.SetName(texts.name);
-    record.SetCompany(texts.company);
-    record.SetFaxNumber(texts.fax);
-    record.SetFirstOutlookId(id);
-    record.SetSecondOutlookId(storeId);
-    contacts.push_back(record);
+    contacts.push_back(OutlookContactRecord(texts.name, texts.company, texts.fax, id, storeId));
   }
   groups.insert(groups.end(), contacts.begin(), contacts.end());
   return groups;

@@ -14,6 +14,10 @@ BOOL IsOutlookPhoneBookOpen();
 // A contacts client named like string 57375 is registered under HKLM "SOFTWARE\Clients\Contacts".
 BOOL IsOutlookRegistered();
 
+// A contact item as a record: its three texts, its item id and the id of the store listed.
+Contact OutlookContactRecord(const CString& fullName, const CString& companyName, const CString& homeFaxNumber,
+                             const CString& itemId, const CString& storeId);
+
 class OutlookPhoneBook {
  public:
   // The first construction learns whether the store is offered; every construction starts the
