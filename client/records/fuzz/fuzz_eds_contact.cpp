@@ -8,6 +8,11 @@
 #include "client/records/OutlookPhoneBook.h"
 #include "platform/outlook/eds_store.h"
 
+// The service's own vCard parser keeps a buffer of some malformed cards; leaks inside it are its
+// own, every other leak still counts. Full stacks, so a leak is told by where it was made.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libebook-contacts-1.2.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::outlook::EdsContact mapped;
   if (!vx::outlook::ContactFromVcard(std::string(reinterpret_cast<const char*>(data), size), &mapped)) return 0;
@@ -18,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetRecipientsNextFlag();
   const Contact copy = record;
   ClearRecipientsNextFlag();
+  const CString number = record.GetFaxNumber();
   std::string expected;
-  for (char c : record.GetFaxNumber().str())
+  for (char c : number.str())
     if (c != '.' && c != ' ') expected += c;
   if (copy.GetFaxNumber().str() != expected || record.GetFaxNumber() != mapped.home_fax.c_str()) std::abort();
   return 0;

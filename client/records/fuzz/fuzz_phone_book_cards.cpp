@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/records/WabPhoneBook.h"
-#include "platform/wab/address_book.h"
+#include "platform/kernel/system_root.h"
 #include "platform/wab/provision.h"
 
 namespace {
@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string error;
   // A program that makes nothing: the book must already be there.
   if (!vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, "/bin/true", &error)) std::abort();
-  g_folder = vx::wab::DefaultBookFolder();
+  // The user's default book (the address book's own library is loaded at run time, so its code is
+  // not linked in here a second time).
+  g_folder = vx::kernel::RootDir(vx::kernel::RootArea::User) + "/contacts";
   std::filesystem::create_directories(g_folder);
   WabPhoneBook book;
   if (!IsWabPhoneBookAvailable()) std::abort();

@@ -214,6 +214,14 @@ VX_CHILD(eds_phone_book) {
     std::vector<PhoneBookFolder> folders;
     store.GetFolders(folders);
     CHECK(folders.empty());
+    // Nothing was started on the bus.
+    int status = 0;
+    const std::string names = vx::test::RunCommand(
+        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames",
+        status);
+    CHECK_EQ(status, 0);
+    CHECK(names.find("org.freedesktop.DBus") != std::string::npos);
+    CHECK_EQ(names.find("evolution"), std::string::npos);
   }
   std::string error;
   if (!vx::outlook::ProvisionContacts(LoadResourceString(kOutlookStoreName).str(), &error)) {
