@@ -142,6 +142,18 @@ EntryId LinkIntoList(const EntryId& list, const EntryId& entry) {
   return member_id;
 }
 
+// A list's name, written and saved.
+bool WriteDisplayName(IMAPIProp* entry, const CString& text) {
+  SPropValue name = {};
+  name.ulPropTag = PR_DISPLAY_NAME;
+  name.Value.lpszA = const_cast<LPSTR>(text.GetString());
+  SPropProblemArray* problems = nullptr;
+  const bool written =
+      SUCCEEDED(entry->SetProps(1, &name, &problems)) && !problems && SUCCEEDED(entry->SaveChanges(KEEP_OPEN_READWRITE));
+  FreeBuffer(problems);
+  return written;
+}
+
 bool DeleteFromBook(const EntryId& id) { return addressBook().DeleteEntry(SizeOf(id), EntryIdOf(id)) != FALSE; }
 
 // Whether the book answers with a contents table for its root.
@@ -497,14 +509,7 @@ BYTE WabPhoneBook::AddGroup(Contact& group, uint32_t length, const BYTE* parent)
     if (SameNameIgnoringCase(sibling.GetName(), group.GetName())) return 0;
   IMAPIProp* list = CreateFromTemplate(PR_DEF_CREATE_DL);
   if (!list) return 0;
-  const CString text = group.GetName();
-  SPropValue name = {};
-  name.ulPropTag = PR_DISPLAY_NAME;
-  name.Value.lpszA = const_cast<LPSTR>(text.GetString());
-  SPropProblemArray* problems = nullptr;
-  bool written = SUCCEEDED(list->SetProps(1, &name, &problems)) && !problems && SUCCEEDED(list->SaveChanges(KEEP_OPEN_READWRITE));
-  FreeBuffer(problems);
-  const EntryId id = written ? BinaryProp(list, PR_ENTRYID) : EntryId();
+  const EntryId id = WriteDisplayName(list, group.GetName()) ? BinaryProp(list, PR_ENTRYID) : EntryId();
   list->Release();
   if (id.empty()) return 0;
   if (const EntryId into = IdOf(length, parent); !into.empty() && LinkIntoList(into, id).empty()) {
@@ -543,14 +548,7 @@ BYTE WabPhoneBook::RenameGroup(const PhoneBookFolder& parent, Contact& group) {
   }
   root->Release();
   if (!list) return 0;
-  const CString text = group.GetName();
-  SPropValue name = {};
-  name.ulPropTag = PR_DISPLAY_NAME;
-  name.Value.lpszA = const_cast<LPSTR>(text.GetString());
-  SPropProblemArray* problems = nullptr;
-  const bool written =
-      SUCCEEDED(list->SetProps(1, &name, &problems)) && !problems && SUCCEEDED(list->SaveChanges(KEEP_OPEN_READWRITE));
-  FreeBuffer(problems);
+  const bool written = WriteDisplayName(list, group.GetName());
   list->Release();
   return written ? 1 : 0;
 }

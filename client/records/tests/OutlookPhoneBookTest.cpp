@@ -68,27 +68,14 @@ Lines Dump(const std::string& book) {
   return out;
 }
 
-struct Client {
-  CWinApp app{"Brindle"};
-  std::vector<ShownMessage> shown;
-  Client() {
-    app.SetRegistryKey("VendrixFax");
-    AfxSetResourceHandle(LoadLibraryA("Halvyn"));
-    vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
-      if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
-      HWND dlg = vx::user::CurrentModalDialog();
-      char caption[256] = {}, text[512] = {};
-      GetWindowTextA(dlg, caption, sizeof caption);
-      GetDlgItemTextA(dlg, 1006, text, sizeof text);
-      shown.push_back({caption, text});
-      return IDOK;
-    });
-  }
-  // The message shown since the last call: "<caption>: <text>", or "".
+// The client's application, resources and recorded message boxes, in the child.
+struct Client : ClientFixture {
+  void TestBody() override {}
+  // The messages shown since the last call: "<caption>: <text>", or "".
   std::string TakeMessage() {
     std::string out;
-    for (const ShownMessage& m : shown) out += (out.empty() ? "" : "; ") + m.caption + ": " + m.text;
-    shown.clear();
+    for (const ShownMessage& m : shown_) out += (out.empty() ? "" : "; ") + m.caption + ": " + m.text;
+    shown_.clear();
     return out;
   }
 };
@@ -255,7 +242,6 @@ VX_CHILD(eds_phone_book) {
     row(store);
     std::fprintf(stderr, "row %s: %s\n", what, g_failures == before ? "ok" : "FAILED");
   }
-  vx::user::SetModalTestHook(nullptr);
   return g_failures == 0 ? 0 : 1;
 }
 
