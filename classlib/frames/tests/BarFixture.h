@@ -34,7 +34,8 @@ class CNotifyHost : public CWnd {
   }
 };
 
-// A custom button whose window is a static painted in one colour; it saves a note of its own.
+// A custom button whose window is a child painted in one colour; it saves a note of its own and
+// its window goes with its place.
 class CColourButton : public CWKCustomButton {
  public:
   CWnd wnd;
@@ -48,7 +49,10 @@ class CColourButton : public CWKCustomButton {
                         CRect(0, 0, 10, 10), pParent, nCtrlID);
   }
   CWKCustomButton* Clone(CWKCoolToolBar*) override { return nullptr; }
-  void OnPlaceDeleted() override { ++deleted_places; }
+  void OnPlaceDeleted() override {
+    ++deleted_places;
+    if (wnd.m_hWnd) wnd.DestroyWindow();
+  }
   void Save(CArchive& ar) override { ar << note; }
   void Load(CArchive& ar) override { ar >> note; }
 };

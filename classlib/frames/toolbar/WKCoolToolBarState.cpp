@@ -1,5 +1,6 @@
 // Saving and loading a cool tool bar's buttons, custom button places, the control's own state,
 // the process-wide custom button settings and the bar's display properties.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -262,6 +263,14 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
     TBSAVEPARAMSA where{key, pszSection, pszName};
     SendMessage(TB_SAVERESTOREA, FALSE, reinterpret_cast<LPARAM>(&where));
     RegCloseKey(key);
+    // The control's own state brings the custom buttons' places back as bare buttons; the
+    // positions below put them back whole, so the bare ones go.
+    for (int i = GetCount() - 1; i >= 0; --i) {
+      const UINT id = GetItemID(i);
+      const bool stored_place = std::any_of(saved_positions.begin(), saved_positions.end(),
+                                            [id](const SavedCustomButtonPosition& p) { return p.nCtrlID == id; });
+      if (id != 0 && stored_place && !m_customButtons.count(i)) SendMessage(TB_DELETEBUTTON, WPARAM(i));
+    }
 
     if (have_buttons) {
       for (const SavedBarButton& s : saved_buttons) {
