@@ -248,17 +248,28 @@ void CWKStatusBar::DrawPaneImages(CDC* pDC) {
     HDC dest = pDC->m_hDC;
     HDC src = ::CreateCompatibleDC(dest);
     HGDIOBJ old_src = ::SelectObject(src, image->pBitmap->m_hObject);
-    // The mask is 1 where the bitmap shows the transparent colour, at the destination's size.
+    // The mask is 1 where the bitmap shows the transparent colour: made at the source's size,
+    // then stretched like the bitmap.
+    HDC source_mask = ::CreateCompatibleDC(dest);
+    HBITMAP source_mask_bitmap = ::CreateBitmap(place.source.cx, place.source.cy, 1, 1, nullptr);
+    HGDIOBJ old_source_mask = ::SelectObject(source_mask, source_mask_bitmap);
+    ::SetBkColor(src, image->clrTransparent);
+    ::BitBlt(source_mask, 0, 0, place.source.cx, place.source.cy, src, 0, 0, SRCCOPY);
     HDC mask = ::CreateCompatibleDC(dest);
     HBITMAP mask_bitmap = ::CreateBitmap(d.Width(), d.Height(), 1, 1, nullptr);
     HGDIOBJ old_mask = ::SelectObject(mask, mask_bitmap);
-    ::SetBkColor(src, image->clrTransparent);
-    ::StretchBlt(mask, 0, 0, d.Width(), d.Height(), src, 0, 0, place.source.cx, place.source.cy, SRCCOPY);
+    // Mask and bitmap must drop the same columns when squeezed, so both take whole pixels.
+    ::SetStretchBltMode(mask, COLORONCOLOR);
+    ::StretchBlt(mask, 0, 0, d.Width(), d.Height(), source_mask, 0, 0, place.source.cx, place.source.cy, SRCCOPY);
+    ::SelectObject(source_mask, old_source_mask);
+    ::DeleteObject(source_mask_bitmap);
+    ::DeleteDC(source_mask);
     // The background under the box, composed off screen and copied back once.
     HDC work = ::CreateCompatibleDC(dest);
     HBITMAP work_bitmap = ::CreateCompatibleBitmap(dest, d.Width(), d.Height());
     HGDIOBJ old_work = ::SelectObject(work, work_bitmap);
     ::BitBlt(work, 0, 0, d.Width(), d.Height(), dest, d.left, d.top, SRCCOPY);
+    ::SetStretchBltMode(work, COLORONCOLOR);
     ::SetBkColor(work, RGB(255, 255, 255));
     ::SetTextColor(work, RGB(0, 0, 0));
     ::StretchBlt(work, 0, 0, d.Width(), d.Height(), src, 0, 0, place.source.cx, place.source.cy, SRCINVERT);
@@ -301,8 +312,10 @@ LRESULT CWKStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
-        const DWORD pos = ::GetMessagePos();
-        CPoint pt(short(LOWORD(pos)), short(HIWORD(pos)));
+        // The cursor's own position: this message can come before the mouse message it
+        // belongs to is retrieved, so the last message's position may be an older one.
+        CPoint pt;
+        ::GetCursorPos(&pt);
         ScreenToClient(&pt);
         if (HCURSOR cursor = GetPaneCursor(PaneAt(pt))) {
           ::SetCursor(cursor);
