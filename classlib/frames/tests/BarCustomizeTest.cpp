@@ -5,6 +5,8 @@
 #include "classlib/frames/tests/BarFixture.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 
+#include <tuple>
+
 namespace {
 
 using vx::frames::test::BarFixture;
@@ -244,6 +246,62 @@ TEST_F(Customize, InsertingACustomButtonChecksItsIndexAndRegistration) {
   ASSERT_TRUE(bar_.InsertCustomButton(1, reg, WS_CHILD | WS_VISIBLE));
   EXPECT_FALSE(bar_.InsertCustomButton(0, reg, WS_CHILD | WS_VISIBLE));
   EXPECT_EQ(Layout(), "57600 [800]");
+}
+
+}  // namespace
+
+namespace {
+
+using vx::frames::test::BarFixture;
+using ReflectedNotifications = BarFixture;
+
+TEST_F(ReflectedNotifications, TheCustomiseDialogGetsTheCommandListAndMayChangeTheBar) {
+  Make({ID_TEST_SEND});
+  GiveCommandList();
+  auto ask = [&](UINT code, int item, char* text, int size) {
+    NMTOOLBARA n{};
+    n.hdr = {bar_.m_hWnd, 100, code};
+    n.iItem = item;
+    n.pszText = text;
+    n.cchText = size;
+    LRESULT answer = host_.SendMessage(WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&n));
+    return std::make_pair(answer, n);
+  };
+  char text[64] = "untouched";
+  auto [first, info] = ask(UINT(TBN_GETBUTTONINFOA), 0, text, sizeof text);
+  EXPECT_EQ(first, TRUE);
+  EXPECT_EQ(info.tbButton.idCommand, int(ID_TEST_SEND));
+  EXPECT_EQ(info.tbButton.iBitmap, 0);
+  EXPECT_EQ(info.tbButton.fsState, TBSTATE_ENABLED);
+  EXPECT_STREQ(text, "Send") << "the part after the newline";
+  std::tie(first, info) = ask(UINT(TBN_GETBUTTONINFOA), 1, text, sizeof text);
+  EXPECT_STREQ(text, "???") << "a string without a newline";
+  char tiny[3] = "xx";
+  ask(UINT(TBN_GETBUTTONINFOA), 0, tiny, sizeof tiny);
+  EXPECT_STREQ(tiny, "Se") << "cut to the buffer";
+  EXPECT_EQ(ask(UINT(TBN_GETBUTTONINFOA), 3, text, sizeof text).first, FALSE) << "beyond the list";
+  EXPECT_EQ(ask(UINT(TBN_QUERYINSERT), 0, nullptr, 0).first, TRUE);
+  EXPECT_EQ(ask(UINT(TBN_QUERYDELETE), 0, nullptr, 0).first, TRUE);
+}
+
+TEST_F(ReflectedNotifications, InCustomisationModeClicksSelectAndDoNotPress) {
+  Make({ID_TEST_SEND, ID_TEST_PRINT});
+  GiveCommandList();
+  bar_.SetCustomizable(TRUE, TRUE);
+  bar_.SetCustomizeMode(TRUE);
+  CRect r;
+  bar_.GetItemRect(1, &r);
+  const LPARAM at = MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y);
+  bar_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(bar_.GetCustomizedButton(), 1);
+  EXPECT_FALSE(bar_.SendMessage(TB_GETSTATE, ID_TEST_PRINT) & TBSTATE_PRESSED);
+  bar_.SendMessage(WM_LBUTTONUP, 0, at);
+  bar_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(590, 5));
+  EXPECT_EQ(bar_.GetCustomizedButton(), -1) << "a click beside the buttons clears the selection";
+  // The bar takes no drop of its own while customising.
+  SHBDropTargetAction action{};
+  EXPECT_EQ(bar_.SendMessage(WM_SHB_DRAGENTER, 0, reinterpret_cast<LPARAM>(&action)), 0);
+  EXPECT_EQ(bar_.SendMessage(WM_SHB_DROP, 0, reinterpret_cast<LPARAM>(&action)), 0);
 }
 
 }  // namespace
