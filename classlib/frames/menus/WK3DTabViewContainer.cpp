@@ -80,12 +80,9 @@ BOOL CWK3DTabViewContainer::OnChildNotify(UINT message, WPARAM wParam, LPARAM lP
 
 void CWK3DTabViewContainer::OnNcPaint() {
   HDC dc = ::GetWindowDC(m_hWnd);
-  CRect window, client;
+  CRect window;
   ::GetWindowRect(m_hWnd, &window);
-  ::GetClientRect(m_hWnd, &client);
-  POINT origin = {0, 0};
-  ::ClientToScreen(m_hWnd, &origin);
-  client.OffsetRect(origin.x - window.left, origin.y - window.top);
+  const CRect client = vx::frames::ClientRectInWindow(m_hWnd);
   if (client.Height() > 0) ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
   // The erase handler paints the margin too, in client coordinates that reach into it.
   ::SetViewportOrgEx(dc, client.left, client.top, nullptr);

@@ -36,6 +36,22 @@ CWKSkinnedSpinCtrl* SpinOf(CWnd* pTabCtrl) {
   return nullptr;
 }
 
+// A memory DC holding a bitmap compatible with `like`, of the given size.
+struct Offscreen {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  Offscreen(HDC like, int cx, int cy)
+      : dc(::CreateCompatibleDC(like)), bitmap(::CreateCompatibleBitmap(like, cx, cy)), old(::SelectObject(dc, bitmap)) {}
+  ~Offscreen() {
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+  }
+  Offscreen(const Offscreen&) = delete;
+  Offscreen& operator=(const Offscreen&) = delete;
+};
+
 void Draw3dFrame(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_right) {
   CDC cdc;
   cdc.Attach(dc);
@@ -43,6 +59,18 @@ void Draw3dFrame(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_right
   cdc.Detach();
 }
 }  // namespace
+
+namespace vx::frames {
+CRect ClientRectInWindow(HWND hwnd) {
+  CRect window, client;
+  ::GetWindowRect(hwnd, &window);
+  ::GetClientRect(hwnd, &client);
+  POINT origin = {0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  client.OffsetRect(origin.x - window.left, origin.y - window.top);
+  return client;
+}
+}  // namespace vx::frames
 
 // ---- Classic ----
 
@@ -85,12 +113,9 @@ void CWKTabSkinXP::DrawTabs(CWnd* pWnd) {
   HDC paint = ::BeginPaint(hwnd, &ps);
   CRect client;
   ::GetClientRect(hwnd, &client);
-  HDC mem = ::CreateCompatibleDC(paint);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(paint, client.Width(), client.Height());
-  HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
-  HDC single = ::CreateCompatibleDC(paint);
-  HBITMAP single_bitmap = ::CreateCompatibleBitmap(paint, client.Width(), client.Height());
-  HGDIOBJ old_single = ::SelectObject(single, single_bitmap);
+  Offscreen whole(paint, client.Width(), client.Height());
+  Offscreen one_tab(paint, client.Width(), client.Height());
+  HDC mem = whole.dc, single = one_tab.dc;
 
   // The strip's scroll arrows are drawn by the skin once the spin takes the up-down over.
   CWKSkinnedSpinCtrl* spin = SpinOf(pWnd);
@@ -165,12 +190,6 @@ void CWKTabSkinXP::DrawTabs(CWnd* pWnd) {
   if (selected >= 0 && selected < count) draw_one(selected);
 
   ::BitBlt(paint, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::SelectObject(single, old_single);
-  ::DeleteObject(single_bitmap);
-  ::DeleteDC(single);
-  ::SelectObject(mem, old_bitmap);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(mem);
   ::EndPaint(hwnd, &ps);
 }
 
@@ -254,9 +273,8 @@ void CWKTabSkinXP::DrawSpin(CWnd* pSpin) {
   HDC paint = ::BeginPaint(hwnd, &ps);
   CRect client;
   ::GetClientRect(hwnd, &client);
-  HDC mem = ::CreateCompatibleDC(paint);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(paint, client.Width(), client.Height());
-  HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
+  Offscreen off(paint, client.Width(), client.Height());
+  HDC mem = off.dc;
   FillColour(mem, client, m_pSkin->GetLightFaceColor());
 
   CRect area = client;
@@ -307,9 +325,6 @@ void CWKTabSkinXP::DrawSpin(CWnd* pSpin) {
   }
   ::SelectObject(mem, old_pen);
   ::BitBlt(paint, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, old_bitmap);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(mem);
   ::EndPaint(hwnd, &ps);
 }
 
@@ -321,13 +336,10 @@ void CWKTabSkinXP::DrawNonClient(CWnd* pWnd) {
   pWnd->Default();
   HWND hwnd = pWnd->m_hWnd;
   HDC dc = ::GetWindowDC(hwnd);
-  CRect window, client;
+  CRect window;
   ::GetWindowRect(hwnd, &window);
-  ::GetClientRect(hwnd, &client);
-  POINT origin = {0, 0};
-  ::ClientToScreen(hwnd, &origin);
-  client.OffsetRect(origin.x - window.left, origin.y - window.top);
   window.OffsetRect(-window.left, -window.top);
+  const CRect client = vx::frames::ClientRectInWindow(hwnd);
   ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
   FrameColour(dc, window, GetSysColor(COLOR_BTNFACE));
   window.DeflateRect(1, 1);

@@ -50,3 +50,8 @@ class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> {
   HBRUSH m_hDimBrush;
   HPEN m_hDimPen;
 };
+
+namespace vx::frames {
+// The client area in the coordinates of the window's own device context (GetWindowDC).
+CRect ClientRectInWindow(HWND hwnd);
+}  // namespace vx::frames
