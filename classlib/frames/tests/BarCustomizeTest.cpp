@@ -196,8 +196,8 @@ TEST_F(Customize, DeletingAtEitherEndLeavesNoStraySeparatorButKeepsAHostingPlace
 TEST_F(Customize, ACustomButtonOutsideItsModesShowsTheSubstituteAndHidesItsWindow) {
   Make({A, B});
   CColourButton vertical_only, anywhere;
-  const int r1 = Register(&vertical_only, 700, WK_CBMODE_VERTICAL);
-  const int r2 = Register(&anywhere, 701, WK_CBMODE_HORIZONTAL);
+  const int r1 = Register(&vertical_only, 700, WK_CBM_DOCKED_VERT);
+  const int r2 = Register(&anywhere, 701, WK_CBM_DOCKED_HORZ);
   ASSERT_TRUE(bar_.InsertCustomButton(1, r1, WS_CHILD | WS_VISIBLE));
   ASSERT_TRUE(bar_.InsertCustomButton(3, r2, WS_CHILD | WS_VISIBLE));
   TBBUTTON b{};

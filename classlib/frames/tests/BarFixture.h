@@ -11,6 +11,7 @@
 
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
+#include "classlib/frames/toolbar/WKCustomButton.h"
 
 namespace vx::frames::test {
 
@@ -88,10 +89,10 @@ class BarFixture : public ::testing::Test {
     bar_.SetCustomizeCommands(list, 3);
   }
   // Registers a colour button for `id`; returns its registration index.
-  int Register(CColourButton* button, UINT id, UINT mask = WK_CBMODE_ALL, int place_width = 60) {
+  int Register(CColourButton* button, UINT id, UINT mask = WK_CBM_DOCKED_VERT | WK_CBM_DOCKED_HORZ | WK_CBM_FLOATING, int place_width = 60) {
     WKCUSTOMBUTTONDESCRIPTOR d;
     d.pButton = button;
-    d.nCtrlID = id;
+    d.nControlID = id;
     d.nPlaceWidth = place_width;
     d.nModeMask = mask;
     d.nSubstituteImage = 2;
@@ -106,7 +107,7 @@ class BarFixture : public ::testing::Test {
       bar_.SendMessage(TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
       if (!out.empty()) out += " ";
       if (const WKCUSTOMBUTTONDESCRIPTOR* d = bar_.GetCustomButton(i))
-        out += "[" + std::to_string(d->nCtrlID) + "]";
+        out += "[" + std::to_string(d->nControlID) + "]";
       else if (b.fsStyle & TBSTYLE_SEP)
         out += "|";
       else

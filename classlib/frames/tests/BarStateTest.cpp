@@ -161,7 +161,7 @@ TEST_F(BarState, TheProcessWideTableIsWrittenByTheFirstSaverAndReadByTheFirstLoa
   CWKCoolToolBar second;
   ASSERT_TRUE(second.CreateEx(&host_, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 101));
   CColourButton box;
-  Register(&box, 900, WK_CBMODE_HORIZONTAL, 80);
+  Register(&box, 900, WK_CBM_DOCKED_HORZ, 80);
   box.note = "first";
   ASSERT_TRUE(bar_.SaveBarState("Bars", "One", FALSE)) << "a bar that is not customisable still saves";
   Bytes table;
@@ -169,7 +169,7 @@ TEST_F(BarState, TheProcessWideTableIsWrittenByTheFirstSaverAndReadByTheFirstLoa
   Le(table, 900, 4);
   Le(table, 80, 4);
   Le(table, uint32_t(-1), 4);
-  Le(table, WK_CBMODE_HORIZONTAL, 4);
+  Le(table, WK_CBM_DOCKED_HORZ, 4);
   Le(table, 2, 4);
   Text(table, "first");
   EXPECT_EQ(Stored("Bars", "Toolbars_CustomButtonsSettings"), table);
@@ -303,8 +303,12 @@ TEST_F(BarState, AStoredBlobThatDoesNotFitItsSizeIsRefusedAndTheBarStaysAsItWas)
   // The same blobs, fitting, load.
   Store("Bars", "One_ButtonsSettings", good, int(good.size()));
   Store("Bars", "One_CustomButtonsPositions", positions, int(positions.size()));
+  const HWND window = box.wnd.m_hWnd;
   ASSERT_TRUE(bar_.LoadBarState("Bars", "One", FALSE));
   EXPECT_EQ(std::string(bar_.GetButtonText(0)), "Other");
+  EXPECT_EQ(bar_.FindCustomButton(900), 2) << "the custom button moved to its stored place";
+  EXPECT_EQ(box.wnd.m_hWnd, window) << "with the window it had";
+  EXPECT_TRUE(::IsWindowVisible(window));
 }
 
 }  // namespace

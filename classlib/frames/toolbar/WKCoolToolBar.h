@@ -4,7 +4,6 @@
 
 #include "classlib/frames/skins/WKSkinnedApp.h"
 #include "classlib/frames/toolbar/WKSHBDropForwarders.h"
-#include "classlib/frames/toolbar/WKCustomButton.h"
 #include <map>
 #include <vector>
 
@@ -52,6 +51,24 @@ struct WKTBCUSTOMIZE {
 
 // Colour value meaning "the system's colour for that part".
 #define WK_TBCOLOR_DEFAULT 0xFF000000u
+
+// Where a custom button's window shows (mode mask bits); elsewhere a plain button stands in.
+#define WK_CBM_DOCKED_VERT 1
+#define WK_CBM_DOCKED_HORZ 2
+#define WK_CBM_FLOATING 4
+
+// A window hosted on a separator place of a bar. The object that owns the window is the
+// customisation's; the layout only reads the descriptor.
+class CWKCustomButton;
+struct _tagWKCUSTOMBUTTONDESCRIPTOR {
+  CWKCustomButton* pButton = nullptr;
+  UINT nControlID = 0;     // the window's id and the command id of its place
+  int nPlaceWidth = -1;    // the separator place's width while the window shows
+  int nWindowWidth = -1;   // the window's width when above 0
+  UINT nModeMask = WK_CBM_DOCKED_VERT | WK_CBM_DOCKED_HORZ | WK_CBM_FLOATING;
+  int nSubstituteImage = -1;  // the plain button's image where the window does not show
+};
+typedef _tagWKCUSTOMBUTTONDESCRIPTOR WKCUSTOMBUTTONDESCRIPTOR;
 
 class CWKCoolToolBar : public CMFCToolBar {
  public:
@@ -125,6 +142,10 @@ class CWKCoolToolBar : public CMFCToolBar {
   COLORREF m_clrColors[12];
   HICON m_hBarIcon = nullptr;
   UINT m_nDroppedButton = 0;  // the command whose drop-down list is open, till the skin draws it
+  // Texts hidden by the user, by command id, and hosted windows, by button index: both filled
+  // only through customisation.
+  CMap<UINT, UINT, CString, const CString&> m_mapHiddenTexts;
+  CMap<int, int, WKCUSTOMBUTTONDESCRIPTOR*, WKCUSTOMBUTTONDESCRIPTOR*> m_mapCustomButtons;
 
  protected:
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
@@ -143,9 +164,7 @@ class CWKCoolToolBar : public CMFCToolBar {
   std::vector<UINT> m_customizeCommands;
   BOOL m_bDragging = FALSE;
   int m_nDropIndex = -1;
-  std::map<UINT, CString> m_hiddenTexts;  // command id to text
-  std::map<int, WKCUSTOMBUTTONDESCRIPTOR> m_customButtons;  // button index to descriptor
-  BOOL m_bRestoring = FALSE;
+  BOOL m_bRestoring = FALSE;   // the bar itself inserts, deletes or restores buttons
 
   // The customisation side of the window procedure and of reflected notifications; TRUE when
   // the message was handled (*pResult holds the answer).
@@ -163,6 +182,12 @@ class CWKCoolToolBar : public CMFCToolBar {
   void OnCustomizeCommand(UINT nID);
   int HitCustomizeIndex(CPoint point);
   void ApplyTextType();
+  // The hosted windows' descriptors by index, in index order, and putting such a set back (the
+  // descriptors stay allocated; the bar owns them).
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> CustomButtonsByIndex() const;
+  void SetCustomButtons(const std::map<int, WKCUSTOMBUTTONDESCRIPTOR*>& byIndex);
+  BOOL HostsCustomButton(int nIndex) const;
+  void FreeCustomButtons();
 };
 
 // Updates one tool bar button's state byte, sending TB_SETSTATE only on a change.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
+#include "classlib/frames/toolbar/WKCustomButton.h"
 
 namespace {
 TBBUTTON ButtonAt(const CWnd* bar, int index) {
@@ -21,6 +22,8 @@ CString TooltipPart(UINT id, bool whole_without_newline, const char* fallback) {
   if (nl == std::string::npos) return whole_without_newline ? full : CString(fallback);
   return CString(s.substr(nl + 1).c_str());
 }
+
+constexpr UINT kAllModes = WK_CBM_DOCKED_VERT | WK_CBM_DOCKED_HORZ | WK_CBM_FLOATING;
 
 CString MenuText(UINT id, const char* fallback) {
   CString text;
@@ -91,14 +94,42 @@ int CWKCoolToolBar::SelectCustomizedButton(int nIndex) {
 }
 
 CString CWKCoolToolBar::GetHiddenText(UINT nID) const {
-  auto found = m_hiddenTexts.find(nID);
-  return found == m_hiddenTexts.end() ? CString() : found->second;
+  CString text;
+  m_mapHiddenTexts.Lookup(nID, text);
+  return text;
+}
+
+std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> CWKCoolToolBar::CustomButtonsByIndex() const {
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> out;
+  POSITION pos = m_mapCustomButtons.GetStartPosition();
+  while (pos) {
+    int index = 0;
+    WKCUSTOMBUTTONDESCRIPTOR* desc = nullptr;
+    m_mapCustomButtons.GetNextAssoc(pos, index, desc);
+    if (desc) out[index] = desc;
+  }
+  return out;
+}
+
+void CWKCoolToolBar::SetCustomButtons(const std::map<int, WKCUSTOMBUTTONDESCRIPTOR*>& byIndex) {
+  m_mapCustomButtons.RemoveAll();
+  for (const auto& [index, desc] : byIndex) m_mapCustomButtons.SetAt(index, desc);
+}
+
+BOOL CWKCoolToolBar::HostsCustomButton(int nIndex) const {
+  WKCUSTOMBUTTONDESCRIPTOR* desc = nullptr;
+  return m_mapCustomButtons.Lookup(nIndex, desc) && desc;
+}
+
+void CWKCoolToolBar::FreeCustomButtons() {
+  for (const auto& [index, desc] : CustomButtonsByIndex()) delete desc;
+  m_mapCustomButtons.RemoveAll();
 }
 
 BOOL CWKCoolToolBar::IsPlainSeparator(int nIndex) const {
   if (nIndex < 0 || nIndex >= GetCount()) return FALSE;
   TBBUTTON b = ButtonAt(this, nIndex);
-  return (b.fsStyle & TBSTYLE_SEP) && !m_customButtons.count(nIndex);
+  return (b.fsStyle & TBSTYLE_SEP) && !HostsCustomButton(nIndex);
 }
 
 HMENU CWKCoolToolBar::BuildCustomizeMenu(int nIndex) {
@@ -112,7 +143,7 @@ HMENU CWKCoolToolBar::BuildCustomizeMenu(int nIndex) {
   ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   add(ID_WKTB_OWNER, "Customize...", false);
   TBBUTTON b = ButtonAt(this, nIndex);
-  if (!(b.fsStyle & TBSTYLE_SEP) && !m_customButtons.count(nIndex)) {
+  if (!(b.fsStyle & TBSTYLE_SEP) && !HostsCustomButton(nIndex)) {
     const bool no_text = GetButtonText(nIndex).IsEmpty();
     const bool no_image = b.iBitmap < 0;
     add(ID_WKTB_HIDETEXT, "Hide text", no_text);
@@ -143,7 +174,7 @@ void CWKCoolToolBar::OnCustomizeCommand(UINT nID) {
     case ID_WKTB_HIDETEXT: {
       CString text = GetButtonText(sel);
       if (text.IsEmpty()) break;
-      m_hiddenTexts[cmd] = text;
+      m_mapHiddenTexts.SetAt(cmd, text);
       SetButtonText(sel, "");
       RedrawWithLayout();
       break;
@@ -175,7 +206,7 @@ int CWKCoolToolBar::HitCustomizeIndex(CPoint point) {
   const int hit = int(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&point)));
   if (hit >= 0 && hit < GetCount()) return hit;
   const int place = -hit - 1;
-  if (hit < 0 && m_customButtons.count(place)) {
+  if (hit < 0 && HostsCustomButton(place)) {
     CRect r;
     GetItemRect(place, &r);
     if (r.PtInRect(point)) return place;
@@ -187,21 +218,24 @@ void CWKCoolToolBar::AfterInsert(int nIndex) {
   ::ValidateRect(m_hWnd, nullptr);
   if (m_nCustomizedButton >= nIndex) ++m_nCustomizedButton;
   if (m_nDropIndex >= nIndex) ++m_nDropIndex;
-  std::map<int, WKCUSTOMBUTTONDESCRIPTOR> moved;
-  for (auto& [index, desc] : m_customButtons) moved[index >= nIndex ? index + 1 : index] = desc;
-  m_customButtons.swap(moved);
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> moved;
+  for (const auto& [index, desc] : CustomButtonsByIndex()) moved[index >= nIndex ? index + 1 : index] = desc;
+  SetCustomButtons(moved);
   RedrawWithLayout();
 }
 
 void CWKCoolToolBar::AfterDelete(int nIndex) {
   ::ValidateRect(m_hWnd, nullptr);
-  if (auto found = m_customButtons.find(nIndex); found != m_customButtons.end()) {
-    if (found->second.pButton) found->second.pButton->OnPlaceDeleted();
-    m_customButtons.erase(found);
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> moved;
+  for (const auto& [index, desc] : CustomButtonsByIndex()) {
+    if (index == nIndex) {
+      if (desc->pButton) desc->pButton->OnPlaceDeleted();
+      delete desc;
+      continue;
+    }
+    moved[index > nIndex ? index - 1 : index] = desc;
   }
-  std::map<int, WKCUSTOMBUTTONDESCRIPTOR> moved;
-  for (auto& [index, desc] : m_customButtons) moved[index > nIndex ? index - 1 : index] = desc;
-  m_customButtons.swap(moved);
+  SetCustomButtons(moved);
   auto follow = [nIndex](int& index) {
     if (index > nIndex) --index;
     else if (index == nIndex) index = -1;
@@ -223,20 +257,23 @@ void CWKCoolToolBar::AfterDelete(int nIndex) {
 }
 
 void CWKCoolToolBar::AfterMove(int nFrom, int nTo) {
-  std::map<int, WKCUSTOMBUTTONDESCRIPTOR> moved;
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> moved;
   const int lo = std::min(nFrom, nTo), hi = std::max(nFrom, nTo);
-  for (auto& [index, desc] : m_customButtons) {
+  for (const auto& [index, desc] : CustomButtonsByIndex()) {
     int to = index;
     if (index == nFrom) to = nTo;
     else if (index >= lo && index <= hi) to = nFrom < nTo ? index - 1 : index + 1;
     moved[to] = desc;
   }
-  m_customButtons.swap(moved);
+  SetCustomButtons(moved);
   PlaceCustomButtons(lo, hi);
 }
 
 BOOL CWKCoolToolBar::CustomizeWindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   switch (message) {
+    case WM_DESTROY:
+      FreeCustomButtons();
+      return FALSE;
     case TB_INSERTBUTTONA: {
       *pResult = CMFCToolBar::WindowProc(message, wParam, lParam);
       if (*pResult) AfterInsert(std::clamp(int(wParam), 0, GetCount() - 1));
@@ -366,13 +403,13 @@ BOOL CWKCoolToolBar::OnCustomizeNotify(NMHDR* pHdr, LRESULT* pResult) {
 // ---- custom buttons ----
 
 const WKCUSTOMBUTTONDESCRIPTOR* CWKCoolToolBar::GetCustomButton(int nIndex) const {
-  auto found = m_customButtons.find(nIndex);
-  return found == m_customButtons.end() ? nullptr : &found->second;
+  WKCUSTOMBUTTONDESCRIPTOR* desc = nullptr;
+  return m_mapCustomButtons.Lookup(nIndex, desc) ? desc : nullptr;
 }
 
 int CWKCoolToolBar::FindCustomButton(UINT nCtrlID) const {
-  for (const auto& [index, desc] : m_customButtons)
-    if (desc.nCtrlID == nCtrlID) return index;
+  for (const auto& [index, desc] : CustomButtonsByIndex())
+    if (desc->nControlID == nCtrlID) return index;
   return -1;
 }
 
@@ -393,7 +430,7 @@ BOOL CWKCoolToolBar::InsertCustomButton(int nIndex, int nRegIndex, DWORD dwStyle
   const UINT id = vx::frames::GetRegisteredCustomButtonID(nRegIndex);
   WKCUSTOMBUTTONDESCRIPTOR desc;
   vx::frames::LookupRegisteredCustomButton(id, &desc);
-  desc.nCtrlID = id;
+  desc.nControlID = id;
   BOOL ok = FALSE;
   if (desc.pButton && desc.pButton->GetWnd() && desc.pButton->GetWnd()->m_hWnd) {
     // The registered object already serves another bar: this bar gets a copy.
@@ -411,28 +448,28 @@ BOOL CWKCoolToolBar::InsertCustomButton(int nIndex, int nRegIndex, DWORD dwStyle
     m_bRestoring = was_restoring;
     return FALSE;
   }
-  m_customButtons[nIndex] = desc;
+  m_mapCustomButtons.SetAt(nIndex, new WKCUSTOMBUTTONDESCRIPTOR(desc));
   PlaceCustomButton(nIndex);
   RedrawWithLayout();
   return TRUE;
 }
 
 void CWKCoolToolBar::PlaceCustomButton(int nIndex) {
-  auto found = m_customButtons.find(nIndex);
-  if (found == m_customButtons.end() || nIndex >= GetCount()) return;
-  const WKCUSTOMBUTTONDESCRIPTOR& desc = found->second;
+  const WKCUSTOMBUTTONDESCRIPTOR* hosted = GetCustomButton(nIndex);
+  if (!hosted || nIndex >= GetCount()) return;
+  const WKCUSTOMBUTTONDESCRIPTOR& desc = *hosted;
   const UINT mask = desc.nModeMask;
   const bool floating = (m_dwStyle & CBRS_FLOATING) != 0;
   const bool horizontal = (m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
-  const bool show = (mask & WK_CBMODE_ALL) == WK_CBMODE_ALL || (floating && (mask & WK_CBMODE_FLOATING)) ||
-                    (!floating && horizontal && (mask & WK_CBMODE_HORIZONTAL)) ||
-                    (!floating && !horizontal && (mask & WK_CBMODE_VERTICAL));
+  const bool show = (mask & kAllModes) == kAllModes || (floating && (mask & WK_CBM_FLOATING)) ||
+                    (!floating && horizontal && (mask & WK_CBM_DOCKED_HORZ)) ||
+                    (!floating && !horizontal && (mask & WK_CBM_DOCKED_VERT));
   const LONG style_before = ::GetWindowLongA(m_hWnd, GWL_STYLE);
   CWnd* wnd = desc.pButton ? desc.pButton->GetWnd() : nullptr;
   const TBBUTTON b = ButtonAt(this, nIndex);
   if (show) {
     if (!((b.fsStyle & TBSTYLE_SEP) && b.iBitmap == desc.nPlaceWidth))
-      SetButtonInfo(nIndex, desc.nCtrlID, TBBS_SEPARATOR, desc.nPlaceWidth);
+      SetButtonInfo(nIndex, desc.nControlID, TBBS_SEPARATOR, desc.nPlaceWidth);
     if (wnd && wnd->m_hWnd) {
       CRect r;
       GetItemRect(nIndex, &r);
@@ -450,8 +487,8 @@ void CWKCoolToolBar::PlaceCustomButton(int nIndex) {
       ::ShowWindow(wnd->m_hWnd, SW_SHOWNA);
     }
   } else {
-    if ((b.fsStyle & TBSTYLE_SEP) || UINT(b.idCommand) != desc.nCtrlID) {
-      SetButtonInfo(nIndex, desc.nCtrlID, TBBS_BUTTON, desc.nSubstituteImage);
+    if ((b.fsStyle & TBSTYLE_SEP) || UINT(b.idCommand) != desc.nControlID) {
+      SetButtonInfo(nIndex, desc.nControlID, TBBS_BUTTON, desc.nSubstituteImage);
       TBBUTTONINFOA info = {sizeof info, TBIF_BYINDEX | TBIF_STYLE};
       const BYTE style = SendMessage(TB_GETBUTTONINFOA, WPARAM(nIndex), reinterpret_cast<LPARAM>(&info)) >= 0
                              ? BYTE(info.fsStyle | TBSTYLE_AUTOSIZE)

@@ -7,6 +7,7 @@
 
 #include "classlib/frames/toolbar/WKBarStateBlobs.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
+#include "classlib/frames/toolbar/WKCustomButton.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -75,7 +76,7 @@ void SaveCustomButtonTable(CWinApp* app, LPCSTR section) {
   std::vector<BYTE> bytes = vx::frames::ArchiveBytes([&](CArchive& ar) {
     ar << DWORD(table.size());
     for (const WKCUSTOMBUTTONDESCRIPTOR& d : table) {
-      ar << DWORD(d.nCtrlID) << DWORD(d.nPlaceWidth) << DWORD(d.nWindowWidth) << DWORD(d.nModeMask)
+      ar << DWORD(d.nControlID) << DWORD(d.nPlaceWidth) << DWORD(d.nWindowWidth) << DWORD(d.nModeMask)
          << DWORD(d.nSubstituteImage);
       if (d.pButton) d.pButton->Save(ar);
     }
@@ -135,9 +136,9 @@ BOOL CWKCoolToolBar::SaveBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
       if (!s.bOwnText) s.strText = GetHiddenText(s.nID);
       buttons.push_back(s);
     }
-    for (const auto& [index, desc] : m_customButtons) {
-      CWnd* wnd = desc.pButton ? desc.pButton->GetWnd() : nullptr;
-      positions.push_back({index, wnd && wnd->m_hWnd ? UINT(::GetDlgCtrlID(wnd->m_hWnd)) : desc.nCtrlID});
+    for (const auto& [index, desc] : CustomButtonsByIndex()) {
+      CWnd* wnd = desc->pButton ? desc->pButton->GetWnd() : nullptr;
+      positions.push_back({index, wnd && wnd->m_hWnd ? UINT(::GetDlgCtrlID(wnd->m_hWnd)) : desc->nControlID});
     }
     WriteBlob(app, pszSection, Format("%s_ButtonsSettings", pszName), vx::frames::EncodeBarButtons(buttons));
     WriteBlob(app, pszSection, Format("%s_CustomButtonsPositions", pszName),
@@ -248,16 +249,16 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
     HKEY key = OpenAppKey(app);
     if (!key) return FALSE;
     m_bRestoring = TRUE;
-    std::map<UINT, WKCUSTOMBUTTONDESCRIPTOR> taken;  // by the control id of the window
+    // Taken off the bar by the control id of their windows; what is not put back is freed.
+    std::map<UINT, std::unique_ptr<WKCUSTOMBUTTONDESCRIPTOR>> taken;
     if (have_positions && positions_size > 4) {
-      while (!m_customButtons.empty()) {
-        auto last = std::prev(m_customButtons.end());
-        const int index = last->first;
-        WKCUSTOMBUTTONDESCRIPTOR desc = last->second;
-        CWnd* wnd = desc.pButton ? desc.pButton->GetWnd() : nullptr;
-        taken[wnd && wnd->m_hWnd ? UINT(::GetDlgCtrlID(wnd->m_hWnd)) : desc.nCtrlID] = desc;
-        SendMessage(TB_DELETEBUTTON, WPARAM(index));
-        m_customButtons.erase(index);  // also when the control refused the deletion
+      auto hosted = CustomButtonsByIndex();
+      m_mapCustomButtons.RemoveAll();
+      for (auto it = hosted.rbegin(); it != hosted.rend(); ++it) {
+        WKCUSTOMBUTTONDESCRIPTOR* desc = it->second;
+        CWnd* wnd = desc->pButton ? desc->pButton->GetWnd() : nullptr;
+        taken[wnd && wnd->m_hWnd ? UINT(::GetDlgCtrlID(wnd->m_hWnd)) : desc->nControlID].reset(desc);
+        SendMessage(TB_DELETEBUTTON, WPARAM(it->first));
       }
     }
     TBSAVEPARAMSA where{key, pszSection, pszName};
@@ -269,7 +270,7 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
       const UINT id = GetItemID(i);
       const bool stored_place = std::any_of(saved_positions.begin(), saved_positions.end(),
                                             [id](const SavedCustomButtonPosition& p) { return p.nCtrlID == id; });
-      if (id != 0 && stored_place && !m_customButtons.count(i)) SendMessage(TB_DELETEBUTTON, WPARAM(i));
+      if (id != 0 && stored_place && !HostsCustomButton(i)) SendMessage(TB_DELETEBUTTON, WPARAM(i));
     }
 
     if (have_buttons) {
@@ -285,7 +286,7 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
         if (s.bOwnText) {
           SetButtonText(index, s.strText);
         } else if (!s.strText.IsEmpty()) {
-          m_hiddenTexts[s.nID] = s.strText;
+          m_mapHiddenTexts.SetAt(s.nID, s.strText);
           SetButtonText(index, "");
         }
       }
@@ -294,8 +295,9 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
     for (const SavedCustomButtonPosition& p : saved_positions) {
       if (p.nIndex > GetCount()) continue;
       auto found = taken.find(p.nCtrlID);
-      const bool reuse = found != taken.end() && found->second.pButton && found->second.pButton->GetWnd() &&
-                         ::IsWindow(found->second.pButton->GetWnd()->m_hWnd) && !found->second.pButton->IsDisposable();
+      const WKCUSTOMBUTTONDESCRIPTOR* was = found != taken.end() ? found->second.get() : nullptr;
+      const bool reuse = was && was->pButton && was->pButton->GetWnd() && ::IsWindow(was->pButton->GetWnd()->m_hWnd) &&
+                         !was->pButton->IsDisposable();
       if (reuse) {
         TBBUTTON place{};
         place.iBitmap = -1;
@@ -304,12 +306,12 @@ BOOL CWKCoolToolBar::LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bPrope
         if (!SendMessage(TB_INSERTBUTTONA, WPARAM(p.nIndex), reinterpret_cast<LPARAM>(&place))) continue;
         WKCUSTOMBUTTONDESCRIPTOR registered;
         vx::frames::LookupRegisteredCustomButton(p.nCtrlID, &registered);
-        WKCUSTOMBUTTONDESCRIPTOR desc = found->second;
-        desc.nPlaceWidth = registered.nPlaceWidth;
-        desc.nWindowWidth = registered.nWindowWidth;
-        desc.nModeMask = registered.nModeMask;
-        desc.nSubstituteImage = registered.nSubstituteImage;
-        m_customButtons[p.nIndex] = desc;
+        WKCUSTOMBUTTONDESCRIPTOR* desc = found->second.release();
+        desc->nPlaceWidth = registered.nPlaceWidth;
+        desc->nWindowWidth = registered.nWindowWidth;
+        desc->nModeMask = registered.nModeMask;
+        desc->nSubstituteImage = registered.nSubstituteImage;
+        m_mapCustomButtons.SetAt(p.nIndex, desc);
         taken.erase(found);
         continue;
       }

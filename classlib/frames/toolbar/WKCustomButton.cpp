@@ -19,10 +19,10 @@ Registry& R() {
 
 int RegisterCustomButton(const WKCUSTOMBUTTONDESCRIPTOR& descriptor) {
   std::lock_guard<std::mutex> lock(R().mu);
-  R().descriptors[descriptor.nCtrlID] = descriptor;
+  R().descriptors[descriptor.nControlID] = descriptor;
   for (size_t i = 0; i < R().ids.size(); ++i)
-    if (R().ids[i] == descriptor.nCtrlID) return int(i);
-  R().ids.push_back(descriptor.nCtrlID);
+    if (R().ids[i] == descriptor.nControlID) return int(i);
+  R().ids.push_back(descriptor.nControlID);
   return int(R().ids.size()) - 1;
 }
 
@@ -45,7 +45,7 @@ BOOL LookupRegisteredCustomButton(UINT nCtrlID, WKCUSTOMBUTTONDESCRIPTOR* pOut) 
 
 void SetRegisteredCustomButton(UINT nCtrlID, const WKCUSTOMBUTTONDESCRIPTOR& descriptor) {
   WKCUSTOMBUTTONDESCRIPTOR copy = descriptor;
-  copy.nCtrlID = nCtrlID;
+  copy.nControlID = nCtrlID;
   RegisterCustomButton(copy);
 }
 

@@ -5,28 +5,8 @@
 
 #include <vector>
 
+#include "classlib/frames/toolbar/WKCoolToolBar.h"
 #include "platform/mfc/mfc.h"
-
-class CWKCoolToolBar;
-class CWKCustomButton;
-
-// Where a custom button's window is shown (the descriptor's mode mask).
-enum {
-  WK_CBMODE_VERTICAL = 1,
-  WK_CBMODE_HORIZONTAL = 2,
-  WK_CBMODE_FLOATING = 4,
-  WK_CBMODE_ALL = 7,
-};
-
-struct _tagWKCUSTOMBUTTONDESCRIPTOR {
-  CWKCustomButton* pButton = nullptr;  // the object that owns the window
-  UINT nCtrlID = 0;                    // the window's id and the command of its place
-  int nPlaceWidth = -1;                // the place's width while the window shows
-  int nWindowWidth = -1;               // the window's width when above 0 (centred in the place)
-  UINT nModeMask = WK_CBMODE_ALL;
-  int nSubstituteImage = -1;           // the plain button's image where the window is not shown
-};
-typedef _tagWKCUSTOMBUTTONDESCRIPTOR WKCUSTOMBUTTONDESCRIPTOR;
 
 // The object behind a custom button. A program derives one per kind of window it offers.
 class CWKCustomButton {
@@ -36,7 +16,7 @@ class CWKCustomButton {
   virtual CWnd* GetWnd() = 0;
   virtual BOOL CreateWnd(UINT nCtrlID, CWKCoolToolBar* pBar, DWORD dwStyle, CWnd* pParent, LPCSTR pszClass,
                          LPCSTR pszName) = 0;
-  // A copy for another bar (its window not yet made), or null when the kind cannot be copied.
+  // A copy serving another bar, its window made on that bar; null when the kind cannot be copied.
   virtual CWKCustomButton* Clone(CWKCoolToolBar* pBar) = 0;
   // The button's place on its bar was deleted.
   virtual void OnPlaceDeleted() {}
