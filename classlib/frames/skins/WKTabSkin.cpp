@@ -1,6 +1,7 @@
 #include "classlib/frames/skins/WKTabSkin.h"
 
 #include <cstring>
+#include <memory>
 
 #include "classlib/frames/controls/WKSkinnedSpinCtrl.h"
 #include "classlib/frames/menus/WK3DTabViewContainer.h"
@@ -50,6 +51,26 @@ struct Offscreen {
   }
   Offscreen(const Offscreen&) = delete;
   Offscreen& operator=(const Offscreen&) = delete;
+};
+
+// A paint cycle drawn off screen: the picture goes to the window in one copy at the end.
+struct BufferedPaint {
+  HWND hwnd;
+  PAINTSTRUCT ps;
+  HDC paint;
+  CRect client;
+  std::unique_ptr<Offscreen> buffer;
+  explicit BufferedPaint(HWND h) : hwnd(h), paint(::BeginPaint(h, &ps)) {
+    ::GetClientRect(h, &client);
+    buffer = std::make_unique<Offscreen>(paint, client.Width(), client.Height());
+  }
+  ~BufferedPaint() {
+    ::BitBlt(paint, 0, 0, client.Width(), client.Height(), buffer->dc, 0, 0, SRCCOPY);
+    buffer.reset();
+    ::EndPaint(hwnd, &ps);
+  }
+  BufferedPaint(const BufferedPaint&) = delete;
+  BufferedPaint& operator=(const BufferedPaint&) = delete;
 };
 
 void Draw3dFrame(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_right) {
@@ -109,13 +130,10 @@ CWKTabSkinXP::~CWKTabSkinXP() {
 void CWKTabSkinXP::DrawTabs(CWnd* pWnd) {
   auto* pTab = static_cast<CTabCtrl*>(pWnd);
   HWND hwnd = pWnd->m_hWnd;
-  PAINTSTRUCT ps;
-  HDC paint = ::BeginPaint(hwnd, &ps);
-  CRect client;
-  ::GetClientRect(hwnd, &client);
-  Offscreen whole(paint, client.Width(), client.Height());
-  Offscreen one_tab(paint, client.Width(), client.Height());
-  HDC mem = whole.dc, single = one_tab.dc;
+  BufferedPaint painting(hwnd);
+  const CRect& client = painting.client;
+  Offscreen one_tab(painting.paint, client.Width(), client.Height());
+  HDC mem = painting.buffer->dc, single = one_tab.dc;
 
   // The strip's scroll arrows are drawn by the skin once the spin takes the up-down over.
   CWKSkinnedSpinCtrl* spin = SpinOf(pWnd);
@@ -189,8 +207,6 @@ void CWKTabSkinXP::DrawTabs(CWnd* pWnd) {
   // Painted last so that it lies over its neighbours.
   if (selected >= 0 && selected < count) draw_one(selected);
 
-  ::BitBlt(paint, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::EndPaint(hwnd, &ps);
 }
 
 void CWKTabSkinXP::DrawTabFace(CDC* pDC, CTabCtrl* pTab, int index, const CRect& rect, BOOL bSelected) {
@@ -269,12 +285,9 @@ void CWKTabSkinXP::DrawTabEdges(CDC* pDC, CTabCtrl* pTab, int index, const CRect
 
 void CWKTabSkinXP::DrawSpin(CWnd* pSpin) {
   HWND hwnd = pSpin->m_hWnd;
-  PAINTSTRUCT ps;
-  HDC paint = ::BeginPaint(hwnd, &ps);
-  CRect client;
-  ::GetClientRect(hwnd, &client);
-  Offscreen off(paint, client.Width(), client.Height());
-  HDC mem = off.dc;
+  BufferedPaint painting(hwnd);
+  const CRect& client = painting.client;
+  HDC mem = painting.buffer->dc;
   FillColour(mem, client, m_pSkin->GetLightFaceColor());
 
   CRect area = client;
@@ -324,8 +337,6 @@ void CWKTabSkinXP::DrawSpin(CWnd* pSpin) {
     }
   }
   ::SelectObject(mem, old_pen);
-  ::BitBlt(paint, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::EndPaint(hwnd, &ps);
 }
 
 void CWKTabSkinXP::DrawBorder(CDC* pDC, const CRect& rect, CWnd*) {

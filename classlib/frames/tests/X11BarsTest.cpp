@@ -10,10 +10,8 @@
 #include "classlib/frames/controls/WKStatusBar.h"
 #include "classlib/frames/menus/WK3DTabViewContainer.h"
 #include "classlib/frames/skins/WKSkin.h"
-#include "platform/user/x11/x11_display.h"
-#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
@@ -21,18 +19,11 @@ namespace {
 void ShowsAsDrawn(Display* dpy, CWnd& top, const std::string& png) {
   ::RedrawWindow(top.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   vx::user::PumpPendingMessages();
-  const uint32_t handle = VxHandleToUlong(top.m_hWnd);
-  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(handle) != 0; })) << "no X window appeared";
-  const unsigned long xid = vx::user::X11WindowOf(handle);
-  int w = 0, h = 0;
-  std::vector<uint32_t> want, got;
-  const bool same = vx::xtest::PumpUntil([&] {
-    want = vx::xtest::SurfacePixels(handle, &w, &h);
-    got = vx::xtest::XWindowPixels(dpy, xid, w, h);
-    return got == want;
-  });
-  vx::xtest::SavePixelsPng(got, w, h, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(got, want, w);
+  vx::xtest::WindowPictures pictures;
+  const bool same = vx::xtest::XShowsSurface(dpy, top.m_hWnd, &pictures);
+  ASSERT_FALSE(pictures.x.empty()) << "no X window appeared";
+  vx::xtest::SavePixelsPng(pictures.x, pictures.width, pictures.height, png);
+  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(pictures.x, pictures.surface, pictures.width);
 }
 
 // A page that paints itself in one colour.
