@@ -16,16 +16,6 @@
 
 namespace {
 
-void ShowsAsDrawn(Display* dpy, CWnd& top, const std::string& png) {
-  ::RedrawWindow(top.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  vx::user::PumpPendingMessages();
-  vx::xtest::WindowPictures pictures;
-  const bool same = vx::xtest::XShowsSurface(dpy, top.m_hWnd, &pictures);
-  ASSERT_FALSE(pictures.x.empty()) << "no X window appeared";
-  vx::xtest::SavePixelsPng(pictures.x, pictures.width, pictures.height, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(pictures.x, pictures.surface, pictures.width);
-}
-
 // A page that paints itself in one colour.
 class CColourPage : public CWnd {
  public:
@@ -85,7 +75,7 @@ void ShowBoth(Display* dpy, bool xp) {
   status.RecalcLayout(TRUE, FALSE);
   status.GetPaneProgress(2)->SetPos(66);
 
-  ShowsAsDrawn(dpy, top, "x11-bars-" + look + ".png");
+  vx::xtest::ExpectXShowsSurface(dpy, top.m_hWnd, "x11-bars-" + look + ".png");
   top.DestroyWindow();
 }
 
