@@ -212,3 +212,52 @@ TEST_F(TabDesk, AStripScrolledToItsFirstTabShowsTheLeftArrowUnfilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page border in both looks and the flat look's widening over thin borders.
+TEST(TabSkins, PageBorderAndPageRectangle) {
+  const INT idx[] = {COLOR_BTNSHADOW, COLOR_3DHILIGHT};
+  const COLORREF col[] = {RGB(120, 120, 120), RGB(250, 250, 250)};
+  ASSERT_TRUE(SetSysColors(2, idx, col));
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.Attach(::CreateBitmap(20, 20, 1, 32, nullptr));
+  HGDIOBJ old = dc.SelectObject(bitmap.m_hObject);
+  CWKTabSkinClassic classic;
+  CWKSkinXP skin;
+  CWKTabSkinXP flat(&skin);
+  const CRect r(2, 2, 18, 18);
+  classic.DrawBorder(&dc, r, nullptr);
+  EXPECT_EQ(dc.GetPixel(2, 10), RGB(120, 120, 120)) << "sunken: shadow top-left";
+  EXPECT_EQ(dc.GetPixel(17, 10), RGB(250, 250, 250)) << "highlight bottom-right";
+  flat.DrawBorder(&dc, r, nullptr);
+  EXPECT_EQ(dc.GetPixel(17, 10), RGB(120, 120, 120)) << "flat: shadow all round";
+  dc.SelectObject(old);
+
+  // A container whose display area sits 2 pixels in from the sides and bottom: those sides of the
+  // page rectangle move out; the tab row's side (far more than 8 pixels) stays.
+  InitCommonControls();
+  vx::user::SetScreenSizeForTesting(800, 600);
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+  CTabCtrl tab;
+  ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, 1));
+  tab.InsertItem(0, "Fax");
+  CRect client, display;
+  tab.GetClientRect(&client);
+  display = client;
+  tab.SendMessage(TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  ASSERT_LT(display.left - client.left, 8);
+  ASSERT_GE(display.top - client.top, 8);
+  CRect page = display;
+  flat.AdjustPageRect(page, 2, &tab);
+  EXPECT_EQ(page, CRect(display.left - 2, display.top, display.right + 2, display.bottom + 2));
+  CRect same = display;
+  classic.AdjustPageRect(same, 2, &tab);
+  EXPECT_EQ(same, display);
+  host.DestroyWindow();
+}
+
+}  // namespace
