@@ -238,7 +238,10 @@ bool ReadHead(const std::string& path, uint8_t* out, size_t count, size_t* got) 
   return true;
 }
 
-uint64_t FileLength(const std::string& path) {
+// The client names files with either separator (a logo path inside a cover file among them).
+uint64_t FileLength(std::string path) {
+  for (char& ch : path)
+    if (ch == '\\') ch = '/';
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return 0;
   uintmax_t size = std::filesystem::file_size(path, ec);
@@ -246,6 +249,15 @@ uint64_t FileLength(const std::string& path) {
 }
 
 }  // namespace
+
+int CoverFontHeightFor(int height, uint16_t primary_language) {
+  switch (primary_language & 0x3FF) {
+    case 0x01: return height >= 1750 ? 1250 : height;  // Arabic
+    case 0x0C: return height >= 1300 ? 700 : height;   // French
+    case 0x19: return height >= 1750 ? 1250 : height == 600 ? 450 : height;  // Russian
+    default: return height;
+  }
+}
 
 int WriteLogoRecord(const std::string& source, const std::string& destination, const std::string& logo_path) {
   // A record no reader takes would make the job's cover page unreadable: refuse before writing.

@@ -91,6 +91,10 @@ bool ReadCoverPageFile(const std::string& path, CoverPage* page, std::string* er
 bool SerializeCoverPage(const CoverPage& page, std::vector<uint8_t>* bytes, std::string* error = nullptr);
 bool WriteCoverPageFile(const std::string& path, const CoverPage& page, std::string* error = nullptr);
 
+// The height a font record is drawn at on a system of that primary language: the translated
+// stock templates need some large fonts smaller (Arabic, French, Russian).
+int CoverFontHeightFor(int height, uint16_t primary_language);
+
 // --- Operations on whole files that the client's cover-page dialogs and the send wizard use ---
 
 // Results of WriteLogoRecord.

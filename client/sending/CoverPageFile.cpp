@@ -160,14 +160,7 @@ void TXCoverPageFile::SetPageMapping(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
 }
 
-int TXCoverPageFile::CapFontHeight(int height, LANGID language) {
-  switch (language & 0x3FF) {
-    case 0x01: return height >= 1750 ? 1250 : height;  // Arabic
-    case 0x0C: return height >= 1300 ? 700 : height;   // French
-    case 0x19: return height >= 1750 ? 1250 : height == 600 ? 450 : height;  // Russian
-    default: return height;
-  }
-}
+int TXCoverPageFile::CapFontHeight(int height, LANGID language) { return CoverFontHeightFor(height, language); }
 
 int TXCoverPageFile::JapaneseFontHeight(const std::string& text) {
   int size = 350;

@@ -259,6 +259,11 @@ TEST_F(CoverFiles, LogoPathBoxAndSize) {
   Bytes with_logo = Header(1, int(13 + image.size())) + Bytes(8, 0) + Str(image) + kLine;
   Put("job.qvc", with_logo);
   EXPECT_EQ(GetCoverPageSize(Path("job.qvc")), with_logo.size() + 1000);
+  std::string windows_style = image;  // the client's own names may use the other separator
+  for (char& ch : windows_style)
+    if (ch == '/') ch = '\\';
+  Put("back.qvc", Header(1, int(13 + image.size())) + Bytes(8, 0) + Str(windows_style));
+  EXPECT_EQ(GetCoverPageSize(Path("back.qvc")), 13 + image.size() + 1000);
   std::filesystem::remove(image);
   EXPECT_EQ(GetCoverPageSize(Path("job.qvc")), with_logo.size());
   EXPECT_EQ(GetCoverPageSize(Path("missing.pg")), 0u);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace vx::shared;
 
-class CoverRender : public ClientFixture {};
+class ClientCoverRender : public ClientFixture {};
 
 // Where the page's own mapping puts a twips x (the DC's LPtoDP, not a formula of the test's).
 int MappedX(int twips) {
@@ -27,7 +27,7 @@ int MappedX(int twips) {
   return p.x;
 }
 
-TEST_F(CoverRender, LinesRectanglesAndFillsLandWhereTheMappingPutsThem) {
+TEST_F(ClientCoverRender, LinesRectanglesAndFillsLandWhereTheMappingPutsThem) {
   CoverPage cover;
   cover.records = {
       CoverLine{1440, 1440, 10800, 1440, 0, PS_SOLID, 0},
@@ -75,7 +75,7 @@ TEST_F(CoverRender, LinesRectanglesAndFillsLandWhereTheMappingPutsThem) {
   EXPECT_EQ(ink(inner(4200, 6200, 4800, 8400)), inner(4200, 6200, 4800, 8400).size());
 }
 
-TEST_F(CoverRender, EmptyFilesAndEndsGiveWhitePagesAndDamageIsReported) {
+TEST_F(ClientCoverRender, EmptyFilesAndEndsGiveWhitePagesAndDamageIsReported) {
   std::ofstream(RootPath("empty.pg"), std::ios::binary).close();
   std::ofstream(RootPath("end.pg"), std::ios::binary).write("\0\0\0\0\x04\0\x14\0", 8);
   for (const char* name : {"empty.pg", "end.pg"}) {
@@ -117,7 +117,7 @@ FaxSendRecord SampleRecord() {
   return r;
 }
 
-TEST_F(CoverRender, EveryFieldLetterAndWhatIsDrawnAsWritten) {
+TEST_F(ClientCoverRender, EveryFieldLetterAndWhatIsDrawnAsWritten) {
   kernel::ManualClock clock(1'121'177'109'000);  // 12 July 2005 14:05:09 UTC
   kernel::SetClockForTesting(&clock);
   SYSTEMTIME now;
@@ -174,7 +174,7 @@ TEST_F(CoverRender, EveryFieldLetterAndWhatIsDrawnAsWritten) {
   kernel::SetClockForTesting(nullptr);
 }
 
-TEST_F(CoverRender, FontHeightsFollowTheSystemLanguage) {
+TEST_F(ClientCoverRender, FontHeightsFollowTheSystemLanguage) {
   struct Cap {
     LANGID language;
     int height, drawn;

@@ -156,29 +156,26 @@ TEST_F(StockCovers, AdjustingForTheLanguageIsDoneOnce) {
   }
 }
 
+// The records of one kind in a file, in file order.
+template <class Record>
+std::vector<Record> RecordsOf(const std::string& path) {
+  CoverPage page;
+  EXPECT_TRUE(ReadCoverPageFile(path, &page));
+  std::vector<Record> out;
+  for (auto& r : page.records)
+    if (auto* x = std::get_if<Record>(&r)) out.push_back(*x);
+  return out;
+}
+
 // The telling rules, read back from the adjusted files.
 TEST_F(StockCovers, TheRulesOfEachTemplate) {
-  auto texts = [](const std::string& path) {
-    CoverPage page;
-    EXPECT_TRUE(ReadCoverPageFile(path, &page));
-    std::vector<CoverText> out;
-    for (auto& r : page.records)
-      if (auto* t = std::get_if<CoverText>(&r)) out.push_back(*t);
-    return out;
-  };
+  auto texts = [](const std::string& path) { return RecordsOf<CoverText>(path); };
+  auto lines = [](const std::string& path) { return RecordsOf<CoverLine>(path); };
   auto find = [](const std::vector<CoverText>& all, const std::string& text, int nth = 0) {
     for (const CoverText& t : all)
       if (t.text == text && nth-- == 0) return t;
     ADD_FAILURE() << "no text " << text;
     return CoverText{};
-  };
-  auto lines = [](const std::string& path) {
-    CoverPage page;
-    EXPECT_TRUE(ReadCoverPageFile(path, &page));
-    std::vector<CoverLine> out;
-    for (auto& r : page.records)
-      if (auto* l = std::get_if<CoverLine>(&r)) out.push_back(*l);
-    return out;
   };
 
   // Standard: the title widens only for some languages; the date label always.
