@@ -16,3 +16,7 @@ inline constexpr StockTemplate kStockTemplates[kStockTemplateCount] = {
 CString GetStockTemplatePath(int index);
 // The display name; empty outside 0..3.
 CString GetStockTemplateTitle(int index);
+// The client's first start: the four stock templates in the cover-pages folder adjusted in place
+// for the system language (a template that is not there is passed over). Running it again
+// changes nothing.
+void LocalizeStockTemplates();

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/core/DataFolders.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/LogoPipeline.h"
 #include "client/sending/StockTemplates.h"
 #include "client/sending/tests/CoverTestSupport.h"
@@ -230,14 +232,34 @@ TEST_F(StockCovers, TheRulesOfEachTemplate) {
   EXPECT_EQ(read_only.LocalizeTemplate(), 0);
 }
 
-TEST_F(StockCovers, StockPathsAndTitles) {
+TEST_F(StockCovers, TheFirstStartAdjustsTheUsersCopies) {
+  ASSERT_TRUE(PrepareDataFolders());
+  CreateDirectoryA(GetDataRootFolder(), nullptr);
+  CreateDataFolders();
+  const CString folder = GetStockTemplatePath(-1);
+  EXPECT_EQ(folder, GetCoverPagesFolder());
+  EXPECT_EQ(folder.Right(1), "\\") << "the folder with its separator";
+  EXPECT_EQ(GetStockTemplatePath(3), folder + "Urgent.pg");
+  EXPECT_EQ(GetStockTemplatePath(4), folder);
   EXPECT_EQ(GetStockTemplateTitle(0), "Confidential");
   EXPECT_EQ(GetStockTemplateTitle(2), "Standard");
   EXPECT_EQ(GetStockTemplateTitle(4), "");
   EXPECT_EQ(GetStockTemplateTitle(-1), "");
-  const CString folder = GetStockTemplatePath(-1);
-  EXPECT_EQ(GetStockTemplatePath(3), folder + "Urgent.pg");
-  EXPECT_EQ(GetStockTemplatePath(4), folder);
+
+  // The user's copies (Simple.pg left out: one missing is passed over) against copies adjusted
+  // one by one, on a French system; a second first start changes nothing.
+  kernel::SetLanguageForTesting(0x040C);
+  const std::string user = HostFilePath(folder);
+  for (const char* file : {"Cnfdentl.pg", "Standard.pg", "Urgent.pg"}) {
+    std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + file, user + file);
+    ASSERT_EQ(Localize(Pristine(file, "one_by_one")), 1);
+  }
+  LocalizeStockTemplates();
+  LocalizeStockTemplates();
+  for (const char* file : {"Cnfdentl.pg", "Standard.pg", "Urgent.pg"})
+    EXPECT_EQ(ReadBytes(user + file), ReadBytes(RootPath(std::string("one_by_one/") + file))) << file;
+  EXPECT_FALSE(std::filesystem::exists(user + "Simple.pg"));
+  kernel::SetLanguageForTesting(0);
 }
 
 }  // namespace
