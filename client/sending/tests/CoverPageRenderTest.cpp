@@ -54,6 +54,21 @@ TEST_F(ClientCoverRender, LinesRectanglesAndFillsLandWhereTheMappingPutsThem) {
   EXPECT_EQ(page.InkInRow(196, x1, x2), x2 - x1);
   EXPECT_EQ(page.InkInRow(194) + page.InkInRow(198), 0);
 
+  // The page handed to an imaging bitmap: the same page, one bit a pixel, the right way up.
+  TXCoverPageFile file;
+  ASSERT_EQ(file.Open(RootPath("geometry.pg").c_str()), 1);
+  LBitmap copy;
+  file.CopyPageTo(&copy);
+  EXPECT_FALSE(copy.IsAllocated()) << "nothing before the page is drawn";
+  ASSERT_EQ(file.Render(), 1);
+  file.CopyPageTo(&copy);
+  file.CopyPageTo(nullptr);
+  ASSERT_EQ(copy.GetWidth(), 1728);
+  ASSERT_EQ(copy.GetHeight(), 2156);
+  EXPECT_EQ(copy.GetBitsPerPixel(), 1);
+  for (int y : {0, 196, 392, 700, 2155})
+    for (int x = 0; x < 1728; x += 7) ASSERT_EQ(copy.GetPixelColor(y, x) == 0, page.Ink(x, y)) << x << "," << y;
+
   // The dashed line shows gaps between its ends: ink and paper both, in runs.
   const int dashed = page.InkInRow(392, x1, x2);
   EXPECT_GT(dashed, (x2 - x1) / 4);
