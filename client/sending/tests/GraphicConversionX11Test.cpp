@@ -9,9 +9,8 @@
 #include "client/sending/GraphicConversion.h"
 #include "platform/comctl/comctl.h"
 #include "platform/user/x11/x11_display.h"
-#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace vx::client::testing {
@@ -36,18 +35,11 @@ TEST_F(GraphicsDialogOnX11, ShowsAsDrawnAndStoresWhatWasTyped) {
   bool shown = false;
   onModal = [&](HWND dlg) {
     vx::user::PumpPendingMessages();
-    const uint32_t top = VxHandleToUlong(dlg);
-    EXPECT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(top) != 0; })) << "no X window appeared";
-    const unsigned long xid = vx::user::X11WindowOf(top);
-    int w = 0, h = 0;
-    std::vector<uint32_t> want, got;
-    shown = vx::xtest::PumpUntil([&] {
-      want = vx::xtest::SurfacePixels(top, &w, &h);
-      got = vx::xtest::XWindowPixels(dpy_, xid, w, h);
-      return got == want;
-    });
-    vx::xtest::SavePixelsPng(got, w, h, "graphics_dialog_157_x11.png");
-    EXPECT_TRUE(shown) << vx::xtest::FirstDifference(got, want, w);
+    vx::xtest::WindowPictures pictures;
+    shown = vx::xtest::XShowsSurface(dpy_, dlg, &pictures);
+    const std::vector<uint32_t>& got = pictures.x;
+    if (!got.empty()) vx::xtest::SavePixelsPng(got, pictures.width, pictures.height, "graphics_dialog_157_x11.png");
+    EXPECT_TRUE(shown) << vx::xtest::FirstDifference(got, pictures.surface, pictures.width);
     // The picture is the dialog, not an empty frame: face colour and dark text both show.
     COLORREF f = GetSysColor(COLOR_BTNFACE);
     const uint32_t face = uint32_t(GetRValue(f)) << 16 | GetGValue(f) << 8 | GetBValue(f);
