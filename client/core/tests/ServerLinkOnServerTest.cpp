@@ -7,6 +7,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
+#include "client/core/UserInformationDialog.h"
 #include "client/core/tests/ClientFixture.h"
 #include "platform/sarvlib/tests/InProcessServer.h"
 #include "platform/sarvlib/tests/SarvlibFixture.h"
@@ -43,6 +44,16 @@ TEST_F(ServerLinkOnServer, RingCountReachesTheServer) {
   EXPECT_EQ(CallFaxSetConfig(kCfgRingCount, "3"), 1);
   EXPECT_EQ(list_.settings["RingCount"], "3");
   EXPECT_TRUE(shown_.empty());
+}
+
+// The sender's station ID, saved from the sender dialog, is the server's receive ID.
+TEST_F(ServerLinkOnServer, SavedStationIdIsTheServersReceiveId) {
+  UserInformationDialog sender;
+  sender.Name = "Ada Brindle";
+  sender.FaxId = "+49 30 123";
+  sender.Save();
+  EXPECT_EQ(list_.settings["ReceiveID"], "+49 30 123");
+  EXPECT_EQ(app_.GetProfileString("UserInformation", "FaxId", ""), "+49 30 123");
 }
 
 TEST_F(ServerLinkOnServer, RecordCopiedByTheLibraryIsFreedWhole) {
