@@ -7,7 +7,10 @@
 int main(int argc, char** argv) {
   CVendrixFaxApp app;
   std::string line;
-  for (int i = 1; i < argc; ++i) {
+  // The port monitor starts the client with its command word as the whole command line, so the
+  // word arrives as argv[0]; a program path always holds a '/'.
+  const int first = argc > 0 && std::string(argv[0]).find('/') == std::string::npos ? 0 : 1;
+  for (int i = first; i < argc; ++i) {
     if (!line.empty()) line += ' ';
     const std::string arg = argv[i];
     // An argument with blanks stays one argument for the command-line splitter.

@@ -9,6 +9,7 @@
 
 #include "client/core/AboutDialog.h"
 #include "client/core/DisplaySettingsWarning.h"
+#include "client/core/SelectModemDialog.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/tests/ClientFixture.h"
 #include "tools/xtest/test_display.h"
@@ -22,6 +23,13 @@ struct DialogCase {
   int number;
   std::function<std::unique_ptr<CDialog>()> make;
 };
+
+std::unique_ptr<CDialog> ModemLook(int testCase) {
+  auto dialog = std::make_unique<SelectModemDialog>();
+  dialog->SetTestMode(true);
+  dialog->SetTestCase(testCase);
+  return dialog;
+}
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << "dialog " << c.number; }
 
@@ -57,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogsOnX,
     ::testing::Values(DialogCase{100, [] { return std::unique_ptr<CDialog>(new CAboutDlg); }},
                       DialogCase{129, [] { return std::unique_ptr<CDialog>(new DisplaySettingsWarning); }},
-                      DialogCase{131, [] { return std::unique_ptr<CDialog>(new UserInformationDialog); }}),
+                      DialogCase{131, [] { return std::unique_ptr<CDialog>(new UserInformationDialog); }},
+                      // The modem choice in its three looks: detecting, the list, an empty list.
+                      DialogCase{130, [] { return ModemLook(kModemTestDetecting); }},
+                      DialogCase{1130, [] { return ModemLook(kModemTestList); }},
+                      DialogCase{2130, [] { return ModemLook(kModemTestEmpty); }}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return "dlg" + std::to_string(info.param.number); });
 
 }  // namespace
