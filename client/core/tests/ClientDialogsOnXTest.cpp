@@ -11,10 +11,7 @@
 #include "client/core/DisplaySettingsWarning.h"
 #include "client/core/SelectModemDialog.h"
 #include "client/core/UserInformationDialog.h"
-#include "client/core/tests/ClientFixture.h"
-#include "tools/xtest/test_display.h"
-#include "tools/xtest/x_matches_surface.h"
-#include "tools/xtest/xvfb.h"
+#include "client/core/tests/ClientOnX.h"
 
 namespace vx::client::testing {
 namespace {
@@ -33,19 +30,7 @@ std::unique_ptr<CDialog> ModemLook(int testCase) {
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << "dialog " << c.number; }
 
-class DialogsOnX : public ClientFixture, public ::testing::WithParamInterface<DialogCase> {
- protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+using DialogsOnX = ClientOnX<DialogCase>;
 
 TEST_P(DialogsOnX, ShowsAsItRendersHeadless) {
   const DialogCase& c = GetParam();
