@@ -4,6 +4,10 @@
 
 #include "client/core/VendrixFaxApp.h"
 
+// The server's client library, loaded at run time, carries its own copies of the tables both
+// link; under the address sanitizer that is not a fault of the program.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
 int main(int argc, char** argv) {
   CVendrixFaxApp app;
   std::string line;
