@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <cstring>
 
 #include "classlib/controls/WKInstanceManager.h"
 #include "client/core/DataFolders.h"
@@ -319,6 +320,26 @@ TEST_F(Startup, FirstRunKeepsLoggedJobsAndTheUsersFiles) {
   app_->WriteProfileInt("Settings", "FirstTime", 1);
   Start("");
   EXPECT_FALSE(fs::exists(root + "/FaxLog32.DBF")) << "an empty table goes";
+}
+
+// The machine's contacts program, when it is one the client knows (case ignored), becomes the
+// default phone book on the first run.
+TEST_F(Startup, FirstRunTakesAKnownContactsProgramAsThePhoneBook) {
+  for (const char* program : {"address book", "Some Other Program"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Contacts", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program), DWORD(strlen(program) + 1));
+    RegCloseKey(key);
+    app_->WriteProfileInt("Settings", "FirstTime", 1);
+    app_->WriteProfileString("PhoneBook", "DefaultPhoneBookName", nullptr);
+    PtyModem modem(2, "Class 1 Fax Modem");
+    Start("");
+    const bool known = std::string(program) == "address book";
+    EXPECT_EQ(std::string(app_->GetProfileString("PhoneBook", "DefaultPhoneBookName", "(none)").GetString()),
+              known ? program : "(none)");
+  }
 }
 
 // --- event sounds -----------------------------------------------------------------------------------
