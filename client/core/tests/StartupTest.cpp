@@ -342,6 +342,20 @@ TEST_F(Startup, FirstRunTakesAKnownContactsProgramAsThePhoneBook) {
   }
 }
 
+// An Arabic or Hebrew system shows the client right to left only when the resource library is in
+// that language too: the library's version translation (English here) decides.
+TEST_F(Startup, RightToLeftNeedsTheResourceLibrarysLanguage) {
+  for (LANGID language : {LANGID(0x0401), LANGID(0x040D), LANGID(0x0409)}) {
+    app_.reset();
+    vx::kernel::SetLanguageForTesting(language);
+    app_ = std::make_unique<CVendrixFaxApp>();
+    EXPECT_EQ(app_->RightToLeft, language != 0x0409) << language;
+    Start("InvokeForeGround");
+    EXPECT_FALSE(app_->RightToLeft) << language;
+  }
+  vx::kernel::SetLanguageForTesting(0);
+}
+
 // --- event sounds -----------------------------------------------------------------------------------
 
 std::string SchemeValue(const char* event) {
