@@ -136,6 +136,29 @@ TEST_F(CoolCombo, DroppedButtonIsPressedAndItsArrowMoves) {
   EXPECT_FALSE(combo.GetDroppedState());
 }
 
+TEST_F(CoolCombo, AnExistingComboTakenOverPaintsCool) {
+  HWND made = ::CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, 10, 150, 120, host.m_hWnd,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(combo.SubclassWindow(made));
+  EXPECT_EQ(combo.GetCoolEdit().m_hWnd, ::GetDlgItem(made, vx::frames::kComboEditId)) << "taken over at once";
+  EXPECT_EQ(combo.GetCoolList().m_hWnd, ::GetDlgItem(made, vx::frames::kComboListId));
+  MouseTo(10 + 140, 10 + 5);  // over the drop button, the combo's own
+  Repaint();
+  EXPECT_TRUE(combo.IsHighlighted());
+  EXPECT_EQ(At(5, 0), kShadow) << "the combo's own painting runs";
+}
+
+TEST_F(CoolCombo, WithTheCoolLookOffTheBoxPaintsAsAnyComboBox) {
+  Make(CBS_DROPDOWNLIST);
+  combo.EnableCoolLook(FALSE);
+  Repaint();
+  EXPECT_EQ(At(5, 0), kShadow) << "the ordinary sunken field";
+  combo.EnableCoolLook(TRUE);
+  Repaint();
+  EXPECT_EQ(At(5, 0), kFace);
+}
+
 TEST_F(CoolCombo, SimpleComboHasNoButton) {
   Make(CBS_SIMPLE);
   Repaint();
