@@ -2,6 +2,9 @@
 // arrows, per-state colours, a bar icon, drag and drop forwarders and drawing through a skin.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "classlib/frames/skins/WKSkinnedApp.h"
 #include "classlib/frames/toolbar/WKSHBDropForwarders.h"
 #include "platform/mfc/mfc.h"
@@ -26,6 +29,24 @@ enum {
 // Colour value meaning "the system's colour for that part".
 #define WK_TBCOLOR_DEFAULT 0xFF000000u
 
+// Where a custom button's window shows (mode mask bits); elsewhere a plain button stands in.
+#define WK_CBM_DOCKED_VERT 1
+#define WK_CBM_DOCKED_HORZ 2
+#define WK_CBM_FLOATING 4
+
+// A window hosted on a separator place of a bar. The object that owns the window is the
+// customisation's; the layout only reads the descriptor.
+class CWKCustomButton;
+struct _tagWKCUSTOMBUTTONDESCRIPTOR {
+  CWKCustomButton* pButton = nullptr;
+  UINT nControlID = 0;     // the window's id and the command id of its place
+  int nPlaceWidth = -1;    // the separator place's width while the window shows
+  int nWindowWidth = -1;   // the window's width when above 0
+  UINT nModeMask = WK_CBM_DOCKED_VERT | WK_CBM_DOCKED_HORZ | WK_CBM_FLOATING;
+  int nSubstituteImage = -1;  // the plain button's image where the window does not show
+};
+typedef _tagWKCUSTOMBUTTONDESCRIPTOR WKCUSTOMBUTTONDESCRIPTOR;
+
 class CWKCoolToolBar : public CMFCToolBar {
  public:
   CWKCoolToolBar();
@@ -49,6 +70,16 @@ class CWKCoolToolBar : public CMFCToolBar {
   }
   virtual CWKSHBDropTarget* GetDropTarget() { return &m_dropTarget; }
 
+  // Redraws the bar: with bRecalcLayout the docking frame lays out again first; bFrameChanged
+  // has the non-client area computed and drawn again.
+  void RedrawToolBar(BOOL bRecalcLayout = TRUE, BOOL bFrameChanged = TRUE);
+  void RedrawButton(int nIndex);
+  void SetBarIcon(HICON hIcon);
+  HICON GetBarIcon() const { return m_hBarIcon; }
+  const CRect& GetBarIconRect() const { return m_rectBarIcon; }
+
+  virtual BOOL DeleteButton(int nIndex) { return BOOL(SendMessage(TB_DELETEBUTTON, WPARAM(nIndex))); }
+
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   CSize CalcDynamicLayout(int nLength, DWORD dwMode) override;
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
@@ -66,15 +97,43 @@ class CWKCoolToolBar : public CMFCToolBar {
   COLORREF m_clrColors[12];
   HICON m_hBarIcon = nullptr;
   UINT m_nDroppedButton = 0;  // the command whose drop-down list is open, till the skin draws it
+  // Texts hidden by the user, by command id, and hosted windows, by button index: both filled
+  // only through customisation.
+  CMap<UINT, UINT, CString, const CString&> m_mapHiddenTexts;
+  CMap<int, int, WKCUSTOMBUTTONDESCRIPTOR*, WKCUSTOMBUTTONDESCRIPTOR*> m_mapCustomButtons;
 
  protected:
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
+  int WrapToolBar(TBBUTTON* pData, int nCount, int nWidth) override;
+  CSize CalcSize(TBBUTTON* pData, int nCount) override;
+  void CalcInsideRect(CRect& rect, BOOL bHorz) const override;
+  void DrawGripper(CDC* pDC, const CRect& rect) override;
+  virtual void DrawBarIcon(CDC* pDC, const CRect& rect);
+  // Room a derived bar keeps round its buttons (amounts per side); nHorz is 2 for a horizontal bar.
+  virtual void GetExtraMargins(CRect& rectMargins, int nHorz) const { (void)rectMargins, (void)nHorz; }
+  virtual void DrawNonClientExtra(CDC* pDC, const CRect& rect) { (void)pDC, (void)rect; }
+  virtual void OnFloatingStateChanged(int nFloating);
+  virtual void OnAlignmentChanged(DWORD dwAlignment);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   CWKSHBDropSource m_dropSource;
   CWKSHBDropTarget m_dropTarget;
   CWKToolbarSkin* m_pOwnSkin = nullptr;
+  CRect m_rectBarIcon{0, 0, 0, 0};
+  int m_nFloatingState = 3;    // not known yet
+  DWORD m_dwAlignment = DWORD(-1);
+  BOOL m_bRestoring = FALSE;   // the bar itself inserts, deletes or restores buttons
+  BOOL m_bRecalcLayout = FALSE;  // the docking frame lays out at the bar's request
+  UINT m_nDeferred = 0;          // kDeferRedraw | kDeferPlace, done at idle time
+  enum { kDeferRedraw = 1, kDeferPlace = 2 };
+
+ private:
+  int LayoutWidth(const TBBUTTON& b, int index) const;
+  void PaintNonClient();
+  BOOL IsHorizontalNow() const { return (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING); }
+  // Lays custom buttons not shown in this mode out as their plain stand-ins; undone by the caller.
+  std::vector<std::pair<int, TBBUTTON>> SubstituteHiddenCustomButtons(DWORD dwMode);
 };
 
 // Updates one tool bar button's state byte, sending TB_SETSTATE only on a change.
