@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/Goldens.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 
 #include "classlib/frames/skins/WKSkin.h"
@@ -224,6 +225,31 @@ TEST_F(ToolbarSkin, TheBarHandsItsReflectedCustomDrawToTheSkin) {
   EXPECT_GT(host_.asked, 0) << "painting the bar asks its frame through the skin";
 }
 
+// Five 16 by 15 images: squares of distinct colours framed in black on the masked magenta.
+HIMAGELIST FiveImages() {
+  HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR32 | ILC_MASK, 5, 0);
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP strip = ::CreateCompatibleBitmap(screen, 16 * 5, 15);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HGDIOBJ old = ::SelectObject(dc, strip);
+  CDC* cdc = CDC::FromHandle(dc);
+  CRect all(0, 0, 80, 15);
+  cdc->FillSolidRect(&all, RGB(255, 0, 255));
+  const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(40, 40, 200), RGB(220, 180, 0), RGB(0, 160, 160)};
+  for (int i = 0; i < 5; ++i) {
+    CRect square(i * 16 + 2, 2, i * 16 + 14, 13);
+    cdc->FillSolidRect(&square, RGB(0, 0, 0));
+    square.DeflateRect(1, 1);
+    cdc->FillSolidRect(&square, colours[i]);
+  }
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+  ImageList_AddMasked(list, strip, RGB(255, 0, 255));
+  ::DeleteObject(strip);
+  return list;
+}
+
 // The five-button bar with checked, hot, disabled and drop-down buttons in both looks.
 TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
   vx::user::SetScreenSizeForTesting(1024, 768);
@@ -237,6 +263,9 @@ TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
     ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
     const UINT ids[] = {101, 102, 103, 104, 105};
     ASSERT_TRUE(bar.SetButtons(ids, 5));
+    HIMAGELIST images = FiveImages();
+    bar.SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    bar.SendMessage(TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
     bar.SetDropDownArrow(TRUE);
     bar.SetButtonStyle(3, TBBS_DROPDOWN);
     bar.SendMessage(TB_SETSTATE, 101, MAKELPARAM(TBSTATE_ENABLED | TBSTATE_CHECKED, 0));
@@ -246,6 +275,10 @@ TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
     ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     vx::user::PumpPendingMessages();
     SaveArtefact(host.m_hWnd, xp ? "cool-toolbar-xp.png" : "cool-toolbar-classic.png");
+    CRect window;
+    bar.GetWindowRect(&window);
+    EXPECT_EQ(vx::frames::test::CompareWithGolden(host.m_hWnd, window, xp ? "toolbar-xp.txt" : "toolbar-classic.txt"), "")
+        << (xp ? "XP" : "Classic");
     if (xp) {
       auto* skin = dynamic_cast<CWKSkinXP*>(static_cast<CWKSkinnedApp*>(app.get())->GetCurrentSkin());
       ASSERT_NE(skin, nullptr);
