@@ -24,15 +24,8 @@ void ComboArrowPoints(const RECT& button, BOOL dropped, POINT out[3]) {
 namespace {
 
 // The combo's own painting pens, made at its first paint with the colours of that moment.
-struct ComboPens {
-  HPEN hilight = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
-  HPEN shadow = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
-  HPEN face = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE));
-  HPEN dark = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-};
-
-const ComboPens& Pens() {
-  static const ComboPens pens;
+const vx::frames::CoolPens& ComboPens() {
+  static const vx::frames::CoolPens pens;
   return pens;
 }
 
@@ -253,7 +246,7 @@ LRESULT CWKCoolComboBox::OnPaintMessage(WPARAM, LPARAM) {
 void CWKCoolComboBox::Paint() {
   CPaintDC paint(this);
   HDC dc = paint.m_hDC;
-  const ComboPens& pens = Pens();
+  const vx::frames::CoolPens& pens = ComboPens();
   CRect client;
   GetClientRect(&client);
   const int L = client.left, T = client.top, R = client.right;

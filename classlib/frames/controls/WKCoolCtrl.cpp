@@ -52,15 +52,15 @@ CString CoolToolText(const CToolTipCtrl& tip, CWnd* owner, UINT_PTR tool) {
 
 BOOL IsMfcCreatingWindow() { return AfxGetThreadState()->m_pWndInit != nullptr; }
 
-namespace {
-// Made at the first border painted, with the colours of that moment, kept for the process.
-struct CoolPens {
-  HPEN hilight = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
-  HPEN shadow = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
-  HPEN face = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE));
-  HPEN dark = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-};
-}  // namespace
+CoolPens::CoolPens()
+    : hilight(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT))),
+      shadow(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW))),
+      face(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE))),
+      dark(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW))) {}
+
+CoolPens::~CoolPens() {
+  for (HPEN pen : {hilight, shadow, face, dark}) ::DeleteObject(pen);
+}
 
 namespace {
 
@@ -111,8 +111,7 @@ void DrawFlatScrollBar(HWND hwnd, CDC* dc, const RECT& area, bool vertical) {
 
 }  // namespace
 
-void DrawCoolBorder(HWND hwnd, BOOL highlighted) {
-  static const CoolPens pens;
+void DrawCoolBorder(HWND hwnd, BOOL highlighted, const CoolPens& pens) {
   RECT window, client;
   ::GetWindowRect(hwnd, &window);
   ::GetClientRect(hwnd, &client);

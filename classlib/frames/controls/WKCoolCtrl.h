@@ -19,9 +19,17 @@ HWND FindBuddySpin(HWND edit);
 bool IsWindowClass(HWND hwnd, const char* name);
 constexpr UINT_PTR kCoolToolId = 1000;  // the control's one tool in its own tooltip
 
+// Four solid pens of the 3-D colours as they were when made.
+struct CoolPens {
+  CoolPens();
+  ~CoolPens();
+  CoolPens(const CoolPens&) = delete;
+  CoolPens& operator=(const CoolPens&) = delete;
+  HPEN hilight, shadow, face, dark;
+};
 // The flat or raised border of a cool control in window coordinates; scroll bars are drawn flat
 // too unless the control is highlighted (then the system's own show).
-void DrawCoolBorder(HWND hwnd, BOOL highlighted);
+void DrawCoolBorder(HWND hwnd, BOOL highlighted, const CoolPens& pens);
 // The text of `tool` of `tip` for `owner`, empty when the tool is missing.
 CString CoolToolText(const CToolTipCtrl& tip, CWnd* owner, UINT_PTR tool);
 // TRUE while MFC is making a window on this thread (PreSubclassWindow then runs from creation).
@@ -190,7 +198,7 @@ class CWKCoolCtrl : public BASE {
         break;
       case WM_NCPAINT: {
         LRESULT r = BASE::WindowProc(message, wParam, lParam);
-        if (m_bCoolLook) vx::frames::DrawCoolBorder(this->m_hWnd, m_bHighlighted);
+        if (m_bCoolLook) vx::frames::DrawCoolBorder(this->m_hWnd, m_bHighlighted, Pens());
         return r;
       }
       default:
@@ -210,6 +218,11 @@ class CWKCoolCtrl : public BASE {
   CToolTipCtrl m_tooltip;
 
  private:
+  // Each kind of cool control makes its pens at its first border, with the colours of then.
+  static const vx::frames::CoolPens& Pens() {
+    static const vx::frames::CoolPens pens;
+    return pens;
+  }
   BOOL FocusInside() const {
     HWND focus = ::GetFocus();
     return focus && (focus == this->m_hWnd || vx::frames::IsInsideWindow(focus, this->m_hWnd));

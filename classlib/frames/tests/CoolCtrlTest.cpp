@@ -117,6 +117,25 @@ TEST_F(CoolDesk, TheTooltipToolFollowsTheSizeAndKeepsItsText) {
   EXPECT_EQ(edit.GetTooltip().GetToolCount(), 1);
 }
 
+TEST_F(CoolDesk, EachKindOfControlKeepsThePenColoursOfItsFirstBorder) {
+  auto repaint = [&](CWnd& w) {
+    w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ::RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    Pump();
+  };
+  repaint(edit);
+  const INT dark = COLOR_3DDKSHADOW;
+  const COLORREF now = RGB(60, 0, 0);
+  ASSERT_TRUE(SetSysColors(1, &dark, &now));
+  CWKCoolCtrl<CListBox> list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(160, 10, 260, 60), &host, 4));
+  repaint(list);
+  repaint(edit);
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host.m_hWnd, 160 + 5, 10), now) << "the list's pens are new";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host.m_hWnd, 10 + 5, 10), RGB(20, 20, 20)) << "the edit's are as made";
+  list.DestroyWindow();
+}
+
 struct KeyEater : CWKCoolCtrl<CEdit> {
   BOOL HandleKey(UINT key) override { return key == VK_F2; }
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/FiveButtonBar.h"
 #include "classlib/frames/tests/Goldens.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 
@@ -225,31 +226,6 @@ TEST_F(ToolbarSkin, TheBarHandsItsReflectedCustomDrawToTheSkin) {
   EXPECT_GT(host_.asked, 0) << "painting the bar asks its frame through the skin";
 }
 
-// Five 16 by 15 images: squares of distinct colours framed in black on the masked magenta.
-HIMAGELIST FiveImages() {
-  HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR32 | ILC_MASK, 5, 0);
-  HDC screen = ::GetDC(nullptr);
-  HBITMAP strip = ::CreateCompatibleBitmap(screen, 16 * 5, 15);
-  HDC dc = ::CreateCompatibleDC(screen);
-  HGDIOBJ old = ::SelectObject(dc, strip);
-  CDC* cdc = CDC::FromHandle(dc);
-  CRect all(0, 0, 80, 15);
-  cdc->FillSolidRect(&all, RGB(255, 0, 255));
-  const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(40, 40, 200), RGB(220, 180, 0), RGB(0, 160, 160)};
-  for (int i = 0; i < 5; ++i) {
-    CRect square(i * 16 + 2, 2, i * 16 + 14, 13);
-    cdc->FillSolidRect(&square, RGB(0, 0, 0));
-    square.DeflateRect(1, 1);
-    cdc->FillSolidRect(&square, colours[i]);
-  }
-  ::SelectObject(dc, old);
-  ::DeleteDC(dc);
-  ::ReleaseDC(nullptr, screen);
-  ImageList_AddMasked(list, strip, RGB(255, 0, 255));
-  ::DeleteObject(strip);
-  return list;
-}
-
 // The five-button bar with checked, hot, disabled and drop-down buttons in both looks.
 TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
   vx::user::SetScreenSizeForTesting(1024, 768);
@@ -260,20 +236,7 @@ TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
     ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "host",
                               WS_POPUP | WS_VISIBLE, 0, 0, 240, 40, nullptr, nullptr));
     CWKCoolToolBar bar;
-    ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
-    const UINT ids[] = {101, 102, 103, 104, 105};
-    ASSERT_TRUE(bar.SetButtons(ids, 5));
-    HIMAGELIST images = FiveImages();
-    bar.SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
-    bar.SendMessage(TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
-    bar.SetDropDownArrow(TRUE);
-    bar.SetButtonStyle(3, TBBS_DROPDOWN);
-    bar.SendMessage(TB_SETSTATE, 101, MAKELPARAM(TBSTATE_ENABLED | TBSTATE_CHECKED, 0));
-    bar.SendMessage(TB_SETSTATE, 103, MAKELPARAM(0, 0));
-    bar.MoveWindow(0, 0, 240, 30);
-    bar.SendMessage(TB_SETHOTITEM, 1);
-    ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    vx::user::PumpPendingMessages();
+    ASSERT_TRUE(vx::frames::test::MakeFiveButtonBar(host, bar));
     SaveArtefact(host.m_hWnd, xp ? "cool-toolbar-xp.png" : "cool-toolbar-classic.png");
     CRect window;
     bar.GetWindowRect(&window);
