@@ -138,22 +138,37 @@ TEST(CoolToolBarArrows, ArrowWidthComesFromTheBitmapButton) {
   EXPECT_GT(bar.GetDropDownArrowWidth(), 0);
 }
 
-// The version is read once a process: each case runs in its own process.
-void CheckArrows(const char* version, bool control_keeps_it) {
-  vx::comctl::SetVersionForTesting(version);
-  vx::user::SetScreenSizeForTesting(1024, 768);
-  InitCommonControls();
+struct LayoutBar : CWKCoolToolBar {
+  using CWKCoolToolBar::CalcSize;
+  using CWKCoolToolBar::WrapToolBar;
+};
+
+// A flat bar under a common-controls version, which is read once a process: one version a case.
+struct VersionedBar {
+  struct Version {
+    explicit Version(const char* version) { vx::comctl::SetVersionForTesting(version); }
+  } version;  // before the bar, whose construction reads it
   CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr));
-  CWKCoolToolBar bar;
-  ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
+  LayoutBar bar;
+  explicit VersionedBar(const char* v) : version(v) {
+    vx::user::SetScreenSizeForTesting(1024, 768);
+    InitCommonControls();
+    if (host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr))
+      bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100);
+  }
+  ~VersionedBar() { host.DestroyWindow(); }
+};
+
+void CheckArrows(const char* version, bool control_keeps_it) {
+  VersionedBar made(version);
+  LayoutBar& bar = made.bar;
+  ASSERT_NE(bar.m_hWnd, nullptr);
   bar.SetDropDownArrow(TRUE);
   EXPECT_TRUE(bar.GetDropDownArrow());
   EXPECT_EQ((bar.SendMessage(TB_GETEXTENDEDSTYLE) & TBSTYLE_EX_DRAWDDARROWS) != 0, control_keeps_it) << version;
   bar.SetDropDownArrow(FALSE);
   EXPECT_FALSE(bar.GetDropDownArrow());
   EXPECT_EQ(bar.SendMessage(TB_GETEXTENDEDSTYLE) & TBSTYLE_EX_DRAWDDARROWS, 0);
-  host.DestroyWindow();
 }
 
 TEST(CoolToolBarArrows, OldCommonControlsOnlyKeepTheSetting) {
@@ -167,11 +182,6 @@ TEST(CoolToolBarArrows, CommonControls581DrawThem) {
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
-
-struct LayoutBar : CWKCoolToolBar {
-  using CWKCoolToolBar::CalcSize;
-  using CWKCoolToolBar::WrapToolBar;
-};
 
 // A row of buttons from letters: B button, S plain separator (8 wide), W separator hosting a
 // window (command id, 100 wide), H hidden button, D drop-down button.
@@ -295,15 +305,11 @@ TEST_F(CoolToolBar, TheBarIconTakesRoomLeftOfTheButtonsAndIsDrawnThere) {
   DestroyIcon(icon);
 }
 
-// Widths in the layout by common-controls version (read once a process: one version a case).
+// Widths in the layout by common-controls version.
 void CheckLayoutWidths(const char* version, int gap, bool arrow) {
-  vx::comctl::SetVersionForTesting(version);
-  vx::user::SetScreenSizeForTesting(1024, 768);
-  InitCommonControls();
-  CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr));
-  LayoutBar bar;
-  ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
+  VersionedBar made(version);
+  LayoutBar& bar = made.bar;
+  ASSERT_NE(bar.m_hWnd, nullptr);
   bar.m_sizeButton = CSize(23, 22);
   bar.SetDropDownArrow(TRUE);
   // Two rows split by a 9-pixel separator; the row gap is the separator's, or two thirds of it.
@@ -316,7 +322,6 @@ void CheckLayoutWidths(const char* version, int gap, bool arrow) {
   bar.m_nIndent = 0;
   std::vector<TBBUTTON> drop = Row("BD");
   EXPECT_EQ(bar.CalcSize(drop.data(), 2).cx, 46 + (arrow ? bar.GetDropDownArrowWidth() : 0)) << version;
-  host.DestroyWindow();
 }
 
 TEST(CoolToolBarLayout, FlatNewControlsGapRowsByTheWholeSeparatorAndDrawArrows) { CheckLayoutWidths("5.81", 9, true); }
