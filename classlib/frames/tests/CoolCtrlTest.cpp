@@ -72,6 +72,24 @@ TEST_F(CoolDesk, FocusKeepsTheHotLookUntilItGoesElsewhere) {
   EXPECT_FALSE(edit.IsHighlighted());
 }
 
+TEST_F(CoolDesk, ABuddySpinKeepsTheEditHot) {
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT, CRect(0, 0, 16, 24), &host, 5));
+  spin.SetBuddy(&edit);
+  Pump();
+  ASSERT_EQ(vx::frames::FindBuddySpin(edit.m_hWnd), spin.m_hWnd);
+  CRect at;
+  spin.GetWindowRect(&at);
+  MouseTo(100 + 20, 100 + 20);
+  ASSERT_TRUE(edit.IsHighlighted());
+  MouseTo(at.CenterPoint().x, at.CenterPoint().y);
+  Advance(600);
+  EXPECT_TRUE(edit.IsHighlighted()) << "the cursor over the edit's spin";
+  MouseTo(100 + 250, 100 + 100);
+  Advance(150);
+  EXPECT_FALSE(edit.IsHighlighted());
+}
+
 TEST_F(CoolDesk, TurnedOffTheLookIgnoresMouseAndFocus) {
   edit.EnableCoolLook(FALSE);
   MouseTo(100 + 50, 100 + 20);

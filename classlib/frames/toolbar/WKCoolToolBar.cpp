@@ -331,7 +331,9 @@ void CWKCoolToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) 
   CWKCoolToolBarCmdUI ui;
   ui.m_pOther = this;
   for (int i = 0; i < GetCount(); ++i) {
-    if (GetButtonStyle(i) & TBBS_SEPARATOR) continue;
+    WKCUSTOMBUTTONDESCRIPTOR* hosted = nullptr;
+    // A separator has a command to update only when it hosts a window.
+    if ((GetButtonStyle(i) & TBBS_SEPARATOR) && !m_mapCustomButtons.Lookup(i, hosted)) continue;
     ui.m_nID = GetItemID(i);
     ui.m_nIndex = UINT(i);
     if (ui.DoUpdate(this, FALSE)) continue;
