@@ -299,6 +299,9 @@ TEST_F(CoolToolBar, TheBarIconTakesRoomLeftOfTheButtonsAndIsDrawnThere) {
   EXPECT_GE(client_left(), at.right) << "the buttons start right of the icon";
   EXPECT_EQ(at.Width(), GetSystemMetrics(SM_CXSMICON));
   EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, at.left + 2, at.top + 2), RGB(200, 0, 0));
+  // The non-client area also shows the skin's gripper: a raised ridge at the bar's left.
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 1, 20), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 3, 20), GetSysColor(COLOR_BTNSHADOW));
   vx::frames::test::SaveArtefact(host_.m_hWnd, "cool-toolbar-icon.png");
   bar_.SetBarIcon(nullptr);
   EXPECT_EQ(client_left(), before);
