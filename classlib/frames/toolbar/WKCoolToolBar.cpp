@@ -92,6 +92,8 @@ CSize CWKCoolToolBar::CalcLayout(DWORD dwMode, int nLength) {
     }
     return size;
   }
+  // Old controls size a raised bar's arrows by the metrics of the moment.
+  if (!HasComCtl471() && !(GetStyle() & TBSTYLE_FLAT)) m_nDropDownArrowWidth = CWKBitmapButton::GetDropDownArrowWidth();
   std::vector<std::pair<int, TBBUTTON>> saved = SubstituteHiddenCustomButtons(dwMode);
   CSize size = CToolBar::CalcLayout(dwMode, nLength);
   for (const auto& [index, b] : saved) {
