@@ -4,6 +4,8 @@
 #pragma once
 
 #include "classlib/frames/skins/WKSkinXPComponent.h"
+#include "classlib/frames/skins/WKStatusbarSkin.h"
+#include "classlib/frames/skins/WKTabSkin.h"
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
 class CWKSkinXP;
@@ -16,10 +18,6 @@ class CWKDockbarSkin {
  public:
   virtual ~CWKDockbarSkin() = default;
 };
-class CWKTabSkin {
- public:
-  virtual ~CWKTabSkin() = default;
-};
 class CWKShortcutBarSkin {
  public:
   virtual ~CWKShortcutBarSkin() = default;
@@ -27,10 +25,6 @@ class CWKShortcutBarSkin {
 class CWKMiniFrameSkin {
  public:
   virtual ~CWKMiniFrameSkin() = default;
-};
-class CWKStatusbarSkin {
- public:
-  virtual ~CWKStatusbarSkin() = default;
 };
 class CWKFrameSkin {
  public:
@@ -40,16 +34,12 @@ class CWKFrameSkin {
 // The Classic look of each kind.
 class CWKMenuSkinClassic : public CWKMenuSkin {};
 class CWKDockbarSkinClassic : public CWKDockbarSkin {};
-class CWKTabSkinClassic : public CWKTabSkin {};
 class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
 class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
-class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
 class CWKFrameSkinClassic : public CWKFrameSkin {};
 
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKStatusbarSkinXP : public CWKSkinXPComponent<CWKStatusbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKFrameSkinXP : public CWKSkinXPComponent<CWKFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

@@ -27,7 +27,11 @@ CWKCoolToolBar::CWKCoolToolBar()
   GetComCtlVersion();
 }
 
-CWKCoolToolBar::~CWKCoolToolBar() { delete m_pOwnSkin; }
+CWKCoolToolBar::~CWKCoolToolBar() {
+  FreeCustomButtons();
+  m_mapHiddenTexts.RemoveAll();
+  delete m_pOwnSkin;
+}
 
 CWKToolbarSkin* CWKCoolToolBar::GetToolbarSkin() {
   return vx::frames::LookupSkinComponent<CWKToolbarSkinClassic>(m_pOwnSkin, &CWKSkin::GetToolbarSkin);
@@ -254,7 +258,9 @@ void CWKCoolToolBar::OnAlignmentChanged(DWORD) {
 }
 
 void CWKCoolToolBar::RedrawToolBar(BOOL bRecalcLayout, BOOL bFrameChanged) {
-  if (m_bRestoring || !m_hWnd || !IsWindowVisible()) return;
+  if (m_bRestoring || !m_hWnd) return;
+  PlaceCustomButtons();
+  if (!IsWindowVisible()) return;
   const UINT frame_flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
   if (!bRecalcLayout) {
     if (bFrameChanged) SetWindowPos(nullptr, 0, 0, 0, 0, frame_flags);
@@ -344,6 +350,7 @@ void CWKCoolToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) 
 }
 
 LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT handled = 0; CustomizeWindowProc(message, wParam, lParam, &handled)) return handled;
   switch (message) {
     case WM_NCCALCSIZE: {
       if (!m_bCool) break;  // the control bar's inside rectangle, icon and margins included
@@ -387,6 +394,7 @@ LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT deferred = m_nDeferred;
         m_nDeferred = 0;
         if (deferred & kDeferRedraw) RedrawToolBar(TRUE, TRUE);
+        if (deferred & kDeferPlace) PlaceCustomButtons();
       }
       break;
     case WM_SETTINGCHANGE:
@@ -400,6 +408,7 @@ LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWKCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (message == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (OnCustomizeNotify(hdr, pResult)) return TRUE;
     if (hdr->code == NM_CUSTOMDRAW) {
       LRESULT result = CDRF_DODEFAULT;
       GetToolbarSkin()->OnCustomDraw(hdr, &result, this);

@@ -2,6 +2,7 @@
 // arrows, per-state colours, a bar icon, drag and drop forwarders and drawing through a skin.
 #pragma once
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,29 @@ enum {
   WK_TBTEXT_CUSTOM = 3,   // texts set by the program
   WK_TBTEXT_NONE = 4,
 };
+
+// The owner's notification before each customisation step (WM_NOTIFY, code WM_WKTB_CUSTOMIZE):
+// a non-zero answer means the owner handled the command and the bar does nothing more.
+#define WM_WKTB_CUSTOMIZE 0x8083
+struct WKTBCUSTOMIZE {
+  NMHDR hdr;
+  DWORD dwCommand;
+  DWORD dwParam;
+};
+// Customisation commands (WM_COMMAND to the bar); their menu texts share their numbers' strings.
+#define ID_WKTB_SELECT 0x807C
+#define ID_WKTB_DELETE 0x807D
+#define ID_WKTB_OWNER 0x807E
+#define ID_WKTB_HIDETEXT 0x807F
+#define ID_WKTB_SHOWTEXT 0x8080
+#define ID_WKTB_SEPARATORBEFORE 0x8081
+#define ID_WKTB_SEPARATORAFTER 0x8082
+#define IDS_WKTB_DELETE 26585
+#define IDS_WKTB_OWNER 26586
+#define IDS_WKTB_HIDETEXT 26587
+#define IDS_WKTB_SHOWTEXT 26588
+#define IDS_WKTB_SEPARATORBEFORE 26589
+#define IDS_WKTB_SEPARATORAFTER 26590
 
 // Colour value meaning "the system's colour for that part".
 #define WK_TBCOLOR_DEFAULT 0xFF000000u
@@ -80,6 +104,38 @@ class CWKCoolToolBar : public CMFCToolBar {
 
   virtual BOOL DeleteButton(int nIndex) { return BOOL(SendMessage(TB_DELETEBUTTON, WPARAM(nIndex))); }
 
+  // ---- Customisation (who may change the bar, and how) ----
+  BOOL IsCustomizable(BOOL bAdvanced) const;
+  void SetCustomizable(BOOL bCustomizable, BOOL bAdvanced);
+  // The commands the customise dialog offers; without them the bar is never customisable.
+  void SetCustomizeCommands(const UINT* pIDs, int nCount);
+  void SetCustomizeMode(BOOL bOn) { m_bCustomizeMode = bOn; }
+  BOOL GetCustomizeMode() const { return m_bCustomizeMode; }
+  // Where customisation notifications go; null: the parent.
+  void SetNotifyWnd(CWnd* pWnd) { m_pNotifyWnd = pWnd; }
+  // Selects a button for customisation (-1: none); returns the index selected before.
+  int SelectCustomizedButton(int nIndex);
+  int GetCustomizedButton() const { return m_nCustomizedButton; }
+  // The context menu of the customisation commands for a button; the caller destroys it.
+  HMENU BuildCustomizeMenu(int nIndex);
+  void ShowCustomizeMenu(int nIndex, int x, int y);
+  // A text hidden from its button, kept by command id.
+  CString GetHiddenText(UINT nID) const;
+
+  // ---- Custom buttons ----
+  BOOL InsertCustomButton(int nIndex, int nRegIndex, DWORD dwStyle, CWnd* pParent = nullptr,
+                          LPCSTR pszClass = nullptr, LPCSTR pszName = nullptr);
+  void PlaceCustomButton(int nIndex);
+  void PlaceCustomButtons(int nFirst = 0, int nLast = -1);
+  int FindCustomButton(UINT nCtrlID) const;
+  BOOL IsCustomButton(UINT nCtrlID) const { return FindCustomButton(nCtrlID) >= 0; }
+  // The descriptor at a button index, or null.
+  const WKCUSTOMBUTTONDESCRIPTOR* GetCustomButton(int nIndex) const;
+
+  // ---- Persistence ----
+  virtual BOOL SaveBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bProperties);
+  virtual BOOL LoadBarState(LPCSTR pszSection, LPCSTR pszName, BOOL bProperties);
+
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   CSize CalcDynamicLayout(int nLength, DWORD dwMode) override;
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
@@ -123,10 +179,28 @@ class CWKCoolToolBar : public CMFCToolBar {
   CRect m_rectBarIcon{0, 0, 0, 0};
   int m_nFloatingState = 3;    // not known yet
   DWORD m_dwAlignment = DWORD(-1);
-  BOOL m_bRestoring = FALSE;   // the bar itself inserts, deletes or restores buttons
   BOOL m_bRecalcLayout = FALSE;  // the docking frame lays out at the bar's request
   UINT m_nDeferred = 0;          // kDeferRedraw | kDeferPlace, done at idle time
   enum { kDeferRedraw = 1, kDeferPlace = 2 };
+
+
+  // Customisation state.
+  int m_nCustomizedButton = -1;
+  BOOL m_bAdvancedCustomizable = FALSE;
+  BOOL m_bCustomizeMode = FALSE;
+  CWnd* m_pNotifyWnd = nullptr;
+  std::vector<UINT> m_customizeCommands;
+  BOOL m_bDragging = FALSE;
+  int m_nDropIndex = -1;
+  BOOL m_bRestoring = FALSE;   // the bar itself inserts, deletes or restores buttons
+
+  // The customisation side of the window procedure and of reflected notifications; TRUE when
+  // the message was handled (*pResult holds the answer).
+  BOOL CustomizeWindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  BOOL OnCustomizeNotify(NMHDR* pHdr, LRESULT* pResult);
+  // Asks the owner first; TRUE when it handled the command.
+  BOOL NotifyOwner(DWORD dwCommand, DWORD dwParam = 0);
+  void RedrawWithLayout();
 
  private:
   int LayoutWidth(const TBBUTTON& b, int index) const;
@@ -134,6 +208,19 @@ class CWKCoolToolBar : public CMFCToolBar {
   BOOL IsHorizontalNow() const { return (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING); }
   // Lays custom buttons not shown in this mode out as their plain stand-ins; undone by the caller.
   std::vector<std::pair<int, TBBUTTON>> SubstituteHiddenCustomButtons(DWORD dwMode);
+  void AfterInsert(int nIndex);
+  void AfterDelete(int nIndex);
+  void AfterMove(int nFrom, int nTo);
+  BOOL IsPlainSeparator(int nIndex) const;
+  void OnCustomizeCommand(UINT nID);
+  int HitCustomizeIndex(CPoint point);
+  void ApplyTextType();
+  // The hosted windows' descriptors by index, in index order, and putting such a set back (the
+  // descriptors stay allocated; the bar owns them).
+  std::map<int, WKCUSTOMBUTTONDESCRIPTOR*> CustomButtonsByIndex() const;
+  void SetCustomButtons(const std::map<int, WKCUSTOMBUTTONDESCRIPTOR*>& byIndex);
+  BOOL HostsCustomButton(int nIndex) const;
+  void FreeCustomButtons();
 };
 
 // Updates one tool bar button's state byte, sending TB_SETSTATE only on a change.
