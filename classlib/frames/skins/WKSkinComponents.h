@@ -3,6 +3,7 @@
 // it. The XP components keep a pointer to their skin for its palette and drawing helpers.
 #pragma once
 
+#include "classlib/frames/skins/WKShortcutBarSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
@@ -19,10 +20,6 @@ class CWKDockbarSkin {
 class CWKTabSkin {
  public:
   virtual ~CWKTabSkin() = default;
-};
-class CWKShortcutBarSkin {
- public:
-  virtual ~CWKShortcutBarSkin() = default;
 };
 class CWKMiniFrameSkin {
  public:
@@ -41,7 +38,6 @@ class CWKFrameSkin {
 class CWKMenuSkinClassic : public CWKMenuSkin {};
 class CWKDockbarSkinClassic : public CWKDockbarSkin {};
 class CWKTabSkinClassic : public CWKTabSkin {};
-class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
 class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
 class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
 class CWKFrameSkinClassic : public CWKFrameSkin {};
@@ -49,7 +45,6 @@ class CWKFrameSkinClassic : public CWKFrameSkin {};
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKStatusbarSkinXP : public CWKSkinXPComponent<CWKStatusbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKFrameSkinXP : public CWKSkinXPComponent<CWKFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
