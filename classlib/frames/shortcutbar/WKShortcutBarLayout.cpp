@@ -79,8 +79,10 @@ void CWKShortcutBar::AnimateExpand(HSHBGROUP hOld, HSHBGROUP hNew) {
   CRect content = m_rectContent;
   const int steps = content.Height() / 20;
   CWnd* old_content = GetGroupChildWnd(hOld);
-  int step = 20;
+  // Each frame slides by a step of 20 pixels; from half-way on by 40, counting two steps.
   for (int counter = 0; counter < steps - 1;) {
+    const bool fast = counter >= steps / 2;
+    const int step = fast ? 40 : 20;
     CRect moved;
     for (HSHBGROUP h : sliding) {
       CRect& r = m_mapHeaderRects[h];
@@ -94,9 +96,7 @@ void CWKShortcutBar::AnimateExpand(HSHBGROUP hOld, HSHBGROUP hNew) {
       old_content->SetWindowPos(nullptr, content.left, content.top, content.Width(), content.Height(),
                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     ::RedrawWindow(m_hWnd, &moved, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    ::Sleep(DWORD(100 / std::max(steps, 1)));
-    const bool fast = counter >= steps / 2;
-    step = fast ? 40 : 20;
+    ::Sleep(DWORD(100 / steps));
     counter += fast ? 2 : 1;
   }
 }
