@@ -185,13 +185,15 @@ LRESULT CWKSHBListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDBLCLK:
       return 0;
     case WM_RBUTTONUP:
-      result = CListCtrl::WindowProc(message, wParam, lParam);
+      // Old common controls never asked for a context menu on the button's release, so the list
+      // asks itself; the list view's own request would then be a second menu.
       if (s_dwComCtlVersion < 0x40047) {
         CPoint screen(lParam);
         ClientToScreen(&screen);
         PostMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(screen.x, screen.y));
+        return 0;
       }
-      return result;
+      break;
     case WM_MOUSEMOVE:
       OnMouseMoveAt(CPoint(lParam), UINT(wParam));
       return 0;
@@ -307,6 +309,10 @@ BOOL CWKSHBListCtrl::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, L
       return TRUE;
     case LVM_SETITEMA:
     case LVM_SETITEMTEXTA:
+      *pResult = CListCtrl::WindowProc(message, wParam, lParam);
+      LayoutChanged(true);
+      return TRUE;
+    case LVM_SETIMAGELIST:
       *pResult = CListCtrl::WindowProc(message, wParam, lParam);
       LayoutChanged(true);
       return TRUE;
