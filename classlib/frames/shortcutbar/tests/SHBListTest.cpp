@@ -23,11 +23,13 @@ using vx::frames::test::SurfacePixel;
 class COwner : public CWnd {
  public:
   std::vector<std::string> heard;  // "code item param" of the list notifications that matter here
+  std::function<void()> on_drop;   // runs when a drop arrives, before the list takes it
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_NOTIFY) {
       auto* n = reinterpret_cast<ShortcutBarNotify*>(lParam);
+      if (n->hdr.code == SHBN_DROP && on_drop) on_drop();
       if (n->hdr.code == SHBN_DRAGENDED || n->hdr.code == SHBN_ENDITEMEDIT || n->hdr.code == SHBN_DROPPEDEXTRADATA) {
         std::string param = n->hdr.code == SHBN_ENDITEMEDIT ? std::string(reinterpret_cast<LPCSTR>(n->lParam))
                                                              : std::to_string(n->lParam != 0);
@@ -222,6 +224,31 @@ TEST_F(ListDesk, MoveAboveItselfInTheSameListDeletesTheOldItemBelow) {
   EXPECT_EQ(list->GetInsertPosition(), -1);
   ASSERT_FALSE(owner.heard.empty());
   EXPECT_EQ(owner.heard.back(), std::to_string(SHBN_DRAGENDED) + " 0 " + std::to_string(DROPEFFECT_MOVE));
+}
+
+TEST_F(ListDesk, ADragInProgressShowsItsInsertMark) {
+  MakeBar(SHBS_ITEMDRAGIMAGE, 4);
+  const int gap_middle = Part(list, 2, LVIR_BOUNDS).top - 3;
+  CPoint origin(0, 0);
+  list->ClientToScreen(&origin);
+  std::vector<COLORREF> seen;
+  owner.on_drop = [&] {
+    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (CPoint p : {CPoint(60, gap_middle), CPoint(5, gap_middle + 1), CPoint(6, gap_middle + 1), CPoint(5, gap_middle - 1)})
+      seen.push_back(SurfacePixel(owner.m_hWnd, origin.x + p.x, origin.y + p.y));
+    vx::frames::test::SaveArtefact(owner.m_hWnd, "shortcutbar-drag-insert-mark.png");
+  };
+  Drag(list, 0, [&] {
+    const CPoint gap = Screen(list, CPoint(60, gap_middle));
+    vx::user::InjectMouseMove(gap.x, gap.y);
+    vx::user::InjectMouseMove(gap.x + 1, gap.y);
+    vx::user::InjectMouseButton(0, false);
+  });
+  Pump();
+  const COLORREF black = RGB(0, 0, 0), background = GetSysColor(COLOR_BTNSHADOW);
+  // The line across, and wedges of seven rows above and below it that are 6 pixels long next to it.
+  EXPECT_EQ(seen, (std::vector<COLORREF>{black, black, background, black}));
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"Fax 2", "Fax 1", "Fax 3", "Fax 4"}));
 }
 
 TEST_F(ListDesk, DragBetweenTwoBarsMovesAndCopiesWithCtrl) {
