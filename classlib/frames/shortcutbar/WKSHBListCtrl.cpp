@@ -1029,11 +1029,8 @@ void CWKSHBListCtrl::AddMenuEntries(ShortcutBarMenuRecord* pRecord) {
   if (HitTest(at, &flags) < 0) return;
   CMenu* menu = pRecord->pMenu;
   if (menu->GetMenuItemCount() > 0) menu->AppendMenu(MF_SEPARATOR);
-  CString rename, remove;
-  if (!rename.LoadString(IDS_SHB_FIRST + 6)) rename = "Rena&me Shortcut";
-  if (!remove.LoadString(IDS_SHB_FIRST + 5)) remove = "&Remove Shortcut";
-  menu->AppendMenu(MF_STRING, ID_SHB_RENAMEITEM, rename);
-  menu->AppendMenu(MF_STRING, ID_SHB_DELETEITEM, remove);
+  menu->AppendMenu(MF_STRING, ID_SHB_RENAMEITEM, CWKShortcutBar::GetCommandText(ID_SHB_RENAMEITEM));
+  menu->AppendMenu(MF_STRING, ID_SHB_DELETEITEM, CWKShortcutBar::GetCommandText(ID_SHB_DELETEITEM));
 }
 
 INT_PTR CWKSHBListCtrl::OnToolHitTest(CPoint point, TOOLINFOA* pTI) const {

@@ -236,6 +236,8 @@ class CWKShortcutBar : public CWnd {
   // Adds the image held by such a buffer (as an icon); -1 when the buffer holds no valid list.
   static int AddImageFromBuffer(CImageList* pList, const BYTE* pBuffer, UINT nSize);
 
+  // The context menu text of a command (from the resource module).
+  static CString GetCommandText(UINT id);
   // Puts a tip record's text (its pointer, else its buffer) into a tool tip's request.
   static void FillTipText(NMHDR* pNotify, const ShortcutBarTipRecord& record, bool wide);
 

@@ -9,13 +9,6 @@
 namespace {
 bool LeftButtonDown() { return ::GetKeyState(VK_LBUTTON) < 0; }
 
-CString MenuText(UINT id) {
-  static const char* const fallback[] = {"&Large Icons", "&Small Icons", "&Add New Group", "&Remove Group",
-                                         "Re&name Group", "&Remove Shortcut", "Rena&me Shortcut"};
-  CString text;
-  if (!text.LoadString(IDS_SHB_FIRST + (id - ID_SHB_LARGEICONS))) text = fallback[id - ID_SHB_LARGEICONS];
-  return text;
-}
 }  // namespace
 
 LRESULT CWKShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,6 +78,12 @@ LRESULT CWKShortcutBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+CString CWKShortcutBar::GetCommandText(UINT id) {
+  CString text;
+  text.LoadString(IDS_SHB_FIRST + (id - ID_SHB_LARGEICONS));
+  return text;
 }
 
 void CWKShortcutBar::OnButtonDown(CPoint point) {
@@ -315,16 +314,16 @@ void CWKShortcutBar::ShowContextMenu(CPoint screen) {
   CMenu menu;
   menu.CreatePopupMenu();
   const bool edit_headers = m_dwBarStyle & SHBS_EDITHEADERS;
-  if (edit_headers) menu.AppendMenu(MF_STRING, ID_SHB_NEWGROUP, MenuText(ID_SHB_NEWGROUP));
+  if (edit_headers) menu.AppendMenu(MF_STRING, ID_SHB_NEWGROUP, GetCommandText(ID_SHB_NEWGROUP));
   if (h) {
     if (edit_headers) menu.AppendMenu(MF_SEPARATOR);
     const bool large = GetGroupView(m_hExpandedGroup) == SHBVIEW_LARGEICON;
-    menu.AppendMenu(MF_STRING | (large ? MF_CHECKED : 0), ID_SHB_LARGEICONS, MenuText(ID_SHB_LARGEICONS));
-    menu.AppendMenu(MF_STRING | (large ? 0 : MF_CHECKED), ID_SHB_SMALLICONS, MenuText(ID_SHB_SMALLICONS));
+    menu.AppendMenu(MF_STRING | (large ? MF_CHECKED : 0), ID_SHB_LARGEICONS, GetCommandText(ID_SHB_LARGEICONS));
+    menu.AppendMenu(MF_STRING | (large ? 0 : MF_CHECKED), ID_SHB_SMALLICONS, GetCommandText(ID_SHB_SMALLICONS));
     if (edit_headers) {
       menu.AppendMenu(MF_SEPARATOR);
-      menu.AppendMenu(MF_STRING, ID_SHB_DELETEGROUP, MenuText(ID_SHB_DELETEGROUP));
-      menu.AppendMenu(MF_STRING, ID_SHB_RENAMEGROUP, MenuText(ID_SHB_RENAMEGROUP));
+      menu.AppendMenu(MF_STRING, ID_SHB_DELETEGROUP, GetCommandText(ID_SHB_DELETEGROUP));
+      menu.AppendMenu(MF_STRING, ID_SHB_RENAMEGROUP, GetCommandText(ID_SHB_RENAMEGROUP));
     }
   }
   ShortcutBarMenuRecord record{&menu, this, h, screen};

@@ -387,6 +387,25 @@ TEST_F(ListDesk, RenamingAnItemSetsItsText) {
   EXPECT_EQ(bar.EditItemLabel(outbox, 1), nullptr);
 }
 
+TEST_F(ListDesk, ItemEntriesJoinTheBarsMenuAndRemoveTheHotItem) {
+  AfxSetResourceHandle(LoadLibraryA("Halvyn"));
+  MakeBar(SHBS_EDITITEMS, 3);
+  const CPoint on_second = Screen(list, Part(list, 1, LVIR_ICON).CenterPoint());
+  vx::user::InjectMouseMove(on_second.x, on_second.y);
+  Pump();
+  ASSERT_EQ(list->GetHotItem(), 1);
+  std::string shown;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    shown = vx::user::DescribeMenu(r.menu);
+    return ID_SHB_DELETEITEM;
+  });
+  list->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->m_hWnd), MAKELPARAM(on_second.x, on_second.y));
+  vx::user::SetModalTestHook(nullptr);
+  AfxSetResourceHandle(nullptr);
+  EXPECT_EQ(shown, "&Large Icons = 33014 [x]\n&Small Icons = 33015\n-\nRenam&e Shortcut = 33020\nRemove &Shortcut = 33019\n");
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"Fax 1", "Fax 3"}));
+}
+
 TEST(ListVersion, TheFirstListFixesTheCachedVersion) {
   setenv("VX_COMCTL_VERSION", "4.70", 1);
   DWORD major = 0, minor = 0;

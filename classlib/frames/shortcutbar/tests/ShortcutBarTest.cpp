@@ -357,6 +357,7 @@ TEST_F(BarDesk, HeaderRenameKeepsOrDropsTheText) {
 }
 
 TEST_F(BarDesk, ContextMenuOffersGroupCommandsAndRunsTheChosenOne) {
+  AfxSetResourceHandle(LoadLibraryA("Halvyn"));
   MakeBar(SHBS_EDITHEADERS);
   bar.ExpandGroup(inbox);
   std::string shown;
@@ -370,6 +371,7 @@ TEST_F(BarDesk, ContextMenuOffersGroupCommandsAndRunsTheChosenOne) {
   EXPECT_EQ(shown, "&Add New Group = 33016\n-\n&Large Icons = 33014 [x]\n&Small Icons = 33015\n-\n&Remove Group = 33017\n"
                    "Re&name Group = 33018\n");
   EXPECT_EQ(bar.GetGroupView(inbox), SHBVIEW_SMALLICON) << "the view is the expanded group's";
+  AfxSetResourceHandle(nullptr);
 }
 
 TEST(ShortcutBarImages, CopyToABufferAndBackKeepsImageAndMask) {
