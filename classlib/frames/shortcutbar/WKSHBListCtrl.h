@@ -140,6 +140,9 @@ class CWKSHBListCtrl : public CListCtrl {
   int m_nInsertPos = -1;
   BOOL m_bInitialized = FALSE;
 
+  static constexpr int kInset = 2;    // the client area is used inset by this at top and bottom
+  static constexpr int kItemGap = 6;  // between two items
+
   static DWORD s_dwComCtlVersion;
   static bool s_bVersionCached;
 };

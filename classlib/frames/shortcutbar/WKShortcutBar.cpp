@@ -84,13 +84,17 @@ CWKShortcutBarSkin* CWKShortcutBar::GetSkin() {
 }
 
 LRESULT CWKShortcutBar::Notify(UINT code, HSHBGROUP hGroup, int nItem, LPARAM lParam) {
-  if (!m_hWnd) return 0;
-  HWND to = ::GetWindow(m_hWnd, GW_OWNER);
-  if (!to) to = ::GetParent(m_hWnd);
+  return SendNotify(m_hWnd, code, hGroup, nItem, lParam);
+}
+
+LRESULT CWKShortcutBar::SendNotify(HWND hwndFrom, UINT code, HSHBGROUP hGroup, int nItem, LPARAM lParam) {
+  if (!hwndFrom) return 0;
+  HWND to = ::GetWindow(hwndFrom, GW_OWNER);
+  if (!to) to = ::GetParent(hwndFrom);
   if (!to) return 0;
   ShortcutBarNotify n{};
-  n.hdr.hwndFrom = m_hWnd;
-  n.hdr.idFrom = UINT_PTR(GetDlgCtrlID());
+  n.hdr.hwndFrom = hwndFrom;
+  n.hdr.idFrom = UINT_PTR(::GetDlgCtrlID(hwndFrom));
   n.hdr.code = code;
   n.hGroup = hGroup;
   n.iItem = nItem;

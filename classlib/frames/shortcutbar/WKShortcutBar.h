@@ -245,6 +245,8 @@ class CWKShortcutBar : public CWnd {
   CWKShortcutBarSkin* GetSkin();
   // Sends a notification to the owner (else the parent) as from the bar.
   LRESULT Notify(UINT code, HSHBGROUP hGroup, int nItem, LPARAM lParam);
+  // The same from any window: to its owner, else its parent.
+  static LRESULT SendNotify(HWND hwndFrom, UINT code, HSHBGROUP hGroup, int nItem, LPARAM lParam);
   HSHBGROUP GetDraggedGroup() const { return m_hDraggedGroup; }
   HSHBGROUP GetDropTargetGroup() const { return m_hDropTargetGroup; }
   HSHBGROUP GetHotGroup() const { return m_hHotGroup; }

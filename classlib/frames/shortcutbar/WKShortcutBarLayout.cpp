@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "classlib/frames/shortcutbar/SHBOffscreen.h"
 #include "classlib/frames/shortcutbar/WKSHBListCtrl.h"
 #include "classlib/frames/shortcutbar/WKShortcutBar.h"
 
@@ -138,25 +139,10 @@ void CWKShortcutBar::Paint() {
     const CRect r = GetGroupHeaderRect(h);
     CRect visible;
     if (!h || r.IsRectEmpty() || !::IntersectRect(&visible, &r, &ps.rcPaint)) continue;
-    HDC mem = ::CreateCompatibleDC(hdc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(hdc, r.Width(), r.Height());
-    HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap);
-    HGDIOBJ old_font = ::SelectObject(mem, m_font.m_hObject);
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = 0;
-    dis.CtlID = UINT(GetDlgCtrlID());
-    dis.itemID = UINT(h);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = ODS_DEFAULT;
-    dis.hwndItem = m_hWnd;
-    dis.hDC = mem;
-    dis.rcItem = CRect(0, 0, r.Width(), r.Height());
-    DrawGroupHeader(&dis);
-    ::BitBlt(hdc, r.left, r.top, r.Width(), r.Height(), mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old_font);
-    ::SelectObject(mem, old_bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
+    vx::frames::DrawOffscreen(hdc, r.TopLeft(), r.Size(), m_font.m_hObject, [&](HDC mem) {
+      DRAWITEMSTRUCT dis = vx::frames::EntireItem(0, UINT(GetDlgCtrlID()), UINT(h), m_hWnd, mem, r.Size());
+      DrawGroupHeader(&dis);
+    });
   }
   ::EndPaint(m_hWnd, &ps);
 }
@@ -260,28 +246,11 @@ void CWKShortcutBar::DrawDropMarker(CDC* pDC, const CRect& rect, COLORREF header
 CImageList* CWKShortcutBar::CreateGroupDragImage(HSHBGROUP hGroup) {
   const CRect r = GetGroupHeaderRect(hGroup);
   if (r.IsRectEmpty() || !m_hWnd) return nullptr;
-  HDC screen = ::GetDC(m_hWnd);
-  HDC mem = ::CreateCompatibleDC(screen);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(screen, r.Width(), r.Height());
-  HGDIOBJ old_bitmap = ::SelectObject(mem, bitmap.m_hObject);
-  HGDIOBJ old_font = ::SelectObject(mem, m_font.m_hObject);
   m_bDrawingDragImage = TRUE;
-  DRAWITEMSTRUCT dis{};
-  dis.itemID = UINT(hGroup);
-  dis.itemAction = ODA_DRAWENTIRE;
-  dis.itemState = ODS_DEFAULT;
-  dis.hwndItem = m_hWnd;
-  dis.hDC = mem;
-  dis.rcItem = CRect(0, 0, r.Width(), r.Height());
-  DrawGroupHeader(&dis);
+  CImageList* list = vx::frames::DrawToImageList(m_hWnd, r.Size(), m_font.m_hObject, [&](HDC mem) {
+    DRAWITEMSTRUCT dis = vx::frames::EntireItem(0, UINT(GetDlgCtrlID()), UINT(hGroup), m_hWnd, mem, r.Size());
+    DrawGroupHeader(&dis);
+  });
   m_bDrawingDragImage = FALSE;
-  ::SelectObject(mem, old_font);
-  ::SelectObject(mem, old_bitmap);
-  ::DeleteDC(mem);
-  ::ReleaseDC(m_hWnd, screen);
-  auto* list = new CImageList;
-  list->Create(r.Width(), r.Height(), ILC_COLOR24, 1, 0);
-  list->Add(&bitmap, static_cast<CBitmap*>(nullptr));
   return list;
 }
