@@ -326,10 +326,12 @@ TEST_F(ListDesk, MalformedPrivateBlocksAreRefusedWhole) {
       {"image length past the end", patch(image_length_at, 0x7FFFFFF0u)},
       {"extra length past the end", patch(extra_at, 3)},
   };
-  for (const Case& c : cases) {
+  // Offers `bytes` as the private block over the list's empty area, then drops it with `effect`;
+  // the drop's result.
+  auto drop = [&](const std::vector<BYTE>& bytes, DROPEFFECT effect, const char* what) {
     COleDataSource source;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, c.bytes.size());
-    memcpy(GlobalLock(block), c.bytes.data(), c.bytes.size());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
     source.CacheGlobalData(CWKSHBListCtrl::GetItemFormat(), block);
     COleDataObject data;
@@ -339,39 +341,27 @@ TEST_F(ListDesk, MalformedPrivateBlocksAreRefusedWhole) {
     action.pDataObject = &data;
     action.x = 60;
     action.y = 40;
-    ASSERT_TRUE(list->SendMessage(WM_SHB_DRAGENTER, 0, reinterpret_cast<LPARAM>(&action)));
-    EXPECT_EQ(action.lResult, LRESULT(DROPEFFECT_MOVE)) << c.what;
+    EXPECT_TRUE(list->SendMessage(WM_SHB_DRAGENTER, 0, reinterpret_cast<LPARAM>(&action)));
+    EXPECT_EQ(action.lResult, LRESULT(DROPEFFECT_MOVE)) << what;
     EXPECT_EQ(list->GetInsertPosition(), 0) << "an empty list takes the drop at 0";
     action.lResult = 0;
-    action.dropEffect = DROPEFFECT_MOVE;
+    action.dropEffect = effect;
     owner.heard.clear();
-    ASSERT_TRUE(list->SendMessage(WM_SHB_DROP, 0, reinterpret_cast<LPARAM>(&action)));
-    EXPECT_EQ(action.lResult, FALSE) << c.what;
+    EXPECT_TRUE(list->SendMessage(WM_SHB_DROP, 0, reinterpret_cast<LPARAM>(&action)));
+    data.Release();
+    return action.lResult;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drop(c.bytes, DROPEFFECT_MOVE, c.what), FALSE) << c.what;
     EXPECT_EQ(list->GetItemCount(), 0) << c.what;
     EXPECT_EQ(owner.heard, std::vector<std::string>{std::to_string(SHBN_DRAGENDED) + " -1 0"}) << c.what;
-    data.Release();
   }
-  // The untouched block goes in, extra data announced.
-  COleDataSource source;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, whole.size());
-  memcpy(GlobalLock(block), whole.data(), whole.size());
-  GlobalUnlock(block);
-  source.CacheGlobalData(CWKSHBListCtrl::GetItemFormat(), block);
-  COleDataObject data;
-  data.Attach(&source);
-  SHBDropTargetAction action{};
-  action.pWnd = list;
-  action.pDataObject = &data;
-  action.x = 60;
-  action.y = 40;
-  list->SendMessage(WM_SHB_DRAGOVER, 0, reinterpret_cast<LPARAM>(&action));
-  action.dropEffect = DROPEFFECT_COPY;
-  owner.heard.clear();
-  list->SendMessage(WM_SHB_DROP, 0, reinterpret_cast<LPARAM>(&action));
-  EXPECT_EQ(action.lResult, TRUE);
+  // The untouched block goes in, its extra bytes announced.
+  EXPECT_EQ(drop(whole, DROPEFFECT_COPY, "whole"), TRUE);
   EXPECT_EQ(Texts(list), std::vector<std::string>{"Fax"});
   EXPECT_EQ(list->GetItemData(0), 0u) << "the data value only travels within one list";
-  data.Release();
+  EXPECT_EQ(owner.heard, (std::vector<std::string>{std::to_string(SHBN_DROPPEDEXTRADATA) + " 0 1",
+                                                   std::to_string(SHBN_DRAGENDED) + " -1 " + std::to_string(DROPEFFECT_COPY)}));
 }
 
 TEST_F(ListDesk, RenamingAnItemSetsItsText) {

@@ -196,6 +196,33 @@ TEST_F(BarDesk, SetGroupInfoAnswersFalseAtTheFirstBadField) {
   EXPECT_EQ(bar.GetGroupOrder(archive), 0) << "the group that had the order takes the old one";
 }
 
+TEST_F(BarDesk, ASuppliedContentWindowAndTheListThatReplacesIt) {
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), &owner, 100, 0));
+  CCountingChild notes;
+  ASSERT_TRUE(notes.CreateEx(0, nullptr, "notes", WS_CHILD, 0, 0, 10, 10, bar.m_hWnd, nullptr));
+  const HSHBGROUP group = Insert("Notes", SHBORDER_LAST, notes.m_hWnd);
+  ASSERT_NE(group, 0u);
+  EXPECT_EQ(bar.GetGroupChildWnd(group), &notes);
+  EXPECT_EQ(bar.GetGroupListCtrl(group), nullptr);
+  CWnd stranger;
+  ASSERT_TRUE(stranger.CreateEx(0, nullptr, "stranger", WS_CHILD, 0, 0, 10, 10, owner.m_hWnd, nullptr));
+  EXPECT_EQ(Insert("Elsewhere", SHBORDER_LAST, stranger.m_hWnd), 0u) << "a child of another window";
+
+  _tagSHB_GROUPINFO info;
+  info.mask = SHBGIF_CHILDWND;
+  info.hwndChild = nullptr;
+  EXPECT_TRUE(bar.SetGroupInfo(group, &info, FALSE));
+  CWKSHBListCtrl* list = bar.GetGroupListCtrl(group);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(bar.GetGroupChildWnd(group), list);
+  EXPECT_EQ(list->GetBar(), &bar);
+  EXPECT_EQ(list->GetGroup(), group);
+  bar.ExpandGroup(group);
+  Pump();
+  EXPECT_TRUE(list->IsWindowVisible());
+  EXPECT_FALSE(notes.IsWindowVisible());
+}
+
 TEST_F(BarDesk, FindGroupComparesTextOverThePatternWithoutReadingPastTheGroup) {
   MakeBar(0);
   _tagSHB_GROUPINFO pattern;
