@@ -5,6 +5,8 @@
 
 #include "classlib/frames/skins/WKShortcutBarSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
+#include "classlib/frames/skins/WKStatusbarSkin.h"
+#include "classlib/frames/skins/WKTabSkin.h"
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
 class CWKSkinXP;
@@ -17,17 +19,9 @@ class CWKDockbarSkin {
  public:
   virtual ~CWKDockbarSkin() = default;
 };
-class CWKTabSkin {
- public:
-  virtual ~CWKTabSkin() = default;
-};
 class CWKMiniFrameSkin {
  public:
   virtual ~CWKMiniFrameSkin() = default;
-};
-class CWKStatusbarSkin {
- public:
-  virtual ~CWKStatusbarSkin() = default;
 };
 class CWKFrameSkin {
  public:
@@ -37,14 +31,10 @@ class CWKFrameSkin {
 // The Classic look of each kind.
 class CWKMenuSkinClassic : public CWKMenuSkin {};
 class CWKDockbarSkinClassic : public CWKDockbarSkin {};
-class CWKTabSkinClassic : public CWKTabSkin {};
 class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
-class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
 class CWKFrameSkinClassic : public CWKFrameSkin {};
 
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKStatusbarSkinXP : public CWKSkinXPComponent<CWKStatusbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKFrameSkinXP : public CWKSkinXPComponent<CWKFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

@@ -10,29 +10,11 @@
 #include "classlib/frames/shortcutbar/WKSHBListCtrl.h"
 #include "classlib/frames/shortcutbar/WKShortcutBar.h"
 #include "platform/mfc/mfc.h"
-#include "platform/user/x11/x11_display.h"
-#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
-
-void ShowsAsDrawn(Display* dpy, CWnd& top, const std::string& png) {
-  ::RedrawWindow(top.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const uint32_t id = VxHandleToUlong(top.m_hWnd);
-  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) << "no X window appeared";
-  const unsigned long xid = vx::user::X11WindowOf(id);
-  int w = 0, h = 0;
-  std::vector<uint32_t> want, got;
-  const bool same = vx::xtest::PumpUntil([&] {
-    want = vx::xtest::SurfacePixels(id, &w, &h);
-    got = vx::xtest::XWindowPixels(dpy, xid, w, h);
-    return !want.empty() && got == want;
-  });
-  vx::xtest::SavePixelsPng(got, w, h, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(got, want, w);
-}
 
 HSHBGROUP Insert(CWKShortcutBar& bar, const char* text) {
   _tagSHB_GROUPINFO info;
@@ -80,7 +62,7 @@ TEST(ShortcutBarOnX11, BarAndInsertMarkShowAsDrawn) {
   list->SetImageList(&large, LVSIL_NORMAL);
   for (int i = 0; i < 3; ++i) list->InsertItem(i, (std::string("Fax to office ") + char('A' + i)).c_str(), i);
   list->SendMessage(LVM_SETHOTITEM, 1);
-  ShowsAsDrawn(dpy, top, "x11_shortcutbar.png");
+  vx::xtest::ExpectXShowsSurface(dpy, top.m_hWnd, "x11_shortcutbar.png");
 
   // A drag of an item over the list, between its second and third items.
   vx::frames::SHBDragItem item;
@@ -99,7 +81,7 @@ TEST(ShortcutBarOnX11, BarAndInsertMarkShowAsDrawn) {
   action.y = third.top - 3;
   list->SendMessage(WM_SHB_DRAGENTER, 0, reinterpret_cast<LPARAM>(&action));
   EXPECT_EQ(list->GetInsertPosition(), 2);
-  ShowsAsDrawn(dpy, top, "x11_shortcutbar_insert_mark.png");
+  vx::xtest::ExpectXShowsSurface(dpy, top.m_hWnd, "x11_shortcutbar_insert_mark.png");
   list->SendMessage(WM_SHB_DRAGLEAVE, 0, reinterpret_cast<LPARAM>(&action));
   data.Release();
   top.DestroyWindow();
