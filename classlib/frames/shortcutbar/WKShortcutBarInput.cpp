@@ -2,6 +2,7 @@
 // tool tips and drag-over from other windows.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "classlib/frames/shortcutbar/WKSHBListCtrl.h"
 #include "classlib/frames/shortcutbar/WKShortcutBar.h"
@@ -432,17 +433,28 @@ void CWKShortcutBar::OnToolTipText(NMHDR* pNotify, bool wide) {
 
 void CWKShortcutBar::FillTipText(NMHDR* pNotify, const ShortcutBarTipRecord& record, bool wide) {
   const char* text = record.pszText ? record.pszText : record.szText;
-  auto* info = reinterpret_cast<NMTTDISPINFOA*>(pNotify);
   if (wide) {
-    // The wide form's buffer holds 80 UTF-16 units; the tip texts are plain.
-    auto* w = reinterpret_cast<char16_t*>(info->szText);
-    size_t i = 0;
-    for (; text[i] && i < 39; ++i) w[i] = char16_t(static_cast<unsigned char>(text[i]));
-    w[i] = 0;
-  } else {
-    strncpy(info->szText, text, sizeof info->szText - 1);
-    info->szText[sizeof info->szText - 1] = 0;
+    // The wide request: the same fields with a buffer of 80 two-byte characters.
+    struct WideTip {
+      NMHDR hdr;
+      LPWSTR lpszText;
+      WCHAR szText[80];
+      HINSTANCE hinst;
+    };
+    auto* info = reinterpret_cast<WideTip*>(pNotify);
+    // At most 80 characters with the terminator, as the narrow form.
+    std::vector<WCHAR> all(size_t(std::max(1, ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0))));
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, all.data(), int(all.size()));
+    const size_t n = std::min<size_t>(all.size() - 1, 79);
+    std::copy(all.begin(), all.begin() + long(n), info->szText);
+    info->szText[n] = 0;
+    info->lpszText = info->szText;
+    info->hinst = record.hInstance;
+    return;
   }
+  auto* info = reinterpret_cast<NMTTDISPINFOA*>(pNotify);
+  strncpy(info->szText, text, sizeof info->szText - 1);
+  info->szText[sizeof info->szText - 1] = 0;
   info->lpszText = info->szText;
   info->hinst = record.hInstance;
 }

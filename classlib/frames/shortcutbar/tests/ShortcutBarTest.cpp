@@ -20,6 +20,7 @@ class COwner : public CWnd {
   std::vector<UINT> codes;
   std::vector<UINT> refuse;
   CString last_text;
+  std::string tip_text;  // a header tip given by pointer; empty: a short one in the record's buffer
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -28,6 +29,11 @@ class COwner : public CWnd {
       if (n->hdr.code >= 0x80A0 && n->hdr.code <= 0x80EF) {
         if (n->hdr.code != SHBN_DRAWHEADER && n->hdr.code != SHBN_DRAWITEM) codes.push_back(n->hdr.code);
         if (n->hdr.code == SHBN_ENDHEADEREDIT) last_text = reinterpret_cast<LPCSTR>(n->lParam);
+        if (n->hdr.code == SHBN_GETHEADERTIP) {
+          auto* tip = reinterpret_cast<ShortcutBarTipRecord*>(n->lParam);
+          if (tip_text.empty()) strcpy(tip->szText, "Faxes waiting");
+          else tip->pszText = tip_text.data();
+        }
         for (UINT r : refuse)
           if (r == n->hdr.code) return 1;
         return 0;
@@ -399,6 +405,28 @@ TEST_F(BarDesk, ContextMenuOffersGroupCommandsAndRunsTheChosenOne) {
                    "Re&name Group = 33018\n");
   EXPECT_EQ(bar.GetGroupView(inbox), SHBVIEW_SMALLICON) << "the view is the expanded group's";
   AfxSetResourceHandle(nullptr);
+}
+
+TEST_F(BarDesk, HeaderTipsComeFromTheOwnerInBothForms) {
+  MakeBar(SHBS_INFOTIP);
+  NMTTDISPINFOA narrow{};
+  narrow.hdr.code = TTN_NEEDTEXTA;
+  narrow.hdr.idFrom = outbox;
+  bar.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_EQ(std::string(narrow.lpszText), "Faxes waiting");
+
+  owner.tip_text = std::string(100, 'x');
+  struct {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+  } wide{};
+  wide.hdr.code = TTN_NEEDTEXTW;
+  wide.hdr.idFrom = outbox;
+  bar.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&wide));
+  ASSERT_EQ(wide.lpszText, wide.szText);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.szText)), std::u16string(79, u'x')) << "cut to the buffer";
 }
 
 TEST(ShortcutBarImages, CopyToABufferAndBackKeepsImageAndMask) {
