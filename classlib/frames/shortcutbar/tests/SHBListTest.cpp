@@ -396,6 +396,23 @@ TEST_F(ListDesk, ItemEntriesJoinTheBarsMenuAndRemoveTheHotItem) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"Fax 1", "Fax 3"}));
 }
 
+TEST(ListAlone, TakesItsStyleAndViewFromItsWindow) {
+  vx::user::SetScreenSizeForTesting(800, 600);
+  InitCommonControls();
+  COwner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr));
+  CWKSHBListCtrl list;
+  ASSERT_TRUE(list.CreateEx(0x800, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_SMALLICON | LVS_EDITLABELS | 0x2000,
+                            CRect(0, 0, 200, 300), &owner, 5));
+  EXPECT_EQ(list.GetBarStyle(), DWORD(SHBS_EDITITEMS | SHBS_NOSCROLLBUTTONS | SHBS_UNDERLINEHOT));
+  EXPECT_EQ(list.GetView(), SHBVIEW_SMALLICON);
+  EXPECT_EQ(list.GetBar(), nullptr);
+  list.InsertItem(0, "Alone");
+  const CRect label = ListDesk::Part(&list, 0, LVIR_LABEL);
+  EXPECT_EQ(label.left, 2) << "small icons without an image list: the text 2 pixels from the left";
+  owner.DestroyWindow();
+}
+
 TEST(ListVersion, TheFirstListFixesTheCachedVersion) {
   setenv("VX_COMCTL_VERSION", "4.70", 1);
   DWORD major = 0, minor = 0;

@@ -407,6 +407,15 @@ TEST_F(BarDesk, ContextMenuOffersGroupCommandsAndRunsTheChosenOne) {
   AfxSetResourceHandle(nullptr);
 }
 
+TEST_F(BarDesk, SubclassingAWindowGivesTheSubclassStyle) {
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, nullptr, "plain", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, owner.m_hWnd, nullptr));
+  const HWND hwnd = plain.Detach();
+  ASSERT_TRUE(bar.SubclassWindow(hwnd));
+  EXPECT_EQ(bar.GetBarStyle(), DWORD(SHBS_SUBCLASSED));
+  EXPECT_NE(Insert("Inbox"), 0u) << "initialised: the group gets its list";
+}
+
 TEST_F(BarDesk, HeaderTipsComeFromTheOwnerInBothForms) {
   MakeBar(SHBS_INFOTIP);
   NMTTDISPINFOA narrow{};
