@@ -327,6 +327,25 @@ TEST_F(ControlTest, MultiLineEditLines) {
   EXPECT_EQ(SendMessageA(e, EM_GETSEL, 0, 0), MAKELONG(7, 18));
 }
 
+TEST_F(ControlTest, EditFormattingRectangleDefaultsToTheMarginsAndCanBeSet) {
+  HWND e = Make("Edit", WS_BORDER, 57, "text", 120, 30);
+  RECT r = {};
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  RECT client;
+  GetClientRect(e, &client);
+  EXPECT_EQ(r.left, 2);  // the margins the text is painted within
+  EXPECT_EQ(r.top, 1);
+  EXPECT_EQ(r.right, client.right - 2);
+  EXPECT_EQ(r.bottom, client.bottom - 1);
+  RECT set = {10, 4, 60, 20};
+  SendMessageA(e, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&set));
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_TRUE(EqualRect(&r, &set));
+  SendMessageA(e, EM_SETRECT, 0, 0);
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.left, 2) << "a null rectangle restores the default";
+}
+
 TEST_F(ControlTest, ListBoxContentsAndSearch) {
   HWND l = Make("ListBox", LBS_SORT | LBS_NOTIFY, 60);
   for (const char* s : {"Bern", "amsterdam", "Cairo", "Athens"}) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
