@@ -3,6 +3,8 @@
 // it. The XP components keep a pointer to their skin for its palette and drawing helpers.
 #pragma once
 
+#include "classlib/frames/skins/WKDockbarSkin.h"
+#include "classlib/frames/skins/WKMiniFrameSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
@@ -12,10 +14,6 @@ class CWKMenuSkin {
  public:
   virtual ~CWKMenuSkin() = default;
 };
-class CWKDockbarSkin {
- public:
-  virtual ~CWKDockbarSkin() = default;
-};
 class CWKTabSkin {
  public:
   virtual ~CWKTabSkin() = default;
@@ -24,32 +22,18 @@ class CWKShortcutBarSkin {
  public:
   virtual ~CWKShortcutBarSkin() = default;
 };
-class CWKMiniFrameSkin {
- public:
-  virtual ~CWKMiniFrameSkin() = default;
-};
 class CWKStatusbarSkin {
  public:
   virtual ~CWKStatusbarSkin() = default;
 };
-class CWKFrameSkin {
- public:
-  virtual ~CWKFrameSkin() = default;
-};
 
 // The Classic look of each kind.
 class CWKMenuSkinClassic : public CWKMenuSkin {};
-class CWKDockbarSkinClassic : public CWKDockbarSkin {};
 class CWKTabSkinClassic : public CWKTabSkin {};
 class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
-class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
 class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
-class CWKFrameSkinClassic : public CWKFrameSkin {};
 
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKStatusbarSkinXP : public CWKSkinXPComponent<CWKStatusbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKFrameSkinXP : public CWKSkinXPComponent<CWKFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
