@@ -64,11 +64,13 @@ BOOL CWKSizeControlBar::Create(CWnd* pParentWnd, LPCTSTR lpszTitle, UINT nID, DW
 BOOL CWKSizeControlBar::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                                void*) {
   m_dwStyle = dwStyle & CBRS_ALL;
-  CSize size(rect.right - rect.left, rect.bottom - rect.top);
-  if (CRect(rect) == CFrameWnd::rectDefault && pParentWnd) {
-    CRect client;
-    pParentWnd->GetClientRect(&client);
+  CSize size(0, 0);
+  if (CRect(rect) == CFrameWnd::rectDefault) {
+    CRect client(0, 0, 0, 0);
+    if (pParentWnd) pParentWnd->GetClientRect(&client);
     size = CSize(client.Width() / 2, client.Height() / 4);
+  } else {
+    size = CSize(rect.right - rect.left, rect.bottom - rect.top);
   }
   m_sizeFloat = m_sizeHorzDocked = size;
   m_sizeVertDocked = CSize(size.cy, size.cx);

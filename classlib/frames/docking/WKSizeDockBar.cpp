@@ -38,6 +38,12 @@ std::vector<int> vx::frames::ShareLengths(const std::vector<int>& lengths, int a
 CWKSizeDockBar::CWKSizeDockBar() = default;
 CWKSizeDockBar::~CWKSizeDockBar() { delete m_pOwnedSkin; }
 
+// The bars draw their own frames; painting the splitters must not cover them.
+BOOL CWKSizeDockBar::PreCreateWindow(CREATESTRUCTA& cs) {
+  cs.style |= WS_CLIPCHILDREN;
+  return CDockBar::PreCreateWindow(cs);
+}
+
 CWKDockbarSkin* CWKSizeDockBar::GetDockbarSkin() {
   return vx::frames::LookupSkinComponent<CWKDockbarSkinClassic>(m_pOwnedSkin, &CWKSkin::GetDockbarSkin);
 }
@@ -119,7 +125,7 @@ BOOL CWKSizeDockBar::SizeRow(int nStart, int nLength) {
   WKRowStats s = GetRowStats(nStart);
   if (s.nSizeableCount == 0) return FALSE;
   // Neighbouring docked bars overlap by one border, so each bar gets a border back.
-  int available = nLength + Border(IsHorz()) * s.nBarCount - s.nFixedLength;
+  int available = vx::frames::AvailableRowLength(nLength, Border(IsHorz()), s);
   std::vector<CControlBar*> bars;
   std::vector<int> lengths;
   for (int i = nStart; size_t(i) < m_arrBars.size() && m_arrBars[size_t(i)]; ++i) {
@@ -424,6 +430,8 @@ CSize CWKSizeDockBar::CalcFixedLayout(BOOL bStretch, BOOL) {
           } else {
             bar->SetWindowPos(nullptr, across, along, own_thickness, length, SWP_NOZORDER | SWP_NOACTIVATE);
           }
+          // Its caption strip may have been drawn over while bars moved about the row.
+          ::RedrawWindow(bar->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
         }
         along += length - border;
         previous_pane = IsPane(bar);

@@ -68,6 +68,7 @@ class CWKSizeDockBar : public CDockBar {
   // Drags `splitter` from `point` (client coordinates) with a rectangle tracker.
   void TrackSplitter(WKSplitterRecord* splitter, CPoint point);
 
+  BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -92,4 +93,9 @@ namespace vx::frames {
 // lengths sum to 0 gives everything still left to each bar in turn. The rounding remainder goes
 // to no bar.
 std::vector<int> ShareLengths(const std::vector<int>& lengths, int available);
+// The length a row's sizeable bars share: the row's length less the other bars and splitters,
+// plus one border for each bar (neighbours overlap by a border).
+inline int AvailableRowLength(int length, int border, const WKRowStats& row) {
+  return length + border * row.nBarCount - row.nFixedLength;
+}
 }  // namespace vx::frames
