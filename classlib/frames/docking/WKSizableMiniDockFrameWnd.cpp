@@ -1,16 +1,12 @@
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 
+#include "classlib/frames/docking/WKHoverHook.h"
 #include "classlib/frames/docking/WKSizeControlBar.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
 
 IMPLEMENT_DYNCREATE(CWKSizableMiniDockFrameWnd, CMiniDockFrameWnd)
 
 namespace {
-// One hook for every floating frame, held while any of them exists (counted, like the bars').
-HHOOK g_hFrameHook = nullptr;
-int g_nFrameHookUsers = 0;
-HWND g_hwndLastFrame = nullptr;
-
 bool IsSizingHit(WPARAM hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT; }
 }  // namespace
 
@@ -77,16 +73,7 @@ void CWKSizableMiniDockFrameWnd::TrackSystemMenu(CPoint screen) {
   if (id) SendMessage(WM_SYSCOMMAND, id, 0);
 }
 
-LRESULT CALLBACK CWKSizableMiniDockFrameWnd::MouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HC_ACTION && (wParam == WM_MOUSEMOVE || wParam == WM_NCMOUSEMOVE)) {
-    HWND now = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam)->hwnd;
-    auto* last = DYNAMIC_DOWNCAST(CWKSizableMiniDockFrameWnd, CWnd::FromHandlePermanent(g_hwndLastFrame));
-    auto* current = DYNAMIC_DOWNCAST(CWKSizableMiniDockFrameWnd, CWnd::FromHandlePermanent(now));
-    if (last && last != current && last->m_hWnd) last->GetMiniFrameSkin()->UpdateCaptionButtons(last);
-    g_hwndLastFrame = now;
-  }
-  return ::CallNextHookEx(g_hFrameHook, code, wParam, lParam);
-}
+void CWKSizableMiniDockFrameWnd::OnMouseLeft() { GetMiniFrameSkin()->UpdateCaptionButtons(this); }
 
 LRESULT CWKSizableMiniDockFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -95,17 +82,12 @@ LRESULT CWKSizableMiniDockFrameWnd::WindowProc(UINT message, WPARAM wParam, LPAR
       if (result != -1) {
         m_bClosing = FALSE;
         m_nFrameKind = kUndecided;
-        if (!g_hFrameHook) g_hFrameHook = ::SetWindowsHookExA(WH_MOUSE, MouseHookProc, nullptr, ::GetCurrentThreadId());
-        ++g_nFrameHookUsers;
+        vx::frames::HoverHook<CWKSizableMiniDockFrameWnd>::AddUser();
       }
       return result;
     }
     case WM_DESTROY:
-      if (g_nFrameHookUsers > 0 && --g_nFrameHookUsers == 0 && g_hFrameHook) {
-        ::UnhookWindowsHookEx(g_hFrameHook);
-        g_hFrameHook = nullptr;
-      }
-      if (g_hwndLastFrame == m_hWnd) g_hwndLastFrame = nullptr;
+      vx::frames::HoverHook<CWKSizableMiniDockFrameWnd>::RemoveUser(m_hWnd);
       return CMiniDockFrameWnd::WindowProc(message, wParam, lParam);
     case WM_SIZE: {
       int cx = LOWORD(lParam), cy = HIWORD(lParam);

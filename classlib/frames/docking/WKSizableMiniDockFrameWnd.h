@@ -26,6 +26,8 @@ class CWKSizableMiniDockFrameWnd : public CMiniDockFrameWnd {
   // The sizeable bar it holds alone, or null.
   CWKSizeControlBar* GetSingleSizeBar() const;
   CWKMiniFrameSkin* GetMiniFrameSkin();
+  // The mouse went elsewhere: the skin's caption buttons lose their hot look.
+  void OnMouseLeft();
 
   BOOL m_bClosing = FALSE;
   int m_nFrameKind = kUndecided;
@@ -33,5 +35,4 @@ class CWKSizableMiniDockFrameWnd : public CMiniDockFrameWnd {
 
  protected:
   void TrackSystemMenu(CPoint screen);
-  static LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 };

@@ -5,6 +5,7 @@
 
 #include "classlib/controls/ClassLibResources.h"
 #include "classlib/frames/docking/WKDragDockContext.h"
+#include "classlib/frames/docking/WKHoverHook.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
@@ -15,12 +16,6 @@ namespace {
 
 // The bars destroyed and deleted with their frame; created on the first registration.
 std::vector<CWKSizeControlBar*>* g_pAutoDeleteBars = nullptr;
-
-// One mouse hook serves every bar. It stays while any bar window exists: the count of bar
-// windows holding it keeps one bar's destruction from taking the hot-look reset from the others.
-HHOOK g_hMouseHook = nullptr;
-int g_nHookUsers = 0;
-HWND g_hwndLastUnderMouse = nullptr;
 
 constexpr UINT kRedrawPart = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME;
 
@@ -204,11 +199,7 @@ int CWKSizeControlBar::HitCaptionButton(CPoint client) {
 }
 
 void CWKSizeControlBar::OnCaptionMouse(UINT message, CPoint point) {
-  auto redraw_buttons = [&] {
-    CWindowDC dc(this);
-    if (!(m_nSizeBarStyle & SIZEBAR_NOCLOSEBUTTON)) DrawCloseButton(&dc);
-    if (!(m_nSizeBarStyle & SIZEBAR_NOMAXIMIZEBUTTON)) DrawMaximizeButton(&dc);
-  };
+  auto redraw_buttons = [&] { OnMouseLeft(); };
   bool captured = ::GetCapture() == m_hWnd && m_nDownButton != SIZEBAR_HIT_NONE;
   switch (message) {
     case WM_LBUTTONDOWN: {
@@ -312,22 +303,13 @@ void CWKSizeControlBar::OnBarCommand(UINT id) {
   }
 }
 
-LRESULT CALLBACK CWKSizeControlBar::MouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HC_ACTION && (wParam == WM_MOUSEMOVE || wParam == WM_NCMOUSEMOVE)) {
-    HWND now = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam)->hwnd;
-    auto* last = DYNAMIC_DOWNCAST(CWKSizeControlBar, CWnd::FromHandlePermanent(g_hwndLastUnderMouse));
-    auto* current = DYNAMIC_DOWNCAST(CWKSizeControlBar, CWnd::FromHandlePermanent(now));
-    if (last && last != current && last->m_hWnd) {
-      CWindowDC dc(last);
-      if (!(last->m_nSizeBarStyle & SIZEBAR_NOCLOSEBUTTON)) last->DrawCloseButton(&dc);
-      if (!(last->m_nSizeBarStyle & SIZEBAR_NOMAXIMIZEBUTTON)) last->DrawMaximizeButton(&dc);
-    }
-    g_hwndLastUnderMouse = now;
-  }
-  return ::CallNextHookEx(g_hMouseHook, code, wParam, lParam);
+void CWKSizeControlBar::OnMouseLeft() {
+  CWindowDC dc(this);
+  if (!(m_nSizeBarStyle & SIZEBAR_NOCLOSEBUTTON)) DrawCloseButton(&dc);
+  if (!(m_nSizeBarStyle & SIZEBAR_NOMAXIMIZEBUTTON)) DrawMaximizeButton(&dc);
 }
 
-BOOL CWKSizeControlBar::IsMouseHookSet() { return g_hMouseHook != nullptr; }
+BOOL CWKSizeControlBar::IsMouseHookSet() { return vx::frames::HoverHook<CWKSizeControlBar>::IsSet(); }
 
 int CWKSizeControlBar::AutoDeleteCount() { return g_pAutoDeleteBars ? int(g_pAutoDeleteBars->size()) : 0; }
 
@@ -351,23 +333,11 @@ LRESULT CWKSizeControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_CREATE: {
       LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
-      if (result != -1) {
-        if (!g_hMouseHook) {
-          CWinThread* main = AfxGetApp();
-          DWORD thread = main ? main->m_nThreadID : ::GetCurrentThreadId();
-          g_hMouseHook = ::SetWindowsHookExA(WH_MOUSE, MouseHookProc, nullptr, thread ? thread : ::GetCurrentThreadId());
-        }
-        ++g_nHookUsers;
-      }
+      if (result != -1) vx::frames::HoverHook<CWKSizeControlBar>::AddUser();
       return result;
     }
     case WM_DESTROY:
-      if (g_nHookUsers > 0 && --g_nHookUsers == 0 && g_hMouseHook) {
-        ::UnhookWindowsHookEx(g_hMouseHook);
-        g_hMouseHook = nullptr;
-        g_hwndLastUnderMouse = nullptr;
-      }
-      if (g_hwndLastUnderMouse == m_hWnd) g_hwndLastUnderMouse = nullptr;
+      vx::frames::HoverHook<CWKSizeControlBar>::RemoveUser(m_hWnd);
       return CControlBar::WindowProc(message, wParam, lParam);
     case WM_WINDOWPOSCHANGED: {
       LRESULT result = CControlBar::WindowProc(message, wParam, lParam);

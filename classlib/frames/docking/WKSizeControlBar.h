@@ -82,6 +82,8 @@ class CWKSizeControlBar : public CControlBar {
   void RedrawCaptionPart(const CRect& rect);
   // The bar menu's items, appended to `menu`.
   void AppendBarMenu(HMENU menu);
+  // The mouse went elsewhere: the caption buttons are drawn again without a hot look.
+  void OnMouseLeft();
 
   CSize m_sizeFloat, m_sizeHorzDocked, m_sizeVertDocked, m_sizeBeforeMaximize;
   DWORD m_dwSavedDockStyle = 0;
@@ -102,5 +104,4 @@ class CWKSizeControlBar : public CControlBar {
   void OnCaptionMouse(UINT message, CPoint point);
   void OnBarCommand(UINT id);
   void ShowContextMenu(CPoint screen);
-  static LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 };

@@ -321,9 +321,12 @@ void CWKSizeDockBar::MakeRoomInRow(CControlBar* pBar) {
   for (size_t k = 0; k < bars.size(); ++k) SetLength(bars[k], shares[k], TRUE);
 }
 
-int CWKSizeDockBar::TakeFromBefore(int nIndex, int nAmount, BOOL bApply, int* pCount) {
+// Walks the row from nIndex by `step` over the visible sizeable bars, each giving what it can
+// until nAmount is found. A negative amount is given to the first bar instead.
+int CWKSizeDockBar::TakeFromBars(int nIndex, int step, int nAmount, BOOL bApply, int* pCount) {
   int found = 0, count = 0;
-  for (int i = nIndex; i >= 1 && m_arrBars[size_t(i)] && found < nAmount; --i) {
+  bool done = false;
+  for (int i = nIndex; !done && i >= 1 && size_t(i) < m_arrBars.size() && m_arrBars[size_t(i)]; i += step) {
     CControlBar* bar = BarAt(i);
     if (!bar || !bar->IsVisible() || !AsSizeable(bar)) continue;
     ++count;
@@ -331,6 +334,7 @@ int CWKSizeDockBar::TakeFromBefore(int nIndex, int nAmount, BOOL bApply, int* pC
     if (length >= rest) {
       if (bApply) SetLength(bar, length - rest, TRUE);
       found = nAmount;
+      done = true;
     } else {
       found += length;
       if (bApply) SetLength(bar, 0, TRUE);
@@ -340,22 +344,13 @@ int CWKSizeDockBar::TakeFromBefore(int nIndex, int nAmount, BOOL bApply, int* pC
   return found;
 }
 
+int CWKSizeDockBar::TakeFromBefore(int nIndex, int nAmount, BOOL bApply, int* pCount) {
+  return TakeFromBars(nIndex, -1, nAmount, bApply, pCount);
+}
+
 int CWKSizeDockBar::TakeFromAfter(int nIndex, int nAmount, BOOL bApply, int* pCount) {
-  int found = 0, count = 0, last_far = 0;
-  int i = nIndex;
-  for (; size_t(i) < m_arrBars.size() && m_arrBars[size_t(i)] && found < nAmount; ++i) {
-    CControlBar* bar = BarAt(i);
-    if (!bar || !bar->IsVisible() || !AsSizeable(bar)) continue;
-    ++count;
-    int length = Length(bar), rest = nAmount - found;
-    if (length >= rest) {
-      if (bApply) SetLength(bar, length - rest, TRUE);
-      found = nAmount;
-    } else {
-      found += length;
-      if (bApply) SetLength(bar, 0, TRUE);
-    }
-  }
+  int last_far = 0;
+  int found = TakeFromBars(nIndex, 1, nAmount, bApply, pCount);
   if (found < nAmount) {
     // Free room between the row's last bar and the dock bar's far edge.
     for (int k = RowStart(std::max(nIndex, 1)); size_t(k) < m_arrBars.size() && m_arrBars[size_t(k)]; ++k) {
@@ -369,7 +364,6 @@ int CWKSizeDockBar::TakeFromAfter(int nIndex, int nAmount, BOOL bApply, int* pCo
     int free = std::max(0, (IsHorz() ? m_nLastWidth : m_nLastHeight) - last_far);
     found += std::min(free, nAmount - found);
   }
-  if (pCount) *pCount = count;
   return found;
 }
 

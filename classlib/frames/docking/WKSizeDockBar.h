@@ -82,6 +82,7 @@ class CWKSizeDockBar : public CDockBar {
 
  protected:
   void OnLayoutPass(AFX_SIZEPARENTPARAMS* params);
+  int TakeFromBars(int nIndex, int step, int nAmount, BOOL bApply, int* pCount);
   void GiveRoomToShownBars();
   void SetLength(CControlBar* pBar, int nLength, BOOL bResize);
   void SetThickness(CControlBar* pBar, int nThickness);

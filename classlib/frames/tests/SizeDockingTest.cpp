@@ -389,6 +389,39 @@ TEST_F(SizeDrag, EscapeRightButtonAndQuitCancel) {
   }
 }
 
+TEST_F(SizeDrag, SplitterMovesLengthBetweenNeighboursAndRowThickness) {
+  auto row = Row(2);
+  CWKSizeDockBar* top = Top();
+  const WKSplitterRecord* between = nullptr;
+  const WKSplitterRecord* along = nullptr;
+  for (auto& s : top->m_arrSplitters) (s->orientation == WKSplitterRecord::kVertical ? between : along) = s.get();
+  ASSERT_NE(between, nullptr);
+  ASSERT_NE(along, nullptr);
+  int a = Screen(row[0]).Width(), b = Screen(row[1]).Width();
+  auto drag = [&](CPoint at, CSize by) {
+    CPoint screen = at;
+    top->ClientToScreen(&screen);
+    vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+      vx::user::InjectMouseMove(screen.x + by.cx / 2, screen.y + by.cy / 2);
+      vx::user::InjectMouseMove(screen.x + by.cx, screen.y + by.cy);
+      vx::user::InjectMouseButton(0, false);
+      return IDOK;
+    });
+    top->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    vx::user::SetModalTestHook(nullptr);
+  };
+  drag(between->rect.CenterPoint(), CSize(-50, 7));
+  EXPECT_EQ(Screen(row[0]).Width(), a - 50);
+  EXPECT_EQ(Screen(row[1]).Width(), b + 50);
+  // The row's inner edge: dragged down, the row grows thicker.
+  int thickness = Screen(row[0]).Height();
+  for (auto& s : top->m_arrSplitters)
+    if (s->orientation == WKSplitterRecord::kHorizontal) along = s.get();
+  drag(along->rect.CenterPoint(), CSize(0, 30));
+  EXPECT_EQ(Screen(row[0]).Height(), thickness + 30);
+  EXPECT_EQ(Screen(row[1]).Height(), thickness + 30);
+}
+
 // ---- Tracker ---------------------------------------------------------------------------------------
 
 TEST(RectTracker, LimitClampsAndFixedExtents) {
