@@ -15,6 +15,23 @@ CString TipOf(UINT id) {
 }
 }  // namespace
 
+LRESULT CWKSizeToolBarCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    int hit = int(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&at)));
+    TBBUTTON button = {};
+    bool on_button = hit >= 0 && SendMessage(TB_GETBUTTON, WPARAM(hit), reinterpret_cast<LPARAM>(&button)) &&
+                     !(button.fsStyle & TBSTYLE_SEP);
+    if (!on_button) {
+      HWND target = ::GetWindow(m_hWnd, GW_OWNER);
+      if (!target) target = ::GetParent(m_hWnd);
+      ::MapWindowPoints(m_hWnd, target, &at, 1);
+      return ::SendMessageA(target, WM_LBUTTONDOWN, wParam, MAKELPARAM(at.x, at.y));
+    }
+  }
+  return CToolBarCtrl::WindowProc(message, wParam, lParam);
+}
+
 BOOL CWKSizeToolBar::OnToolNotify(NMHDR* hdr, LRESULT* result) {
   switch (hdr->code) {
     case TTN_NEEDTEXTA: {

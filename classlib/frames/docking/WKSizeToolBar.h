@@ -6,6 +6,13 @@
 
 #include "classlib/frames/docking/WKSizeControlBar.h"
 
+// The tool bar control of the sizeable tool bar: a press on no button (or on a separator) goes
+// to its owner, so that the empty part of the tool bar drags the bar.
+class CWKSizeToolBarCtrl : public CToolBarCtrl {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 class CWKSizeToolBar : public CWKSizeControlBar {
   DECLARE_DYNAMIC(CWKSizeToolBar)
 
@@ -17,7 +24,7 @@ class CWKSizeToolBar : public CWKSizeControlBar {
   void SetCustomizeButtons(const UINT* ids, int count) { m_arrCustomIds.assign(ids, ids + count); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  CToolBarCtrl m_wndToolBar;
+  CWKSizeToolBarCtrl m_wndToolBar;
   std::vector<UINT> m_arrCustomIds;
 
  protected:

@@ -15,6 +15,8 @@
 #include "classlib/frames/docking/WKSizeControlBar.h"
 #include "classlib/frames/docking/WKSizeBarState.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
+#include "classlib/frames/docking/WKSizeToolBar.h"
+#include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "classlib/frames/toolbar/WKRectTracker.h"
@@ -290,6 +292,153 @@ TEST_F(SizeDocking, AFrameOfABarDestroyedOnCloseDeletesIt) {
   mini->SendMessage(WM_CLOSE);
   EXPECT_EQ(CWKSizeControlBar::AutoDeleteCount(), before - 1);
   EXPECT_EQ(frame_->GetControlBar(kFirstBar), nullptr);
+}
+
+TEST_F(SizeDocking, BarMenuOffersDockingAndHideAndTogglesDocking) {
+  auto row = Row(2);
+  CWKSizeControlBar* bar = row[0];
+  auto items = [&] {
+    HMENU menu = ::CreatePopupMenu();
+    bar->SendMessage(WKM_APPENDBARMENU, reinterpret_cast<WPARAM>(menu));
+    std::vector<std::pair<UINT, bool>> out;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      UINT id = ::GetMenuItemID(menu, i);
+      out.push_back({id, (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0});
+    }
+    ::DestroyMenu(menu);
+    return out;
+  };
+  using Items = std::vector<std::pair<UINT, bool>>;
+  EXPECT_EQ(items(), (Items{{ID_SIZEBAR_ALLOWDOCKING, true}, {ID_SIZEBAR_HIDE, false}}));
+  // Switching docking off floats a docked bar and remembers its sides.
+  bar->SendMessage(WM_COMMAND, ID_SIZEBAR_ALLOWDOCKING);
+  EXPECT_TRUE(bar->IsFloating());
+  EXPECT_EQ(bar->m_dwDockStyle, 0u);
+  EXPECT_EQ(bar->m_dwSavedDockStyle, DWORD(CBRS_ALIGN_ANY));
+  EXPECT_EQ(items(), (Items{{ID_SIZEBAR_ALLOWDOCKING, false}, {ID_SIZEBAR_HIDE, false}}));
+  bar->SendMessage(WM_COMMAND, ID_SIZEBAR_ALLOWDOCKING);
+  EXPECT_EQ(bar->m_dwDockStyle, DWORD(CBRS_ALIGN_ANY));
+  bar->SendMessage(WM_COMMAND, ID_SIZEBAR_HIDE);
+  EXPECT_FALSE(bar->IsVisible());
+}
+
+TEST_F(SizeDocking, FocusInsideABarMakesItActive) {
+  auto row = Row<CListBar>(2);
+  auto* first = static_cast<CListBar*>(row[0]);
+  first->list_.SetFocus();
+  for (auto* b : row) b->OnUpdateCmdUI(frame_, FALSE);
+  EXPECT_TRUE(row[0]->m_bActive);
+  EXPECT_FALSE(row[1]->m_bActive);
+  // Activating the other one moves the focus inside it and, when asked, deactivates the rest.
+  row[1]->SetActive(TRUE, TRUE);
+  HWND focus = ::GetFocus();
+  EXPECT_TRUE(focus == row[1]->m_hWnd || ::IsChild(row[1]->m_hWnd, focus));
+  EXPECT_FALSE(row[0]->m_bActive);
+}
+
+TEST_F(SizeDocking, ToolBarTipsFollowTheNewlineAndEmptyPressesDragTheBar) {
+  std::string path = VX_FRAMES_TEST_BUNDLE_DIR;
+  if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
+  setenv("VX_MODULE_PATH", path.c_str(), 1);
+  InitCommonControls();
+  HINSTANCE module = LoadLibraryA("vxframestest");
+  ASSERT_NE(module, nullptr);
+  HINSTANCE previous = AfxGetResourceHandle();
+  AfxSetResourceHandle(module);
+  auto* tools = new CWKSizeToolBar(SIZEBAR_AUTODELETE);
+  const UINT ids[] = {ID_TEST_SEND, ID_TEST_PRINT};
+  tools->SetCustomizeButtons(ids, 2);
+  ASSERT_TRUE(tools->Create(frame_, "Tools", kFirstBar + 20, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+  ASSERT_NE(tools->m_wndToolBar.m_hWnd, nullptr);
+  EXPECT_EQ(tools->m_wndToolBar.GetDlgCtrlID(), 99);
+  EXPECT_EQ(tools->m_wndToolBar.GetStyle() & 0xFFFF, 0x036Cu);
+
+  NMTTDISPINFOA tip = {};
+  tip.hdr.code = TTN_NEEDTEXTA;
+  tip.hdr.idFrom = ID_TEST_SEND;
+  tip.hdr.hwndFrom = tools->m_hWnd;
+  tools->SendMessage(WM_NOTIFY, ID_TEST_SEND, reinterpret_cast<LPARAM>(&tip));
+  EXPECT_STREQ(tip.szText, "Send");
+  NMTOOLBARA info = {};
+  char text[3] = {};
+  info.hdr.code = TBN_GETBUTTONINFOA;
+  info.hdr.idFrom = 99;
+  info.iItem = 0;
+  info.pszText = text;
+  info.cchText = sizeof text;
+  EXPECT_TRUE(tools->SendMessage(WM_NOTIFY, 99, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_EQ(info.tbButton.idCommand, int(ID_TEST_SEND));
+  EXPECT_STREQ(text, "Se") << "cut to the buffer";
+  info.iItem = 2;
+  EXPECT_FALSE(tools->SendMessage(WM_NOTIFY, 99, reinterpret_cast<LPARAM>(&info)));
+
+  // A press on the empty tool bar reaches the bar, which starts a drag (abandoned here).
+  tools->EnableDocking(CBRS_ALIGN_ANY);
+  frame_->DockControlBar(tools, AFX_IDW_DOCKBAR_TOP);
+  bool asked = false;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    asked = r.text.find("drag of sizeable bar") != std::string::npos;
+    return IDCANCEL;
+  });
+  CRect client;
+  tools->m_wndToolBar.GetClientRect(&client);
+  tools->m_wndToolBar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.right - 3, client.bottom - 3));
+  vx::user::SetModalTestHook(nullptr);
+  EXPECT_TRUE(asked);
+  AfxSetResourceHandle(previous);
+}
+
+TEST_F(SizeDocking, SolidCaptionFollowsTheActiveState) {
+  CWKSizeControlBar* a = MakeBar("Outbox", SIZEBAR_SOLIDCAPTION);
+  CWKSizeControlBar* b = MakeBar("Inbox", SIZEBAR_SOLIDCAPTION);
+  Dock(a);
+  Dock(b, a);
+  frame_->RecalcLayout();
+  auto strip_colour = [&] {
+    a->LayoutCaption();
+    CRect strip = a->m_rectCaption;
+    CPoint p(strip.left + 2, strip.bottom - 2);
+    CPoint o = a->WindowOffset();
+    CRect w = Screen(a), f = Screen(frame_);
+    return vx::frames::test::SurfacePixel(frame_->m_hWnd, w.left - f.left + p.x + o.x, w.top - f.top + p.y + o.y);
+  };
+  a->SetActive(FALSE, FALSE);
+  EXPECT_EQ(strip_colour(), ::GetSysColor(COLOR_INACTIVECAPTION));
+  a->SetActive(TRUE, FALSE);
+  EXPECT_EQ(strip_colour(), ::GetSysColor(COLOR_ACTIVECAPTION));
+}
+
+TEST_F(SizeDocking, XPFloatingFrameDrawsItsCaptionAndCloseButton) {
+  CWKSkinnedApp app;
+  ASSERT_TRUE(app.SetCurrentSkin("Office XP"));
+  auto* skin = dynamic_cast<CWKSkinXP*>(app.GetCurrentSkin());
+  CWKSizeControlBar* bar = MakeBar<CListBar>("Log");
+  Dock(bar);
+  frame_->FloatControlBar(bar, CPoint(300, 300));
+  auto* mini = DYNAMIC_DOWNCAST(CWKSizableMiniDockFrameWnd, bar->GetParentFrame());
+  ASSERT_NE(mini, nullptr);
+  ::SetCursorPos(0, 0);  // away from the close button
+  mini->SendMessage(WM_NCPAINT, 1);
+  CRect close = CWKMiniFrameSkinXP::CloseButtonRect(mini);
+  CRect caption = CWKMiniFrameSkinXP::CaptionRect(mini);
+  EXPECT_EQ(vx::frames::test::SurfacePixel(mini->m_hWnd, 0, 0), skin->GetDarkShadowColor());
+  EXPECT_EQ(vx::frames::test::SurfacePixel(mini->m_hWnd, caption.left + 1, caption.bottom - 1), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(vx::frames::test::SurfacePixel(mini->m_hWnd, close.left + 1, close.top + 1), ::GetSysColor(COLOR_BTNSHADOW));
+  // Hovered, the button turns to the hot colour inside its highlight outline.
+  CRect w = Screen(mini);
+  ::SetCursorPos(w.left + close.CenterPoint().x, w.top + close.CenterPoint().y);
+  mini->GetMiniFrameSkin()->UpdateCaptionButtons(mini);
+  EXPECT_EQ(vx::frames::test::SurfacePixel(mini->m_hWnd, close.left, close.top), skin->GetHighlightBorderColor());
+  EXPECT_EQ(vx::frames::test::SurfacePixel(mini->m_hWnd, close.left + 1, close.top + 1), skin->GetHotItemColor());
+  vx::frames::test::SaveArtefact(mini->m_hWnd, "size_docking_xp_floating_hot.png");
+  // The XP frame border is a 1-pixel frame, the border rectangle one pixel larger.
+  CWKFrameSkinXP frame_skin(skin);
+  RECT r = {10, 10, 20, 20};
+  EXPECT_EQ(frame_skin.AdjustBorderRect(&r), &r);
+  EXPECT_EQ(CRect(r), CRect(9, 9, 21, 21));
+  frame_skin.DrawBorder(frame_);
+  EXPECT_EQ(vx::frames::test::SurfacePixel(frame_->m_hWnd, 0, 300), ::GetSysColor(COLOR_BTNSHADOW));
+  frame_->DestroyWindow();
 }
 
 // ---- Dragging ------------------------------------------------------------------------------------
