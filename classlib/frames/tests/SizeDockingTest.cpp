@@ -18,12 +18,15 @@
 #include "classlib/frames/docking/WKSizeToolBar.h"
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "classlib/frames/toolbar/WKRectTracker.h"
 
 // Rectangles and sizes in failure messages.
 inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
 inline void PrintTo(const CSize& s, std::ostream* os) { *os << s.cx << "x" << s.cy; }
+
+using vx::frames::test::CListBar;
 
 namespace {
 
@@ -38,24 +41,6 @@ class CCountingBar : public CWKSizeControlBar {
     ++closeDraws;
     CWKSizeControlBar::DrawCloseButton(dc);
   }
-};
-
-// A bar whose client area a list of fax names fills, as an application's bars hold a view.
-class CListBar : public CWKSizeControlBar {
- public:
-  using CWKSizeControlBar::CWKSizeControlBar;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_CREATE) {
-      LRESULT r = CWKSizeControlBar::WindowProc(message, wParam, lParam);
-      list_.Create("LISTBOX", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, 1);
-      for (const char* item : {"Quarterly report.tif", "Invoice 2291", "Cover page"})
-        list_.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-      return r;
-    }
-    if (message == WM_SIZE && list_.m_hWnd) list_.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
-    return CWKSizeControlBar::WindowProc(message, wParam, lParam);
-  }
-  CWnd list_;
 };
 
 class SizeDocking : public ::testing::Test {
@@ -743,9 +728,9 @@ void CheckAndSave(SizeDocking* t, CWKFrameWndSizeDock* frame, CWKSizeDockBar* to
 }
 
 TEST_F(SizeDocking, ClassicLookPicture) {
-  auto row = Row<CListBar>(2);
-  CWKSizeControlBar* floating = MakeBar<CListBar>("Log");
-  frame_->FloatControlBar(floating, CPoint(300, 350));
+  auto scene = vx::frames::test::BuildDockScene(frame_, kFirstBar);
+  std::vector<CWKSizeControlBar*> row(scene.bars.begin(), scene.bars.begin() + 2);
+  CWKSizeControlBar* floating = scene.bars[2];
   CheckAndSave(this, frame_, Top(), row, "size_docking_classic.png", ::GetSysColor(COLOR_BTNHIGHLIGHT), 2);
   vx::frames::test::SaveArtefact(floating->GetParentFrame()->m_hWnd, "size_docking_classic_floating.png");
 }
@@ -753,9 +738,9 @@ TEST_F(SizeDocking, ClassicLookPicture) {
 TEST_F(SizeDocking, XPLookPicture) {
   CWKSkinnedApp app;
   ASSERT_TRUE(app.SetCurrentSkin("Office XP"));
-  auto row = Row<CListBar>(2);
-  CWKSizeControlBar* floating = MakeBar<CListBar>("Log");
-  frame_->FloatControlBar(floating, CPoint(300, 350));
+  auto scene = vx::frames::test::BuildDockScene(frame_, kFirstBar);
+  std::vector<CWKSizeControlBar*> row(scene.bars.begin(), scene.bars.begin() + 2);
+  CWKSizeControlBar* floating = scene.bars[2];
   EXPECT_EQ(*row[0]->GetDockbarSkin()->GetButtonGap(), 3);
   auto* skin = dynamic_cast<CWKSkinXP*>(app.GetCurrentSkin());
   CheckAndSave(this, frame_, Top(), row, "size_docking_xp.png", skin->GetLighterShadowColor(), 4);
