@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "classlib/frames/docking/WKSizeDockBar.h"
 #include "classlib/frames/tests/SizeDockScene.h"
-#include "platform/user/x11/x11_display.h"
-#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
@@ -34,22 +34,23 @@ TEST(SizeDockingOnX11, ShowsTheDockedRowAsDrawn) {
     // The floating bar beside the frame, so that no part of the frame's X window is covered.
     scene.bars[2]->GetParentFrame()->SetWindowPos(nullptr, 610, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     frame->UpdateWindow();
-    uint32_t top = VxHandleToUlong(frame->m_hWnd);
-    ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(top) != 0; })) << "no X window appeared";
-    unsigned long xid = vx::user::X11WindowOf(top);
-    int w = 0, h = 0;
-    std::vector<uint32_t> want, got;
-    bool same = vx::xtest::PumpUntil([&] {
-      want = vx::xtest::SurfacePixels(top, &w, &h);
-      got = vx::xtest::XWindowPixels(dpy, xid, w, h);
-      return got == want;
-    });
-    vx::xtest::SavePixelsPng(got, w, h, "x11_size_docking.png");
-    ASSERT_TRUE(same) << vx::xtest::FirstDifference(got, want, w);
-    // The splitter between the two docked bars shows its highlight line.
-    size_t light = 0;
-    for (uint32_t p : got) light += p == 0xFFFFFF;
-    EXPECT_GT(light, 100u);
+    vx::xtest::WindowPictures pictures;
+    bool same = vx::xtest::XShowsSurface(dpy, frame->m_hWnd, &pictures);
+    vx::xtest::SavePixelsPng(pictures.x, pictures.width, pictures.height, "x11_size_docking.png");
+    ASSERT_TRUE(same) << vx::xtest::FirstDifference(pictures.x, pictures.surface, pictures.width);
+    // The splitter between the two docked bars shows its highlight line on the X screen.
+    auto* top = static_cast<CWKSizeDockBar*>(frame->GetControlBar(AFX_IDW_DOCKBAR_TOP));
+    const WKSplitterRecord* between = nullptr;
+    for (auto& s : top->m_arrSplitters)
+      if (s->orientation == WKSplitterRecord::kVertical) between = s.get();
+    ASSERT_NE(between, nullptr);
+    CPoint p(between->rect.left + 2, between->rect.CenterPoint().y);
+    top->ClientToScreen(&p);
+    CRect f;
+    frame->GetWindowRect(&f);
+    COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    uint32_t want = (uint32_t(GetRValue(light)) << 16) | (uint32_t(GetGValue(light)) << 8) | GetBValue(light);
+    EXPECT_EQ(pictures.x[size_t((p.y - f.top) * pictures.width + (p.x - f.left))], want);
   }
   XCloseDisplay(dpy);
 }
