@@ -135,6 +135,7 @@ TEST(SizeRowArithmetic, SharesInProportionAndCountsBordersAndFixedBars) {
 TEST_F(SizeDocking, RowFillsTheEdgeAndHidingAndShowingDoesNotGrowIt) {
   auto row = Row(3);
   CWKSizeDockBar* top = Top();
+  ASSERT_TRUE(DYNAMIC_DOWNCAST(CWKSizeDockBar, frame_->GetControlBar(AFX_IDW_DOCKBAR_LEFT))) << "the frame's edges share rows";
   int width = Screen(top).Width();
   auto row_extent = [&] {
     CRect first = Screen(row.front()), last = Screen(row.back());
