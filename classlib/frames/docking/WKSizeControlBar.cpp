@@ -60,7 +60,7 @@ BOOL CWKSizeControlBar::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, con
                                void*) {
   m_dwStyle = dwStyle & CBRS_ALL;
   CSize size(0, 0);
-  if (CRect(rect) == CFrameWnd::rectDefault) {
+  if (::EqualRect(&rect, &CFrameWnd::rectDefault)) {
     CRect client(0, 0, 0, 0);
     if (pParentWnd) pParentWnd->GetClientRect(&client);
     size = CSize(client.Width() / 2, client.Height() / 4);

@@ -57,6 +57,7 @@ class CWKSizeControlBar : public CControlBar {
   virtual BOOL CanMaximizeInRow();
   virtual void DrawNonClient();
   virtual void OnSizeChanged(int /*cx*/, int /*cy*/, BOOL /*bFloating*/, int /*nFlags*/) {}
+  using CControlBar::DrawGripper;
   virtual void DrawGripper(CDC* pDC);
   virtual void DrawCloseButton(CDC* pDC);
   virtual void DrawMaximizeButton(CDC* pDC);
