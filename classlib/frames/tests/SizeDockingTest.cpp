@@ -18,6 +18,7 @@
 #include "classlib/frames/docking/WKSizeToolBar.h"
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/FramesTestBundle.h"
 #include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "classlib/frames/toolbar/WKRectTracker.h"
@@ -323,11 +324,7 @@ TEST_F(SizeDocking, FocusInsideABarMakesItActive) {
 }
 
 TEST_F(SizeDocking, ToolBarTipsFollowTheNewlineAndEmptyPressesDragTheBar) {
-  std::string path = VX_FRAMES_TEST_BUNDLE_DIR;
-  if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
-  setenv("VX_MODULE_PATH", path.c_str(), 1);
-  InitCommonControls();
-  HINSTANCE module = LoadLibraryA("vxframestest");
+  HINSTANCE module = vx::frames::test::LoadFramesTestBundle();
   ASSERT_NE(module, nullptr);
   HINSTANCE previous = AfxGetResourceHandle();
   AfxSetResourceHandle(module);
