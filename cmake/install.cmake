@@ -58,6 +58,13 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/vendrix-print-setup DESTINATION ${CMAK
 install(FILES ${CMAKE_SOURCE_DIR}/dist/65-vendrix-faces.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)
 
+# The client's stock cover page templates (tools/demo writes them), which a user's first start
+# copies into the user's own cover-pages folder.
+if(TARGET stock_covers)
+  install(FILES ${VX_STOCK_COVER_FILES} DESTINATION ${VX_INSTALL_DATA_DIR}/coverpgs)
+  list(APPEND vx_installed stock_covers)
+endif()
+
 # The fax client's stand-in, for trying the print path before the client is installed; only with
 # --component test-peers.
 if(TARGET faxpeer)

@@ -1,8 +1,11 @@
 #include "shared/CoverFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "shared/ByteOrder.h"
 
@@ -45,11 +48,21 @@ void PutString(std::vector<uint8_t>& out, const std::string& s) {
 
 }  // namespace
 
-bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string* error) {
+bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string* error,
+                    std::vector<size_t>* offsets) {
   page->records.clear();
+  if (offsets) offsets->clear();
+  size_t at = 0;
+  // Whatever way the walk ends, the last offset says where.
+  struct EndMark {
+    std::vector<size_t>* offsets;
+    const size_t& at;
+    ~EndMark() {
+      if (offsets) offsets->push_back(at);
+    }
+  } end_mark{offsets, at};
   if (bytes.size() > kCoverFileMaxSize)
     return Fail(error, 0, "the file is " + std::to_string(bytes.size()) + " bytes, more than a cover page can be");
-  size_t at = 0;
   while (bytes.size() - at >= kHeader) {
     const uint8_t* h = bytes.data() + at;
     const int16_t type = LoadI16(h);
@@ -65,6 +78,15 @@ bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string
                                    std::to_string(left) + " bytes left)");
       return true;
     };
+    // Texts and logo paths have bounds of their own (with their own messages); no record of any
+    // type is longer than the longest text record.
+    auto bounded = [&]() -> bool {
+      if (length > kCoverRecordMax)
+        return Fail(error, at, "type " + std::to_string(type) + " length " + std::to_string(length) +
+                                   " exceeds the " + std::to_string(kCoverRecordMax) + " bytes of the longest record");
+      return true;
+    };
+    const size_t record_count = page->records.size();
     const uint8_t* b = h + kHeader;
     switch (type) {
       case kCoverLogo: {
@@ -78,19 +100,19 @@ bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string
         break;
       }
       case kCoverFont: {
-        if (!need(kFontBody)) return false;
+        if (!need(kFontBody) || !bounded()) return false;
         page->records.push_back(CoverFont{CString(b, kFaceSize), LoadI16(b + 20), LoadI16(b + 22), b[24], b[26]});
         break;
       }
       case kCoverRect: {
-        if (!need(kRectBody)) return false;
+        if (!need(kRectBody) || !bounded()) return false;
         page->records.push_back(CoverRect{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
                                           LoadU32(b + 8), LoadI16(b + 12), LoadU32(b + 14), LoadI16(b + 18),
                                           LoadI16(b + 20)});
         break;
       }
       case kCoverLine: {
-        if (!need(kLineBody)) return false;
+        if (!need(kLineBody) || !bounded()) return false;
         page->records.push_back(CoverLine{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
                                           LoadI16(b + 8), LoadI16(b + 10), LoadU32(b + 12)});
         break;
@@ -107,9 +129,10 @@ bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string
       }
       default:
         // Skipped whole by its length, so its body is never taken for headers.
-        if (!need(0)) return false;
+        if (!need(0) || !bounded()) return false;
         break;
     }
+    if (offsets && page->records.size() > record_count) offsets->push_back(at);
     // Fixed records are read at their fixed sizes whatever their length says, as every reader
     // of the format does; the others by their length.
     switch (type) {
@@ -200,6 +223,106 @@ bool WriteCoverPageFile(const std::string& path, const CoverPage& page, std::str
     return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr size_t kLogoHead = kHeader + kLogoFixed;  // 12: header and box
+
+// Up to `count` bytes from the start of the file; false when it cannot be opened.
+bool ReadHead(const std::string& path, uint8_t* out, size_t count, size_t* got) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.read(reinterpret_cast<char*>(out), std::streamsize(count));
+  *got = size_t(in.gcount());
+  return true;
+}
+
+// The client names files with either separator (a logo path inside a cover file among them).
+uint64_t FileLength(std::string path) {
+  for (char& ch : path)
+    if (ch == '\\') ch = '/';
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+}  // namespace
+
+int CoverFontHeightFor(int height, uint16_t primary_language) {
+  switch (primary_language & 0x3FF) {
+    case 0x01: return height >= 1750 ? 1250 : height;  // Arabic
+    case 0x0C: return height >= 1300 ? 700 : height;   // French
+    case 0x19: return height >= 1750 ? 1250 : height == 600 ? 450 : height;  // Russian
+    default: return height;
+  }
+}
+
+int WriteLogoRecord(const std::string& source, const std::string& destination, const std::string& logo_path) {
+  // A record no reader takes would make the job's cover page unreadable: refuse before writing.
+  if (logo_path.size() >= kCoverLogoPathMax || logo_path.find('\0') != std::string::npos) return kLogoPathTooLong;
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  if (!out) return kLogoNoDestination;
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return kLogoNoSource;
+  uint8_t head[kLogoHead] = {};
+  in.read(reinterpret_cast<char*>(head), kLogoHead);
+  const size_t got = size_t(in.gcount());
+  const bool has_logo = got >= kHeader && LoadI16(head) == kCoverLogo;
+  size_t copy_from = got;  // what of the source follows what is written now
+  std::vector<uint8_t> record;
+  if (has_logo || !logo_path.empty()) {
+    PutHeader(record, kCoverLogo, kLogoHead + logo_path.size() + 1);
+    const int16_t box[4] = {0, 1078, 0, 0};
+    for (int i = 0; i < 4; ++i)
+      PutI16(record, has_logo && got >= kHeader + 2 * size_t(i) + 2 ? LoadI16(head + kHeader + 2 * i) : box[i]);
+    PutString(record, logo_path);
+  }
+  if (has_logo) {
+    // The old record ends where its length says; one too short to hold its box still ends after
+    // the box, so no byte of it is taken for a record.
+    copy_from = std::max<size_t>(LoadU16(head + 2), kLogoHead);
+  } else {
+    record.insert(record.end(), head, head + got);  // the source's first bytes follow the new record
+  }
+  out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+  in.clear();
+  in.seekg(std::streamoff(copy_from));
+  if (in) {
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.write(chunk, in.gcount());
+  }
+  return kLogoWritten;
+}
+
+int ReadLogoPath(const std::string& path, std::string* logo_path) {
+  logo_path->clear();
+  uint8_t head[kHeader + kLogoFixed + kCoverLogoPathMax] = {};
+  size_t got = 0;
+  if (!ReadHead(path, head, sizeof head, &got)) return kLogoNoFile;
+  if (got < kHeader || LoadI16(head) != kCoverLogo) return kLogoNone;
+  const size_t length = LoadU16(head + 2);
+  if (length <= kLogoHead) return kLogoRecordShort;
+  // Only what the record holds and the file has: a path cut short by the end of the file stops there.
+  const size_t end = std::min({length, got, sizeof head});
+  *logo_path = end > kLogoHead ? CString(head + kLogoHead, end - kLogoHead) : std::string();
+  return logo_path->empty() ? kLogoNone : kLogoPathSet;
+}
+
+CoverBox ReadLogoBox(const std::string& path) {
+  uint8_t head[kLogoHead] = {};
+  size_t got = 0;
+  if (!ReadHead(path, head, sizeof head, &got) || got < kLogoHead || LoadI16(head) != kCoverLogo) return {};
+  const uint8_t* b = head + kHeader;
+  return CoverBox{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6)};
+}
+
+uint32_t GetCoverPageSize(const std::string& path) {
+  uint64_t size = FileLength(path);
+  std::string logo;
+  if (ReadLogoPath(path, &logo) == kLogoPathSet) size += FileLength(logo);
+  return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
 }
 
 }  // namespace vx::shared

@@ -75,14 +75,59 @@ struct CoverPage {
   friend bool operator==(const CoverPage&, const CoverPage&) = default;
 };
 
+// The longest record there is: a text record with a text of 1400 bytes.
+inline constexpr size_t kCoverRecordMax = 1418;
+
 // Parses a whole file's bytes. On failure `error` (if given) says what and where, and `page`
-// holds the records before the bad one.
-bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string* error = nullptr);
+// holds the records before the bad one. `offsets` (if given) receives the file offset of each
+// record in `page`, and one more: where the records ended (at a type-0 header, a short header,
+// the end of the file or the bad record).
+bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string* error = nullptr,
+                    std::vector<size_t>* offsets = nullptr);
 bool ReadCoverPageFile(const std::string& path, CoverPage* page, std::string* error = nullptr);
 
 // The records with exactly the lengths every reader expects. Fails (with a message) for a path
 // or text past its bound or a face name of 20 bytes or more, or a text or path holding a NUL.
 bool SerializeCoverPage(const CoverPage& page, std::vector<uint8_t>* bytes, std::string* error = nullptr);
 bool WriteCoverPageFile(const std::string& path, const CoverPage& page, std::string* error = nullptr);
+
+// The height a font record is drawn at on a system of that primary language: the translated
+// stock templates need some large fonts smaller (Arabic, French, Russian).
+int CoverFontHeightFor(int height, uint16_t primary_language);
+
+// --- Operations on whole files that the client's cover-page dialogs and the send wizard use ---
+
+// Results of WriteLogoRecord.
+inline constexpr int kLogoWritten = 0;
+inline constexpr int kLogoNoDestination = -2;  // the destination cannot be created; nothing written
+inline constexpr int kLogoNoSource = -3;       // the source cannot be opened; the destination stays empty
+inline constexpr int kLogoPathTooLong = -4;    // no reader would take the record; nothing written
+
+// Writes the source's records to the destination (created or truncated) with the first record a
+// logo record naming `logo_path`: a first logo record keeps its box and gets the new path (also an
+// empty one); otherwise a new record (box 0, 1078, 0, 0) goes in front, unless the path is empty,
+// which gives an unchanged copy. Everything after the first record is copied byte for byte; a
+// source shorter than a logo record's head (an empty file is a valid cover page) is copied as it
+// is. Source and destination must be different files.
+int WriteLogoRecord(const std::string& source, const std::string& destination, const std::string& logo_path);
+
+// Results of ReadLogoPath.
+inline constexpr int kLogoPathSet = 2;
+inline constexpr int kLogoNone = 1;        // no logo record, or one with an empty path
+inline constexpr int kLogoNoFile = -1;     // the file cannot be opened
+inline constexpr int kLogoRecordShort = -2;  // the first record is a logo record of 12 bytes or fewer
+int ReadLogoPath(const std::string& path, std::string* logo_path);
+
+// The box of the first record when it is a logo record, in twips; all zero otherwise (a file that
+// cannot be opened, or no logo record), which no caller can take for a box.
+struct CoverBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const CoverBox&, const CoverBox&) = default;
+};
+CoverBox ReadLogoBox(const std::string& path);
+
+// The file's length plus, when it names a logo image, that image's length (0 for a file that
+// cannot be opened).
+uint32_t GetCoverPageSize(const std::string& path);
 
 }  // namespace vx::shared

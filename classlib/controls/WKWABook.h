@@ -80,6 +80,9 @@ class CWKWABook : public CObject {
   IABContainer* OpenPAB(ULONG flags = MAPI_BEST_ACCESS);
   BOOL DeleteEntry(ULONG cbEntryID, LPENTRYID pEntryID);
   WORD GetLastError() const { return m_wLastError; }
+  // The session's address-book object: what the book hands out (rows, property values) is freed
+  // through it. Null before the session is open.
+  IWABObject* GetWABObject() const { return m_pWABObject; }
   // Where the library is looked for: HKLM "SOFTWARE\Microsoft\WAB\DLLPath", else the system folder.
   static CString LibraryPath();
 

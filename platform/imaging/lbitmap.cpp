@@ -241,6 +241,43 @@ INT LBitmapBase::ChangeContrast(INT change) {
   return IMG_SUCCESS;
 }
 
+INT LBitmapBase::GrayScale(INT bits_per_pixel) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (bits_per_pixel != 8) return IMG_ERROR_INV_PARAMETER;
+  for (size_t i = 0; i + 2 < bgr_.size(); i += 3) bgr_[i] = bgr_[i + 1] = bgr_[i + 2] = static_cast<BYTE>(Luma(&bgr_[i]));
+  bits_ = 8;
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::AverageFilter(INT dimension) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (dimension < 3 || dimension % 2 == 0 || dimension > 255) return IMG_ERROR_INV_PARAMETER;
+  const int r = dimension / 2;
+  // Two passes of running sums (rows, then columns), so the cost does not grow with the square.
+  auto pass = [&](const std::vector<BYTE>& in, std::vector<BYTE>& out, bool across) {
+    const int lines = across ? height_ : width_, length = across ? width_ : height_;
+    auto at = [&](int line, int i) -> size_t {
+      i = std::clamp(i, 0, length - 1);
+      return across ? (static_cast<size_t>(line) * width_ + i) * 3 : (static_cast<size_t>(i) * width_ + line) * 3;
+    };
+    for (int line = 0; line < lines; ++line) {
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int i = -r; i <= r; ++i) sum += in[at(line, i) + c];
+        for (int i = 0; i < length; ++i) {
+          out[at(line, i) + c] = static_cast<BYTE>((sum + dimension / 2) / dimension);
+          sum += in[at(line, i + r + 1) + c] - in[at(line, i - r) + c];
+        }
+      }
+    }
+  };
+  std::vector<BYTE> rows(bgr_.size());
+  pass(bgr_, rows, true);
+  pass(rows, bgr_, false);
+  if (bits_ == 1) bits_ = 8;  // smoothing a black-and-white page gives greys
+  return IMG_SUCCESS;
+}
+
 INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   switch (bits_per_pixel) {

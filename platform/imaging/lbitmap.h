@@ -73,6 +73,11 @@ class LBitmapBase {
   // Brightness and contrast, -1000..1000; 0 leaves the page unchanged.
   INT ChangeIntensity(INT change);
   INT ChangeContrast(INT change);
+  // Grey by luminance; only 8 bits per pixel is offered. The pixels stay triples, all three equal.
+  INT GrayScale(INT bits_per_pixel);
+  // Each pixel becomes the mean of the dimension x dimension square around it (edges repeat);
+  // dimension odd, 3 or more.
+  INT AverageFilter(INT dimension);
   INT Size(INT width, INT height, UINT flags = 0);
   // Rotates clockwise by `angle` hundredths of a degree; the page grows to hold the result and
   // new corners are `fill`.

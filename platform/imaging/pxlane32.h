@@ -44,3 +44,22 @@ HPXWRITER PxOpenWriter(LPCSTR path, const BITMAPINFOHEADER* header, HPXOPTIONS o
 // Writes `rows` rows (the whole bitmap, rows = height); 1 = written.
 INT PxWriteRows(HPXWRITER writer, INT rows, const BYTE* pixels, void* status);
 INT PxCloseWriter(HPXWRITER writer, void* status);
+
+// Reading images (ordinals 18 open, 9 image information, 39 pixel reference, 2 close, and the
+// decoding of a rectangle). An image is held by a 32-bit handle from the library's own table,
+// never an address. A one-bit page is handed out as a one-bit DIB (colour 0 black, 1 white),
+// anything else as 24 bits; rows bottom-up, DWORD-aligned.
+typedef DWORD HPXIMAGE;
+// 0 when the file cannot be read as an image (TIFF, JPEG, PNG, BMP; the first page).
+HPXIMAGE PxOpenImage(LPCSTR path, INT flags);
+// 1 when the handle was open.
+INT PxCloseImage(HPXIMAGE image);
+// The image's header followed by its colour table; null for an unknown handle.
+const BITMAPINFO* PxGetImageInfo(HPXIMAGE image);
+// The reference of the image's pixels: nonzero once the image is open. PxGetImageBits gives the
+// pixels it stands for, after PxDecodeRect.
+DWORD PxGetPixelReference(HPXIMAGE image);
+const BYTE* PxGetImageBits(HPXIMAGE image);
+// Makes the pixels of the rectangle (inclusive corners) available; 1 when the rectangle lies
+// inside the image.
+INT PxDecodeRect(HPXIMAGE image, INT left, INT top, INT right, INT bottom);

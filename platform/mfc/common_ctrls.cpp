@@ -7,6 +7,9 @@
 #include "platform/mfc/archive.h"
 #include "platform/mfc/winapp.h"
 
+IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
+
 namespace {
 BOOL DrawOnly(UINT message, LPARAM lParam, LRESULT* result, const std::function<void(LPDRAWITEMSTRUCT)>& draw) {
   if (message != WM_DRAWITEM) return FALSE;

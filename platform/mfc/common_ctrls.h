@@ -300,6 +300,8 @@ class CProgressCtrl : public CWnd {
 };
 
 class CSpinButtonCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSpinButtonCtrl)
+
  public:
   BOOL Create(DWORD style, const RECT& r, CWnd* parent, UINT id) { return CWnd::Create(UPDOWN_CLASSA, "", style, r, parent, id); }
   CWnd* SetBuddy(CWnd* buddy) {
@@ -320,6 +322,8 @@ class CSpinButtonCtrl : public CWnd {
 };
 
 class CTabCtrl : public CWnd {
+  DECLARE_DYNAMIC(CTabCtrl)
+
  public:
   BOOL Create(DWORD style, const RECT& r, CWnd* parent, UINT id) { return CWnd::Create(WC_TABCONTROLA, "", style, r, parent, id); }
   int GetItemCount() const { return int(SendMessage(TCM_GETITEMCOUNT)); }

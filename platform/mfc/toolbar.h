@@ -35,6 +35,12 @@
 #define SBPS_DISABLED 0x04000000
 #define SBPS_STRETCH 0x08000000
 
+// The standard keyboard indicator panes.
+#define ID_INDICATOR_EXT 0xE700
+#define ID_INDICATOR_CAPS 0xE701
+#define ID_INDICATOR_NUM 0xE702
+#define ID_INDICATOR_SCRL 0xE703
+
 class CToolBar : public CControlBar {
   DECLARE_DYNAMIC(CToolBar)
 

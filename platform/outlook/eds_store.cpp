@@ -65,6 +65,14 @@ void SetMembers(EContact* contact, const std::vector<std::string>& members) {
 
 }  // namespace
 
+bool ContactFromVcard(const std::string& vcard, EdsContact* out) {
+  EContact* contact = e_contact_new_from_vcard(vcard.c_str());
+  if (!contact) return false;
+  *out = FromContact(contact);
+  g_object_unref(contact);
+  return true;
+}
+
 struct EdsStore::Impl {
   ESourceRegistry* registry = nullptr;
   std::map<std::string, EBookClient*> clients;

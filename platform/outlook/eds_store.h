@@ -19,6 +19,10 @@ struct EdsContact {
   std::vector<std::string> members;  // of a list: the member contacts' uids
 };
 
+// One contact as the service keeps it (its vCard text) mapped as the store maps it; false when the
+// text gives no contact.
+bool ContactFromVcard(const std::string& vcard, EdsContact* out);
+
 class EdsStore {
  public:
   ~EdsStore();

@@ -346,7 +346,8 @@ class ContactItem final : public Counted<_ContactItem> {
     if (saved_) {
       EdsContact current;
       if (!s_->store->Get(parent_.book, contact_.uid, &current, &error)) return OL_E_NOT_FOUND;
-      return s_->store->Modify(parent_.book, contact_, &error) ? S_OK : E_FAIL;
+      if (!s_->store->Modify(parent_.book, contact_, &error)) return E_FAIL;
+      return Reread();
     }
     if (!Exists(*s_, parent_)) return OL_E_NOT_FOUND;
     std::string uid = s_->store->Add(parent_.book, contact_, &error);
@@ -360,7 +361,7 @@ class ContactItem final : public Counted<_ContactItem> {
       list.members.push_back(uid);
       if (!s_->store->Modify(parent_.book, list, &error)) return E_FAIL;
     }
-    return S_OK;
+    return Reread();
   }
   HRESULT Delete() override {
     std::string error;
@@ -378,6 +379,14 @@ class ContactItem final : public Counted<_ContactItem> {
   }
 
  private:
+  // After a save the item reads what the service keeps (it trims numbers and names, for one).
+  HRESULT Reread() {
+    std::string error;
+    EdsContact stored;
+    if (!s_->store->Get(parent_.book, contact_.uid, &stored, &error)) return OL_E_NOT_FOUND;
+    contact_ = stored;
+    return S_OK;
+  }
   static HRESULT Put(std::string* field, BSTR text) {
     *field = Narrow(text);
     return S_OK;

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -135,7 +139,66 @@ bool CardFolder::Exists() const {
   return std::filesystem::is_directory(dir_, ec);
 }
 
-std::vector<StoredCard> CardFolder::Load() const {
+namespace {
+
+// Cards as last parsed, by path, with the file's identity when it was read: a listing opens every
+// entry, and each open looks the folder through again, so a file is parsed again only when it
+// changed (another inode, size or modification time).
+struct ParsedFile {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  std::shared_ptr<const Vcard> card;  // null: the file holds no card
+};
+std::mutex g_parsed_lock;
+std::map<std::string, ParsedFile> g_parsed;
+
+bool SameFile(const ParsedFile& f, const struct stat& st) {
+  return f.dev == st.st_dev && f.ino == st.st_ino && f.size == st.st_size && f.mtime.tv_sec == st.st_mtim.tv_sec &&
+         f.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The card of a file, parsed or as parsed before; null when the file holds none.
+std::shared_ptr<const Vcard> ReadCard(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_parsed_lock);
+    auto it = g_parsed.find(path);
+    if (it != g_parsed.end() && SameFile(it->second, st)) return it->second.card;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream data;
+  data << in.rdbuf();
+  auto card = std::make_shared<Vcard>();
+  std::string error;
+  std::shared_ptr<const Vcard> result;
+  if (in && ParseVcard(data.str(), card.get(), &error)) result = card;
+  // Only a file that stayed the same while it was read is remembered.
+  struct stat after;
+  if (stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
+      after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
+    ParsedFile parsed;
+    parsed.dev = st.st_dev;
+    parsed.ino = st.st_ino;
+    parsed.size = st.st_size;
+    parsed.mtime = st.st_mtim;
+    parsed.card = result;
+    std::lock_guard<std::mutex> lock(g_parsed_lock);
+    g_parsed[path] = parsed;
+  }
+  return result;
+}
+
+std::string UidOf(const Vcard& card, const std::string& file) {
+  std::string uid = card.Text("UID");
+  return uid.empty() ? "file:" + file : uid;
+}
+
+}  // namespace
+
+std::vector<std::string> CardFolder::CardFiles() const {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
@@ -144,27 +207,29 @@ std::vector<StoredCard> CardFolder::Load() const {
       names.push_back(name);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<StoredCard> CardFolder::Load() const {
   std::vector<StoredCard> cards;
-  for (const std::string& name : names) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream data;
-    data << in.rdbuf();
-    StoredCard stored;
-    std::string error;
-    if (!in || !ParseVcard(data.str(), &stored.card, &error)) continue;
-    stored.file = name;
-    stored.uid = stored.card.Text("UID");
-    if (stored.uid.empty()) stored.uid = "file:" + name;
-    bool seen = std::any_of(cards.begin(), cards.end(), [&](const StoredCard& c) { return SameUid(c.uid, stored.uid); });
-    if (!seen) cards.push_back(std::move(stored));
+  std::set<std::string> seen;  // identities as SameUid compares them
+  for (const std::string& name : CardFiles()) {
+    std::shared_ptr<const Vcard> card = ReadCard(dir_ + "/" + name);
+    if (!card) continue;
+    std::string uid = UidOf(*card, name);
+    if (seen.insert(StripUrn(uid)).second) cards.push_back({name, uid, *card});
   }
   return cards;
 }
 
 bool CardFolder::Find(const std::string& uid, StoredCard* out) const {
-  for (StoredCard& card : Load()) {
-    if (SameUid(card.uid, uid)) {
-      *out = std::move(card);
+  // Files in the order Load reads them: the first card with the identity is the entry.
+  for (const std::string& name : CardFiles()) {
+    std::shared_ptr<const Vcard> card = ReadCard(dir_ + "/" + name);
+    if (!card) continue;
+    std::string found = UidOf(*card, name);
+    if (SameUid(found, uid)) {
+      *out = {name, found, *card};
       return true;
     }
   }

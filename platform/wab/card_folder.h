@@ -57,6 +57,9 @@ class CardFolder {
   std::string NewFileName(const std::string& uid) const;
 
  private:
+  // The names of the folder's card files, sorted.
+  std::vector<std::string> CardFiles() const;
+
   std::string dir_;
 };
 

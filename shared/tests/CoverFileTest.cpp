@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tools/testmain/vx_test.h"
 
@@ -137,6 +139,134 @@ TEST(CoverFile, WriterRefusesWhatNoReaderTakes) {
   CoverPage read;
   ASSERT_TRUE(ParseCoverPage(bytes, &read));
   EXPECT_EQ(read, page);
+}
+
+// No record of any type is longer than a text record with its 1400 bytes: a fixed or unknown
+// record claiming more is damage, not something to skip over.
+TEST(CoverFile, NoRecordLongerThanTheLongestText) {
+  Bytes big_font = kFont;
+  big_font[2] = uint8_t(1419 & 0xFF), big_font[3] = uint8_t(1419 >> 8);
+  Bytes pad(1419 - 36, 0);
+  for (const Bytes& bytes : {big_font + pad, Header(9, 2000) + Bytes(1996, 0)}) {
+    CoverPage page;
+    std::string error;
+    EXPECT_FALSE(ParseCoverPage(bytes, &page, &error));
+    EXPECT_NE(error.find("exceeds the 1418 bytes"), std::string::npos) << error;
+  }
+  CoverPage page;
+  EXPECT_TRUE(ParseCoverPage(Header(5, 1418) + Bytes(14, 0) + Bytes(1399, 't') + Bytes{0}, &page));
+}
+
+TEST(CoverFile, OffsetsOfTheRecordsAndOfTheirEnd) {
+  CoverPage page;
+  std::vector<size_t> offsets;
+  ASSERT_TRUE(ParseCoverPage(kLogo + kFont + Header(9, 6) + Bytes{1, 2} + kText + Header(0, 0) + kLine, &page,
+                             nullptr, &offsets));
+  EXPECT_EQ(offsets, (std::vector<size_t>{0, 21, 63, 85}));  // the unknown record has no entry
+  EXPECT_FALSE(ParseCoverPage(kLine + Header(3, 26), &page, nullptr, &offsets));
+  EXPECT_EQ(offsets, (std::vector<size_t>{0, 20})) << "the bad record is where the records end";
+}
+
+class CoverFiles : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) { return vx::test::Root() + "/" + name; }
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return Path(name);
+  }
+  Bytes Get(const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(CoverFiles, WriteLogoRecordSetsTheOneLogoRecordAndCopiesTheRest) {
+  const Bytes body = kFont + kRect + kLine + kText;
+  Put("plain.pg", body);
+  // A new record in front: an 8-character path gives length 21 and the box 0, 1078, 0, 0.
+  ASSERT_EQ(WriteLogoRecord(Path("plain.pg"), Path("a.qvc"), "logo.tif"), kLogoWritten);
+  EXPECT_EQ(Get("a.qvc"), kLogo + body);
+  // An existing record keeps its box and gets the new path; done again, still one logo record.
+  Put("boxed.pg", Header(1, 16) + Bytes{10, 0, 20, 0, 30, 0, 40, 0} + Str("old") + body);
+  ASSERT_EQ(WriteLogoRecord(Path("boxed.pg"), Path("b.qvc"), "first.tif"), kLogoWritten);
+  ASSERT_EQ(WriteLogoRecord(Path("b.qvc"), Path("c.qvc"), "second.tif"), kLogoWritten);
+  EXPECT_EQ(Get("c.qvc"), (Header(1, 23) + Bytes{10, 0, 20, 0, 30, 0, 40, 0} + Str("second.tif") + body));
+  // An empty path leaves an empty logo record, or, with none, an unchanged copy.
+  ASSERT_EQ(WriteLogoRecord(Path("boxed.pg"), Path("d.qvc"), ""), kLogoWritten);
+  EXPECT_EQ(Get("d.qvc"), (Header(1, 13) + Bytes{10, 0, 20, 0, 30, 0, 40, 0} + Bytes{0} + body));
+  ASSERT_EQ(WriteLogoRecord(Path("plain.pg"), Path("e.qvc"), ""), kLogoWritten);
+  EXPECT_EQ(Get("e.qvc"), body);
+
+  // Sources shorter than a logo record's head (an empty file is a valid cover page): only what was
+  // read is copied, never bytes of an earlier buffer.
+  for (size_t size : {0u, 3u, 11u, 12u}) {
+    const Bytes source(kRect.begin(), kRect.begin() + std::ptrdiff_t(size));
+    Put("short.pg", source);
+    ASSERT_EQ(WriteLogoRecord(Path("short.pg"), Path("s.qvc"), "logo.tif"), kLogoWritten) << size;
+    EXPECT_EQ(Get("s.qvc"), kLogo + source) << size;
+    ASSERT_EQ(WriteLogoRecord(Path("short.pg"), Path("t.qvc"), ""), kLogoWritten) << size;
+    EXPECT_EQ(Get("t.qvc"), source) << size;
+  }
+  // A logo record too short for its box ends after the box: its bytes are never copied as records.
+  Put("stub.pg", Header(1, 6) + Bytes{1, 0, 2, 0, 3, 0, 4, 0} + kLine);
+  ASSERT_EQ(WriteLogoRecord(Path("stub.pg"), Path("u.qvc"), "x"), kLogoWritten);
+  EXPECT_EQ(Get("u.qvc"), (Header(1, 14) + Bytes{1, 0, 2, 0, 3, 0, 4, 0} + Str("x") + kLine));
+}
+
+TEST_F(CoverFiles, WriteLogoRecordFailures) {
+  Put("plain.pg", kFont);
+  Put("dest.qvc", Bytes{9, 9, 9});
+  EXPECT_EQ(WriteLogoRecord(Path("missing.pg"), Path("dest.qvc"), "logo.tif"), kLogoNoSource);
+  EXPECT_TRUE(Get("dest.qvc").empty()) << "the destination was created, and stays empty";
+  EXPECT_EQ(WriteLogoRecord(Path("plain.pg"), Path("no/such/folder/x.qvc"), "logo.tif"), kLogoNoDestination);
+  Put("dest.qvc", Bytes{9, 9, 9});
+  EXPECT_EQ(WriteLogoRecord(Path("plain.pg"), Path("dest.qvc"), std::string(100, 'p')), kLogoPathTooLong);
+  EXPECT_EQ(Get("dest.qvc"), (Bytes{9, 9, 9})) << "nothing written";
+}
+
+TEST_F(CoverFiles, LogoPathBoxAndSize) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int result;
+    std::string path;
+  } cases[] = {
+      {"logo record", kLogo + kFont, kLogoPathSet, "logo.tif"},
+      {"font first", kFont + kLogo, kLogoNone, ""},
+      {"empty path", Header(1, 13) + Bytes(8, 0) + Bytes{0}, kLogoNone, ""},
+      {"record of 12 bytes", Header(1, 12) + Bytes(8, 0), kLogoRecordShort, ""},
+      {"path cut by the end of the file", Header(1, 40) + Bytes(8, 0) + Bytes{'a', 'b'}, kLogoPathSet, "ab"},
+      {"empty file", Bytes{}, kLogoNone, ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = "stale";
+    EXPECT_EQ(ReadLogoPath(Put("case.pg", c.bytes), &path), c.result) << c.what;
+    EXPECT_EQ(path, c.path) << c.what;
+  }
+  std::string path = "stale";
+  EXPECT_EQ(ReadLogoPath(Path("missing.pg"), &path), kLogoNoFile);
+  EXPECT_EQ(path, "");
+
+  // The box, sign-extended; nothing without a logo record.
+  Put("box.pg", Header(1, 13) + Bytes{0x30, 0xF8, 0x36, 0x04, 0xE0, 0x10, 0xFF, 0x7F} + Bytes{0});
+  EXPECT_EQ(ReadLogoBox(Path("box.pg")), (CoverBox{-2000, 1078, 4320, 32767}));
+  EXPECT_EQ(ReadLogoBox(Put("font.pg", kFont)), CoverBox{});
+  EXPECT_EQ(ReadLogoBox(Path("missing.pg")), CoverBox{});
+
+  // The size counts the logo image that the file names, and nothing for one that is missing.
+  Put("image.tif", Bytes(1000, 1));
+  const std::string image = Path("image.tif");
+  Bytes with_logo = Header(1, int(13 + image.size())) + Bytes(8, 0) + Str(image) + kLine;
+  Put("job.qvc", with_logo);
+  EXPECT_EQ(GetCoverPageSize(Path("job.qvc")), with_logo.size() + 1000);
+  std::string windows_style = image;  // the client's own names may use the other separator
+  for (char& ch : windows_style)
+    if (ch == '/') ch = '\\';
+  Put("back.qvc", Header(1, int(13 + image.size())) + Bytes(8, 0) + Str(windows_style));
+  EXPECT_EQ(GetCoverPageSize(Path("back.qvc")), 13 + image.size() + 1000);
+  std::filesystem::remove(image);
+  EXPECT_EQ(GetCoverPageSize(Path("job.qvc")), with_logo.size());
+  EXPECT_EQ(GetCoverPageSize(Path("missing.pg")), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
@@ -37,6 +40,17 @@ inline bool XShowsSurface(Display* dpy, HWND top, WindowPictures* pictures) {
   if (PumpUntil(same, 10)) return true;
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   return PumpUntil(same, 10);
+}
+
+// Expects the X window of `top` to show its surface after a full repaint, and keeps what X shows
+// as the artefact `png`.
+inline void ExpectXShowsSurface(Display* dpy, HWND top, const std::string& png) {
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  WindowPictures pictures;
+  const bool same = XShowsSurface(dpy, top, &pictures);
+  ASSERT_FALSE(pictures.surface.empty()) << png << ": no X window appeared";
+  if (!pictures.x.empty()) SavePixelsPng(pictures.x, pictures.width, pictures.height, png);
+  EXPECT_TRUE(same) << png << ": " << FirstDifference(pictures.x, pictures.surface, pictures.width);
 }
 
 }  // namespace vx::xtest

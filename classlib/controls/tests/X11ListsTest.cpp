@@ -12,27 +12,10 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
-
-// Waits until the X window of `top` shows what its surface holds, then keeps its picture.
-void ShowsAsDrawn(Display* dpy, CWnd& top, const std::string& png) {
-  ::RedrawWindow(top.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const uint32_t id = VxHandleToUlong(top.m_hWnd);
-  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) << "no X window appeared";
-  const unsigned long xid = vx::user::X11WindowOf(id);
-  int w = 0, h = 0;
-  std::vector<uint32_t> want, got;
-  const bool same = vx::xtest::PumpUntil([&] {
-    want = vx::xtest::SurfacePixels(id, &w, &h);
-    got = vx::xtest::XWindowPixels(dpy, xid, w, h);
-    return !want.empty() && got == want;
-  });
-  vx::xtest::SavePixelsPng(got, w, h, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(got, want, w);
-}
 
 TEST(ListsOnX11, GridAndListBoxShowAsDrawn) {
   vx::xtest::Xvfb xvfb;
@@ -63,7 +46,7 @@ TEST(ListsOnX11, GridAndListBoxShowAsDrawn) {
     grid.SortColumn(0);
     grid.SetColumnEditable(TRUE, 1);
     ASSERT_NE(grid.EditCell(1, 1), nullptr);
-    ShowsAsDrawn(dpy, top, "x11_grid_list.png");
+    vx::xtest::ExpectXShowsSurface(dpy, top.m_hWnd, "x11_grid_list.png");
     grid.DestroyWindow();
     top.DestroyWindow();
   }
@@ -88,7 +71,7 @@ TEST(ListsOnX11, GridAndListBoxShowAsDrawn) {
     list.SetMRUMaxNumber(1);
     list.MoveItem(1, 0);
     list.SetCurSel(2);
-    ShowsAsDrawn(dpy, top, "x11_list_box.png");
+    vx::xtest::ExpectXShowsSurface(dpy, top.m_hWnd, "x11_list_box.png");
     list.DestroyWindow();
     top.DestroyWindow();
   }

@@ -11,27 +11,10 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
-
-void ShowsAsDrawn(Display* dpy, HWND window, const std::string& png) {
-  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  vx::user::PumpPendingMessages();
-  uint32_t top = VxHandleToUlong(window);
-  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(top) != 0; })) << "no X window appeared";
-  unsigned long xid = vx::user::X11WindowOf(top);
-  int w = 0, h = 0;
-  std::vector<uint32_t> want, got;
-  bool same = vx::xtest::PumpUntil([&] {
-    want = vx::xtest::SurfacePixels(top, &w, &h);
-    got = vx::xtest::XWindowPixels(dpy, xid, w, h);
-    return got == want;
-  });
-  vx::xtest::SavePixelsPng(got, w, h, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(got, want, w);
-}
 
 TEST(StateOnX11, ATiledDialogAndALayoutAtTwoSizesShowAsDrawn) {
   vx::xtest::Xvfb xvfb;
@@ -46,7 +29,7 @@ TEST(StateOnX11, ATiledDialogAndALayoutAtTwoSizesShowAsDrawn) {
     CWKDIB image = vx::classlib::test::Gradient(64, 48);
     CWKBackgroundPainterOrganizer organizer;
     for (CWnd* w : {&dialog, &left, &right}) ASSERT_TRUE(organizer.Attach(w, &image, CWKBackgroundPainter::Tile, WKBP_CLASS_BRUSH, &dialog));
-    ShowsAsDrawn(dpy, dialog.m_hWnd, "x11_background_painter_tiled_dialog.png");
+    vx::xtest::ExpectXShowsSurface(dpy, dialog.m_hWnd, "x11_background_painter_tiled_dialog.png");
 
     // The children in colours of their own, so their places show.
     organizer.Detach(&left, FALSE);
@@ -61,9 +44,9 @@ TEST(StateOnX11, ATiledDialogAndALayoutAtTwoSizesShowAsDrawn) {
     layout.SetConstraint(2, WKLM_TOP, WKLM_SAME_EDGE, 20);
     layout.SetConstraint(2, WKLM_RIGHT | WKLM_BOTTOM, WKLM_SAME_EDGE, -20);
     dialog.SetWindowPos(nullptr, 0, 0, 480, 300, SWP_NOMOVE | SWP_NOZORDER);
-    ShowsAsDrawn(dpy, dialog.m_hWnd, "x11_layout_manager_480x300.png");
+    vx::xtest::ExpectXShowsSurface(dpy, dialog.m_hWnd, "x11_layout_manager_480x300.png");
     dialog.SetWindowPos(nullptr, 0, 0, 260, 160, SWP_NOMOVE | SWP_NOZORDER);
-    ShowsAsDrawn(dpy, dialog.m_hWnd, "x11_layout_manager_260x160.png");
+    vx::xtest::ExpectXShowsSurface(dpy, dialog.m_hWnd, "x11_layout_manager_260x160.png");
     organizer.Detach(nullptr, FALSE);
     dialog.DestroyWindow();
   }

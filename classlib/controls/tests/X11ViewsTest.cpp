@@ -12,7 +12,7 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
-#include "tools/xtest/window_pixels.h"
+#include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
 
 namespace {
@@ -31,24 +31,6 @@ class PageView : public CWKZoomView {
   void PostNcDestroy() override {}  // a member of the test, not deleted by its window
 };
 
-// Waits until the X window shows what the surface holds, then keeps its picture.
-template <class Hosted>
-void ShowsAsDrawn(Display* dpy, Hosted& h, const std::string& png) {
-  h.Paint();
-  uint32_t top = VxHandleToUlong(h.top.m_hWnd);
-  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return vx::user::X11WindowOf(top) != 0; })) << "no X window appeared";
-  unsigned long xid = vx::user::X11WindowOf(top);
-  int w = 0, hgt = 0;
-  std::vector<uint32_t> want, got;
-  bool same = vx::xtest::PumpUntil([&] {
-    want = vx::xtest::SurfacePixels(top, &w, &hgt);
-    got = vx::xtest::XWindowPixels(dpy, xid, w, hgt);
-    return got == want;
-  });
-  vx::xtest::SavePixelsPng(got, w, hgt, png);
-  EXPECT_TRUE(same) << png << ": " << vx::xtest::FirstDifference(got, want, w);
-}
-
 TEST(ViewsOnX11, ViewerAndZoomViewShowAsDrawn) {
   vx::xtest::Xvfb xvfb;
   std::string why;
@@ -60,19 +42,19 @@ TEST(ViewsOnX11, ViewerAndZoomViewShowAsDrawn) {
     h.view.InitializeImage(CSize(100, 100), CSize(10, 10));
     h.view.SetContentAlignment(4);
     h.view.SetZoomLevel(50);
-    ShowsAsDrawn(dpy, h, "x11_image_viewer_50_centred.png");
+    vx::xtest::ExpectXShowsSurface(dpy, h.top.m_hWnd, "x11_image_viewer_50_centred.png");
     h.view.SetZoomLevel(200);
     h.view.ScrollToDevicePosition(CPoint(150, 100));
-    ShowsAsDrawn(dpy, h, "x11_image_viewer_200_scrolled.png");
+    vx::xtest::ExpectXShowsSurface(dpy, h.top.m_hWnd, "x11_image_viewer_200_scrolled.png");
     h.view.SetZoomLevel(50);
     h.view.SendMessage(WM_COMMAND, ID_WKIMAGE_ROTATE_90, 0);
-    ShowsAsDrawn(dpy, h, "x11_image_viewer_rotated.png");
+    vx::xtest::ExpectXShowsSurface(dpy, h.top.m_hWnd, "x11_image_viewer_rotated.png");
   }
   {
     vx::classlib::test::Hosted<PageView> h;
     h.view.m_bCenter = TRUE;
     h.view.SetScrollSizes(MM_TEXT, CSize(120, 160), CSize(0, 0), CSize(0, 0));
-    ShowsAsDrawn(dpy, h, "x11_zoom_view_centred.png");
+    vx::xtest::ExpectXShowsSurface(dpy, h.top.m_hWnd, "x11_zoom_view_centred.png");
   }
   XCloseDisplay(dpy);
 }

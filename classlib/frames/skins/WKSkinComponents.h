@@ -6,6 +6,8 @@
 #include "classlib/frames/skins/WKDockbarSkin.h"
 #include "classlib/frames/skins/WKMiniFrameSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
+#include "classlib/frames/skins/WKStatusbarSkin.h"
+#include "classlib/frames/skins/WKTabSkin.h"
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
 class CWKSkinXP;
@@ -14,26 +16,14 @@ class CWKMenuSkin {
  public:
   virtual ~CWKMenuSkin() = default;
 };
-class CWKTabSkin {
- public:
-  virtual ~CWKTabSkin() = default;
-};
 class CWKShortcutBarSkin {
  public:
   virtual ~CWKShortcutBarSkin() = default;
 };
-class CWKStatusbarSkin {
- public:
-  virtual ~CWKStatusbarSkin() = default;
-};
 
 // The Classic look of each kind.
 class CWKMenuSkinClassic : public CWKMenuSkin {};
-class CWKTabSkinClassic : public CWKTabSkin {};
 class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
-class CWKStatusbarSkinClassic : public CWKStatusbarSkin {};
 
 class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKTabSkinXP : public CWKSkinXPComponent<CWKTabSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKStatusbarSkinXP : public CWKSkinXPComponent<CWKStatusbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

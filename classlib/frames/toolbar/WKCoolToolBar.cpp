@@ -112,6 +112,7 @@ void CWKCoolToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) 
 }
 
 LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT handled = 0; CustomizeWindowProc(message, wParam, lParam, &handled)) return handled;
   switch (message) {
     case WM_NCCALCSIZE:
       if (m_bCool) {
@@ -134,6 +135,7 @@ LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWKCoolToolBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (message == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (OnCustomizeNotify(hdr, pResult)) return TRUE;
     if (hdr->code == NM_CUSTOMDRAW) {
       LRESULT result = CDRF_DODEFAULT;
       GetToolbarSkin()->OnCustomDraw(hdr, &result, this);

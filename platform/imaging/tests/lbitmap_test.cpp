@@ -7,6 +7,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -236,6 +237,51 @@ TEST(LBitmap, ColourReduction) {
     EXPECT_LE(mono.GetColorCount(), 2);
   }
   EXPECT_EQ(bmp.ColorRes(12, 0), IMG_ERROR_INV_PARAMETER);
+}
+
+// Grey keeps luminance (ITU-R 601 weights, as a photo's grey is judged); the average filter is
+// checked against a direct mean over the clamped square, and smooths a hard edge without moving it.
+TEST(LBitmap, GreyAndAverageFilter) {
+  LBitmap bmp;
+  ASSERT_EQ(bmp.Create(9, 7, 24), IMG_SUCCESS);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) bmp.PutPixelColor(y, x, RGB((x * 29 + y * 7) & 0xFF, (x * y * 13) & 0xFF, x < 4 ? 0 : 255));
+  LBitmap grey;
+  grey.Copy(bmp);
+  ASSERT_EQ(grey.GrayScale(8), IMG_SUCCESS);
+  EXPECT_EQ(grey.GetBitsPerPixel(), 8);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) {
+      COLORREF c = bmp.GetPixelColor(y, x), g = grey.GetPixelColor(y, x);
+      int luma = (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000;
+      EXPECT_EQ(g, RGB(luma, luma, luma)) << x << "," << y;
+    }
+  EXPECT_EQ(grey.GrayScale(4), IMG_ERROR_INV_PARAMETER);
+
+  for (int dim : {3, 5}) {
+    LBitmap smooth;
+    smooth.Copy(bmp);
+    ASSERT_EQ(smooth.AverageFilter(dim), IMG_SUCCESS);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        int sum[3] = {};
+        for (int dy = -dim / 2; dy <= dim / 2; ++dy)
+          for (int dx = -dim / 2; dx <= dim / 2; ++dx) {
+            COLORREF c = bmp.GetPixelColor(std::clamp(y + dy, 0, 6), std::clamp(x + dx, 0, 8));
+            sum[0] += GetRValue(c), sum[1] += GetGValue(c), sum[2] += GetBValue(c);
+          }
+        // Rows then columns round twice, so a channel may be one off the exact mean.
+        COLORREF got = smooth.GetPixelColor(y, x);
+        int n = dim * dim;
+        EXPECT_NEAR(GetRValue(got), double(sum[0]) / n, 1.0) << dim << ": " << x << "," << y;
+        EXPECT_NEAR(GetGValue(got), double(sum[1]) / n, 1.0);
+        EXPECT_NEAR(GetBValue(got), double(sum[2]) / n, 1.0);
+      }
+  }
+  for (int bad : {0, 1, 2, 4}) EXPECT_EQ(bmp.AverageFilter(bad), IMG_ERROR_INV_PARAMETER) << bad;
+  LBitmap none;
+  EXPECT_EQ(none.AverageFilter(3), IMG_ERROR_NO_BITMAP);
+  EXPECT_EQ(none.GrayScale(8), IMG_ERROR_NO_BITMAP);
 }
 
 TEST(LBitmap, Geometry) {

@@ -254,6 +254,10 @@ void MadeHereSeenThere(Model& m) {
   CHECK_EQ(lists.size(), 1u);
   if (lists.size() == 1) CHECK_EQ(Name(lists[0]), std::string("Team"));
   for (MAPIFolder* f : lists) f->Release();
+  // After saving, the item reads the number as the service keeps it (trimmed).
+  _ContactItem* cy = AddItem(book, "Cy", "", " +49 30 3333 ");
+  CHECK_EQ(Fields(cy), std::string("Cy||+49 30 3333"));
+  cy->Release();
   // A change made here is read there.
   BSTR fax = vx::com::MakeBstr("+49 30 1112");
   ann->put_HomeFaxNumber(fax);

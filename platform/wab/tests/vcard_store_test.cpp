@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "platform/wab/tests/wab_support.h"
@@ -259,6 +261,36 @@ TEST(VcardStore, ReadOnlyFolderAndCard) {
   EXPECT_EQ(Dump(b), listing);
   EXPECT_EQ(listing, "list Team\n  > Ann\nuser Ann|B|\nuser Kurt|Old Co|111\n");
   chmod(Folder().c_str(), 0755);
+}
+
+TEST(VcardStore, AFileChangedInPlaceIsReadAgain) {
+  // Same size, same inode: only the modification time tells the change.
+  WriteFiles(Folder(), {{"ann.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:ann\r\nEND:VCARD\r\n"},
+                        {"bob.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nUID:ann\r\nEND:VCARD\r\n"}});
+  OpenedBook b(Folder());
+  ASSERT_EQ(b.RootRows().size(), 1u) << "of two cards with one identity the first is the entry";
+  EXPECT_EQ(b.RootRows()[0].name, "Ann");
+  struct stat before {};
+  stat((Folder() + "/ann.vcf").c_str(), &before);
+  {
+    std::ofstream out(Folder() + "/ann.vcf", std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(29);  // over "Ann" after "FN:"
+    out << "Cyd";
+  }
+  struct timespec later[2] = {before.st_atim, before.st_mtim};
+  later[1].tv_nsec = (later[1].tv_nsec + 1) % 1000000000;
+  utimensat(AT_FDCWD, (Folder() + "/ann.vcf").c_str(), later, 0);
+  std::vector<Entry> rows = b.RootRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Cyd");
+  IUnknown* object = b.Open("ann");
+  EXPECT_EQ(b.Text(static_cast<IMAPIProp*>(object), PR_DISPLAY_NAME), "Cyd");
+  object->Release();
+  // Gone from the folder, gone from the book.
+  std::filesystem::remove(Folder() + "/ann.vcf");
+  rows = b.RootRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Bob");
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "client/records/tests/PhoneBookFixture.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
+#include "platform/wab/address_book.h"
+#include "platform/wab/provision.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+
+namespace fs = std::filesystem;
+
+void PhoneBookFixture::InstallAddressBook(bool makeFolder) {
+  std::string error;
+  ASSERT_TRUE(vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, VX_WAB_PROGRAM, &error)) << error;
+  folder_ = vx::wab::DefaultBookFolder();
+  if (makeFolder) fs::create_directories(folder_);
+}
+
+void PhoneBookFixture::WriteCard(const std::string& file, const std::string& uid, const std::string& name,
+                                 const std::string& fax, const std::string& company) {
+  std::ofstream out(folder_ + "/" + file, std::ios::binary);
+  out << "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" << uid << "\r\nFN:" << name << "\r\n";
+  if (!company.empty()) out << "ORG:" << company << "\r\n";
+  if (!fax.empty()) out << "TEL;TYPE=home,fax:" << fax << "\r\n";
+  out << "END:VCARD\r\n";
+}
+
+void PhoneBookFixture::WriteGroup(const std::string& file, const std::string& uid, const std::string& name,
+                                  const std::vector<std::string>& memberUids) {
+  std::ofstream out(folder_ + "/" + file, std::ios::binary);
+  out << "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:" << uid << "\r\nFN:" << name << "\r\n";
+  for (const std::string& member : memberUids) out << "MEMBER:" << member << "\r\n";
+  out << "END:VCARD\r\n";
+}
+
+std::vector<std::string> PhoneBookFixture::Oracle() {
+  int status = 0;
+  std::string out = vx::test::RunCommand(
+      "/usr/bin/python3 " + vx::test::SourcePath("client/records/tests/card_oracle.py") + " '" + folder_ + "'", status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> lines;
+  std::stringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::map<std::string, std::string> PhoneBookFixture::Snapshot() {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    struct stat st {};
+    stat(entry.path().c_str(), &st);
+    files[entry.path().filename().string()] =
+        bytes.str() + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+void SaveWindowArtefact(HWND window, const std::string& name) {
+  const char* build = getenv("VX_BUILD_DIR");
+  const std::string dir = std::string(build ? build : ".") + "/test-artefacts";
+  fs::create_directories(dir);
+  vx::user::PumpPendingMessages();
+  EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str()));
+}
+
+int DarkPixelsIn(HWND window, int controlId) {
+  vx::user::PumpPendingMessages();
+  RECT outer, inner;
+  GetWindowRect(window, &outer);
+  GetWindowRect(GetDlgItem(window, controlId), &inner);
+  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
+  if (!surface) return -1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, surface);
+  int dark = 0;
+  for (int y = inner.top - outer.top; y < inner.bottom - outer.top; ++y)
+    for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) ++dark;
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return dark;
+}
+
+std::vector<std::string> Describe(const std::vector<Contact>& entries) {
+  std::vector<std::string> out;
+  for (const Contact& c : entries)
+    out.push_back(c.IsGroup() ? "group:" + c.GetName().str()
+                              : c.GetName().str() + "|" + c.GetCompany().str() + "|" + c.GetFaxNumber().str());
+  return out;
+}
+
+std::vector<std::string> Describe(const std::vector<PhoneBookFolder>& folders) {
+  std::vector<std::string> out;
+  for (const PhoneBookFolder& f : folders)
+    out.push_back(std::to_string(f.GetDepth()) + ":" + f.GetName().str() + (f.GetHidden() ? " (hidden)" : ""));
+  return out;
+}
+
+Contact Named(const std::vector<Contact>& entries, const std::string& name) {
+  for (const Contact& c : entries)
+    if (c.GetName().str() == name) return c;
+  ADD_FAILURE() << "no entry named " << name;
+  return Contact();
+}
+
+PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::string& name) {
+  for (const PhoneBookFolder& f : folders)
+    if (f.GetName().str() == name) return f;
+  ADD_FAILURE() << "no folder named " << name;
+  return PhoneBookFolder();
+}
+
+int RunAsNobody(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0))
+      _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace vx::client::testing

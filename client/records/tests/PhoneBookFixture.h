@@ -1,0 +1,54 @@
+// What the phone book tests stand on: the client's application and resources with its message
+// boxes recorded (ClientFixture), the address book installed as the client finds it, cards
+// written straight into its folder, and the folder read back by other tools.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/core/tests/ClientFixture.h"
+#include "client/records/Contact.h"
+#include "client/records/PhoneBookFolder.h"
+
+namespace vx::client::testing {
+
+class PhoneBookFixture : public ClientFixture {
+ protected:
+  // Installs the address book (library and program) and makes its folder, empty.
+  void InstallAddressBook(bool makeFolder = true);
+  const std::string& Folder() const { return folder_; }
+
+  // Cards written as another tool would (vCard 4.0), into <folder>/<file>.
+  void WriteCard(const std::string& file, const std::string& uid, const std::string& name, const std::string& fax,
+                 const std::string& company = "");
+  void WriteGroup(const std::string& file, const std::string& uid, const std::string& name,
+                  const std::vector<std::string>& memberUids);
+
+  // The folder as khard and python3-vobject read it (see card_oracle.py), one line each.
+  std::vector<std::string> Oracle();
+  // Every file of the folder with its bytes and modification time.
+  std::map<std::string, std::string> Snapshot();
+
+  std::string folder_;
+};
+
+// Saves the window's surface as a PNG under <build>/test-artefacts.
+void SaveWindowArtefact(HWND window, const std::string& name);
+// Pixels darker than mid grey inside a control of a top-level window, as painted.
+int DarkPixelsIn(HWND window, int controlId);
+
+// Records as short texts: "group:<name>" or "<name>|<company>|<fax>".
+std::vector<std::string> Describe(const std::vector<Contact>& entries);
+// Folders as "<depth>:<name>", with " (hidden)" when hidden.
+std::vector<std::string> Describe(const std::vector<PhoneBookFolder>& folders);
+// The record of `entries` with this name; fails the test when there is none.
+Contact Named(const std::vector<Contact>& entries, const std::string& name);
+PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::string& name);
+
+// Runs `body` in a child process as uid and gid 65534 (when this process may change them), so
+// writes that file modes forbid are refused even for a privileged user; its exit code.
+int RunAsNobody(const std::function<int()>& body);
+
+}  // namespace vx::client::testing
