@@ -184,6 +184,7 @@ void CWKDragDockContext::DrawFeedback() {
   m_rectShown = rect;
   m_sizeShown = size;
   m_bShownFloating = floating;
+  m_outline.Show(rect, size.cx, floating);
 }
 
 void CWKDragDockContext::CancelDrag() {
@@ -202,6 +203,7 @@ void CWKDragDockContext::CancelDrag() {
     m_hDrawDC = nullptr;
   }
   m_rectShown.SetRectEmpty();
+  m_outline.Hide();
   if (::GetCapture() == m_pBar->m_hWnd) ::ReleaseCapture();
   if (m_bLocked) ::LockWindowUpdate(nullptr);
   m_bLocked = FALSE;

@@ -3,6 +3,7 @@
 // the row makes room for it, or floats.
 #pragma once
 
+#include "classlib/frames/docking/WKDragOutline.h"
 #include "platform/mfc/mfc.h"
 
 class CWKSizeDockBar;
@@ -35,6 +36,8 @@ class CWKDragDockContext : public CDockContext {
   CRect m_rectShown;
   BOOL m_bShownFloating = FALSE;
   CSize m_sizeShown;
+  // The same outline as windows, for screens that show windows only.
+  CWKDragOutline m_outline;
 
  protected:
   HDC m_hDrawDC = nullptr;

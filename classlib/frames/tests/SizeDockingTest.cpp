@@ -495,6 +495,31 @@ TEST_F(SizeDrag, ALongBarDragsWithAThirdOfTheWidth) {
   EXPECT_FALSE(row[0]->IsFloating()) << "an abandoned drag changes nothing";
 }
 
+TEST_F(SizeDrag, OutlineWindowsFrameTheFeedbackWhileDragging) {
+  auto row = Row(2);
+  CWKDragDockContext* ctx = context(row[1]);
+  CRect r = Screen(row[1]);
+  CPoint start(r.left + 30, r.top + 20);
+  std::vector<CRect> edges;
+  CRect shown;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    shown = ctx->m_rectShown;
+    for (int i = 0; i < 4; ++i) {
+      HWND e = ctx->m_outline.Edge(i);
+      if (e && ::IsWindowVisible(e)) edges.push_back(Screen(CWnd::FromHandle(e)));
+    }
+    return IDCANCEL;
+  });
+  ctx->StartDrag(start);
+  vx::user::SetModalTestHook(nullptr);
+  ASSERT_EQ(edges.size(), 4u);
+  CRect around = edges[0];
+  for (const CRect& e : edges) ::UnionRect(&around, &around, &e);
+  EXPECT_EQ(around, shown);
+  EXPECT_EQ(edges[0].Height(), 1) << "the docking outline is one pixel";
+  EXPECT_EQ(ctx->m_outline.Edge(0), nullptr) << "gone with the drag";
+}
+
 TEST_F(SizeDrag, EscapeRightButtonAndQuitCancel) {
   auto row = Row(2);
   struct Case {
