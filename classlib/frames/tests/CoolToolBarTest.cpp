@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classlib/controls/WKBitmapButton.h"
+#include "classlib/frames/tests/FramesTestBundle.h"
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
 #include "classlib/frames/tests/SurfacePixels.h"
@@ -18,11 +19,7 @@ class CoolToolBar : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::user::SetScreenSizeForTesting(1024, 768);
-    std::string path = VX_FRAMES_TEST_BUNDLE_DIR;
-    if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
-    setenv("VX_MODULE_PATH", path.c_str(), 1);
-    InitCommonControls();
-    HINSTANCE module = LoadLibraryA("vxframestest");
+    HINSTANCE module = vx::frames::test::LoadFramesTestBundle();
     ASSERT_NE(module, nullptr);
     AfxSetResourceHandle(module);
     ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
