@@ -192,6 +192,7 @@ BOOL CWKSound::StartOnDevice() {
   DWORD bytes = 0;
   if (!FindWaveChunks(m_pData, m_nDataSize, &m_format, &samples, &bytes)) return FALSE;
   CWKSoundWnd::Get();  // the sink exists before the first notice can come
+  m_bStopNotice = FALSE;
   {
     std::lock_guard<std::mutex> guard(g_liveLock);
     m_token = RegisterLocked(this, m_token);
@@ -232,14 +233,25 @@ BOOL CWKSound::Play(BOOL loop, BOOL throughDevice) {
   return StartOnDevice();
 }
 
+// A play stopped on the device ends as one that ran out does: its owner hears 0x8098 from the
+// sink. The device's own notices of the stopped play are stale from here on.
 void CWKSound::Stop() {
   if (!m_bPlaying) return;
   m_bPlaying = FALSE;
+  const bool on_device = m_hDevice != nullptr;
   if (m_hDevice) {
     waveOutPause(m_hDevice);
     CloseDevice();
   }
   PlaySoundA(nullptr, nullptr, 0);
+  if (on_device && m_hOwner) {
+    {
+      std::lock_guard<std::mutex> guard(g_liveLock);
+      m_token = RegisterLocked(this, m_token);
+    }
+    m_bStopNotice = TRUE;
+    ::PostMessageA(CWKSoundWnd::Get().GetSafeHwnd(), WKSOUND_BUFFER_DONE, WPARAM(m_token), 0);
+  }
 }
 
 void CWKSound::OnBufferDone(DWORD_PTR token) {
@@ -253,7 +265,13 @@ void CWKSound::OnBufferDone(DWORD_PTR token) {
   }
   // Sounds are made and destroyed on this thread, so the one found stays until we return to the
   // message loop, unless the owner deletes it from one of the messages sent below.
-  if (!sound->m_bPlaying) return;
+  if (!sound->m_bPlaying) {
+    if (sound->m_bStopNotice) {
+      sound->m_bStopNotice = FALSE;
+      if (sound->m_hOwner) ::SendMessageA(sound->m_hOwner, WKSOUND_DONE, 0, reinterpret_cast<LPARAM>(sound));
+    }
+    return;
+  }
   if (sound->m_hDevice && sound->m_hHeader) {
     waveOutUnprepareHeader(sound->m_hDevice, static_cast<LPWAVEHDR>(GlobalLock(sound->m_hHeader)), sizeof(WAVEHDR));
     GlobalUnlock(sound->m_hHeader);

@@ -79,6 +79,7 @@ class CWKSound : public CObject {
   UINT m_nSourceId = 0;
   CString m_strPath;
   DWORD_PTR m_token = 0;  // the key of this sound in the live-sound registry
+  BOOL m_bStopNotice = FALSE;  // stopped on the device: the owner is still to hear that it ended
 };
 
 // Finds the format and the samples of RIFF wave data; false when either is missing. Every size is

@@ -191,9 +191,11 @@ TEST_F(SoundOnDevice, ALoopTellsEachEndAndEndsOnlyWhenStopped) {
   EXPECT_GE(asked_, 3) << "asked before the first play and before each repeat";
   sound.Stop();
   EXPECT_FALSE(sound.IsPlaying());
+  EXPECT_TRUE(PumpUntil([&] { return done_ == 1; })) << "the stop ends the loop for its owner";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   vx::user::PumpPendingMessages();
-  EXPECT_EQ(done_, 0) << "a stopped sound has no end to tell";
+  EXPECT_EQ(done_, 1) << "once";
+  EXPECT_FALSE(sound.IsPlaying());
 }
 
 TEST_F(SoundOnDevice, TheOwnerMayRefuseThePlay) {
