@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "classlib/controls/WKSound.h"
+#include "platform/mfc/winapp.h"
 #include "platform/user/user.h"
 #include "platform/sound/tests/alsa_to_file.h"
 #include "tools/testmain/vx_test.h"
@@ -250,6 +251,33 @@ TEST(SoundArchive, FourFieldsForEveryKindAndNoModuleHandle) {
   in >> marker;
   EXPECT_EQ(marker, 0xC0FFEEu);
   EXPECT_FALSE(resource_sound.IsValid());
+}
+
+// A sound from the resources: stored without its module, it comes back from the program's
+// resource library.
+TEST_F(SoundOnDevice, ASoundFromTheResourcesComesBackFromTheResourceLibrary) {
+  setenv("VX_MODULE_PATH", VX_SOUND_TEST_BUNDLE_DIR, 1);
+  HMODULE bundle = LoadLibraryA("vxsoundtest");
+  ASSERT_NE(bundle, nullptr);
+  AfxSetResourceHandle(bundle);
+  CWKSound sound;
+  ASSERT_TRUE(sound.Create(7, bundle));
+  EXPECT_FALSE(sound.Create(8, bundle)) << "no such resource";
+  ASSERT_TRUE(sound.Create(7, bundle));
+  CMemFile memory;
+  {
+    CArchive out(&memory, CArchive::store);
+    sound.Serialize(out);
+  }
+  memory.SeekToBegin();
+  CArchive in(&memory, CArchive::load);
+  CWKSound loaded;
+  loaded.Serialize(in);
+  EXPECT_TRUE(loaded.IsValid());
+  sound.SetOwner(owner_);
+  ASSERT_TRUE(sound.Play());
+  EXPECT_TRUE(PumpUntil([&] { return done_ == 1; }));
+  EXPECT_EQ(asked_, 1) << "asked once before it played";
 }
 
 TEST_F(SoundOnDevice, SerializedSoundLoadsItsFileAgain) {
