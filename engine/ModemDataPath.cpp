@@ -174,7 +174,7 @@ void ModemDataPath::SetDataTimeouts() {
   } else {
     modem_.SetWriteTimeouts({10000, 75});
   }
-  modem_.Flush(0);
+  modem_.Flush(1);  // the input side
 }
 
 void ModemDataPath::RestoreTimeouts() {
