@@ -37,18 +37,25 @@ struct DamagedDrawing {
   std::string what;
 };
 
+// A class tag: true when it introduces a new class, whose name is then read.
+bool ReadClassTag(CArchive& ar, WORD* tag, std::string* name) {
+  ar >> *tag;
+  if (*tag != 0xFFFF) return false;
+  WORD schema = 0, length = 0;
+  ar >> schema >> length;
+  if (length > kMaxClassName) throw DamagedDrawing{"class name of " + std::to_string(length) + " bytes"};
+  name->assign(length, '\0');
+  if (ar.Read(name->data(), length) != length) throw DamagedDrawing{"class name cut short"};
+  return true;
+}
+
 // The archive's class and object counting, as far as a drawing uses it.
 class ObjectKinds {
  public:
   int ReadObjectKind(CArchive& ar) {
     WORD tag = 0;
-    ar >> tag;
-    if (tag == 0xFFFF) {
-      WORD schema = 0, length = 0;
-      ar >> schema >> length;
-      if (length > kMaxClassName) throw DamagedDrawing{"class name of " + std::to_string(length) + " bytes"};
-      std::string name(length, '\0');
-      if (ar.Read(name.data(), length) != length) throw DamagedDrawing{"class name cut short"};
+    std::string name;
+    if (ReadClassTag(ar, &tag, &name)) {
       int kind = kUnknownKind;
       for (int k = 0; k < 8; ++k)
         if (name == kClassNames[k]) kind = k;
@@ -159,13 +166,8 @@ bool DrawingCoverPage::Draw() {
 bool DrawingCoverPage::DrawEmbeddedObject(CArchive& ar, HDC dc, const RECT& box) {
   ReadRaw(ar, 8);
   WORD tag = 0;
-  ar >> tag;
-  if (tag == 0xFFFF) {
-    WORD schema = 0, length = 0;
-    ar >> schema >> length;
-    if (length > kMaxClassName) throw DamagedDrawing{"class name of " + std::to_string(length) + " bytes"};
-    ReadRaw(ar, length);
-  }
+  std::string item_class;
+  ReadClassTag(ar, &tag, &item_class);  // the client item's class: not used
   const std::vector<uint8_t> item = ReadRaw(ar, 22);
   const uint32_t size = uint32_t(item[18]) | uint32_t(item[19]) << 8 | uint32_t(item[20]) << 16 | uint32_t(item[21]) << 24;
   if (size > bytes_.size()) throw DamagedDrawing{"embedded object of " + std::to_string(size) + " bytes"};

@@ -86,40 +86,37 @@ class Snapshot : public KernelObject {
   size_t next_ = 0;
 };
 
-BOOL StepProcess(HANDLE snapshot, PROCESSENTRY32* entry, bool first) {
+// Fills `entry` from the snapshot's next entry (its first when `first`); false at the end.
+template <typename Entry, typename Fill>
+BOOL Step(HANDLE snapshot, Entry* entry, bool first, bool modules, Fill fill) {
   auto s = LookupHandleAs<Snapshot>(snapshot);
   if (!s) return FALSE;
   if (!entry || entry->dwSize < sizeof *entry) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const TableEntry* e = s->Step(first, false);
+  const TableEntry* e = s->Step(first, modules);
   if (!e) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
   entry->th32ProcessID = e->pid;
-  CopyCut(e->program, entry->szExeFile, sizeof entry->szExeFile);
+  fill(*e, entry);
   return TRUE;
 }
 
+BOOL StepProcess(HANDLE snapshot, PROCESSENTRY32* entry, bool first) {
+  return Step(snapshot, entry, first, false, [](const TableEntry& e, PROCESSENTRY32* out) {
+    CopyCut(e.program, out->szExeFile, sizeof out->szExeFile);
+  });
+}
+
 BOOL StepModule(HANDLE snapshot, MODULEENTRY32* entry, bool first) {
-  auto s = LookupHandleAs<Snapshot>(snapshot);
-  if (!s) return FALSE;
-  if (!entry || entry->dwSize < sizeof *entry) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const TableEntry* e = s->Step(first, true);
-  if (!e) {
-    SetLastError(ERROR_NO_MORE_FILES);
-    return FALSE;
-  }
-  entry->th32ProcessID = e->pid;
-  entry->hModule = kProgramOfProcess;
-  CopyCut(fs::path(e->program).filename().string(), entry->szModule, sizeof entry->szModule);
-  CopyCut(e->program, entry->szExePath, sizeof entry->szExePath);
-  return TRUE;
+  return Step(snapshot, entry, first, true, [](const TableEntry& e, MODULEENTRY32* out) {
+    out->hModule = kProgramOfProcess;
+    CopyCut(fs::path(e.program).filename().string(), out->szModule, sizeof out->szModule);
+    CopyCut(e.program, out->szExePath, sizeof out->szExePath);
+  });
 }
 
 }  // namespace

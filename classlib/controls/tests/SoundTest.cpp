@@ -100,6 +100,18 @@ TEST(WaveChunks, WalkFindsFormatAndDataPastPaddedChunks) {
   }
 }
 
+// Stores `sound` in an archive and loads `into` from it.
+void Reload(CWKSound& sound, CWKSound& into) {
+  CMemFile memory;
+  {
+    CArchive out(&memory, CArchive::store);
+    sound.Serialize(out);
+  }
+  memory.SeekToBegin();
+  CArchive in(&memory, CArchive::load);
+  into.Serialize(in);
+}
+
 class SoundOnDevice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,15 +276,8 @@ TEST_F(SoundOnDevice, ASoundFromTheResourcesComesBackFromTheResourceLibrary) {
   ASSERT_TRUE(sound.Create(7, bundle));
   EXPECT_FALSE(sound.Create(8, bundle)) << "no such resource";
   ASSERT_TRUE(sound.Create(7, bundle));
-  CMemFile memory;
-  {
-    CArchive out(&memory, CArchive::store);
-    sound.Serialize(out);
-  }
-  memory.SeekToBegin();
-  CArchive in(&memory, CArchive::load);
   CWKSound loaded;
-  loaded.Serialize(in);
+  Reload(sound, loaded);
   EXPECT_TRUE(loaded.IsValid());
   sound.SetOwner(owner_);
   ASSERT_TRUE(sound.Play());
@@ -283,15 +288,8 @@ TEST_F(SoundOnDevice, ASoundFromTheResourcesComesBackFromTheResourceLibrary) {
 TEST_F(SoundOnDevice, SerializedSoundLoadsItsFileAgain) {
   CWKSound sound;
   ASSERT_TRUE(sound.Create(wave_.c_str()));
-  CMemFile memory;
-  {
-    CArchive out(&memory, CArchive::store);
-    sound.Serialize(out);
-  }
-  memory.SeekToBegin();
-  CArchive in(&memory, CArchive::load);
   CWKSound loaded;
-  loaded.Serialize(in);
+  Reload(sound, loaded);
   EXPECT_TRUE(loaded.IsValid());
   EXPECT_EQ(loaded.GetFormat().nSamplesPerSec, 0u) << "the format is read when it plays";
 }
