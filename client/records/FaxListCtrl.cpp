@@ -152,6 +152,7 @@ void CFaxListCtrl::SetColumnVisible(DWORD bit, BOOL show) {
 }
 
 void CFaxListCtrl::AlignColumns(DWORD oldMask) {
+  if (!m_hWnd) return;  // InitGrid builds the columns once the window exists
   CWnd* header = GetHeaderCtrl();
   const int count = header ? int(header->SendMessage(HDM_GETITEMCOUNT)) : 0;
   int position = count - 1;
@@ -181,6 +182,10 @@ void CFaxListCtrl::AlignColumns(DWORD oldMask) {
 
 void CFaxListCtrl::InitGrid() {
   CWKGridList::InitGrid();
+  // Built from nothing: columns an owner set before are made again in their places.
+  while (CWnd* header = GetHeaderCtrl()) {
+    if (header->SendMessage(HDM_GETITEMCOUNT) <= 0 || !DeleteColumn(0)) break;
+  }
   AlignColumns(0);
 }
 
@@ -263,7 +268,7 @@ void CFaxListCtrl::DrawItem(LPDRAWITEMSTRUCT draw) {
     cell.bottom = draw->rcItem.bottom;
     cell.left += 6;
     cell.right -= 4;
-    COLORREF text = ::GetTextColor(draw->hDC);
+    COLORREF text = oldText;  // the colour the row began with, not the last column's
     bool bold = false;
     if (selected) {
       text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
