@@ -198,15 +198,7 @@ class ListControlEventReceive::Mailbox : public CWnd {
 
 struct ListControlEventReceive::Delivery {
   int ticket = 0;
-  LPVOID record = nullptr;
-  bool fromServer = false;  // fetched from the server (else the loader's own copy)
-  void Free() {
-    if (fromServer) {
-      FreeFaxServerRecord(record);
-    } else {
-      FreeFaxRecordCopy(record);
-    }
-  }
+  LPVOID record = nullptr;  // the loader's own copy
 };
 
 ListControlEventReceive::ListControlEventReceive()
@@ -221,7 +213,7 @@ ListControlEventReceive::~ListControlEventReceive() {
   MSG msg;
   while (mailbox->m_hWnd && PeekMessageA(&msg, mailbox->m_hWnd, Mailbox::kDelivered, Mailbox::kDelivered, PM_REMOVE)) {
     auto* delivery = reinterpret_cast<Delivery*>(msg.lParam);
-    delivery->Free();
+    FreeFaxRecordCopy(delivery->record);
     delete delivery;
   }
 }
@@ -272,33 +264,19 @@ void ListControlEventReceive::OnReceivedAdded(LPVOID record) {
     }
   }
   // No copy or no thread: the same work here and now.
-  if (RecordGet(record, fsr::kFe) == 0) {
-    if (g_printer) g_printer(record);
-    ServerRecord fetched;
-    CallFaxLogFind(fetched.out(), JobIdOf(record));
-    AddRecordKeepSelection(fetched ? fetched.get() : record);
-    return;
-  }
-  AddRecordKeepSelection(record);
+  if (RecordGet(record, fsr::kFe) == 0 && g_printer) g_printer(record);
+  AddArrived(record);
 }
 
-// On the loader thread: print and fetch, then hand the record to the UI thread, which alone
-// touches the list.
+// On the loader thread: print, then hand the record to the UI thread, which alone touches the
+// list. The fetch waits for the UI thread: the client library answers a call through a window of
+// the thread that registered, so a call from here would wait for a reply that never comes.
 void ListControlEventReceive::Load(ListControlEventReceive* self, int ticket, LPVOID copy,
                                    std::shared_ptr<std::atomic<bool>> cancelled) {
-  auto* delivery = new Delivery{ticket, copy, false};
-  if (RecordGet(copy, fsr::kFe) == 0 && !cancelled->load()) {
-    if (g_printer) g_printer(copy);
-    LPVOID fetched = nullptr;
-    if (!cancelled->load()) CallFaxLogFind(&fetched, JobIdOf(copy));
-    if (fetched) {
-      FreeFaxRecordCopy(copy);
-      delivery->record = fetched;
-      delivery->fromServer = true;
-    }
-  }
+  auto* delivery = new Delivery{ticket, copy};
+  if (RecordGet(copy, fsr::kFe) == 0 && !cancelled->load() && g_printer) g_printer(copy);
   if (cancelled->load() || !PostMessageA(self->mailbox->m_hWnd, Mailbox::kDelivered, 0, LPARAM(delivery))) {
-    delivery->Free();
+    FreeFaxRecordCopy(copy);
     delete delivery;
   }
 }
@@ -309,9 +287,15 @@ void ListControlEventReceive::Deliver(Delivery* delivery) {
     it->second.join();  // it posted as its last act
     loaders.erase(it);
   }
-  AddRecordKeepSelection(delivery->record);
-  delivery->Free();
+  AddArrived(delivery->record);
+  FreeFaxRecordCopy(delivery->record);
   delete delivery;
+}
+
+void ListControlEventReceive::AddArrived(LPVOID record) {
+  ServerRecord fetched;
+  if (RecordGet(record, fsr::kFe) == 0) CallFaxLogFind(fetched.out(), JobIdOf(record));
+  AddRecordKeepSelection(fetched ? fetched.get() : record);
 }
 
 void ListControlEventReceive::OnReceivedRemoved(LPVOID record) {

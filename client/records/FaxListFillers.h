@@ -134,6 +134,8 @@ class ListControlEventReceive : public FaxListFiller {
   class Mailbox;
   struct Delivery;
   void Deliver(Delivery* delivery);
+  // Lists a fax that arrived: as the server holds it now when it came without error.
+  void AddArrived(LPVOID record);
   static void Load(ListControlEventReceive* self, int ticket, LPVOID copy, std::shared_ptr<std::atomic<bool>> cancelled);
 
   DWORD printReceived = 1;
