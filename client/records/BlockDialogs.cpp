@@ -17,6 +17,7 @@ constexpr UINT kDescriptionCaption = 57406;
 constexpr UINT kDeleteCaption = 57379;
 constexpr UINT kDeleteQuestion = 57414;
 constexpr UINT kSaveFailed = 57450;
+constexpr UINT kSaveFailedCaption = 57355;  // the application's name
 // The help request (F1) a dialog receives; the window layer does not name it yet.
 constexpr UINT kHelpRequest = 0x0053;
 
@@ -33,6 +34,8 @@ BOOL BlockSourceDialog::OnInitDialog() {
   SenderIdEdit.SubclassDlgItem(kBlockIdEdit, this);
   DescriptionEdit.SubclassDlgItem(kBlockDescriptionEdit, this);
   CDialog::OnInitDialog();
+  SenderIdEdit.LimitText(kBlockIdMaxChars);
+  DescriptionEdit.LimitText(kBlockDescriptionMaxChars);
   SetWindowText(Title);
   return TRUE;
 }
@@ -156,7 +159,7 @@ void ManageBlockDialog::OnOK() {
   csvBlockList file = OpenList();
   if (!file.WriteAll(Entries)) {
     // Nothing is lost: the dialog stays open with the user's changes, the old file is kept.
-    ShowMessageBoxText(kDeleteCaption, Loaded(kSaveFailed), MB_ICONEXCLAMATION, 0);
+    ShowMessageBoxText(kSaveFailedCaption, Loaded(kSaveFailed), MB_ICONEXCLAMATION, 0);
     return;
   }
   CDialog::OnOK();
@@ -195,6 +198,8 @@ LRESULT ManageBlockDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
       }
       break;
+    case WM_INITMENUPOPUP:
+      return 0;  // the context menu's states are set when it opens; no command routing greys them
     case WM_TIMER:
       if (wParam == kBlockTestTimer) {
         KillTimer(kBlockTestTimer);
