@@ -80,13 +80,15 @@ void CFaxListCtrl::InsertRecord(LPCVOID record) {
   if (!copy) return;
   const DWORD id = DWORD(JobIdOf(record));
   auto it = records.find(id);
-  if (it != records.end()) {
+  const bool known = it != records.end();
+  if (known) {
     FreeFaxRecordCopy(it->second);
     it->second = copy;
   } else {
     records.emplace(id, copy);
   }
-  RebuildRows(LONG(id));
+  // A job new to the list has no row yet: no search through the rows, so a fill stays linear.
+  RebuildRows(LONG(id), known);
   if (GetSortColumn() != -1) SortColumn(GetSortColumn());
 }
 
@@ -189,23 +191,28 @@ void CFaxListCtrl::InitGrid() {
   AlignColumns(0);
 }
 
-void CFaxListCtrl::RebuildRows(LONG onlyJob) {
+void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
   if (records.empty()) return;
   const FaxListPreferences preferences = FaxListPreferences::Read();
   CWnd* header = GetHeaderCtrl();
   const int columns = header ? int(header->SendMessage(HDM_GETITEMCOUNT)) : 0;
-  for (const auto& [id, record] : records) {
-    if (onlyJob && DWORD(onlyJob) != id) continue;
-    int index = FindRowByJobId(LONG(id));
+  auto rebuild = [&](DWORD id, LPVOID record) {
+    int index = mayHaveRow ? FindRowByJobId(LONG(id)) : -1;
     if (index >= 0) DeleteItem(index);
-    if (!preferences.displayDeleted && IsFaxRecordDeleted(record)) continue;
+    if (!preferences.displayDeleted && IsFaxRecordDeleted(record)) return;
     if (index < 0) index = GetItemCount();
     index = InsertItem(index, "");
-    if (index < 0) continue;
+    if (index < 0) return;
     SetItemData(index, DWORD_PTR(id));
     for (int c = 0; c < columns; ++c)
       SetItemText(index, c, FaxColumnText(record, FaxColumnBitAt(visibleColumns, c), preferences));
+  };
+  if (onlyJob) {
+    auto it = records.find(DWORD(onlyJob));
+    if (it != records.end()) rebuild(it->first, it->second);
+    return;
   }
+  for (const auto& [id, record] : records) rebuild(id, record);
 }
 
 int CALLBACK CFaxListCtrl::CompareRecords(LPARAM a, LPARAM b, LPARAM sortParameter) {

@@ -53,8 +53,9 @@ class CFaxListCtrl : public CWKGridList, public VendrixDialogTest {
  private:
   static int CALLBACK CompareRecords(LPARAM a, LPARAM b, LPARAM sortParameter);
   void AlignColumns(DWORD oldMask);
-  // Rebuilds the rows of one job, or of every job for 0.
-  void RebuildRows(LONG onlyJob);
+  // Rebuilds the rows of one job, or of every job for 0; a job known to have no row yet is not
+  // searched for.
+  void RebuildRows(LONG onlyJob, bool mayHaveRow = true);
   void ShowColumnMenu(CPoint point);
   void ToggleColumnCommand(UINT command);
   void CheckOwnerThread() const;
