@@ -129,7 +129,7 @@ CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& prefe
 int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit) {
   switch (bit) {
     case kColumnStatus: return CompareText(GetFaxStatusText(a), GetFaxStatusText(b));
-    case kColumnDate: return Sign(FaxDateKey(GetFaxRecordDate(a)) - FaxDateKey(GetFaxRecordDate(b)));
+    case kColumnDate: return Sign(FaxRecordDateKey(a) - FaxRecordDateKey(b));
     case kColumnParty: return CompareText(RecordText(a, FaxText::kDestName), RecordText(b, FaxText::kDestName));
     case kColumnPages: return Sign(RecordGet(a, fsr::kTotalPages) - RecordGet(b, fsr::kTotalPages));
     case kColumnSize: return Sign(ReadUserData(a).GetFaxSize() - ReadUserData(b).GetFaxSize());

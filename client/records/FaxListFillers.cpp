@@ -6,6 +6,7 @@
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/records/FaxRecordDates.h"
+#include "faxservices/DateTexts.h"
 #include "platform/mfc/winapp.h"
 
 const char kReceivedNewestFilter[] = "Log = %d";
@@ -79,7 +80,7 @@ CString FaxListFilter(bool sentList, int recentTime, const SYSTEMTIME& today, in
   } else {
     from.wYear = 1899, from.wMonth = 12, from.wDay = 30;  // the zero date: every record
   }
-  const CString date = FormatNumericDate(from);
+  const CString date = vx::server::FormatNumericDate(from).c_str();
   if (sentList) {
     filter.Format(kSentDateFilter, LPCSTR(date));
   } else {

@@ -29,7 +29,7 @@ TEST_F(FaxList, ColumnsFollowTheMaskByBitRank) {
   list_.SetColumnVisible(kColumnDate, TRUE);
   EXPECT_EQ(Captions(),
             "Status@60|Date and Time@113|Recipient@113|Pages@113|Size@113|Documents@113|Cover Page@113|");
-  EXPECT_EQ(list_.GetItemText(0, 1).str(), "3/10/2026 12:00 PM");
+  EXPECT_EQ(list_.GetItemText(0, 1).str(), "Tue 3/10/2026 12:00 PM");
   EXPECT_EQ(list_.GetItemText(0, 3).str(), "3");
   EXPECT_EQ(list_.GetItemText(0, 4).str(), "2 KB");
 }
