@@ -18,6 +18,16 @@ bool SameSenderId(const CString& a, const CString& b) {
   return true;
 }
 
+namespace {
+// A field as the list holds it: a text ends at a NUL byte (a damaged file may hold one), and a
+// quoted field's blanks around it stay in the file, never in the list.
+CString TextOfField(const CString& field) {
+  CString text{static_cast<LPCSTR>(field)};
+  text.Trim();
+  return text;
+}
+}  // namespace
+
 BOOL csvBlockList::OpenForReading() {
   if (!Open(m_path, CFile::modeRead | CFile::typeText)) return FALSE;
   SetColumnCount(2);
@@ -29,7 +39,7 @@ BOOL csvBlockList::ReadEntry(CString& id) {
   // blank lines yield nothing.
   while (ReadLine() || GetError() == errTooManyFields || GetError() == errUnclosedQuote) {
     ReadColumn(0, id);
-    id.Trim();  // a quoted field keeps its blanks in the file, never in the list
+    id = TextOfField(id);
     if (!id.IsEmpty()) return TRUE;
   }
   return FALSE;
@@ -46,7 +56,7 @@ BOOL csvBlockList::ReadAll(std::vector<FaxBlockStructure*>& entries, const CStri
           break;
         }
         ReadColumn(1, description);
-        description.Trim();
+        description = TextOfField(description);
         entries.push_back(new FaxBlockStructure{id, description});
       }
     } catch (CException* e) {

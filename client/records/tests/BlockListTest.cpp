@@ -87,6 +87,9 @@ TEST_F(BlockListFile, ReadsWhatOtherToolsWrite) {
   // Line feeds alone, blank lines and a last line without its end.
   Put("one,first\n\ntwo,second");
   EXPECT_EQ(Read(), (Pairs{{"one", "first"}, {"two", "second"}}));
+  // A damaged file: a text ends at a NUL byte.
+  Put(std::string("nul\0tail,desc\r\n", 15));
+  EXPECT_EQ(Read(), (Pairs{{"nul", "desc"}}));
 }
 
 TEST_F(BlockListFile, LooksUpIdsAfterTrimmingTheEndIgnoringAsciiCase) {
