@@ -12,6 +12,7 @@
 
 #include "client/core/ServerLink.h"
 #include "client/records/FaxListFillers.h"
+#include "client/records/FaxRecordDates.h"
 #include "platform/comctl/comctl.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/winapp.h"
@@ -34,14 +35,7 @@ double Median(std::vector<double> v) {
 FaxSendRecord MakeJob(int32_t id, int daysAgo) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  FILETIME ft;
-  SystemTimeToFileTime(&now, &ft);
-  ULONGLONG ticks = (ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  ticks -= ULONGLONG(daysAgo) * 24 * 3600 * 10'000'000ULL;
-  ft.dwLowDateTime = DWORD(ticks);
-  ft.dwHighDateTime = DWORD(ticks >> 32);
-  SYSTEMTIME day;
-  FileTimeToSystemTime(&ft, &day);
+  const SYSTEMTIME day = DaysBefore(now, daysAgo);
   FaxSendRecord r;
   r.Set(fsr::kID, id);
   r.Set(fsr::kLog, uint16_t(4));

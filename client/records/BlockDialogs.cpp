@@ -21,11 +21,6 @@ constexpr UINT kSaveFailedCaption = 57355;  // the application's name
 // The help request (F1) a dialog receives; the window layer does not name it yet.
 constexpr UINT kHelpRequest = 0x0053;
 
-CString Loaded(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 }  // namespace
 
 // ---- one entry ---------------------------------------------------------------------------------
@@ -68,8 +63,8 @@ BOOL ManageBlockDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   CWaitCursor wait;
   List.SubclassDlgItem(kBlockListControl, this);
-  List.AddColumn(Loaded(kIdCaption), 0, 150);
-  List.AddColumn(Loaded(kDescriptionCaption), 1, 250);
+  List.AddColumn(LoadResourceString(kIdCaption), 0, 150);
+  List.AddColumn(LoadResourceString(kDescriptionCaption), 1, 250);
   if (IsTestMode()) {
     SetTimer(kBlockTestTimer, kBlockTestDelayMs);
     return TRUE;
@@ -95,7 +90,7 @@ void ManageBlockDialog::UpdateButtons() {
 
 void ManageBlockDialog::AddEntry() {
   BlockSourceDialog dialog;
-  dialog.SetTitle(Loaded(kAddTitle));
+  dialog.SetTitle(LoadResourceString(kAddTitle));
   if (dialog.DoModal() != IDOK) return;
   Entries.push_back(new FaxBlockStructure{dialog.SenderId, dialog.Description});
   const int row = int(Entries.size()) - 1;
@@ -109,7 +104,7 @@ void ManageBlockDialog::EditEntry() {
   const int index = List.GetNextSelectedItem(-1);
   if (index < 0 || size_t(index) >= Entries.size()) return;
   BlockSourceDialog dialog;
-  dialog.SetTitle(Loaded(kEditTitle));
+  dialog.SetTitle(LoadResourceString(kEditTitle));
   dialog.SenderId = Entries[size_t(index)]->SenderId;
   dialog.Description = Entries[size_t(index)]->Description;
   if (dialog.DoModal() != IDOK) return;
@@ -159,7 +154,7 @@ void ManageBlockDialog::OnOK() {
   csvBlockList file = OpenList();
   if (!file.WriteAll(Entries)) {
     // Nothing is lost: the dialog stays open with the user's changes, the old file is kept.
-    ShowMessageBoxText(kSaveFailedCaption, Loaded(kSaveFailed), MB_ICONEXCLAMATION, 0);
+    ShowMessageBoxText(kSaveFailedCaption, LoadResourceString(kSaveFailed), MB_ICONEXCLAMATION, 0);
     return;
   }
   CDialog::OnOK();

@@ -6,6 +6,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/UserDefinedData.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/records/FaxRecordDates.h"
 #include "platform/mfc/winapp.h"
 
@@ -17,11 +18,6 @@ UserDefinedData ReadUserData(LPCVOID record) {
   return data;
 }
 
-CString Loaded(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 CString LastComponent(const CString& path, bool whole) {
   if (whole) return path;
@@ -31,13 +27,13 @@ CString LastComponent(const CString& path, bool whole) {
 
 CString DocumentsText(LPCVOID record, bool includePath) {
   const AttachDocList documents = ReadUserData(record).GetAttachDocList();
-  if (documents.GetCount() == 0) return Loaded(32923);
-  const CString separator = Loaded(32960);
+  if (documents.GetCount() == 0) return LoadResourceString(32923);
+  const CString separator = LoadResourceString(32960);
   CString text;
   for (int i = 0; i < documents.GetCount(); ++i) {
     const AttachDoc doc = documents.GetAt(i);
     if (i) text += separator;
-    text += doc.kind == 0 ? Loaded(57408) : LastComponent(doc.path, includePath);
+    text += doc.kind == 0 ? LoadResourceString(57408) : LastComponent(doc.path, includePath);
   }
   return text;
 }
@@ -45,10 +41,10 @@ CString DocumentsText(LPCVOID record, bool includePath) {
 CString CoverText(LPCVOID record, bool includePath) {
   static const UINT words[] = {32811, 32810, 32813, 32812};
   const int choice = ReadUserData(record).GetTrailingValue();
-  if (choice >= 0 && choice <= 3) return Loaded(words[choice]);
+  if (choice >= 0 && choice <= 3) return LoadResourceString(words[choice]);
   if (choice != -1) return CString();
   const CString file = RecordText(record, FaxText::kCoverFile);
-  return file.IsEmpty() ? Loaded(32814) : LastComponent(file, includePath);
+  return file.IsEmpty() ? LoadResourceString(32814) : LastComponent(file, includePath);
 }
 
 // The pattern with %1, %2, ... replaced by the arguments.
@@ -112,12 +108,12 @@ CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& prefe
       if (RecordGet(record, fsr::kLog) == kLogReceived) return FormatStationAndName(record);
       const CString name = RecordText(record, FaxText::kDestName);
       if (!preferences.includeFaxNumber) return name;
-      return FillPattern(Loaded(32844), {name, RecordText(record, FaxText::kDestFax)});
+      return FillPattern(LoadResourceString(32844), {name, RecordText(record, FaxText::kDestFax)});
     }
     case kColumnPages: text.Format("%d", int(RecordGet(record, fsr::kTotalPages))); return text;
     case kColumnSize: {
       const long size = ReadUserData(record).GetFaxSize();
-      text.Format(Loaded(32959), (size + 1023) / 1024);
+      text.Format(LoadResourceString(32959), (size + 1023) / 1024);
       return text;
     }
     case kColumnDocuments: return DocumentsText(record, preferences.includePath);

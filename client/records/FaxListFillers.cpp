@@ -25,20 +25,6 @@ int ProfileInt(LPCSTR entry, int fallback) {
 
 LONG JobIdOf(LPCVOID record) { return RecordGet(record, fsr::kID); }
 
-SYSTEMTIME DaysBefore(const SYSTEMTIME& day, int days) {
-  FILETIME ft;
-  SYSTEMTIME midnight = day;
-  midnight.wHour = midnight.wMinute = midnight.wSecond = midnight.wMilliseconds = 0;
-  SystemTimeToFileTime(&midnight, &ft);
-  ULONGLONG ticks = (ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  ticks -= ULONGLONG(days) * 24 * 3600 * 10'000'000ULL;
-  ft.dwLowDateTime = DWORD(ticks);
-  ft.dwHighDateTime = DWORD(ticks >> 32);
-  SYSTEMTIME out;
-  FileTimeToSystemTime(&ft, &out);
-  return out;
-}
-
 // Every record a log walk with this filter delivers (the caller frees them).
 std::vector<LPVOID> WalkLog(const CString& filter) {
   std::vector<LPVOID> records;
@@ -157,6 +143,12 @@ void FaxListFiller::SelectOnlyJob(DWORD jobId) {
   RestoreSelectedJobIds({jobId});
 }
 
+CString FaxListFiller::Filter(bool sentList, int recentTime) {
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  return FaxListFilter(sentList, recentTime, today, &rowLimit);
+}
+
 std::vector<DWORD> FaxListFiller::BeginFill(bool keepSelection) {
   std::vector<DWORD> selected;
   if (keepSelection) SaveSelectedJobIds(selected);
@@ -223,11 +215,9 @@ void ListControlEventReceive::Fill(bool keepSelection) {
   if (!list) return;
   CWaitCursor wait;
   const std::vector<DWORD> selected = BeginFill(keepSelection);
-  SYSTEMTIME today;
-  GetLocalTime(&today);
   const int recentTime = ProfileInt("RecentTime", 0);
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
-  std::vector<LPVOID> records = WalkLog(FaxListFilter(false, recentTime, today, &rowLimit));
+  std::vector<LPVOID> records = WalkLog(Filter(false, recentTime));
   EventHandler* events = GetEventHandler();
   LPVOID inProgress = events && events->GetLastReceiveRecord() ? CallFaxCopy(events->GetLastReceiveRecord()) : nullptr;
   if (recentTime == 2) {
@@ -319,12 +309,10 @@ void ListControlEventSent::Fill(bool keepSelection) {
   if (!list) return;
   CWaitCursor wait;
   const std::vector<DWORD> selected = BeginFill(keepSelection);
-  SYSTEMTIME today;
-  GetLocalTime(&today);
   const int recentTime = ProfileInt("RecentTime", 0);
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
   classFilter = kLogAllStates;
-  std::vector<LPVOID> records = WalkLog(FaxListFilter(true, recentTime, today, &rowLimit));
+  std::vector<LPVOID> records = WalkLog(Filter(true, recentTime));
   if (recentTime == 2) {
     AddNewest(records, displayDeleted);
   } else {

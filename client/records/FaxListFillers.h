@@ -101,6 +101,8 @@ class FaxListFiller : public LoggingEventsIF, public SendReceiveEventsIF {
   void SelectOnlyJob(DWORD jobId);
   // Starts the fill: the selection kept when asked, the list emptied.
   std::vector<DWORD> BeginFill(bool keepSelection);
+  // The filter of a fill for today; sets the row limit it brings.
+  CString Filter(bool sentList, int recentTime);
   // Adds the newest records of a walk, at most the row limit of them.
   void AddNewest(std::vector<LPVOID>& records, bool displayDeleted);
 

@@ -3,6 +3,8 @@
 
 #include "platform/kernel/kernel.h"
 
+// Midnight of the day `days` before the given day.
+SYSTEMTIME DaysBefore(const SYSTEMTIME& day, int days);
 // A single number that orders dates as the calendar does (to the second).
 long long FaxDateKey(const SYSTEMTIME& t);
 // The date a list sorts a record by (see GetFaxRecordDate), as such a number.

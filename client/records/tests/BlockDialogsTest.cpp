@@ -11,9 +11,7 @@
 #include "platform/comctl/comctl.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
-#include "tools/xtest/test_display.h"
-#include "tools/xtest/x_matches_surface.h"
-#include "tools/xtest/xvfb.h"
+#include "client/core/tests/ClientOnX.h"
 
 namespace vx::client::testing {
 namespace {
@@ -25,6 +23,40 @@ std::string WindowText(HWND window) {
   GetWindowTextA(window, text, sizeof text);
   return text;
 }
+
+std::string Rows(HWND dlg) {
+  HWND list = GetDlgItem(dlg, kBlockListControl);
+  std::string all;
+  const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 255;
+    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
+    all += text;
+    if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
+    all += "|";
+  }
+  return all;
+}
+bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
+void Select(HWND dlg, std::initializer_list<int> rows) {
+  HWND list = GetDlgItem(dlg, kBlockListControl);
+  LVITEMA clear{};
+  clear.stateMask = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
+  for (int r : rows) {
+    LVITEMA set{};
+    set.stateMask = LVIS_SELECTED;
+    set.state = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
+  }
+  PumpMessages();
+}
+void Press(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id))); }
+
 
 class BlockDialogs : public ClientFixture {
  protected:
@@ -41,39 +73,6 @@ class BlockDialogs : public ClientFixture {
     s << in.rdbuf();
     return s.str();
   }
-  static std::string Rows(HWND dlg) {
-    HWND list = GetDlgItem(dlg, kBlockListControl);
-    std::string all;
-    const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      char text[256] = {};
-      LVITEMA item{};
-      item.iSubItem = 0;
-      item.pszText = text;
-      item.cchTextMax = 255;
-      SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
-      all += text;
-      if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
-      all += "|";
-    }
-    return all;
-  }
-  static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
-  static void Select(HWND dlg, std::initializer_list<int> rows) {
-    HWND list = GetDlgItem(dlg, kBlockListControl);
-    LVITEMA clear{};
-    clear.stateMask = LVIS_SELECTED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
-    for (int r : rows) {
-      LVITEMA set{};
-      set.stateMask = LVIS_SELECTED;
-      set.state = LVIS_SELECTED;
-      SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
-    }
-    PumpMessages();
-  }
-  static void Press(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id))); }
-
   std::string folder_, path_;
 };
 
@@ -212,24 +211,18 @@ TEST_F(BlockDialogs, TestModeOpensTheContextMenuAfterThreeSeconds) {
 }
 
 // The same dialogs on an X server: X shows what the headless surface holds.
-class BlockDialogsOnX : public BlockDialogs {
+class BlockDialogsOnX : public ClientOnX<int> {
  protected:
   void SetUp() override {
-    BlockDialogs::SetUp();
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
+    ClientOnX<int>::SetUp();
+    InitCommonControls();
   }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
-TEST_F(BlockDialogsOnX, BothDialogsShowAsTheyRenderHeadless) {
-  Put("Spammer,junk faxes\r\n+49 30 1234,ads\r\n");
-  ManageBlockDialog dialog(path_.c_str());
+TEST_P(BlockDialogsOnX, BothDialogsShowAsTheyRenderHeadless) {
+  const std::string path = vx::test::Root() + "/" + kBlockListFileName;
+  std::ofstream(path, std::ios::binary) << "Spammer,junk faxes\r\n+49 30 1234,ads\r\n";
+  ManageBlockDialog dialog(path.c_str());
   std::vector<std::string> compared;
   onModal = [&](HWND dlg) -> int {
     const std::string title = WindowText(dlg);
@@ -246,6 +239,8 @@ TEST_F(BlockDialogsOnX, BothDialogsShowAsTheyRenderHeadless) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(compared, (std::vector<std::string>{"Block List", "Edit Sender ID"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Once, BlockDialogsOnX, ::testing::Values(0));
 
 }  // namespace
 }  // namespace vx::client::testing

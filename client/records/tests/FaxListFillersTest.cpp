@@ -63,15 +63,7 @@ class Owner : public FaxListOwner {
 shared::FaxTime DaysAgo(int days, int hour = 9) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  now.wHour = now.wMinute = now.wSecond = now.wMilliseconds = 0;
-  FILETIME ft;
-  SystemTimeToFileTime(&now, &ft);
-  ULONGLONG ticks = (ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  ticks -= ULONGLONG(days) * 24 * 3600 * 10'000'000ULL;
-  ft.dwLowDateTime = DWORD(ticks);
-  ft.dwHighDateTime = DWORD(ticks >> 32);
-  SYSTEMTIME day;
-  FileTimeToSystemTime(&ft, &day);
+  const SYSTEMTIME day = DaysBefore(now, days);
   return shared::FaxTime{int16_t(day.wYear), int16_t(day.wMonth), int16_t(day.wDay), int16_t(hour), 0, 0};
 }
 std::string Compact(const shared::FaxTime& t) {
