@@ -327,8 +327,19 @@ TEST_F(Fillers, ARefillKeepsTheSelectedJobs) {
   filler.Fill(true);
   EXPECT_EQ(list_.GetSelectedCount(), 1u);
   EXPECT_EQ(list_.GetItemData(list_.GetCurSel()), 3u);
-  // A selected job that is gone selects the first row.
+  // The selection's record comes fresh from the server.
+  Store({.id = 3, .log = 16, .date = DaysAgo(1, 8), .station = "now stored"});
+  LPVOID fresh = list_.GetSelectedRecord();
+  ASSERT_NE(fresh, nullptr);
+  CString station = RecordChars(fresh, fsr::kRemoteID);
+  station.TrimRight();  // the log keeps the field blank-padded
+  EXPECT_EQ(station.str(), "now stored");
+  FreeFaxServerRecord(fresh);
+  // A selected job that is gone selects the first row, and the server no longer finds it.
+  list_.DeselectAll();
+  list_.SelectItem(list_.FindRowByJobId(3), TRUE);
   ASSERT_EQ(db_.Delete(3), server::kDbOk);
+  EXPECT_EQ(list_.GetSelectedRecord(), nullptr);
   filler.Fill(true);
   EXPECT_EQ(list_.GetSelectedCount(), 1u);
   EXPECT_EQ(list_.GetCurSel(), 0);
