@@ -4,6 +4,7 @@
 
 #include "client/core/ClientUtilities.h"
 #include "client/core/VendrixMessageBox.h"
+#include "client/records/MenuAlignment.h"
 #include "platform/comctl/listview.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/menu.h"
@@ -147,7 +148,7 @@ void ManageBlockDialog::ShowContextMenu(CPoint point) {
     popup->EnableMenuItem(kBlockEditCommand, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
     popup->EnableMenuItem(kBlockDeleteCommand, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   }
-  popup->TrackPopupMenu(0, point.x, point.y, this);
+  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, 0), point.x, point.y, this);
 }
 
 void ManageBlockDialog::OnOK() {

@@ -9,6 +9,7 @@
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserDefinedData.h"
+#include "client/records/MenuAlignment.h"
 #include "platform/comctl/header.h"
 #include "platform/comctl/listview.h"
 
@@ -330,7 +331,7 @@ void CFaxListCtrl::ShowColumnMenu(CPoint point) {
   const int items = isSentList ? 7 : 5;
   for (int i = 0; i < items; ++i)
     popup->CheckMenuItem(first + UINT(i), MF_BYCOMMAND | ((visibleColumns & (1u << i)) ? MF_CHECKED : MF_UNCHECKED));
-  popup->TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
+  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN, TPM_LEFTALIGN), point.x, point.y, this);
 }
 
 void CFaxListCtrl::ToggleColumnCommand(UINT command) {

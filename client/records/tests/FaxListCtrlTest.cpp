@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "client/core/JobRecord.h"
+#include "client/core/VendrixFaxApp.h"
 #include "client/records/FaxListBox.h"
+#include "client/records/MenuAlignment.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/records/FaxRecordDates.h"
 #include "client/records/tests/FaxListFixture.h"
@@ -122,17 +124,28 @@ TEST_F(FaxList, TheNewestFirstOrderIsStrict) {
 TEST_F(FaxList, HeaderMenuChecksTheShownColumnsAndTogglesThem) {
   MakeList(false, kColumnStatus | kColumnParty | kColumnSize);
   std::string shown;
+  UINT flags = ~0u;
   vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
     if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
     shown = vx::user::DescribeMenu(r.menu);
+    flags = r.flags;
     return 45174;  // the date column
   });
   CWnd* header = list_.GetHeaderCtrl();
   list_.SendMessage(WM_CONTEXTMENU, WPARAM(header->m_hWnd), MAKELPARAM(40, 12));
   PumpMessages();
   EXPECT_EQ(shown, "&Status = 45173 [x]\n&Date and Time = 45174\nS&ender = 45175 [x]\n&Pages = 45176\nSi&ze = 45177 [x]\n");
+  EXPECT_EQ(flags & TPM_RIGHTALIGN, 0u);  // a left-to-right application
   EXPECT_EQ(list_.GetVisibleColumns(), 1u | 2u | 4u | 16u);
   EXPECT_EQ(Captions(), "Status@113|Date and Time@113|Sender@113|Size@113|");
+}
+
+TEST(ContextMenus, OpenToTheLeftOfThePointWhenTheApplicationRunsRightToLeft) {
+  CVendrixFaxApp app;
+  for (BOOL rtl : {TRUE, FALSE}) {
+    app.RightToLeft = rtl;
+    EXPECT_EQ(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, 0), rtl ? UINT(TPM_RIGHTALIGN | TPM_RIGHTBUTTON) : 0u);
+  }
 }
 
 TEST_F(FaxList, ClicksBelowTheLastRowChangeNothing) {
