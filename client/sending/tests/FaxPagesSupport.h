@@ -35,11 +35,16 @@ inline LBitmap MarkedPage(int mark, const PageSpec& spec = {}, COLORREF ink = 0)
 }
 
 // The mark of a page as the loader gives it (rows scaled by `yScale`); -1 for a page without one.
-inline int ReadMark(const LBitmapBase& page, double yScale = 1) {
+// Printed pages are read in column `column`; ink is anything clearly darker than white.
+inline int ReadMark(const LBitmapBase& page, double yScale = 1, int column = kMarkColumn) {
+  auto ink = [&](int y) {
+    const COLORREF c = page.GetPixelColor(y, column);
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3 < 160;
+  };
   int y = 0;
-  while (y < page.GetHeight() && page.GetPixelColor(y, kMarkColumn) == 0xFFFFFF) ++y;
+  while (y < page.GetHeight() && !ink(y)) ++y;
   int rows = 0;
-  for (; y < page.GetHeight() && page.GetPixelColor(y, kMarkColumn) != 0xFFFFFF; ++y) ++rows;
+  for (; y < page.GetHeight() && ink(y); ++y) ++rows;
   return rows ? int(std::lround(rows / (10 * yScale))) - 1 : -1;
 }
 
