@@ -10,6 +10,7 @@
 #include "client/sending/GraphicConversion.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ThumbnailViewer.h"
+#include "platform/comctl/comctl.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/icons.h"
 
@@ -60,6 +61,8 @@ void ViewFaxFrame::FreeRecord() {
 }
 
 BOOL ViewFaxFrame::CreateFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  // The thumbnails are a list view; the bars are common controls too.
+  ::InitCommonControls();
   const LPCSTR windowClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
   if (!CreateEx(0, windowClass, m_title, style & ~WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
                 parent ? parent->m_hWnd : nullptr, nullptr, context))
