@@ -40,7 +40,7 @@ int ThumbnailViewer::OnCreate(LPCREATESTRUCT cs) {
   if (CScrollView::OnCreate(cs) == -1) return -1;
   if (!m_images.Create(kThumbnailWidth, kThumbnailHeight, ILC_COLOR24, 0, 1)) return -1;
   const CRect r(0, 0, kThumbnailWidth, kThumbnailHeight);
-  if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE,
+  if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                      r, this, kThumbnailListId))
     return -1;
   m_list.SetImageList(&m_images, LVSIL_NORMAL);
@@ -94,12 +94,15 @@ void ThumbnailViewer::Fill(FaxPageLoader* loader) {
       lv.iImage = item;
       lv.lParam = i;
       m_list.InsertItem(&lv);
-      CPoint at;
-      m_list.GetItemPosition(item, &at);
-      m_list.SetItemPosition(item, CPoint(6 + kThumbnailStep * item, at.y));
       ++item;
     }
     m_images.SetImageCount(UINT(item));
+    // Placed once every item is in, so no insertion moves an item placed before.
+    for (int i = 0; i < item; ++i) {
+      CPoint at;
+      m_list.GetItemPosition(i, &at);
+      m_list.SetItemPosition(i, CPoint(6 + kThumbnailStep * i, at.y));
+    }
     SelectPage(0);
   }
   m_list.SetRedraw(TRUE);

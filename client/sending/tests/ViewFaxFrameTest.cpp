@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "client/sending/FaxViewerWnd.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/ThumbnailViewer.h"
 #include "client/sending/ViewFaxFrame.h"
 #include "client/sending/tests/CoverTestSupport.h"
@@ -190,11 +191,11 @@ TEST_F(Viewer, EscapeClosesTheOpenZoomListFirstThenHidesTheFrame) {
 TEST_F(Viewer, ClosingAPreviewDeletesItsTemporaryFilesOnlyInsideTheDataFolders) {
   const std::string cover = std::string(GetCoverPagesFolder().GetString()) + "preview.pg";
   WriteTemplate("outside.pg", {});
-  std::filesystem::copy_file(RootPath("outside.pg"), cover);
+  std::filesystem::copy_file(RootPath("outside.pg"), HostFilePath(cover.c_str()));
   Show({.id = 6, .log = 1, .fileList = WriteFaxTiff("fax.tif", 1), .cover = cover});
   frame_->SetDeleteTempFilesOnClose(TRUE);
   frame_->SendMessage(WM_CLOSE);
-  EXPECT_FALSE(std::filesystem::exists(cover));
+  EXPECT_FALSE(std::filesystem::exists(HostFilePath(cover.c_str())));
   Show({.id = 6, .log = 1, .fileList = WriteFaxTiff("fax.tif", 1), .cover = RootPath("outside.pg")});
   frame_->SetDeleteTempFilesOnClose(TRUE);
   frame_->SendMessage(WM_CLOSE);
