@@ -1,5 +1,6 @@
 #include "client/sending/ThumbnailViewer.h"
 
+#include "classlib/controls/WKDIB.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/FaxPageLoader.h"
 #include "platform/comctl/listview.h"
@@ -30,6 +31,26 @@ void MakeThumbnail(const LBitmapBase& page, LBitmapBase& cell) {
   small.Copy(page);
   small.Size(tw, th, IMG_SIZE_RESAMPLE);
   cell.CombineExt(small, tw, th, (kThumbnailWidth - tw) / 2, (kThumbnailHeight - th) / 2, 0, 0, 0x30);
+}
+
+// The test mode's page: the sample bitmap of the resource library, or lines of text where it
+// has none.
+LBitmap ThumbnailViewer::SamplePage() {
+  LBitmap page;
+  CWKDIB sample;
+  if (sample.LoadResource(MAKEINTRESOURCE(kSampleThumbnail))) {
+    const auto* info = static_cast<const BITMAPINFO*>(::GlobalLock(sample.GetHandle()));
+    page.FromDib(info, sample.FindBits(const_cast<LPBITMAPINFOHEADER>(&info->bmiHeader)));
+    ::GlobalUnlock(sample.GetHandle());
+  }
+  if (!page.IsAllocated()) {
+    page.Create(kFullPageWidth, kFullPageHeight, 24);
+    page.Fill(0xFFFFFF);
+    for (int line = 0; line < 30; ++line)
+      for (int y = 200 + line * 60; y < 220 + line * 60; ++y)
+        for (int x = 150; x < 1500 - (line % 3) * 300; ++x) page.PutPixelColor(y, x, 0);
+  }
+  return page;
 }
 
 ThumbnailViewer::ThumbnailViewer() : VendrixDialogTest(0) {}
@@ -64,19 +85,23 @@ void ThumbnailViewer::Fill(FaxPageLoader* loader) {
   while (m_images.GetImageCount() > 0) m_images.Remove(0);
   if (m_list.GetItemCount() > 0) m_list.DeleteAllItems();
   DeleteBitmaps();
-  const int count = loader ? loader->GetPageCount() : 0;
+  const int count = IsTestMode() ? 1 : loader ? loader->GetPageCount() : 0;
   if (count > 0) {
     m_images.SetImageCount(UINT(count));
     CClientDC dc(this);
     const CString format = LoadResourceString(kThumbnailCaption);
     int item = 0;
     for (int i = 0; i < count; ++i) {
-      LBitmap* page = loader->LoadPage(i);
-      // A page that cannot be read gets no thumbnail; the others keep their own numbers.
-      if (!page) continue;
       LBitmap cell;
-      MakeThumbnail(*page, cell);
-      loader->ReleasePage(i);
+      if (IsTestMode()) {
+        MakeThumbnail(SamplePage(), cell);
+      } else {
+        LBitmap* page = loader->LoadPage(i);
+        // A page that cannot be read gets no thumbnail; the others keep their own numbers.
+        if (!page) continue;
+        MakeThumbnail(*page, cell);
+        loader->ReleasePage(i);
+      }
       const std::vector<BYTE> dib = cell.ToDib();
       const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
       auto bitmap = std::make_unique<CBitmap>();

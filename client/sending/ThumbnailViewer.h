@@ -8,6 +8,7 @@
 
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/common_ctrls.h"
+#include "platform/imaging/lbitmap.h"
 #include "platform/mfc/docview.h"
 
 class FaxPageLoader;
@@ -18,6 +19,7 @@ inline constexpr int kThumbnailWidth = 86;
 inline constexpr int kThumbnailHeight = 110;
 inline constexpr int kThumbnailStep = 92;  // item i lies at x = 6 + 92 * i
 inline constexpr UINT kThumbnailCaption = 32902;
+inline constexpr UINT kSampleThumbnail = 191;
 
 // The page fitted into a white thumbnail cell, centred, its proportions kept.
 void MakeThumbnail(const LBitmapBase& page, LBitmapBase& cell);
@@ -49,6 +51,7 @@ class ThumbnailViewer : public CScrollView, public VendrixDialogTest {
 
  private:
   void DeleteBitmaps();
+  static LBitmap SamplePage();
 
   CListCtrl m_list;
   CImageList m_images;

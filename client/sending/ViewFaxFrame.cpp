@@ -47,6 +47,7 @@ BEGIN_MESSAGE_MAP(ViewFaxFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_VIEWER_PREVIOUS_PAGE, OnUpdatePreviousPage)
   ON_UPDATE_COMMAND_UI(ID_VIEWER_BLACK_AND_WHITE, OnUpdateBlackAndWhite)
   ON_UPDATE_COMMAND_UI(ID_VIEWER_COLOUR, OnUpdateColour)
+  ON_UPDATE_COMMAND_UI(ID_VIEWER_GRAPHICS, OnUpdateGraphics)
   ON_UPDATE_COMMAND_UI(ID_VIEWER_ROTATE, OnUpdateNeedsPages)
   ON_UPDATE_COMMAND_UI(ID_VIEWER_PRINT, OnUpdateNeedsPages)
 END_MESSAGE_MAP()
@@ -301,13 +302,28 @@ void ViewFaxFrame::OnNextPage() { GoToPage(m_currentPage + 1); }
 void ViewFaxFrame::OnPreviousPage() { GoToPage(m_currentPage - 1); }
 
 void ViewFaxFrame::OnBlackAndWhite() {
+  if (m_colourMode == 0) return;
   m_colourMode = 0;
   ShowCurrentPage();
 }
 
 void ViewFaxFrame::OnColour() {
+  if (m_colourMode == 2) return;
   m_colourMode = 2;
   ShowCurrentPage();
+}
+
+void ViewFaxFrame::SetTestCase(int number) {
+  VendrixDialogTest::SetTestCase(number);
+  testMode = 1;
+  if (!m_thumbnails) return;
+  m_thumbnails->SetTestMode(true);
+  m_thumbnails->Fill(nullptr);
+  CString text;
+  text.Format(LoadResourceString(kPageOfPagesText), 1, 1);
+  m_statusBar.SetPaneText(0, text);
+  if (number == 20004) SelectZoomEntry(0);
+  if (number == 20003 || number == 20004) OnOpenZoom();
 }
 
 void ViewFaxFrame::OnGraphicsSettings() {
@@ -333,14 +349,21 @@ void ViewFaxFrame::OnOpenZoom() {
 
 void ViewFaxFrame::OnZoomChanged() { ApplyZoom(m_toolBar.m_zoomCombo.GetCurSel()); }
 
-void ViewFaxFrame::OnUpdateNextPage(CCmdUI* ui) { ui->Enable(m_currentPage + 1 < m_pageCount); }
-void ViewFaxFrame::OnUpdatePreviousPage(CCmdUI* ui) { ui->Enable(m_currentPage > 0 && m_pageCount > 1); }
+bool ViewFaxFrame::PagesAreFinal() const {
+  if (!m_record) return false;
+  const int log = RecordGet(m_record, fsr::kLog);
+  return log == kLogSending || log == kLogCompleted || log == kLogReceived;
+}
+
+void ViewFaxFrame::OnUpdateNextPage(CCmdUI* ui) { ui->Enable(m_loader && m_currentPage < m_pageCount - 1); }
+void ViewFaxFrame::OnUpdatePreviousPage(CCmdUI* ui) { ui->Enable(m_currentPage >= 1); }
 void ViewFaxFrame::OnUpdateBlackAndWhite(CCmdUI* ui) {
-  ui->Enable(m_pageCount > 0);
+  ui->Enable(m_convertColours && !PagesAreFinal());
   ui->SetCheck(m_colourMode == 0);
 }
 void ViewFaxFrame::OnUpdateColour(CCmdUI* ui) {
-  ui->Enable(m_pageCount > 0);
+  ui->Enable(m_convertColours && !PagesAreFinal());
   ui->SetCheck(m_colourMode == 2);
 }
+void ViewFaxFrame::OnUpdateGraphics(CCmdUI* ui) { ui->Enable(m_colourMode == 0 && m_convertColours && !PagesAreFinal()); }
 void ViewFaxFrame::OnUpdateNeedsPages(CCmdUI* ui) { ui->Enable(m_pageCount > 0); }

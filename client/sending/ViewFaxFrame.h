@@ -88,6 +88,8 @@ class ViewFaxFrame : public CFrameWnd, public VendrixDialogTest {
   void ApplyZoom(int entry);
   void SelectZoomEntry(int entry);
   void RecalcLayout(BOOL notify = TRUE) override;
+  // Test mode: one sample thumbnail; cases 20003 and 20004 open the zoom list (20004 at 200 %).
+  void SetTestCase(int number) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
@@ -109,12 +111,15 @@ class ViewFaxFrame : public CFrameWnd, public VendrixDialogTest {
   void OnUpdatePreviousPage(CCmdUI* ui);
   void OnUpdateBlackAndWhite(CCmdUI* ui);
   void OnUpdateColour(CCmdUI* ui);
+  void OnUpdateGraphics(CCmdUI* ui);
   void OnUpdateNeedsPages(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
  private:
   BOOL CreateToolBar();
   void ShowCurrentPage();
+  // Sending, sent and received faxes are shown as they are: their pages are final.
+  bool PagesAreFinal() const;
   void DeleteTempFiles();
   void FreeRecord();
 

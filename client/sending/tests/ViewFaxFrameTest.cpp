@@ -222,3 +222,33 @@ TEST_F(Viewer, DestroyedFrameTellsItsOwner) {
 
 }  // namespace
 }  // namespace vx::client::testing
+
+namespace vx::client::testing {
+namespace {
+
+class ViewerTestCase : public Viewer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ViewerTestCase, ShowsTheSampleThumbnailAndItsZoomList) {
+  const int number = GetParam();
+  frame_->SetTestCase(number);
+  Settle();
+  EXPECT_EQ(frame_->Thumbnails()->List().GetItemCount(), 1);
+  EXPECT_EQ(StatusText(), "Page 1 of 1");
+  CComboBox& zoom = frame_->ToolBar().m_zoomCombo;
+  EXPECT_EQ(bool(zoom.GetDroppedState()), number == 20003 || number == 20004);
+  if (number == 20004) EXPECT_EQ(zoom.GetCurSel(), 0);
+  // The sample page is drawn in its cell: ink on white inside the thumbnail.
+  CListCtrl& list = frame_->Thumbnails()->List();
+  CRect icon;
+  list.GetItemRect(0, &icon, LVIR_ICON);
+  int ink = 0;
+  for (int y = icon.top; y < icon.bottom; ++y)
+    for (int x = icon.left; x < icon.right; ++x) ink += GetRValue(Pixel(list.m_hWnd, x, y)) < 128;
+  EXPECT_GT(ink, 20);
+  SavePng(std::to_string(number) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerTestCase, ::testing::Values(20000, 20001, 20002, 20003, 20004));
+
+}  // namespace
+}  // namespace vx::client::testing
