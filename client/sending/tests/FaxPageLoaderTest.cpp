@@ -6,6 +6,7 @@
 #include "client/sending/FaxPageLoader.h"
 #include "client/sending/tests/CoverTestSupport.h"
 #include "client/sending/tests/FaxPagesSupport.h"
+#include "portmonitor/PageWriters.h"
 
 namespace vx::client::testing {
 namespace {
@@ -132,6 +133,39 @@ TEST_F(Loader, ColourJpegPagesLoadWithoutTheirFilesChanging) {
   EXPECT_EQ(ReadMark(*page), 1);
   EXPECT_TRUE(loader_.IsColourFax());
   EXPECT_EQ(bytes(jpeg), before);
+}
+
+}  // namespace
+}  // namespace vx::client::testing
+
+namespace vx::client::testing {
+namespace {
+
+TEST_F(Loader, ColourPrintJobPagesAsThePrinterPortNamesThem) {
+  // The printer port writes page n of a printed document as the document's name with "." and n in
+  // three or more lower-case hexadecimal digits; the job keeps the last name, here with upper-case
+  // digits as an older client stored them.
+  const std::string job = vx::test::Root() + "/printed.tif";
+  constexpr int kPages = 27;
+  std::vector<std::string> names;
+  for (int p = 0; p < kPages; ++p) {
+    names.push_back(peltrane::MakePageFileName(job, DWORD(p)));
+    MarkedPage(p, {400, 600, 200, 200}, RGB(0, 0, 200)).Save(names.back().c_str(), IMG_FILE_PNG, 24, 0);
+  }
+  ASSERT_EQ(names.back(), vx::test::Root() + "/printed.01a");
+  std::string userData = UserDataWith({names}, true);
+  const size_t last = userData.find("printed.01a");
+  ASSERT_NE(last, std::string::npos);
+  userData.replace(last, 11, "printed.01A");
+  Load(1, "", userData);
+  ASSERT_EQ(loader_.GetPageCount(), kPages);
+  for (int p = 0; p < kPages; ++p) {
+    EXPECT_EQ(std::string(loader_.GetPageFile(p).GetString()), names[size_t(p)]);
+    LBitmap* page = loader_.LoadPage(p);
+    ASSERT_NE(page, nullptr) << names[size_t(p)];
+    EXPECT_EQ(ReadMark(*page), p);
+    loader_.ReleasePage(p);
+  }
 }
 
 }  // namespace
