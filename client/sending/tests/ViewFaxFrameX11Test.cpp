@@ -4,30 +4,15 @@
 
 #include <string>
 
-#include "client/core/tests/ClientFixture.h"
 #include "client/sending/ThumbnailViewer.h"
 #include "client/sending/ViewFaxFrame.h"
-#include "platform/user/x11/x11_display.h"
-#include "tools/xtest/test_display.h"
-#include "tools/xtest/x_matches_surface.h"
-#include "tools/xtest/xvfb.h"
+// After the client's headers: the X headers define names they use.
+#include "client/core/tests/ClientOnX.h"
 
 namespace vx::client::testing {
 namespace {
 
-class ViewerOnX11 : public ClientFixture, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+using ViewerOnX11 = ClientOnX<int>;
 
 TEST_P(ViewerOnX11, TestCaseShowsAsDrawn) {
   auto* frame = new ViewFaxFrame;
