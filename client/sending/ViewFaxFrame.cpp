@@ -200,7 +200,7 @@ void ViewFaxFrame::ShowCurrentPage() {
     ::SetDIBits(dc, bitmap, 0, kFullPageHeight, dib.data() + info->bmiHeader.biSize, info, DIB_RGB_COLORS);
     HFONT font = ::CreateFontA(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
     HGDIOBJ oldFont = ::SelectObject(dc, font);
-    const CString text = "This page cannot be loaded.";
+    const CString text = LoadResourceString(kPageNotLoaded);
     ::TextOutA(dc, 100, 200, text, text.GetLength());
     ::SelectObject(dc, oldFont);
     ::DeleteObject(font);
@@ -280,14 +280,21 @@ void ViewFaxFrame::DeleteTempFiles() {
 void ViewFaxFrame::OnClose() {
   CWorkspaceStateFrame state(static_cast<CFrameWnd*>(this));
   if (state.CaptureState()) state.StoreToRegistry("ViewFaxFrame");
-  if (m_deleteTempFilesOnClose) DeleteTempFiles();
-  m_deleteTempFilesOnClose = 0;
-  if (m_thumbnails) m_thumbnails->Clear();
   if (m_owner && m_owner->m_hWnd) {
     m_owner->EnableWindow(TRUE);
     ::SetActiveWindow(m_owner->m_hWnd);
   }
   ShowWindow(SW_HIDE);
+  if (m_deleteTempFilesOnClose) DeleteTempFiles();
+  m_deleteTempFilesOnClose = 0;
+  // A hidden frame holds no fax: the full pages go, the loader waits for the next LoadFax.
+  FreeRecord();
+  if (m_thumbnails) m_thumbnails->Clear();
+  m_picture = LBitmap();
+  static_cast<LBitmap&>(m_pagePane->m_bitmapWindow) = LBitmap();
+  m_pagePane->m_bitmapWindow.Repaint();
+  m_currentPage = m_pageCount = m_lastZoomPercent = 0;
+  m_shownBefore = -1;
 }
 
 void ViewFaxFrame::OnDestroy() {

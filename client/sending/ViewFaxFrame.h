@@ -26,6 +26,7 @@ inline constexpr int kZoomComboWidth = 180;
 inline constexpr int kThumbnailPaneWidth = 240;
 inline constexpr UINT kPageOfPagesText = 32847;
 inline constexpr UINT kViewerTitle = 32882;
+inline constexpr UINT kPageNotLoaded = 32843;
 
 inline constexpr UINT ID_VIEWER_NEXT_PAGE = 45162;
 inline constexpr UINT ID_VIEWER_COLOUR = 45163;

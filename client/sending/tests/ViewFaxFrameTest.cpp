@@ -169,7 +169,12 @@ TEST_F(Viewer, OnePageFaxDisablesPageCommandsAndUnreadablePageSaysSo) {
   frame_->Loader()->ReleasePage(0);
   Command(ID_VIEWER_PREVIOUS_PAGE);
   EXPECT_EQ(StatusText(), "Page 1 of 2");
-  EXPECT_NE(ReadMark(frame_->CurrentPicture()), 1) << "the page before is shown";
+  const LBitmap& shown = frame_->CurrentPicture();
+  EXPECT_EQ(ReadMark(shown), -1) << "the page before is shown";
+  int ink = 0;
+  for (int y = 200; y < 280; ++y)
+    for (int x = 100; x < 900; x += 2) ink += shown.GetPixelColor(y, x) == 0;
+  EXPECT_GT(ink, 100) << "no text saying the page cannot be loaded";
   SavePng("viewer-cannot-load.png");
 }
 
