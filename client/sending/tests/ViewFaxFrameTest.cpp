@@ -207,6 +207,19 @@ TEST_F(Viewer, ClosingAPreviewDeletesItsTemporaryFilesOnlyInsideTheDataFolders) 
   EXPECT_TRUE(std::filesystem::exists(RootPath("outside.pg")));
 }
 
+TEST_F(Viewer, PlacementIsKeptFromOneFrameToTheNext) {
+  frame_->MoveWindow(40, 30, 760, 540);
+  frame_->SendMessage(WM_CLOSE);
+  frame_->DestroyWindow();
+  frame_ = new ViewFaxFrame;
+  ASSERT_TRUE(frame_->CreateFrame(kViewerResource, 0xCF0000, &owner_, nullptr));
+  frame_->RestoreAndShow();
+  CRect placed;
+  frame_->GetWindowRect(&placed);
+  EXPECT_EQ(placed, CRect(40, 30, 800, 570));
+  EXPECT_FALSE(frame_->GetStyle() & WS_MINIMIZEBOX);
+}
+
 TEST_F(Viewer, DestroyedFrameTellsItsOwner) {
   class Owner : public CWnd {
    public:
