@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "classlib/frames/controls/WKCoolComboBox.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
 #include "client/core/VendrixDialogTest.h"
 #include "client/core/controls/VyxStatusBar.h"
@@ -50,7 +51,7 @@ class CComboToolBar : public CWKCoolToolBar {
   // The zoom list's notifications go to the frame, like the buttons' commands.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  CComboBox m_zoomCombo;
+  CWKCoolComboBox m_zoomCombo;
   CFont m_comboFont;
 };
 
