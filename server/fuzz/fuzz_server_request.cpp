@@ -1,5 +1,5 @@
 // The decoder of client requests: any bytes give a status and never a read outside the frame; an
-// accepted record or setting holds what its command needs.
+// accepted log update or setting holds what its command needs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vx::server::ServerCommand;
   switch (request.command) {
     case vx::server::kCmdSchedule:
+      break;  // taken whatever its signature: stored, then failed when its session would start
     case vx::server::kCmdLogUpdate:
       if (!request.record.HasValidSignature()) std::abort();
-      if (request.command == vx::server::kCmdLogUpdate &&
-          !vx::shared::IsLogState(request.record.Get(vx::shared::fsr::kLog)))
-        std::abort();
+      if (!vx::shared::IsLogState(request.record.Get(vx::shared::fsr::kLog))) std::abort();
       break;
     case vx::server::kCmdGetSetting:
     case vx::server::kCmdSetSetting:
