@@ -19,3 +19,6 @@ inline constexpr UINT kFaxColumn = 57347;
 inline constexpr UINT kTestRowText = 57410;
 // The help request (F1) a dialog receives; the window layer does not name it.
 inline constexpr UINT kHelpRequestMessage = 0x0053;
+// A member the store refused while the group's members were written.
+inline constexpr UINT kMemberWriteCaption = 57381;
+inline constexpr UINT kMemberWriteFailed = 57451;
