@@ -1,0 +1,280 @@
+#include "client/records/SelectFromPhoneBookDialog.h"
+
+#include <algorithm>
+
+#include "client/core/ClientUtilities.h"
+#include "client/core/VendrixMessageBox.h"
+#include "client/records/MenuAlignment.h"
+#include "client/records/PhoneBookDialogStrings.h"
+#include "client/records/PhoneBookRules.h"
+#include "client/records/PhoneBookStrings.h"
+#include "platform/comctl/listview.h"
+#include "platform/mfc/menu.h"
+
+namespace {
+constexpr UINT_PTR kTestTimer = 5;
+constexpr UINT kTestDelayMs = 2000;
+}  // namespace
+
+std::vector<Contact> ExpandToRecipients(const Contact& entry, WabPhoneBook& addressBook, OutlookPhoneBook& outlook) {
+  if (!entry.IsGroup()) return {entry};
+  std::vector<Contact> members = entry.IsOutlookEntry() || !entry.GetFirstOutlookId().IsEmpty()
+                                     ? outlook.GetContacts(entry.GetFirstOutlookId())
+                                     : addressBook.GetContacts(entry.GetEntryIdSize(), entry.GetEntryId());
+  members.erase(std::remove_if(members.begin(), members.end(), [](const Contact& c) { return c.IsGroup(); }),
+                members.end());
+  return members;
+}
+
+bool IsSendableNumber(const CString& number) {
+  if (number.IsEmpty()) return false;
+  for (int i = 0; i < number.GetLength(); ++i)
+    if (!IsPhoneNumberChar(static_cast<unsigned char>(number[i]))) return false;
+  return true;
+}
+
+BOOL SelectFromPhoneBookDialog::OnInitDialog() {
+  m_addButton.SubclassDlgItem(kPickerAddButton, this);
+  m_phoneBookList.SubclassDlgItem(kPickerPhoneBookList, this);
+  m_recipientsList.SubclassDlgItem(kPickerRecipientsList, this);
+  m_folderBox.SubclassDlgItem(kPickerFolderBox, this);
+  CDialog::OnInitDialog();
+  m_recipientsList.AddColumn(LoadResourceString(kNameColumn), 0, 130);
+  m_recipientsList.AddColumn(LoadResourceString(kCompanyColumn), 1, 125);
+  m_recipientsList.AddColumn(LoadResourceString(kFaxColumn), 2, 120);
+  m_phoneBookList.SetExtendedStyle(m_phoneBookList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+  m_recipientsList.SetExtendedStyle(m_recipientsList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+  m_recipientsList.EnableSort(FALSE);
+  GetDlgItemText(kPickerCountText, m_strCountFormat);
+  ShowCount();
+  m_addButton.LoadBitmap(kPickerAddBitmap, FALSE, RGB(255, 255, 255));
+  m_addButton.SetHorizontalAlignment(BS_RIGHT);
+  if (IsTestMode()) {
+    m_folderBox.AddString(LoadResourceString(kAddressBookStoreName));
+    m_folderBox.AddString(LoadResourceString(kOutlookStoreName));
+    m_folderBox.SetCurSel(0);
+    m_phoneBookList.AddColumn(LoadResourceString(kNameColumn), 0, 130);
+    m_phoneBookList.AddColumn(LoadResourceString(kCompanyColumn), 1, 125);
+    m_phoneBookList.AddColumn(LoadResourceString(kFaxColumn), 2, 120);
+    SetTimer(kTestTimer, kTestDelayMs);
+  } else {
+    SelectDefaultStore(m_folderBox);
+    LoadDefaultStore(m_phoneBookList);
+    m_phoneBookList.SetSelectedItem(0);
+    UpdatePhoneBookButtons();
+    UpdateRemoveButton();
+  }
+  ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ::SetForegroundWindow(m_hWnd);
+  return TRUE;
+}
+
+void SelectFromPhoneBookDialog::ShowCount() {
+  CString text;
+  text.Format(m_strCountFormat, m_recipientsList.GetItemCount());
+  SetDlgItemText(kPickerCountText, text);
+}
+
+void SelectFromPhoneBookDialog::UpdatePhoneBookButtons() {
+  const UINT selected = m_phoneBookList.GetSelectedCount();
+  if (CWnd* edit = GetDlgItem(kPickerEditButton)) edit->EnableWindow(selected == 1);
+  if (CWnd* remove = GetDlgItem(kPickerDeleteButton)) remove->EnableWindow(selected >= 1);
+  m_addButton.EnableWindow(selected >= 1);
+}
+
+void SelectFromPhoneBookDialog::UpdateRemoveButton() {
+  if (CWnd* remove = GetDlgItem(kPickerRemoveButton)) remove->EnableWindow(m_recipientsList.GetSelectedCount() > 0);
+}
+
+void SelectFromPhoneBookDialog::AppendRecipientRow(size_t index) {
+  const int row = m_recipientsList.GetItemCount();
+  m_recipientsList.AddItem(row, 0, chosen[index].GetName());
+  m_recipientsList.AddItem(row, 1, chosen[index].GetCompany());
+  m_recipientsList.AddItem(row, 2, chosen[index].GetFaxNumber());
+  m_recipientsList.SetItemData(row, DWORD_PTR(index));
+}
+
+void SelectFromPhoneBookDialog::AddSelected() {
+  bool warned = false;
+  for (int row = m_phoneBookList.GetNextSelectedItem(-1); row >= 0; row = m_phoneBookList.GetNextSelectedItem(row)) {
+    const size_t index = size_t(m_phoneBookList.GetItemData(row));
+    if (index >= GetEntryCount()) continue;
+    for (const Contact& candidate : ExpandToRecipients(GetEntry(index), m_memberAddressBook, m_memberOutlook)) {
+      if (!IsSendableNumber(candidate.GetFaxNumber())) {
+        if (!warned) ShowMessageBox(kBadNumberCaption, kBadNumberText, MB_ICONEXCLAMATION, 0);
+        warned = true;
+        continue;
+      }
+      chosen.push_back(candidate);
+      AppendRecipientRow(chosen.size() - 1);
+    }
+    if (m_recipientsList.GetItemCount() > 0) m_recipientsList.SetSelectedItem(m_recipientsList.GetItemCount() - 1);
+    UpdateRemoveButton();
+    ShowCount();
+  }
+}
+
+void SelectFromPhoneBookDialog::RemoveSelected() {
+  const int first = m_recipientsList.GetNextSelectedItem(-1);
+  if (first < 0) return;
+  std::vector<size_t> gone;
+  for (int row = first; row >= 0; row = m_recipientsList.GetNextSelectedItem(row))
+    gone.push_back(size_t(m_recipientsList.GetItemData(row)));
+  // The highest index first, so the others stay valid while erasing.
+  std::sort(gone.rbegin(), gone.rend());
+  for (size_t index : gone)
+    if (index < chosen.size()) chosen.erase(chosen.begin() + std::ptrdiff_t(index));
+  m_recipientsList.DeleteAllItems();
+  for (size_t i = 0; i < chosen.size(); ++i) AppendRecipientRow(i);
+  const int count = m_recipientsList.GetItemCount();
+  if (count > 0) m_recipientsList.SetSelectedItem(std::min(first, count - 1));
+  UpdateRemoveButton();
+  ShowCount();
+  CWnd* remove = GetDlgItem(kPickerRemoveButton);
+  if (remove && remove->IsWindowEnabled()) {
+    GotoDlgCtrl(remove);
+  } else if (CWnd* ok = GetDlgItem(IDOK)) {
+    SetDefID(IDOK);
+    GotoDlgCtrl(ok);
+  }
+}
+
+void SelectFromPhoneBookDialog::DeleteSelectedEntries() {
+  if (ShowMessageBox(kRemoveCaption, kRemoveQuestion, MB_YESNO, 0) != IDYES) return;
+  const int mark = m_phoneBookList.GetNextSelectedItem(-1);  // the list keeps no separate mark
+  DeleteSelected(m_phoneBookList);
+  UpdatePhoneBookButtons();
+  const int count = m_phoneBookList.GetItemCount();
+  if (count > 0) m_phoneBookList.SetSelectedItem(std::clamp(mark, 0, count - 1));
+  UpdatePhoneBookButtons();
+  CWnd* del = GetDlgItem(kPickerDeleteButton);
+  if (del && del->IsWindowEnabled()) {
+    GotoDlgCtrl(del);
+  } else {
+    NextDlgCtrl();
+  }
+}
+
+void SelectFromPhoneBookDialog::ChangeFolder() {
+  const int item = m_folderBox.GetCurSel();
+  CString text;
+  if (item >= 0) m_folderBox.GetLBText(item, text);
+  if (IsOutlookStoreName(text) && m_outlook.IsOffered()) {
+    m_outlook.SetStartAttempted(false);
+    const BYTE started = m_outlook.StartSession();
+    SelectDefaultStore(m_folderBox);
+    if (started == 1) m_folderBox.SetCurSel(m_folderBox.FindString(-1, LoadResourceString(kOutlookStoreName)));
+  }
+  ShowFolder(m_folderBox, m_phoneBookList);
+  m_phoneBookList.SetSelectedItem(0);
+  if (::GetCapture() == m_folderBox.GetSafeHwnd()) ::ReleaseCapture();
+  UpdatePhoneBookButtons();
+}
+
+void SelectFromPhoneBookDialog::ShowContextMenu(CPoint point) {
+  if (point.x == -1 && point.y == -1) {
+    CRect r;
+    m_phoneBookList.GetWindowRect(&r);
+    point = r.CenterPoint();
+  }
+  CMenu menu;
+  if (!menu.LoadMenu(kPickerMenu)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  const UINT selected = m_phoneBookList.GetSelectedCount();
+  const UINT off = MF_BYCOMMAND | MF_DISABLED | MF_GRAYED;
+  if (selected != 1) popup->EnableMenuItem(kPickerEditCommand, off);
+  if (selected == 0) {
+    popup->EnableMenuItem(kPickerDeleteCommand, off);
+    popup->EnableMenuItem(kPickerAddCommand, off);
+  }
+  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, TPM_LEFTALIGN), point.x, point.y, this);
+}
+
+BOOL SelectFromPhoneBookDialog::PreTranslateMessage(MSG* msg) {
+  // Enter on the add button adds the selection instead of closing the dialog.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_addButton.GetSafeHwnd()) {
+    AddSelected();
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+LRESULT SelectFromPhoneBookDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kPickerAddButton:
+        case kPickerAddCommand: AddSelected(); return 0;
+        case kPickerRemoveButton: RemoveSelected(); return 0;
+        case kPickerDeleteButton:
+        case kPickerDeleteCommand: DeleteSelectedEntries(); return 0;
+        case kPickerEditButton:
+        case kPickerEditCommand: EditSelected(m_folderBox, m_phoneBookList); return 0;
+        case kPickerNewGroupButton:
+        case kPickerNewGroupCommand:
+          NewGroup(m_folderBox, m_phoneBookList);
+          m_phoneBookList.SetSelectedItem(0);
+          UpdatePhoneBookButtons();
+          return 0;
+        case kPickerNewContactButton:
+        case kPickerNewContactCommand:
+          NewContact(m_folderBox, m_phoneBookList);
+          if (m_phoneBookList.GetItemCount() > 0) m_phoneBookList.SetSelectedItem(m_phoneBookList.GetItemCount() - 1);
+          UpdatePhoneBookButtons();
+          return 0;
+        case kPickerFolderBox:
+          switch (HIWORD(wParam)) {
+            case CBN_DROPDOWN:
+              if (!IsTestMode()) FillFolderBox(m_folderBox);
+              break;
+            case CBN_SELCHANGE: ChangeFolder(); break;
+            case CBN_SETFOCUS:
+              if (m_folderBox.GetDroppedState()) m_folderBox.SetCapture();
+              break;
+            case CBN_CLOSEUP:
+              if (::GetCapture() == m_folderBox.GetSafeHwnd()) ::ReleaseCapture();
+              break;
+            default: break;
+          }
+          return 0;
+        default: break;
+      }
+      break;
+    case WM_NOTIFY: {
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (!hdr) break;
+      if (hdr->idFrom == kPickerPhoneBookList) {
+        if (hdr->code == UINT(NM_DBLCLK)) {
+          AddSelected();
+        } else if (hdr->code == UINT(NM_CLICK) || hdr->code == UINT(LVN_ITEMCHANGED)) {
+          UpdatePhoneBookButtons();
+        } else if (hdr->code == UINT(NM_RETURN)) {
+          CWnd* edit = GetDlgItem(kPickerEditButton);
+          if (edit && edit->IsWindowEnabled()) EditSelected(m_folderBox, m_phoneBookList);
+        }
+      } else if (hdr->idFrom == kPickerRecipientsList && (hdr->code == UINT(NM_CLICK) || hdr->code == UINT(LVN_ITEMCHANGED))) {
+        UpdateRemoveButton();
+      }
+      break;
+    }
+    case WM_CONTEXTMENU:
+      if (HWND(wParam) == m_phoneBookList.m_hWnd) {
+        ShowContextMenu(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        return 0;
+      }
+      break;
+    case WM_INITMENUPOPUP:
+      return 0;
+    case WM_TIMER:
+      if (wParam == kTestTimer) {
+        KillTimer(kTestTimer);
+        if (GetTestCase() == 249) m_folderBox.ShowDropDown(TRUE);
+        if (GetTestCase() == 349) ShowContextMenu(CPoint(-1, -1));
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
