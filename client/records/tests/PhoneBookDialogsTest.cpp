@@ -11,9 +11,12 @@
 #include "client/records/ContactDialog.h"
 #include "client/records/GroupDialog.h"
 #include "client/records/NewGroupDialog.h"
+#include "client/records/PhoneBookRules.h"
+#include "client/records/SelectFromPhoneBookDialog.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "platform/registry/registry.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
 
@@ -153,6 +156,8 @@ TEST_F(ContactDialogs, PictureShowsTheTypedContact) {
 
 using Lines = std::vector<std::string>;
 constexpr int kYes = 1003;  // "Yes" of the remove question
+// Answers a message box: Yes when it asks, else its OK.
+int Agree(HWND box) { return LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0)); }
 constexpr char kAnn[] = "urn:uuid:a0000000-0000-4000-8000-000000000001";
 constexpr char kBo[] = "urn:uuid:a0000000-0000-4000-8000-000000000002";
 constexpr char kCy[] = "urn:uuid:a0000000-0000-4000-8000-000000000003";
@@ -468,6 +473,264 @@ TEST_F(GroupDialogs, NewGroupRefusesATwiceTypedMemberAndRemovesTheSelectedOnes) 
   EXPECT_FALSE(editOn);
   EXPECT_FALSE(removeOn);
   EXPECT_EQ(dialog.GetMembers().GetSize(), 0);
+}
+
+// ---- the phone book base through the recipient picker -----------------------------------------
+
+std::string ListRows(HWND dlg, int id, bool withData = false) {
+  HWND list = GetDlgItem(dlg, id);
+  std::string all;
+  const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = 255;
+    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
+    all += text;
+    if (withData) {
+      LVITEMA data{};
+      data.mask = LVIF_PARAM;
+      data.iItem = i;
+      SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&data));
+      all += "#" + std::to_string(data.lParam);
+    }
+    if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
+    all += "|";
+  }
+  return all;
+}
+void SelectRows(HWND dlg, int id, std::initializer_list<int> rows) {
+  HWND list = GetDlgItem(dlg, id);
+  LVITEMA clear{};
+  clear.stateMask = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
+  for (int r : rows) {
+    LVITEMA set{};
+    set.stateMask = LVIS_SELECTED;
+    set.state = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
+  }
+  PumpMessages();
+}
+std::vector<std::string> ComboItems(HWND dlg, int id) {
+  HWND box = GetDlgItem(dlg, id);
+  std::vector<std::string> items;
+  const int n = int(SendMessageA(box, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    SendMessageA(box, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+    items.push_back(text);
+  }
+  return items;
+}
+int ColumnWidth(HWND dlg, int id, int column) {
+  return int(SendMessageA(GetDlgItem(dlg, id), LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+}
+
+class PickerDialogs : public GroupDialogs {
+ protected:
+  // Runs the picker with `drive` acting in it; the chosen recipients when it ends with OK.
+  std::vector<Contact> RunPicker(const std::function<int(HWND)>& drive) {
+    SelectFromPhoneBookDialog dialog;
+    const std::function<int(HWND)> nested = onModal;
+    bool driven = false;
+    onModal = [&](HWND dlg) -> int {
+      if (WindowText(dlg) == "Select Recipients") {
+        if (driven) return IDCANCEL;
+        driven = true;
+        return drive(dlg);
+      }
+      return nested ? nested(dlg) : Agree(dlg);
+    };
+    const INT_PTR result = dialog.DoModal();
+    return result == IDOK ? dialog.GetChosenContacts() : std::vector<Contact>{};
+  }
+  int Warnings() const {
+    return int(std::count_if(shown_.begin(), shown_.end(),
+                             [](const ShownMessage& m) { return m.caption == "Invalid Fax Number"; }));
+  }
+};
+
+TEST_F(PickerDialogs, TheStoreSettingIsSettledAndTheFolderBoxIndentsByDepth) {
+  WriteGroup("6-work.vcf", "urn:uuid:b0000000-0000-4000-8000-00000000000c", "Work", {});
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo, "urn:uuid:b0000000-0000-4000-8000-00000000000c"});
+  SetDefaultPhoneBookName("Desktop Contacts");  // named, but its session is not open
+  std::vector<std::string> folders;
+  std::string rows;
+  RunPicker([&](HWND dlg) {
+    folders = ComboItems(dlg, kPickerFolderBox);
+    rows = ListRows(dlg, kPickerPhoneBookList);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(std::string(GetDefaultPhoneBookName()), "Address Book") << "written back";
+  EXPECT_EQ(folders, (std::vector<std::string>{"Address Book", "    Team", "        Work"}));
+  EXPECT_EQ(rows, "Team*|Cy|Dan|");
+}
+
+TEST_F(PickerDialogs, DeletingEntriesRemovesThemAndSelectsTheRowInTheFirstOnesPlace) {
+  // Six contacts in the root, none in a group.
+  WriteGroup("5-team.vcf", kTeam, "Team", {});
+  std::filesystem::remove(Folder() + "/5-team.vcf");
+  WriteCard("5-eve.vcf", "urn:uuid:a0000000-0000-4000-8000-000000000005", "Eve", "5");
+  WriteCard("6-fay.vcf", "urn:uuid:a0000000-0000-4000-8000-000000000006", "Fay", "6");
+  std::string before, after, onlyOne;
+  RunPicker([&](HWND dlg) {
+    before = ListRows(dlg, kPickerPhoneBookList);
+    SelectRows(dlg, kPickerPhoneBookList, {2, 4});
+    Press(dlg, kPickerDeleteButton);
+    after = ListRows(dlg, kPickerPhoneBookList);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(before, "Ann Lee*|Bo|Cy|Dan|Eve|Fay|");
+  EXPECT_EQ(after, "Ann Lee|Bo|Dan*|Fay|");
+  Lines cards;
+  for (const std::string& line : Oracle()) cards.push_back(line);
+  EXPECT_EQ(cards, (Lines{"card|individual|Ann Lee|+49 30 1111", "card|individual|Bo|+49 30 2222",
+                          "card|individual|Dan|+49 30 4444", "card|individual|Fay|6"}));
+}
+
+TEST_F(PickerDialogs, DeletingTheOnlyRowLeavesNoSelection) {
+  for (const char* f : {"1-ann.vcf", "2-bo.vcf", "3-cy.vcf", "5-team.vcf"}) std::filesystem::remove(Folder() + "/" + f);
+  std::string after;
+  RunPicker([&](HWND dlg) {
+    SelectRows(dlg, kPickerPhoneBookList, {0});
+    Press(dlg, kPickerDeleteButton);
+    after = ListRows(dlg, kPickerPhoneBookList);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(Oracle(), Lines{});
+}
+
+TEST_F(PickerDialogs, TheFaxColumnMakesRoomForTheScrollBarBeyondTenEntries) {
+  for (int entries : {10, 11}) {
+    SCOPED_TRACE(entries);
+    for (const auto& e : std::filesystem::directory_iterator(Folder())) std::filesystem::remove(e.path());
+    for (int i = 0; i < entries; ++i) {
+      char uid[64];
+      std::snprintf(uid, sizeof uid, "urn:uuid:c0000000-0000-4000-8000-%012d", i);
+      WriteCard("c" + std::to_string(i) + ".vcf", uid, "Person " + std::to_string(i), std::to_string(i));
+    }
+    int width = 0;
+    RunPicker([&](HWND dlg) {
+      width = ColumnWidth(dlg, kPickerPhoneBookList, 2);
+      return IDCANCEL;
+    });
+    EXPECT_EQ(width, entries == 10 ? 120 : 105);
+  }
+}
+
+TEST_F(PickerDialogs, TheExtraContactsStoreItemStandsForNoFolder) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Contacts\\Desktop Contacts", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::vector<std::string> folders;
+  std::string rowsAfter;
+  int dialogsOpened = 0;
+  onModal = [&](HWND) -> int {
+    ++dialogsOpened;
+    return IDCANCEL;
+  };
+  RunPicker([&](HWND dlg) {
+    folders = ComboItems(dlg, kPickerFolderBox);
+    HWND box = GetDlgItem(dlg, kPickerFolderBox);
+    SendMessageA(box, CB_SETCURSEL, WPARAM(folders.size() - 1), 0);
+    Press(dlg, kPickerNewContactButton);
+    Press(dlg, kPickerNewGroupButton);
+    rowsAfter = ListRows(dlg, kPickerPhoneBookList);
+    return IDCANCEL;
+  });
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.back(), "Desktop Contacts");
+  EXPECT_EQ(dialogsOpened, 0) << "nothing to add to";
+  EXPECT_EQ(rowsAfter, "Team*|") << "the list as it was";
+}
+
+TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
+  WriteCard("2-bo.vcf", kBo, "Bo", "");                  // Team's member without a number
+  WriteCard("6-slash.vcf", "urn:uuid:a0000000-0000-4000-8000-000000000006", "Slash", "030/1234");
+  WriteCard("7-letter.vcf", "urn:uuid:a0000000-0000-4000-8000-000000000007", "Letter", "030 FAX");
+  WriteCard("8-fine.vcf", "urn:uuid:a0000000-0000-4000-8000-000000000008", "Fine", "+1 (555) 123-4567");
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo, kCy});
+  std::string first, second, third;
+  int afterFirst = 0, afterSecond = 0, afterThird = 0;
+  std::vector<Contact> chosen = RunPicker([&](HWND dlg) {
+    const std::string rows = ListRows(dlg, kPickerPhoneBookList);
+    EXPECT_EQ(rows, "Team*|Dan|Slash|Letter|Fine|");
+    SelectRows(dlg, kPickerPhoneBookList, {0});
+    Press(dlg, kPickerAddButton);
+    first = ListRows(dlg, kPickerRecipientsList);
+    afterFirst = Warnings();
+    SelectRows(dlg, kPickerPhoneBookList, {2, 3, 4});
+    Press(dlg, kPickerAddButton);
+    second = ListRows(dlg, kPickerRecipientsList);
+    afterSecond = Warnings();
+    SelectRows(dlg, kPickerPhoneBookList, {2});
+    Press(dlg, kPickerAddButton);
+    afterThird = Warnings();
+    third = Text(dlg, kPickerCountText);
+    SaveWindowArtefact(dlg, "dialog_149.png");
+    EXPECT_GT(DarkPixelsIn(dlg, kPickerRecipientsList), 100) << "the recipients are drawn";
+    return IDOK;
+  });
+  EXPECT_EQ(first, "Ann Lee|Cy*|");
+  EXPECT_EQ(afterFirst, 1);
+  EXPECT_EQ(second, "Ann Lee|Cy|Fine*|");
+  EXPECT_EQ(afterSecond, 2) << "one warning for the two refused in that pass";
+  EXPECT_EQ(afterThird, 3) << "a later pass warns again";
+  EXPECT_EQ(third, "Recipients: 3");
+  EXPECT_EQ(Describe(chosen), (Lines{"Ann Lee|Acme|+49 30 1111", "Cy||+49 30 3333", "Fine||+1 (555) 123-4567"}));
+}
+
+TEST_F(PickerDialogs, RemovingRecipientsKeepsTheOthersInOrder) {
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo});
+  std::string afterTwo, afterAll;
+  bool removeOn = true;
+  int focus = 0;
+  LRESULT defId = 0;
+  RunPicker([&](HWND dlg) {
+    SelectRows(dlg, kPickerPhoneBookList, {0, 1, 2});
+    Press(dlg, kPickerAddButton);  // Ann and Bo of Team, Cy, Dan
+    SelectRows(dlg, kPickerRecipientsList, {1, 3});
+    Press(dlg, kPickerRemoveButton);
+    afterTwo = ListRows(dlg, kPickerRecipientsList, true);
+    SelectRows(dlg, kPickerRecipientsList, {0, 1});
+    Press(dlg, kPickerRemoveButton);
+    afterAll = ListRows(dlg, kPickerRecipientsList);
+    removeOn = Enabled(dlg, kPickerRemoveButton);
+    focus = FocusId();
+    defId = LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0));
+    return IDCANCEL;
+  });
+  EXPECT_EQ(afterTwo, "Ann Lee#0|Cy#1*|");
+  EXPECT_EQ(afterAll, "");
+  EXPECT_FALSE(removeOn);
+  EXPECT_EQ(focus, IDOK);
+  EXPECT_EQ(defId, IDOK);
+}
+
+TEST_F(PickerDialogs, EnterOnTheAddButtonAddsInsteadOfClosing) {
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo});
+  SelectFromPhoneBookDialog dialog;
+  int rounds = 0;
+  std::string rows;
+  onModal = [&](HWND dlg) -> int {
+    if (rounds++ == 0) {
+      SelectRows(dlg, kPickerPhoneBookList, {1});
+      SetFocus(GetDlgItem(dlg, kPickerAddButton));
+      // Left queued: the dialog's own loop handles the key, as it would a typed one.
+      vx::user::InjectKeyPress(VK_RETURN);
+      return 0;  // no button: only the key acts
+    }
+    rows = ListRows(dlg, kPickerRecipientsList);
+    return IDCANCEL;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(rounds, 2) << "Enter did not close the dialog";
+  EXPECT_EQ(rows, "Cy*|");
 }
 
 }  // namespace
