@@ -127,6 +127,21 @@ void PhoneBookDialogBase::ShowFolder(CComboBox& folderBox, CListCtrlEx& list) {
   FillList(list);
 }
 
+void PhoneBookDialogBase::ChangeFolder(CComboBox& folderBox, CListCtrlEx& list) {
+  const int item = folderBox.GetCurSel();
+  CString text;
+  if (item >= 0) folderBox.GetLBText(item, text);
+  if (IsOutlookStoreName(text) && m_outlook.IsOffered()) {
+    m_outlook.SetStartAttempted(false);
+    const BYTE started = m_outlook.StartSession();
+    SelectDefaultStore(folderBox);
+    if (started == 1) folderBox.SetCurSel(folderBox.FindString(-1, LoadResourceString(kOutlookStoreName)));
+  }
+  ShowFolder(folderBox, list);
+  list.SetSelectedItem(0);
+  if (::GetCapture() == folderBox.GetSafeHwnd()) ::ReleaseCapture();
+}
+
 void PhoneBookDialogBase::FillList(CListCtrlEx& list) {
   list.DeleteAllItems();
   for (size_t i = 0; i < entries.size(); ++i) {

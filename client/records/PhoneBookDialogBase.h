@@ -26,6 +26,9 @@ class PhoneBookDialogBase {
   Contact NewContact(CComboBox& folderBox, CListCtrlEx& list);
   // The new group's name; empty when the user cancelled (or no folder is chosen).
   CString NewGroup(CComboBox& folderBox, CListCtrlEx& list);
+  // The folder box's choice changed: starts the contacts store when its extra item was chosen,
+  // shows the folder with its first row selected and lets the mouse go.
+  void ChangeFolder(CComboBox& folderBox, CListCtrlEx& list);
   void EditSelected(CComboBox& folderBox, CListCtrlEx& list);
   void EditContact(CComboBox& folderBox, CListCtrlEx& list);
   void EditGroup(CComboBox& folderBox, CListCtrlEx& list);

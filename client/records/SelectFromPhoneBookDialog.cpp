@@ -156,18 +156,7 @@ void SelectFromPhoneBookDialog::DeleteSelectedEntries() {
 }
 
 void SelectFromPhoneBookDialog::ChangeFolder() {
-  const int item = m_folderBox.GetCurSel();
-  CString text;
-  if (item >= 0) m_folderBox.GetLBText(item, text);
-  if (IsOutlookStoreName(text) && m_outlook.IsOffered()) {
-    m_outlook.SetStartAttempted(false);
-    const BYTE started = m_outlook.StartSession();
-    SelectDefaultStore(m_folderBox);
-    if (started == 1) m_folderBox.SetCurSel(m_folderBox.FindString(-1, LoadResourceString(kOutlookStoreName)));
-  }
-  ShowFolder(m_folderBox, m_phoneBookList);
-  m_phoneBookList.SetSelectedItem(0);
-  if (::GetCapture() == m_folderBox.GetSafeHwnd()) ::ReleaseCapture();
+  PhoneBookDialogBase::ChangeFolder(m_folderBox, m_phoneBookList);
   UpdatePhoneBookButtons();
 }
 
