@@ -55,11 +55,14 @@ BOOL PhoneBookManagerDialog::OnInitDialog() {
   m_okButton.TrackHover = TRUE;
   m_okButton.TransparentColor = kHoverTransparent;
   m_okButton.BackgroundColor = kWhite;
+  // The pictures carry no words of their own: the captions are drawn over them.
+  m_okButton.DrawCaption = TRUE;
   m_okButton.SubclassDlgItem(IDOK, this);
   m_helpButton.NormalBitmap = 215;
   m_helpButton.PressedBitmap = 216;
   m_helpButton.TransparentColor = kHoverTransparent;
   m_helpButton.FocusMargins = {4, 4, 4, 4};
+  m_helpButton.DrawCaption = TRUE;
   m_helpButton.SubclassDlgItem(kManagerHelpButton, this);
   CDialog::OnInitDialog();
 

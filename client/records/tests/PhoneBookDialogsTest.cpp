@@ -13,6 +13,8 @@
 #include "client/records/NewGroupDialog.h"
 #include "client/records/PhoneBookRules.h"
 #include "client/records/SelectFromPhoneBookDialog.h"
+#include "client/records/PhoneBookManagerDialog.h"
+#include "classlib/controls/WKHyperLinkAction.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
@@ -33,6 +35,8 @@ int FocusId() { return GetDlgCtrlID(GetFocus()); }
 
 class ContactDialogs : public PhoneBookFixture {
  protected:
+  // Answers a context menu: the command chosen (0: none).
+  std::function<int(const vx::user::ModalRequest&)> onMenu;
   void SetUp() override {
     InitCommonControls();
     // The framework's own length checks use plain message boxes; they are recorded as
@@ -42,6 +46,7 @@ class ContactDialogs : public PhoneBookFixture {
         shown_.push_back({"(length)", r.text});
         return IDOK;
       }
+      if (r.kind == vx::user::ModalRequest::Kind::Menu && onMenu) return onMenu(r);
       if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
       HWND dlg = vx::user::CurrentModalDialog();
       char text[512] = {};
@@ -544,6 +549,7 @@ class PickerDialogs : public GroupDialogs {
       return nested ? nested(dlg) : Agree(dlg);
     };
     const INT_PTR result = dialog.DoModal();
+    onModal = nested;
     return result == IDOK ? dialog.GetChosenContacts() : std::vector<Contact>{};
   }
   int Warnings() const {
@@ -731,6 +737,225 @@ TEST_F(PickerDialogs, EnterOnTheAddButtonAddsInsteadOfClosing) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(rounds, 2) << "Enter did not close the dialog";
   EXPECT_EQ(rows, "Cy*|");
+}
+
+// ---- the phone book manager --------------------------------------------------------------------
+
+class ManagerDialogs : public PickerDialogs {
+ protected:
+  // Runs the manager with `drive` acting in it once; the dialog's result.
+  INT_PTR RunManager(PhoneBookManagerDialog& dialog, const std::function<int(HWND)>& drive) {
+    const std::function<int(HWND)> nested = onModal;
+    bool driven = false;
+    onModal = [&](HWND dlg) -> int {
+      if (WindowText(dlg) == "Phone Book" && GetDlgItem(dlg, kManagerList)) {
+        if (driven) return IDOK;
+        driven = true;
+        return drive(dlg);
+      }
+      return nested ? nested(dlg) : Agree(dlg);
+    };
+    const INT_PTR result = dialog.DoModal();
+    onModal = nested;
+    return result;
+  }
+  // Follows one of the manager's links as a click on it would.
+  static LRESULT FollowLink(HWND dlg, const char* message, HWND target) {
+    CWKHyperLinkAction action;
+    action.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, RegisterWindowMessageA(message), target);
+    return SendMessageA(dlg, RegisterWindowMessageA(message), 0, LPARAM(&action));
+  }
+};
+
+TEST_F(ManagerDialogs, LinksFollowTheSelection) {
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn});
+  struct Row {
+    std::initializer_list<int> rows;
+    bool edit, del;
+  } rows[] = {{{}, false, false}, {{1}, true, true}, {{0, 1, 2}, false, true}};
+  PhoneBookManagerDialog dialog;
+  std::vector<std::pair<bool, bool>> seen;
+  RunManager(dialog, [&](HWND dlg) {
+    for (const Row& r : rows) {
+      SelectRows(dlg, kManagerList, r.rows);
+      seen.emplace_back(Enabled(dlg, kManagerEditLink), Enabled(dlg, kManagerDeleteLink));
+    }
+    return IDOK;
+  });
+  ASSERT_EQ(seen.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].first, rows[i].edit) << i;
+    EXPECT_EQ(seen[i].second, rows[i].del) << i;
+  }
+}
+
+TEST_F(ManagerDialogs, SendingToTheSelectionClosesOnlyWhenEveryNumberIsUsable) {
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo});
+  WriteCard("4-dan.vcf", kDan, "Dan", "");
+  struct Row {
+    const char* what;
+    std::initializer_list<int> rows;
+    INT_PTR result;
+    int sendRequested;
+    int warnings;
+    Lines chosen;
+  } rows[] = {
+      {"one good contact", {1}, IDCANCEL, 1, 0, {"Cy||+49 30 3333"}},
+      {"a group and a good contact", {0, 1}, IDCANCEL, 1, 0,
+       {"Ann Lee|Acme|+49 30 1111", "Bo||+49 30 2222", "Cy||+49 30 3333"}},
+      {"one without a number", {1, 2}, IDOK, 0, 1, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    shown_.clear();
+    PhoneBookManagerDialog dialog;
+    bool openAfterSend = false;
+    const INT_PTR result = RunManager(dialog, [&](HWND dlg) {
+      SelectRows(dlg, kManagerList, r.rows);
+      Press(dlg, kManagerSendCommand);
+      openAfterSend = IsWindowVisible(dlg) != FALSE;
+      return IDOK;
+    });
+    EXPECT_EQ(result, r.result);
+    EXPECT_EQ(dialog.IsSendRequested(), r.sendRequested);
+    EXPECT_EQ(Warnings(), r.warnings);
+    EXPECT_EQ(Describe(dialog.GetChosenContacts()), r.chosen);
+    if (r.result == IDOK) EXPECT_TRUE(openAfterSend);
+  }
+}
+
+TEST_F(ManagerDialogs, ANewContactByLinkIsSelectedOneByTheMenuLeavesTheFirstRowSelected) {
+  WriteGroup("5-team.vcf", kTeam, "Team", {kAnn, kBo});
+  const char* typed = "Eve";
+  onModal = [&](HWND dlg) -> int { return TypeContact(dlg, typed, "+49 30 5555") ? IDOK : Agree(dlg); };
+  std::string byLink, byMenu;
+  LRESULT handled = 0, foreign = 1;
+  PhoneBookManagerDialog dialog;
+  RunManager(dialog, [&](HWND dlg) {
+    foreign = FollowLink(dlg, "NewContactLink", GetDlgItem(dlg, kManagerList));  // aimed elsewhere
+    handled = FollowLink(dlg, "NewContactLink", dlg);
+    byLink = ListRows(dlg, kManagerList);
+    typed = "Al";
+    Press(dlg, kManagerNewContactCommand);
+    byMenu = ListRows(dlg, kManagerList);
+    SaveWindowArtefact(dlg, "dialog_132_entries.png");
+    EXPECT_GT(DarkPixelsIn(dlg, kManagerList), 100) << "the entries are drawn";
+    return IDOK;
+  });
+  EXPECT_EQ(foreign, 0) << "a link message for another window is left alone";
+  EXPECT_EQ(handled, 1);
+  // Rows come in the store's order; what counts is which one is selected.
+  EXPECT_NE(byLink.find("|Eve*|"), std::string::npos) << byLink;
+  EXPECT_EQ(std::count(byLink.begin(), byLink.end(), '*'), 1) << byLink;
+  EXPECT_EQ(byMenu.rfind("Team*|", 0), 0u) << byMenu;
+  EXPECT_NE(byMenu.find("|Al|"), std::string::npos) << byMenu;
+  EXPECT_EQ(std::count(byMenu.begin(), byMenu.end(), '*'), 1) << byMenu;
+  const Lines oracle = Oracle();
+  EXPECT_NE(std::find(oracle.begin(), oracle.end(), "card|individual|Eve|+49 30 5555"), oracle.end());
+  EXPECT_NE(std::find(oracle.begin(), oracle.end(), "card|individual|Al|+49 30 5555"), oracle.end());
+}
+
+TEST_F(ManagerDialogs, TheContextMenuOffersWhatTheSelectionAllows) {
+  std::string menu;
+  UINT flags = 0;
+  POINT where{};
+  onMenu = [&](const vx::user::ModalRequest& r) -> int {
+    menu = vx::user::DescribeMenu(r.menu);
+    flags = r.flags;
+    where = r.where;
+    return 0;
+  };
+  PhoneBookManagerDialog dialog;
+  RunManager(dialog, [&](HWND dlg) {
+    SelectRows(dlg, kManagerList, {});
+    HWND list = GetDlgItem(dlg, kManagerList);
+    SendMessageA(dlg, WM_CONTEXTMENU, WPARAM(list), MAKELPARAM(120, 140));
+    return IDOK;
+  });
+  EXPECT_EQ(menu,
+            "New &Contact... = 45209\nNew &Group... = 45210\n&Edit... = 45211 (grayed)\n&Delete = 45212 (grayed)\n"
+            "-\n&Send a Fax to the Selection... = 45213 (grayed)\n");
+  EXPECT_EQ(flags & TPM_RIGHTALIGN, 0u) << "left to right: the menu opens to the right of the point";
+  EXPECT_EQ(where.x, 120);
+  EXPECT_EQ(where.y, 140);
+}
+
+TEST_F(ManagerDialogs, TestModeShowsASampleRowOnTheBand) {
+  PhoneBookManagerDialog dialog;
+  dialog.SetTestMode(true);
+  std::string rows;
+  std::vector<std::string> folders;
+  RunManager(dialog, [&](HWND dlg) {
+    rows = ListRows(dlg, kManagerList);
+    folders = ComboItems(dlg, kManagerFolderBox);
+    SaveWindowArtefact(dlg, "dialog_132.png");
+    return IDOK;
+  });
+  EXPECT_EQ(rows, "(sample entry)|");
+  EXPECT_EQ(folders, (std::vector<std::string>{"Address Book", "Desktop Contacts"}));
+}
+
+// ---- the test mode's timed cases: the menu (or the folder list) they open ----------------------
+
+struct TimedCase {
+  int number;
+  const char* title;
+  bool menu;  // the case opens the list's context menu
+};
+
+template <class Dialog>
+void RunTimedCase(std::function<int(HWND)>& onModal,
+                  std::function<int(const vx::user::ModalRequest&)>& onMenu, Dialog& dialog, const TimedCase& c) {
+  dialog.SetTestMode(true);
+  dialog.SetTestCase(c.number);
+  std::string menu;
+  bool dropped = false;
+  onMenu = [&](const vx::user::ModalRequest& r) -> int {
+    menu = vx::user::DescribeMenu(r.menu);
+    return 0;
+  };
+  onModal = [&](HWND dlg) -> int {
+    if (WindowText(dlg) != c.title) return IDCANCEL;
+    // The case acts on a 2-second timer; wait for it with room to spare.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 6000 && menu.empty() && !dropped) {
+      PumpMessages();
+      dropped = SendMessageA(GetDlgItem(dlg, kPickerFolderBox), CB_GETDROPPEDSTATE, 0, 0) != 0;
+      Sleep(20);
+    }
+    SaveWindowArtefact(dlg, "dialog_" + std::to_string(c.number) + ".png");
+    return IDCANCEL;
+  };
+  dialog.DoModal();
+  if (c.menu) {
+    EXPECT_FALSE(menu.empty()) << c.number << ": the context menu opened";
+  } else {
+    EXPECT_TRUE(dropped) << c.number << ": the folder list dropped down";
+  }
+}
+
+TEST_F(ManagerDialogs, TimedTestCasesOpenTheirMenusAndLists) {
+  {
+    PhoneBookManagerDialog manager;
+    RunTimedCase(onModal, onMenu, manager, {232, "Phone Book", true});
+  }
+  {
+    NewGroupDialog newGroup;
+    RunTimedCase(onModal, onMenu, newGroup, {241, "New Group", true});
+  }
+  {
+    GroupDialog group;
+    group.SetTitle("Edit Group");
+    RunTimedCase(onModal, onMenu, group, {1241, "Edit Group", true});
+  }
+  {
+    SelectFromPhoneBookDialog picker;
+    RunTimedCase(onModal, onMenu, picker, {249, "Select Recipients", false});
+  }
+  {
+    SelectFromPhoneBookDialog picker;
+    RunTimedCase(onModal, onMenu, picker, {349, "Select Recipients", true});
+  }
 }
 
 }  // namespace
