@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/VendrixFaxApp.h"
 #include "client/records/ContactDialog.h"
 #include "client/records/GroupDialog.h"
 #include "client/records/NewGroupDialog.h"
@@ -955,6 +956,41 @@ TEST_F(ManagerDialogs, TimedTestCasesOpenTheirMenusAndLists) {
   {
     SelectFromPhoneBookDialog picker;
     RunTimedCase(onModal, onMenu, picker, {349, "Select Recipients", true});
+  }
+}
+
+// The manager's list menu opens to the left of the point (right-aligned) when the application
+// runs right to left; the point itself is where the user clicked.
+TEST(PhoneBookMenus, TheManagersMenuIsRightAlignedForRightToLeftResources) {
+  CVendrixFaxApp app;
+  AfxSetResourceHandle(LoadLibraryA("Halvyn"));
+  InitCommonControls();
+  for (BOOL rtl : {TRUE, FALSE}) {
+    SCOPED_TRACE(rtl);
+    app.RightToLeft = rtl;
+    UINT flags = 0;
+    POINT where{};
+    bool asked = false;
+    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+      if (r.kind == vx::user::ModalRequest::Kind::Menu) {
+        flags = r.flags;
+        where = r.where;
+        return 0;
+      }
+      if (r.kind != vx::user::ModalRequest::Kind::Dialog || asked) return IDCANCEL;
+      asked = true;
+      HWND dlg = vx::user::CurrentModalDialog();
+      SendMessageA(dlg, WM_CONTEXTMENU, WPARAM(GetDlgItem(dlg, kManagerList)), MAKELPARAM(300, 200));
+      return IDCANCEL;
+    });
+    PhoneBookManagerDialog dialog;
+    dialog.SetTestMode(true);
+    dialog.DoModal();
+    vx::user::SetModalTestHook(nullptr);
+    EXPECT_EQ((flags & TPM_RIGHTALIGN) != 0, rtl != FALSE);
+    EXPECT_EQ((flags & TPM_RIGHTBUTTON) != 0, rtl != FALSE);
+    EXPECT_EQ(where.x, 300);
+    EXPECT_EQ(where.y, 200);
   }
 }
 
