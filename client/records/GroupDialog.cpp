@@ -80,14 +80,6 @@ BOOL GroupDialog::OnInitDialog() {
   return FALSE;
 }
 
-void GroupDialog::DoDataExchange(CDataExchange* dx) {
-  DDX_Text(dx, kGroupNameEdit, m_strGroupName);
-  if (dx->m_bSaveAndValidate) {
-    DDV_MinTextLength(dx, m_strGroupName, 1);
-    DDV_MaxChars(dx, m_strGroupName, kGroupNameMaxChars);
-  }
-}
-
 void GroupDialog::NewMember() {
   CContactDialog dialog;
   dialog.SetTitle(LoadResourceString(kNewContactTitle));
@@ -185,14 +177,7 @@ bool GroupDialog::WriteEntry(MemberEntry& entry) {
 }
 
 void GroupDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;
-  CString trimmed = m_strGroupName;
-  trimmed.Trim();
-  if (trimmed.IsEmpty()) {
-    ShowMessageBox(kBlankNameCaption, kBlankNameText, MB_ICONEXCLAMATION, 0);
-    GotoDlgCtrl(&m_nameEdit);
-    return;
-  }
+  if (!AcceptTypedName()) return;
   if (m_strGroupName == m_group.GetName()) {
     nameWritten = 0;
   } else {

@@ -26,11 +26,9 @@ class GroupDialog : public MemberListDialog {
   void SetGroup(const Contact& group);
   void SetFolder(const PhoneBookFolder& folder) { m_folder = folder; }
   int32_t IsNameWritten() const { return nameWritten; }
-  CString GetGroupName() const { return m_strGroupName; }
   const std::vector<MemberEntry>& GetMemberEntries() const { return memberEntries; }
 
   BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
 
  protected:
@@ -49,7 +47,6 @@ class GroupDialog : public MemberListDialog {
   bool WriteEntry(MemberEntry& entry);
 
   CString m_strTitle;
-  CString m_strGroupName;
   int32_t nameWritten = 0;
   std::vector<Contact> storeMembers;
   Contact m_group;

@@ -1,9 +1,29 @@
 #include "client/records/MemberListDialog.h"
 
+#include "client/core/ClientUtilities.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/records/MenuAlignment.h"
 #include "client/records/PhoneBookDialogStrings.h"
+#include "platform/mfc/ddx.h"
 #include "platform/mfc/menu.h"
+
+void MemberListDialog::DoDataExchange(CDataExchange* dx) {
+  DDX_Text(dx, kGroupNameEdit, m_strGroupName);
+  if (dx->m_bSaveAndValidate) {
+    DDV_MinTextLength(dx, m_strGroupName, 1);
+    DDV_MaxChars(dx, m_strGroupName, kGroupNameMaxChars);
+  }
+}
+
+bool MemberListDialog::AcceptTypedName() {
+  if (!UpdateData(TRUE)) return false;
+  CString trimmed = m_strGroupName;
+  trimmed.Trim();
+  if (!trimmed.IsEmpty()) return true;
+  ShowMessageBox(kBlankNameCaption, kBlankNameText, MB_ICONEXCLAMATION, 0);
+  GotoDlgCtrl(&m_nameEdit);
+  return false;
+}
 
 void MemberListDialog::SubclassControls() {
   m_nameEdit.SubclassDlgItem(kGroupNameEdit, this);

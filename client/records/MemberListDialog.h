@@ -29,6 +29,8 @@ class MemberListDialog : public CDialog, public VendrixDialogTest {
   MemberListDialog() : CDialog(kGroupTemplate), VendrixDialogTest(kGroupTemplate) {}
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void DoDataExchange(CDataExchange* dx) override;
+  CString GetGroupName() const { return m_strGroupName; }
 
  protected:
   virtual void NewMember() = 0;
@@ -50,7 +52,10 @@ class MemberListDialog : public CDialog, public VendrixDialogTest {
   void AfterRemove(int firstRemoved);
   void ShowMemberMenu(CPoint point);
   void MakeDefault(UINT id);
+  // Takes the typed name; false (told, focus on the name) when it fails its rules or is blank.
+  bool AcceptTypedName();
 
   FaxListBox m_memberList;
   CVendrixEdit m_nameEdit;
+  CString m_strGroupName;
 };

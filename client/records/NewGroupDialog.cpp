@@ -23,14 +23,6 @@ BOOL NewGroupDialog::OnInitDialog() {
   return FALSE;
 }
 
-void NewGroupDialog::DoDataExchange(CDataExchange* dx) {
-  DDX_Text(dx, kGroupNameEdit, m_strGroupName);
-  if (dx->m_bSaveAndValidate) {
-    DDV_MinTextLength(dx, m_strGroupName, 1);
-    DDV_MaxChars(dx, m_strGroupName, kGroupNameMaxChars);
-  }
-}
-
 void NewGroupDialog::NewMember() {
   CContactDialog dialog;
   dialog.SetTitle(LoadResourceString(kNewContactTitle));
@@ -117,14 +109,7 @@ bool NewGroupDialog::AddMembers() {
 }
 
 void NewGroupDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;
-  CString trimmed = m_strGroupName;
-  trimmed.Trim();
-  if (trimmed.IsEmpty()) {
-    ShowMessageBox(kBlankNameCaption, kBlankNameText, MB_ICONEXCLAMATION, 0);
-    GotoDlgCtrl(&m_nameEdit);
-    return;
-  }
+  if (!AcceptTypedName()) return;
   if (m_groupCreated && m_group.GetName() != m_strGroupName) {
     // The group exists already (a member failed before); a new name renames it.
     m_group.SetName(m_strGroupName);

@@ -10,11 +10,9 @@
 class NewGroupDialog : public MemberListDialog {
  public:
   void SetFolder(const PhoneBookFolder& folder) { m_folder = folder; }
-  CString GetGroupName() const { return m_strGroupName; }
   const CArray<Contact, const Contact&>& GetMembers() const { return members; }
 
   BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
 
  protected:
@@ -28,7 +26,6 @@ class NewGroupDialog : public MemberListDialog {
   // Adds the members not added yet; false (reported) at the first one the store refuses.
   bool AddMembers();
 
-  CString m_strGroupName;
   PhoneBookFolder m_folder;
   CArray<Contact, const Contact&> members;
   Contact m_group;

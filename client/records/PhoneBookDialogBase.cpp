@@ -9,6 +9,8 @@
 #include "client/records/PhoneBookDialogStrings.h"
 #include "client/records/PhoneBookRules.h"
 #include "client/records/PhoneBookStrings.h"
+#include "client/records/MenuAlignment.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/winapp.h"
 
 namespace {
@@ -274,4 +276,40 @@ void PhoneBookDialogBase::DeleteSelected(CListCtrlEx& list) {
   for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) list.DeleteItem(*it);
   const int count = list.GetItemCount();
   if (count > 0) list.SetSelectedItem(std::min(first, count - 1));
+}
+
+BOOL PhoneBookDialogBase::OnFolderBoxNotify(UINT code, CComboBox& folderBox, bool testMode) {
+  switch (code) {
+    case CBN_DROPDOWN:
+      if (!testMode) FillFolderBox(folderBox);
+      break;
+    case CBN_SELCHANGE: return TRUE;
+    case CBN_SETFOCUS:
+      if (folderBox.GetDroppedState()) folderBox.SetCapture();
+      break;
+    case CBN_CLOSEUP:
+      if (::GetCapture() == folderBox.GetSafeHwnd()) ::ReleaseCapture();
+      break;
+    default: break;
+  }
+  return FALSE;
+}
+
+void PhoneBookDialogBase::ShowListMenu(CWnd& owner, CListCtrlEx& list, UINT menuId, CPoint point, UINT editCommand,
+                                       std::initializer_list<UINT> needSelection) {
+  if (point.x == -1 && point.y == -1) {
+    CRect r;
+    list.GetWindowRect(&r);
+    point = r.CenterPoint();
+  }
+  CMenu menu;
+  if (!menu.LoadMenu(menuId)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  const UINT selected = list.GetSelectedCount();
+  const UINT off = MF_BYCOMMAND | MF_DISABLED | MF_GRAYED;
+  if (selected != 1) popup->EnableMenuItem(editCommand, off);
+  if (selected == 0)
+    for (UINT command : needSelection) popup->EnableMenuItem(command, off);
+  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, TPM_LEFTALIGN), point.x, point.y, &owner);
 }

@@ -4,6 +4,7 @@
 // dialogs pass their own folder box and list to each operation.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "client/core/controls/ListCtrlEx.h"
@@ -30,6 +31,13 @@ class PhoneBookDialogBase {
   // shows the folder with its first row selected and lets the mouse go.
   void ChangeFolder(CComboBox& folderBox, CListCtrlEx& list);
   void EditSelected(CComboBox& folderBox, CListCtrlEx& list);
+  // The folder box's notifications other than a changed choice: filling on drop-down (not in
+  // the test mode) and the mouse capture while its list is down. TRUE for a changed choice.
+  BOOL OnFolderBoxNotify(UINT code, CComboBox& folderBox, bool testMode);
+  // The list's context menu (sub-menu 0 of `menuId`) at a screen point (-1, -1: the list's
+  // centre): `editCommand` needs exactly one selected row, `needSelection` at least one.
+  void ShowListMenu(CWnd& owner, CListCtrlEx& list, UINT menuId, CPoint point, UINT editCommand,
+                    std::initializer_list<UINT> needSelection);
   void EditContact(CComboBox& folderBox, CListCtrlEx& list);
   void EditGroup(CComboBox& folderBox, CListCtrlEx& list);
   void DeleteSelected(CListCtrlEx& list);

@@ -4,12 +4,10 @@
 
 #include "classlib/controls/WKHyperLinkAction.h"
 #include "client/core/VendrixMessageBox.h"
-#include "client/records/MenuAlignment.h"
 #include "client/records/PhoneBookDialogStrings.h"
 #include "client/records/PhoneBookStrings.h"
 #include "client/records/SelectFromPhoneBookDialog.h"
 #include "platform/comctl/listview.h"
-#include "platform/mfc/menu.h"
 #include "platform/mfc/winapp.h"
 
 namespace {
@@ -174,26 +172,6 @@ void PhoneBookManagerDialog::ChangeFolder() {
   UpdateLinks();
 }
 
-void PhoneBookManagerDialog::ShowContextMenu(CPoint point) {
-  if (point.x == -1 && point.y == -1) {
-    CRect r;
-    m_list.GetWindowRect(&r);
-    point = r.CenterPoint();
-  }
-  CMenu menu;
-  if (!menu.LoadMenu(kManagerMenu)) return;
-  CMenu* popup = menu.GetSubMenu(0);
-  if (!popup) return;
-  const UINT selected = m_list.GetSelectedCount();
-  const UINT off = MF_BYCOMMAND | MF_DISABLED | MF_GRAYED;
-  if (selected != 1) popup->EnableMenuItem(kManagerEditCommand, off);
-  if (selected == 0) {
-    popup->EnableMenuItem(kManagerDeleteCommand, off);
-    popup->EnableMenuItem(kManagerSendCommand, off);
-  }
-  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, TPM_LEFTALIGN), point.x, point.y, this);
-}
-
 void PhoneBookManagerDialog::PaintBackground(HDC dc) {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
@@ -255,19 +233,7 @@ LRESULT PhoneBookManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM l
         case kManagerDeleteCommand: DeleteEntries(); return 0;
         case kManagerSendCommand: SendToSelection(); return 0;
         case kManagerFolderBox:
-          switch (HIWORD(wParam)) {
-            case CBN_DROPDOWN:
-              if (!IsTestMode()) FillFolderBox(m_folderBox);
-              break;
-            case CBN_SELCHANGE: ChangeFolder(); break;
-            case CBN_SETFOCUS:
-              if (m_folderBox.GetDroppedState()) m_folderBox.SetCapture();
-              break;
-            case CBN_CLOSEUP:
-              if (::GetCapture() == m_folderBox.GetSafeHwnd()) ::ReleaseCapture();
-              break;
-            default: break;
-          }
+          if (OnFolderBoxNotify(HIWORD(wParam), m_folderBox, IsTestMode())) ChangeFolder();
           return 0;
         default: break;
       }
@@ -289,7 +255,8 @@ LRESULT PhoneBookManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM l
       return TRUE;
     case WM_CONTEXTMENU:
       if (HWND(wParam) == m_list.m_hWnd) {
-        ShowContextMenu(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        ShowListMenu(*this, m_list, kManagerMenu, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))),
+                     kManagerEditCommand, {kManagerDeleteCommand, kManagerSendCommand});
         return 0;
       }
       break;
@@ -300,7 +267,8 @@ LRESULT PhoneBookManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM l
         KillTimer(kTestTimer);
         if (IsTestMode()) {
           m_folderBox.ShowDropDown(TRUE);
-          ShowContextMenu(CPoint(-1, -1));
+          ShowListMenu(*this, m_list, kManagerMenu, CPoint(-1, -1), kManagerEditCommand,
+                       {kManagerDeleteCommand, kManagerSendCommand});
         }
         return 0;
       }

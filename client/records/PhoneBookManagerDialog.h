@@ -53,7 +53,6 @@ class PhoneBookManagerDialog : public CDialog, public PhoneBookDialogBase, publi
   void DeleteEntries();
   void SendToSelection();
   void ChangeFolder();
-  void ShowContextMenu(CPoint point);
   void PaintBackground(HDC dc);
   // A link's registered message aimed at this dialog: the link's id; 0 for any other message.
   UINT LinkOf(UINT message, LPARAM lParam) const;

@@ -4,12 +4,10 @@
 
 #include "client/core/ClientUtilities.h"
 #include "client/core/VendrixMessageBox.h"
-#include "client/records/MenuAlignment.h"
 #include "client/records/PhoneBookDialogStrings.h"
 #include "client/records/PhoneBookRules.h"
 #include "client/records/PhoneBookStrings.h"
 #include "platform/comctl/listview.h"
-#include "platform/mfc/menu.h"
 
 namespace {
 constexpr UINT_PTR kTestTimer = 5;
@@ -160,26 +158,6 @@ void SelectFromPhoneBookDialog::ChangeFolder() {
   UpdatePhoneBookButtons();
 }
 
-void SelectFromPhoneBookDialog::ShowContextMenu(CPoint point) {
-  if (point.x == -1 && point.y == -1) {
-    CRect r;
-    m_phoneBookList.GetWindowRect(&r);
-    point = r.CenterPoint();
-  }
-  CMenu menu;
-  if (!menu.LoadMenu(kPickerMenu)) return;
-  CMenu* popup = menu.GetSubMenu(0);
-  if (!popup) return;
-  const UINT selected = m_phoneBookList.GetSelectedCount();
-  const UINT off = MF_BYCOMMAND | MF_DISABLED | MF_GRAYED;
-  if (selected != 1) popup->EnableMenuItem(kPickerEditCommand, off);
-  if (selected == 0) {
-    popup->EnableMenuItem(kPickerDeleteCommand, off);
-    popup->EnableMenuItem(kPickerAddCommand, off);
-  }
-  popup->TrackPopupMenu(ContextMenuFlags(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, TPM_LEFTALIGN), point.x, point.y, this);
-}
-
 BOOL SelectFromPhoneBookDialog::PreTranslateMessage(MSG* msg) {
   // Enter on the add button adds the selection instead of closing the dialog.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_addButton.GetSafeHwnd()) {
@@ -213,19 +191,7 @@ LRESULT SelectFromPhoneBookDialog::WindowProc(UINT message, WPARAM wParam, LPARA
           UpdatePhoneBookButtons();
           return 0;
         case kPickerFolderBox:
-          switch (HIWORD(wParam)) {
-            case CBN_DROPDOWN:
-              if (!IsTestMode()) FillFolderBox(m_folderBox);
-              break;
-            case CBN_SELCHANGE: ChangeFolder(); break;
-            case CBN_SETFOCUS:
-              if (m_folderBox.GetDroppedState()) m_folderBox.SetCapture();
-              break;
-            case CBN_CLOSEUP:
-              if (::GetCapture() == m_folderBox.GetSafeHwnd()) ::ReleaseCapture();
-              break;
-            default: break;
-          }
+          if (OnFolderBoxNotify(HIWORD(wParam), m_folderBox, IsTestMode())) ChangeFolder();
           return 0;
         default: break;
       }
@@ -249,7 +215,8 @@ LRESULT SelectFromPhoneBookDialog::WindowProc(UINT message, WPARAM wParam, LPARA
     }
     case WM_CONTEXTMENU:
       if (HWND(wParam) == m_phoneBookList.m_hWnd) {
-        ShowContextMenu(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        ShowListMenu(*this, m_phoneBookList, kPickerMenu, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))),
+                     kPickerEditCommand, {kPickerDeleteCommand, kPickerAddCommand});
         return 0;
       }
       break;
@@ -259,7 +226,9 @@ LRESULT SelectFromPhoneBookDialog::WindowProc(UINT message, WPARAM wParam, LPARA
       if (wParam == kTestTimer) {
         KillTimer(kTestTimer);
         if (GetTestCase() == 249) m_folderBox.ShowDropDown(TRUE);
-        if (GetTestCase() == 349) ShowContextMenu(CPoint(-1, -1));
+        if (GetTestCase() == 349)
+          ShowListMenu(*this, m_phoneBookList, kPickerMenu, CPoint(-1, -1), kPickerEditCommand,
+                       {kPickerDeleteCommand, kPickerAddCommand});
         return 0;
       }
       break;

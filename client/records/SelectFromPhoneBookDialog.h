@@ -54,7 +54,6 @@ class SelectFromPhoneBookDialog : public CDialog, public PhoneBookDialogBase, pu
   void RemoveSelected();
   void DeleteSelectedEntries();
   void ChangeFolder();
-  void ShowContextMenu(CPoint point);
   void AppendRecipientRow(size_t index);
 
   CWKBitmapButton m_addButton;
