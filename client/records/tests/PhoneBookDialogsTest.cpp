@@ -26,12 +26,6 @@
 namespace vx::client::testing {
 namespace {
 
-std::string WindowText(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-void Press(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id))); }
 int FocusId() { return GetDlgCtrlID(GetFocus()); }
 
 class ContactDialogs : public PhoneBookFixture {
@@ -192,7 +186,6 @@ void SelectItems(HWND dlg, std::initializer_list<int> items) {
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kGroupMemberList, LBN_SELCHANGE), LPARAM(list));
   PumpMessages();
 }
-bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
 std::string Text(HWND dlg, int id) {
   char text[256] = {};
   GetDlgItemTextA(dlg, id, text, sizeof text);
@@ -483,42 +476,6 @@ TEST_F(GroupDialogs, NewGroupRefusesATwiceTypedMemberAndRemovesTheSelectedOnes) 
 
 // ---- the phone book base through the recipient picker -----------------------------------------
 
-std::string ListRows(HWND dlg, int id, bool withData = false) {
-  HWND list = GetDlgItem(dlg, id);
-  std::string all;
-  const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    char text[256] = {};
-    LVITEMA item{};
-    item.pszText = text;
-    item.cchTextMax = 255;
-    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
-    all += text;
-    if (withData) {
-      LVITEMA data{};
-      data.mask = LVIF_PARAM;
-      data.iItem = i;
-      SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&data));
-      all += "#" + std::to_string(data.lParam);
-    }
-    if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
-    all += "|";
-  }
-  return all;
-}
-void SelectRows(HWND dlg, int id, std::initializer_list<int> rows) {
-  HWND list = GetDlgItem(dlg, id);
-  LVITEMA clear{};
-  clear.stateMask = LVIS_SELECTED;
-  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
-  for (int r : rows) {
-    LVITEMA set{};
-    set.stateMask = LVIS_SELECTED;
-    set.state = LVIS_SELECTED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
-  }
-  PumpMessages();
-}
 std::vector<std::string> ComboItems(HWND dlg, int id) {
   HWND box = GetDlgItem(dlg, id);
   std::vector<std::string> items;
