@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "client/records/WabPhoneBook.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "platform/outlook/provision.h"
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
@@ -949,6 +952,101 @@ TEST(PhoneBookMenus, TheManagersMenuIsRightAlignedForRightToLeftResources) {
     EXPECT_EQ(where.x, 300);
     EXPECT_EQ(where.y, 200);
   }
+}
+
+// ---- over the desktop's contacts (evolution-data-server on a private bus) ---------------------
+
+// The rows run in one child under one dbus-run-session: the service's cold start is slow.
+struct EdsRows : ManagerDialogs {
+  void TestBody() override {}
+  int failures = 0;
+  void Check(bool ok, const std::string& what) {
+    if (ok) return;
+    std::fprintf(stderr, "failed: %s\n", what.c_str());
+    ++failures;
+  }
+  int Run() {
+    InitCommonControls();
+    ContactDialogs::SetUp();
+    InstallAddressBook();
+    WriteCard("1-ann.vcf", kAnn, "Ann Lee", "+49 30 1111", "Acme");
+    std::string error;
+    if (!vx::outlook::ProvisionContacts("Desktop Contacts", &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    // Both stores there and no setting: the contacts store is written and used.
+    SetDefaultPhoneBookName("");
+    OutlookPhoneBook().SetStartAttempted(false);
+    OutlookPhoneBook().StartSession();
+    Check(IsOutlookPhoneBookOpen() != FALSE, "the contacts store started");
+    std::vector<std::string> folders;
+    RunPicker([&](HWND dlg) {
+      folders = ComboItems(dlg, kPickerFolderBox);
+      return IDCANCEL;
+    });
+    Check(std::string(GetDefaultPhoneBookName()) == "Desktop Contacts", "the contacts store's name written");
+    Check(!folders.empty() && folders.front() == "Desktop Contacts", "its folders first");
+    const auto addressBook = std::find(folders.begin(), folders.end(), "Address Book");
+    Check(addressBook != folders.end() && addressBook != folders.begin(), "the address book after them");
+    std::fprintf(stderr, "row empty setting: %s\n", failures == 0 ? "ok" : "FAILED");
+
+    // A member added to a contacts group is written when typed, and OK does not write it again.
+    const int before = failures;
+    OutlookPhoneBook store;
+    std::vector<PhoneBookFolder> outlookFolders;
+    store.GetFolders(outlookFolders);
+    Check(!outlookFolders.empty(), "the contacts store has a root");
+    if (outlookFolders.empty()) return 3;
+    Contact group;
+    group.SetName("Row group");
+    Check(store.AddGroup(group, outlookFolders[0].GetOutlookFolderId()) == 1, "the group made");
+    GroupDialog dialog;
+    dialog.SetTitle("Edit Group");
+    dialog.SetGroup(group);
+    dialog.SetFolder(outlookFolders[0]);
+    onModal = [&](HWND dlg) -> int {
+      if (TypeContact(dlg, "Eve", "+49 30 5555")) return IDOK;
+      if (WindowText(dlg) == "Edit Group") {
+        Press(dlg, kGroupNewMemberButton);
+        return IDOK;
+      }
+      return Agree(dlg);
+    };
+    shown_.clear();
+    ::testing::internal::CaptureStderr();
+    const INT_PTR result = dialog.DoModal();
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    Check(result == IDOK, "OK closed the dialog");
+    Check(shown_.size() == 2, "no message besides the two dialogs: " + std::to_string(shown_.size()));
+    Check(lines.find("ADDED      Eve +49 30 5555") != std::string::npos, "the addition's line");
+    Check(Describe(store.GetContacts(group.GetFirstOutlookId())) == Lines{"Eve||+49 30 5555"}, "Eve once in the group");
+    std::fprintf(stderr, "row member written once: %s\n", failures == before ? "ok" : "FAILED");
+    return failures == 0 ? 0 : 1;
+  }
+};
+
+VX_CHILD(eds_phone_book_dialogs) {
+  EdsRows rows;
+  return rows.Run();
+}
+
+TEST(PhoneBookDialogsOnTheDesktopsContacts, RowsOnAPrivateBus) {
+  const std::string xdg = vx::test::Root() + "/xdg";
+  for (const char* sub : {"config", "data", "cache", "run"}) std::filesystem::create_directories(xdg + "/" + sub);
+  std::filesystem::permissions(xdg + "/run", std::filesystem::perms::owner_all);
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string command =
+      "env HOME=" + xdg + " XDG_CONFIG_HOME=" + xdg + "/config XDG_DATA_HOME=" + xdg + "/data XDG_CACHE_HOME=" + xdg +
+      "/cache XDG_RUNTIME_DIR=" + xdg + "/run GSETTINGS_BACKEND=memory GIO_USE_VFS=local VX_DEBUG_OUTPUT=1 "
+      "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" + vx::test::SourcePath("platform/outlook/tests/lsan.supp") +
+      " dbus-run-session -- " + self + " --vx-child eds_phone_book_dialogs 2>&1";
+  int status = 0;
+  const std::string out = vx::test::RunCommand(command, status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("row empty setting: ok"), std::string::npos) << out;
+  EXPECT_NE(out.find("row member written once: ok"), std::string::npos) << out;
 }
 
 }  // namespace
