@@ -477,6 +477,39 @@ TEST_F(GroupDialogs, NewGroupRefusesATwiceTypedMemberAndRemovesTheSelectedOnes) 
   EXPECT_EQ(dialog.GetMembers().GetSize(), 0);
 }
 
+TEST_F(GroupDialogs, AMemberTheStoreRefusesIsReportedAndTheNewGroupDialogStaysOpen) {
+  // The contact dialog compares trimmed texts with the stored ones as they stand, the store
+  // compares numbers exactly: "1 " twice passes the first and not the second.
+  NewGroupDialog dialog;
+  dialog.SetFolder(Root());
+  const char* names[] = {"Fay", "FAY"};
+  int typed = 0, rounds = 0;
+  bool reported = false;
+  onModal = [&](HWND dlg) -> int {
+    const std::string title = WindowText(dlg);
+    if (title == "New Contact") {
+      SetDlgItemTextA(dlg, kContactNameEdit, names[typed++]);
+      SetDlgItemTextA(dlg, kContactFaxEdit, "1 ");
+      return IDOK;
+    }
+    if (title != "New Group") {
+      reported = reported || Text(dlg, 1006).find("could not be written") != std::string::npos;
+      return Agree(dlg);
+    }
+    if (rounds++ > 0) return IDCANCEL;
+    SetDlgItemTextA(dlg, kGroupNameEdit, "Pair");
+    Press(dlg, kGroupNewMemberButton);
+    Press(dlg, kGroupNewMemberButton);
+    return IDOK;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(typed, 2);
+  EXPECT_EQ(rounds, 2) << "OK did not close the dialog";
+  EXPECT_TRUE(reported);
+  const Lines oracle = Oracle();
+  EXPECT_NE(std::find(oracle.begin(), oracle.end(), "members|Pair|Fay"), oracle.end());
+}
+
 // ---- the phone book base through the recipient picker -----------------------------------------
 
 std::vector<std::string> ComboItems(HWND dlg, int id) {
