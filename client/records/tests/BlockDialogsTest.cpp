@@ -18,45 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string WindowText(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
-std::string Rows(HWND dlg) {
-  HWND list = GetDlgItem(dlg, kBlockListControl);
-  std::string all;
-  const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    char text[256] = {};
-    LVITEMA item{};
-    item.iSubItem = 0;
-    item.pszText = text;
-    item.cchTextMax = 255;
-    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
-    all += text;
-    if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
-    all += "|";
-  }
-  return all;
-}
-bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
-void Select(HWND dlg, std::initializer_list<int> rows) {
-  HWND list = GetDlgItem(dlg, kBlockListControl);
-  LVITEMA clear{};
-  clear.stateMask = LVIS_SELECTED;
-  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
-  for (int r : rows) {
-    LVITEMA set{};
-    set.stateMask = LVIS_SELECTED;
-    set.state = LVIS_SELECTED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
-  }
-  PumpMessages();
-}
-void Press(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id))); }
-
+std::string Rows(HWND dlg) { return ListRows(dlg, kBlockListControl); }
+void Select(HWND dlg, std::initializer_list<int> rows) { SelectRows(dlg, kBlockListControl, rows); }
 
 class BlockDialogs : public ClientFixture {
  protected:

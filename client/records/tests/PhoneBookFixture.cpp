@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/comctl/comctl.h"
 #include "platform/gdi/gdi.h"
+#include "client/core/tests/ClientFixture.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/wab/address_book.h"
 #include "platform/wab/provision.h"
@@ -141,4 +143,50 @@ int RunAsNobody(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string WindowText(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void Press(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id))); }
+
+bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
+
+std::string ListRows(HWND dlg, int id, bool withData) {
+  HWND list = GetDlgItem(dlg, id);
+  std::string all;
+  const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = 255;
+    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
+    all += text;
+    if (withData) {
+      LVITEMA data{};
+      data.mask = LVIF_PARAM;
+      data.iItem = i;
+      SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&data));
+      all += "#" + std::to_string(data.lParam);
+    }
+    if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED)) all += "*";
+    all += "|";
+  }
+  return all;
+}
+void SelectRows(HWND dlg, int id, std::initializer_list<int> rows) {
+  HWND list = GetDlgItem(dlg, id);
+  LVITEMA clear{};
+  clear.stateMask = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&clear));
+  for (int r : rows) {
+    LVITEMA set{};
+    set.stateMask = LVIS_SELECTED;
+    set.state = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(r), LPARAM(&set));
+  }
+  PumpMessages();
+}
 }  // namespace vx::client::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ class PhoneBookFixture : public ClientFixture {
 void SaveWindowArtefact(HWND window, const std::string& name);
 // Pixels darker than mid grey inside a control of a top-level window, as painted.
 int DarkPixelsIn(HWND window, int controlId);
+
+// Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
+std::string WindowText(HWND window);
+void Press(HWND dlg, int id);
+bool Enabled(HWND dlg, int id);
+// A report list's rows by their first column, "*" after selected ones and, with `withData`,
+// "#<item data>" after the text; each row ends in "|".
+std::string ListRows(HWND dlg, int id, bool withData = false);
+// Selects exactly these rows of a report list.
+void SelectRows(HWND dlg, int id, std::initializer_list<int> rows);
 
 // Records as short texts: "group:<name>" or "<name>|<company>|<fax>".
 std::vector<std::string> Describe(const std::vector<Contact>& entries);
