@@ -3,7 +3,12 @@
 // file bytes, images and artefacts.
 #pragma once
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,6 +45,21 @@ inline void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (CoverArtefactDir() + "/" + name).c_str()));
 }
 
+// Runs `body` in a child process as uid and gid 65534, where file modes refuse writes that a
+// privileged user would be let through; its exit code (100 when the ids cannot be dropped).
+inline int RunAsNobody(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0))
+      _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class CoverFolderFixture : public ClientFixture {
  protected:
   void SetUp() override {
@@ -60,6 +80,13 @@ class CoverFolderFixture : public ClientFixture {
       if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
       HWND window = vx::comctl::CurrentModalSheet();
       if (!window) window = vx::user::CurrentModalDialog();
+      // The client's message box is a dialog of its own; its text is control 1006.
+      if (HWND text = ::GetDlgItem(window, 1006)) {
+        char message[512] = {};
+        ::GetWindowTextA(text, message, sizeof message);
+        boxes_.push_back(message);
+        return IDOK;
+      }
       return onModal ? onModal(window) : IDCANCEL;
     });
   }
