@@ -4,6 +4,7 @@
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/LinkMessages.h"
+#include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/CoverLogoFiles.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/LogoPipeline.h"
@@ -203,4 +204,10 @@ SCoverPageSettings SelectCoverPagePropPage::PrepareCoverPage(bool preview) {
   return result;
 }
 
-bool SelectCoverPagePropPage::RunConfigureDialog(SLogoSettings&) { return false; }
+bool SelectCoverPagePropPage::RunConfigureDialog(SLogoSettings& logo) {
+  ConfigureCoverPageDialog dialog(this);
+  if (!logo.Logo.IsEmpty()) dialog.SetLogoSettings(logo);
+  if (dialog.DoModal() != IDOK) return false;
+  logo = dialog.GetLogoSettings();
+  return true;
+}

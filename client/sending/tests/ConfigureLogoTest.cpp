@@ -139,8 +139,7 @@ TEST_F(LogoDialog, AFailedSaveKeepsTheLogoAndTheDialogOpen) {
   app_.WriteProfileString("Sending", "Logo", "elsewhere.tif");
   SLogoSettings s = WithImage(LogoImage("new.png"));
   s.Logo = kept.c_str();
-  std::filesystem::permissions(sending, std::filesystem::perms::all);
-  std::filesystem::permissions(vx::test::Root(), std::filesystem::perms::all);
+  ShareWithNobody();
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                             std::filesystem::perms::others_exec);
@@ -158,6 +157,7 @@ TEST_F(LogoDialog, AFailedSaveKeepsTheLogoAndTheDialogOpen) {
     };
     const INT_PTR result = dialog.DoModal();
     if (result == IDOK) bad |= 8;  // not closed by the failed OK
+    if (result == -1) bad |= 32;
     if (std::string(dialog.GetLogoSettings().Logo) != kept) bad |= 16;
     return bad;
   });

@@ -90,6 +90,14 @@ class CoverFolderFixture : public ClientFixture {
       return onModal ? onModal(window) : IDCANCEL;
     });
   }
+  // Lets the child of RunAsNobody make windows and change every data folder; the caller then takes
+  // back the rights it wants refused.
+  void ShareWithNobody() const {
+    const std::string root = vx::test::Root();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(root, std::filesystem::perms::all);
+  }
   std::string Stock(int index) const { return folder_ + kStockTemplates[index].file; }
   std::vector<Bytes> StockBytes() const {
     std::vector<Bytes> all;
