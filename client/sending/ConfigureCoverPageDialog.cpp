@@ -67,11 +67,7 @@ BEGIN_MESSAGE_MAP(ConfigureCoverPageDialog, CDialog)
 END_MESSAGE_MAP()
 
 void ConfigureCoverPageDialog::SetLogoSettings(const SLogoSettings& settings) {
-  logo.OriginalLogo = settings.OriginalLogo;
-  logo.LogoPosition = settings.LogoPosition;
-  logo.Center = settings.Center;
-  logo.Rotation = settings.Rotation;
-  logo.Logo = settings.Logo;
+  logo = settings;
   entryLogo = settings.Logo;
 }
 

@@ -41,11 +41,7 @@ BEGIN_MESSAGE_MAP(CConfigureLogoDialog, CDialog)
 END_MESSAGE_MAP()
 
 void CConfigureLogoDialog::SetLogoSettings(const SLogoSettings& settings) {
-  logo.OriginalLogo = settings.OriginalLogo;
-  logo.LogoPosition = settings.LogoPosition;
-  logo.Center = settings.Center;
-  logo.Rotation = settings.Rotation;
-  logo.Logo = settings.Logo;
+  logo = settings;
   if (!logo.OriginalLogo.IsEmpty()) source.Load(HostFilePath(logo.OriginalLogo).c_str(), 0, IMG_ORDER_BGR);
 }
 

@@ -134,9 +134,7 @@ TEST_F(CoverDialog, AFolderThatRefusesTheRewriteLeavesEveryTemplateAndSaysSo) {
   StoreLogo();
   const std::vector<Bytes> before = StockBytes();
   ShareWithNobody();
-  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                            std::filesystem::perms::others_exec);
+  KeepNewFilesOut(folder_);
   const int failures = RunAsNobody([&] {
     int bad = 0;
     ConfigureCoverPageDialog dialog;

@@ -140,9 +140,7 @@ TEST_F(LogoDialog, AFailedSaveKeepsTheLogoAndTheDialogOpen) {
   SLogoSettings s = WithImage(LogoImage("new.png"));
   s.Logo = kept.c_str();
   ShareWithNobody();
-  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                            std::filesystem::perms::others_exec);
+  KeepNewFilesOut(folder_);
 
   const int failures = RunAsNobody([&] {
     int bad = 0;

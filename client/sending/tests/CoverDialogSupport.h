@@ -98,6 +98,12 @@ class CoverFolderFixture : public ClientFixture {
       std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
     std::filesystem::permissions(root, std::filesystem::perms::all);
   }
+  // Others may read the folder but not add to it.
+  static void KeepNewFilesOut(const std::string& folder) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                             perms::others_exec);
+  }
   std::string Stock(int index) const { return folder_ + kStockTemplates[index].file; }
   std::vector<Bytes> StockBytes() const {
     std::vector<Bytes> all;
