@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kPageArea = 1271, kThumbnailArea = 1272, kDeletedFocus = 1175, kNoLogoLabel = 1258, kLogoLabel = 1179;
 constexpr int kHeading = 1174;
-constexpr int kPrevious = 1106, kNext = 1111, kChangeLogo = 1109, kDeleteLogo = 1110;
-constexpr int kLinkIds[4] = {1181, 1182, 1184, 1185};  // previous, next, change logo, delete logo
+constexpr int kPrevious = 1106, kNext = 1111, kPreview = 1107, kChangeLogo = 1109, kDeleteLogo = 1110;
+constexpr int kLinkIds[5] = {1181, 1182, 1184, 1185, 1183};  // previous, next, change, delete, preview
 constexpr LONG_PTR kClosing = 100;
 constexpr UINT kTemplateNotWritten = 32890;
 
@@ -33,6 +33,7 @@ const UINT kPreviousLinkMessage = RegisterWindowMessageA("PreviousLink");
 const UINT kNextLinkMessage = RegisterWindowMessageA("NextLink");
 const UINT kChangeLogoLinkMessage = RegisterWindowMessageA("ChangeLogoLink");
 const UINT kDeleteLogoLinkMessage = RegisterWindowMessageA("DeleteLogoLink");
+const UINT kPreviewLinkMessage = RegisterWindowMessageA("PreviewLink");
 
 RECT ChildRect(HWND dialog, int id) {
   RECT r = {};
@@ -58,6 +59,8 @@ BEGIN_MESSAGE_MAP(ConfigureCoverPageDialog, CDialog)
   ON_BN_CLICKED(kNext, OnNext)
   ON_BN_CLICKED(kChangeLogo, OnChangeLogo)
   ON_BN_CLICKED(kDeleteLogo, OnDeleteLogo)
+  ON_BN_CLICKED(kPreview, OnPreview)
+  ON_REGISTERED_MESSAGE(kPreviewLinkMessage, OnPreviewLink)
   ON_REGISTERED_MESSAGE(kPreviousLinkMessage, OnPreviousLink)
   ON_REGISTERED_MESSAGE(kNextLinkMessage, OnNextLink)
   ON_REGISTERED_MESSAGE(kChangeLogoLinkMessage, OnChangeLogoLink)
@@ -76,13 +79,14 @@ void ConfigureCoverPageDialog::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, kHeading, heading);
   DDX_Control(dx, kNoLogoLabel, noLogoLabel);
   DDX_Control(dx, kLogoLabel, logoLabel);
-  for (int i = 0; i < 4; ++i) DDX_Control(dx, kLinkIds[i], links[i]);
+  for (int i = 0; i < 5; ++i) DDX_Control(dx, kLinkIds[i], links[i]);
 }
 
 BOOL ConfigureCoverPageDialog::OnInitDialog() {
   CDialog::OnInitDialog();
-  const UINT messages[4] = {kPreviousLinkMessage, kNextLinkMessage, kChangeLogoLinkMessage, kDeleteLogoLinkMessage};
-  for (int i = 0; i < 4; ++i) {
+  const UINT messages[5] = {kPreviousLinkMessage, kNextLinkMessage, kChangeLogoLinkMessage, kDeleteLogoLinkMessage,
+                            kPreviewLinkMessage};
+  for (int i = 0; i < 5; ++i) {
     links[i].SetAction(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, messages[i], m_hWnd);
     links[i].SetUnvisitedColor(0x65885C, FALSE);
     links[i].SetVisitedColor(0x65885C, FALSE);
@@ -230,6 +234,17 @@ LRESULT ConfigureCoverPageDialog::OnChangeLogoLink(WPARAM wParam, LPARAM lParam)
 }
 LRESULT ConfigureCoverPageDialog::OnDeleteLogoLink(WPARAM wParam, LPARAM lParam) {
   if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnDeleteLogo();
+  return 0;
+}
+
+void ConfigureCoverPageDialog::OnPreview() {
+  LBitmap composed;
+  const bool hasLogo = !logo.Logo.IsEmpty() && composed.Load(HostFilePath(logo.Logo).c_str(), 0, IMG_ORDER_BGR) == IMG_SUCCESS;
+  preview.Show(this, templateIndex, logo, hasLogo ? &composed : nullptr);
+}
+
+LRESULT ConfigureCoverPageDialog::OnPreviewLink(WPARAM wParam, LPARAM lParam) {
+  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnPreview();
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "classlib/controls/WKStatic.h"
 #include "classlib/controls/WKStaticHyperLink.h"
+#include "client/sending/CoverPreview.h"
 #include "client/sending/LogoSettings.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/mfc/dialog.h"
@@ -27,6 +28,7 @@ class ConfigureCoverPageDialog : public CDialog {
   void SetTestFlag(int flag) { testFlag = flag; }
   int GetTemplateIndex() const { return templateIndex; }
   const LBitmap* PageBitmap() const { return page.get(); }
+  const CoverPreview& Preview() const { return preview; }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -44,6 +46,8 @@ class ConfigureCoverPageDialog : public CDialog {
   void OnNext() { Step(+1); }
   void OnChangeLogo();
   void OnDeleteLogo();
+  void OnPreview();
+  LRESULT OnPreviewLink(WPARAM wParam, LPARAM lParam);
   void OnPaint();
   BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   LRESULT OnPreviousLink(WPARAM wParam, LPARAM lParam);
@@ -60,7 +64,7 @@ class ConfigureCoverPageDialog : public CDialog {
   CWKStatic heading;
   CWKStatic noLogoLabel;
   CWKStatic logoLabel;
-  CWKStaticHyperLink links[4];
+  CWKStaticHyperLink links[5];
   int testFlag = 0;
   int templateIndex = 2;
   std::unique_ptr<LBitmap> logoBitmap;
@@ -72,4 +76,5 @@ class ConfigureCoverPageDialog : public CDialog {
   int busy = 1;
   int thumbnailHeight = 0;
   CBitmap band;
+  CoverPreview preview;
 };

@@ -36,6 +36,7 @@ BEGIN_MESSAGE_MAP(CConfigureLogoDialog, CDialog)
   ON_BN_CLICKED(kRotate, OnRotate)
   ON_BN_CLICKED(kBrowse, OnBrowse)
   ON_BN_CLICKED(kGraphics, OnGraphics)
+  ON_BN_CLICKED(kPagePreview, OnPagePreview)
   ON_EN_KILLFOCUS(kPathEdit, OnPathEdited)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -191,6 +192,8 @@ void CConfigureLogoDialog::OnGraphics() {
   if (dialog.DoModal() == IDCANCEL) return;
   Rebuild();  // the dither may have changed
 }
+
+void CConfigureLogoDialog::OnPagePreview() { pagePreview.Show(this, templateIndex, logo, composed.get()); }
 
 void CConfigureLogoDialog::OnPaint() {
   PAINTSTRUCT ps;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "client/sending/CoverPreview.h"
 #include "client/sending/LogoSettings.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/mfc/ctrls.h"
@@ -32,6 +33,7 @@ class CConfigureLogoDialog : public CDialog {
 
   const LBitmap* Preview() const { return preview.get(); }
   const LBitmap* Composed() const { return composed.get(); }
+  const CoverPreview& PagePreview() const { return pagePreview; }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -48,6 +50,7 @@ class CConfigureLogoDialog : public CDialog {
   void OnBrowse();
   void OnPathEdited();
   void OnGraphics();
+  void OnPagePreview();
   void OnPaint();
   // Loads a typed or chosen image; tells the user when it cannot be loaded.
   bool LoadImage(const CString& path);
@@ -62,4 +65,5 @@ class CConfigureLogoDialog : public CDialog {
   LBitmap source;
   SLogoSettings logo;
   BYTE templateIndex = 2;
+  CoverPreview pagePreview;
 };

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "client/sending/ConfigureLogoDialog.h"
+#include "client/sending/FaxPageLoader.h"
+#include "client/sending/LogoPipeline.h"
+#include "client/sending/StockTemplates.h"
+#include "client/sending/ViewFaxFrame.h"
+#include "shared/CoverFile.h"
 #include "client/sending/tests/CoverDialogSupport.h"
 
 namespace vx::client::testing {
@@ -163,6 +168,41 @@ TEST_F(LogoDialog, AFailedSaveKeepsTheLogoAndTheDialogOpen) {
   EXPECT_EQ(ReadFileBytes(kept), before) << "the old logo is still there";
   EXPECT_EQ(app_.GetProfileString("Sending", "Logo", ""), "elsewhere.tif");
   EXPECT_TRUE(FilesWithExtension(".tif").empty());
+}
+
+TEST_F(LogoDialog, PagePreviewShowsTheCoverPageWithTheLogoInItsBox) {
+  vx::user::SetScreenSizeForTesting(1280, 1024);
+  CConfigureLogoDialog dialog;
+  dialog.SetLogoSettings(WithImage(LogoImage("mark.png", 200, 200)));
+  dialog.SetTemplateIndex(2);
+  onModal = [&](HWND dlg) -> int {
+    Click(dlg, 1090);
+    ViewFaxFrame* frame = dialog.PagePreview().Frame();
+    if (!frame || !frame->Loader()) {
+      ADD_FAILURE() << "no viewer";
+      return IDCANCEL;
+    }
+    EXPECT_TRUE(::IsWindowVisible(frame->m_hWnd));
+    char caption[64] = {};
+    ::GetWindowTextA(frame->m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Cover Page Preview");
+    EXPECT_TRUE(frame->Loader()->HasCoverPage());
+    LBitmap* page = frame->Loader()->LoadPage(0);
+    if (!page) {
+      ADD_FAILURE() << "no cover page";
+      return IDCANCEL;
+    }
+    // Ink in the middle of the template's logo box: the logo's black square.
+    const LogoBoxPixels box = LogoBoxToPixels(vx::shared::ReadLogoBox(Stock(2)));
+    const int sx = page->GetWidth() * (box.left + box.width / 2) / kLogoPageWidth;
+    const int sy = page->GetHeight() * (box.top + box.height / 2) / kLogoPageHeight;
+    EXPECT_EQ(page->GetPixelColor(sy, sx) & 0xFFFFFF, 0u);
+    SaveWindowArtefact(frame->m_hWnd, "logo_dialog_154_page_preview.png");
+    Click(dlg, 1090);
+    EXPECT_EQ(dialog.PagePreview().Frame(), frame) << "one viewer, kept";
+    return IDCANCEL;
+  };
+  dialog.DoModal();
 }
 
 }  // namespace
