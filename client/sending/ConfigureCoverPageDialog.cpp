@@ -25,7 +25,10 @@ namespace {
 constexpr int kPageArea = 1271, kThumbnailArea = 1272, kDeletedFocus = 1175, kNoLogoLabel = 1258, kLogoLabel = 1179;
 constexpr int kHeading = 1174;
 constexpr int kPrevious = 1106, kNext = 1111, kPreview = 1107, kChangeLogo = 1109, kDeleteLogo = 1110;
-constexpr int kLinkIds[5] = {1181, 1182, 1184, 1185, 1183};  // previous, next, change, delete, preview
+// Each operation's button, its link and the button's first bitmap (the second is the hovered one).
+constexpr int kButtonIds[5] = {kPrevious, kNext, kChangeLogo, kDeleteLogo, kPreview};
+constexpr int kLinkIds[5] = {1181, 1182, 1184, 1185, 1183};
+constexpr UINT kButtonBitmaps[5] = {240, 242, 246, 248, 244};
 constexpr LONG_PTR kClosing = 100;
 constexpr UINT kTemplateNotWritten = 32890;
 
@@ -79,7 +82,10 @@ void ConfigureCoverPageDialog::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, kHeading, heading);
   DDX_Control(dx, kNoLogoLabel, noLogoLabel);
   DDX_Control(dx, kLogoLabel, logoLabel);
-  for (int i = 0; i < 5; ++i) DDX_Control(dx, kLinkIds[i], links[i]);
+  for (int i = 0; i < 5; ++i) {
+    DDX_Control(dx, kLinkIds[i], links[i]);
+    DDX_Control(dx, kButtonIds[i], buttons[i]);
+  }
 }
 
 BOOL ConfigureCoverPageDialog::OnInitDialog() {
@@ -92,6 +98,13 @@ BOOL ConfigureCoverPageDialog::OnInitDialog() {
     links[i].SetVisitedColor(0x65885C, FALSE);
     links[i].SetBkColor(RGB(255, 255, 255), FALSE);
     links[i].SetShowToolTip(FALSE);
+    CVendrixHoverButton& button = buttons[i];
+    button.NormalBitmap = button.FocusBitmap = button.DisabledBitmap = kButtonBitmaps[i];
+    button.HoverBitmap = button.PressedBitmap = kButtonBitmaps[i] + 1;
+    button.TransparentColor = RGB(0, 255, 0);
+    button.BackgroundColor = RGB(255, 255, 255);
+    button.TrackHover = TRUE;
+    button.Invalidate();
   }
   for (CWKStatic* label : {&heading, &noLogoLabel, &logoLabel}) label->SetBkColor(RGB(255, 255, 255), FALSE);
   band.LoadBitmap(kWizardBandBitmap);

@@ -8,6 +8,7 @@
 
 #include "classlib/controls/WKStatic.h"
 #include "classlib/controls/WKStaticHyperLink.h"
+#include "client/core/controls/VendrixHoverButton.h"
 #include "client/sending/CoverPreview.h"
 #include "client/sending/LogoSettings.h"
 #include "platform/imaging/lbitmap.h"
@@ -65,6 +66,7 @@ class ConfigureCoverPageDialog : public CDialog {
   CWKStatic noLogoLabel;
   CWKStatic logoLabel;
   CWKStaticHyperLink links[5];
+  CVendrixHoverButton buttons[5];
   int testFlag = 0;
   int templateIndex = 2;
   std::unique_ptr<LBitmap> logoBitmap;

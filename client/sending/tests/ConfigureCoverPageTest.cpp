@@ -72,6 +72,14 @@ TEST_F(CoverDialog, NextAndPreviousGoRoundTheFourTemplates) {
         dark += GetRValue(c) < 128;
         white += c == RGB(255, 255, 255);
       }
+    // The round buttons: their face in the links' green, the keyed-out corners white.
+    for (int id : {1106, 1111, 1107, 1109, 1110}) {
+      RECT b;
+      ::GetWindowRect(::GetDlgItem(dlg, id), &b);
+      ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&b), 2);
+      EXPECT_EQ(::GetPixel(dc, b.left + 1, b.top + 1), RGB(255, 255, 255)) << id;
+      EXPECT_EQ(::GetPixel(dc, b.left + 3, (b.top + b.bottom) / 2), RGB(0x5C, 0x88, 0x65)) << id;
+    }
     ::ReleaseDC(dlg, dc);
     EXPECT_GT(dark, 20);
     EXPECT_GT(white, dark);
