@@ -20,16 +20,6 @@ bool IsCoverPageFile(const CString& name) {
   return extension == "pg" || extension == "qvc";
 }
 
-// The record as a packed value, so the cover page's fields can be filled from it whether its texts
-// live inside the block or were set by the client.
-vx::shared::FaxSendRecord PackedCopy(LPCVOID record) {
-  vx::shared::FaxSendRecord::Texts texts;
-  for (size_t i = 0; i < texts.size(); ++i) texts[i] = RecordText(record, FaxText(int(i))).GetString();
-  vx::shared::FaxSendRecord packed;
-  vx::shared::FaxSendRecord::Pack(static_cast<const uint8_t*>(record), vx::shared::kFaxRecordFixedSize, texts, &packed);
-  return packed;
-}
-
 bool ReadInfo(const CString& file, FILEINFO& info) {
   LFile reader;
   reader.SetFileName(file);
@@ -96,6 +86,14 @@ BOOL FaxPageLoader::LoadFaxDocuments(LPCVOID record) {
       for (const CString& file : documents.GetAt(i).pageFiles) AddFile(file);
   }
   return TRUE;
+}
+
+vx::shared::FaxSendRecord PackedCopy(LPCVOID record) {
+  vx::shared::FaxSendRecord::Texts texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = RecordText(record, FaxText(int(i))).GetString();
+  vx::shared::FaxSendRecord packed;
+  vx::shared::FaxSendRecord::Pack(static_cast<const uint8_t*>(record), vx::shared::kFaxRecordFixedSize, texts, &packed);
+  return packed;
 }
 
 void FaxPageLoader::AddCoverPage(LPCVOID record) {

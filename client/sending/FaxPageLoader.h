@@ -9,6 +9,7 @@
 
 #include "platform/imaging/lbitmap.h"
 #include "platform/mfc/cstring.h"
+#include "shared/FaxSendRecord.h"
 
 // The separator of file lists in a record.
 inline constexpr char kFileListSeparator[] = "+";
@@ -16,6 +17,10 @@ inline constexpr char kFileListSeparator[] = "+";
 // A page shorter or narrower than this is padded with white.
 inline constexpr int kFullPageWidth = 1728;
 inline constexpr int kFullPageHeight = 2156;
+
+// A client record as a packed value, so a cover page's fields can be filled from it whether its
+// texts live inside the block or were set by the client.
+vx::shared::FaxSendRecord PackedCopy(LPCVOID record);
 
 class FaxPageLoader {
  public:

@@ -69,31 +69,39 @@ std::unique_ptr<LBitmap> BuildLogoBitmap(const SLogoSettings& settings, int temp
 std::unique_ptr<LBitmap> BuildLogoBitmapFor(const SLogoSettings& settings, const CString& templatePath) {
   const int canvasHeight = LogoCanvasHeight(TemplateBox(templatePath));
   if (canvasHeight <= 0) return nullptr;
-  auto logo = std::make_unique<LBitmap>();
-  if (settings.OriginalLogo.IsEmpty() || logo->Load(settings.OriginalLogo, 0, IMG_ORDER_BGR) != IMG_SUCCESS)
+  LBitmap source;
+  if (settings.OriginalLogo.IsEmpty() || source.Load(settings.OriginalLogo, 0, IMG_ORDER_BGR) != IMG_SUCCESS)
     return nullptr;
+  return ComposeLogoOnCanvas(source, settings, kLogoCanvasWidth, canvasHeight);
+}
+
+std::unique_ptr<LBitmap> ComposeLogoOnCanvas(const LBitmapBase& source, const SLogoSettings& settings, int canvasWidth,
+                                             int canvasHeight) {
+  if (!source.IsAllocated() || canvasWidth <= 0 || canvasHeight <= 0) return nullptr;
+  auto logo = std::make_unique<LBitmap>();
+  if (logo->Copy(source) != IMG_SUCCESS) return nullptr;
   if (settings.Rotation > 0) logo->Rotate(settings.Rotation * 100, 1, 0);
   if (settings.LogoPosition == 0) {
-    if (logo->Size(kLogoCanvasWidth, canvasHeight, IMG_SIZE_RESAMPLE) != IMG_SUCCESS) return nullptr;
+    if (logo->Size(canvasWidth, canvasHeight, IMG_SIZE_RESAMPLE) != IMG_SUCCESS) return nullptr;
   } else {
     const int w = logo->GetWidth(), h = logo->GetHeight();
     // Taller than the canvas in proportion: fit to its height, else to its width. Compared in
     // floating point, so a canvas more than 1728 high or a narrow image is not misjudged.
     int newWidth, newHeight;
-    if (double(kLogoCanvasWidth) / canvasHeight * h > w) {
+    if (double(canvasWidth) / canvasHeight * h > w) {
       newHeight = canvasHeight;
       newWidth = int(std::trunc(double(canvasHeight) / h * w));
     } else {
-      newWidth = kLogoCanvasWidth;
-      newHeight = int(std::trunc(double(kLogoCanvasWidth) / w * h));
+      newWidth = canvasWidth;
+      newHeight = int(std::trunc(double(canvasWidth) / w * h));
     }
     newWidth = std::max(newWidth, 1);
     newHeight = std::max(newHeight, 1);
     if (logo->Size(newWidth, newHeight, IMG_SIZE_RESAMPLE) != IMG_SUCCESS) return nullptr;
-    const int x = settings.Center ? (kLogoCanvasWidth - newWidth) / 2 : 0;
+    const int x = settings.Center ? (canvasWidth - newWidth) / 2 : 0;
     const int y = settings.Center ? (canvasHeight - newHeight) / 2 : 0;
     auto canvas = std::make_unique<LBitmap>();
-    if (canvas->Create(kLogoCanvasWidth, canvasHeight, 24, IMG_ORDER_BGR) != IMG_SUCCESS) return nullptr;
+    if (canvas->Create(canvasWidth, canvasHeight, 24, IMG_ORDER_BGR) != IMG_SUCCESS) return nullptr;
     canvas->Fill(0xFFFFFF);
     canvas->CombineExt(*logo, newWidth, newHeight, x, y, 0, 0, 0x30);
     logo = std::move(canvas);

@@ -29,6 +29,11 @@ int LogoCanvasHeight(const LogoBoxPixels& box);
 std::unique_ptr<LBitmap> BuildLogoBitmap(const SLogoSettings& settings, int templateIndex);
 // The same for a template named by its path.
 std::unique_ptr<LBitmap> BuildLogoBitmapFor(const SLogoSettings& settings, const CString& templatePath);
+// The loaded image laid on a white canvas of that size (rotated, then stretched or fitted and
+// centred as the settings say), one bit with the user's graphics settings; the logo dialog's
+// preview canvas is one such. None for an empty image or canvas.
+std::unique_ptr<LBitmap> ComposeLogoOnCanvas(const LBitmapBase& source, const SLogoSettings& settings, int canvasWidth,
+                                             int canvasHeight);
 
 // Replaces the bitmap by a white 1728 x 2156 page holding it inside the template's logo box,
 // shrunk to the box when larger. False for a template without a usable box.
