@@ -28,7 +28,7 @@ constexpr int kPrevious = 1106, kNext = 1111, kPreview = 1107, kChangeLogo = 110
 // Each operation's button, its link and the button's first bitmap (the second is the hovered one).
 constexpr int kButtonIds[5] = {kPrevious, kNext, kChangeLogo, kDeleteLogo, kPreview};
 constexpr int kLinkIds[5] = {1181, 1182, 1184, 1185, 1183};
-constexpr UINT kButtonBitmaps[5] = {240, 242, 246, 248, 244};
+constexpr UINT kButtonBitmaps[5] = {960, 962, 966, 968, 964};
 constexpr LONG_PTR kClosing = 100;
 constexpr UINT kTemplateNotWritten = 32890;
 
