@@ -12,6 +12,7 @@
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
 #include "platform/kernel/kernel.h"
+#include "platform/tapi/dialing_dialog.h"
 
 namespace vx::client::testing {
 namespace {
@@ -190,6 +191,31 @@ TEST_F(SettingsSheet, OkKeepsThePickedLocationAndConfiguresTheNewSpeaker) {
   EXPECT_EQ(Stored("Modem", "Speaker"), int(kSpeakerOff));
   EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 1);
   EXPECT_EQ(ModemDialingPropPage::GetSpeakerCommand(), "M0");
+}
+
+// A location added in the dialing properties is listed when the dialog closes, selected as the
+// new current one.
+TEST_F(SettingsSheet, DialingPropertiesRefillTheLocations) {
+  AddLocation(1, 11, "Home", "20");
+  MakeCurrent(11);
+  FourPages pages;
+  onModal = [&](HWND dlg) {
+    if (GetDlgItem(dlg, vx::tapi::kDialingList)) {
+      Press(dlg, vx::tapi::kDialingNew);
+      SetDlgItemTextA(dlg, vx::tapi::kDialingName, "Airport");
+      Press(dlg, vx::tapi::kDialingMakeCurrent);
+      Press(dlg, IDOK);
+      return IDOK;
+    }
+    HWND modem = ShowPage(dlg, 0);
+    Press(modem, kModemDialingButton);
+    EXPECT_EQ(SendDlgItemMessageA(modem, kModemLocationCombo, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(ComboSelection(modem, kModemLocationCombo), "Airport");
+    Press(dlg, IDOK);
+    return IDOK;
+  };
+  EXPECT_EQ(pages.sheet.DoModal(), IDOK);
+  EXPECT_EQ(CurrentLocation(), "Airport");
 }
 
 }  // namespace
