@@ -5,6 +5,7 @@
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/settings/SettingsSeams.h"
+#include "client/core/settings/TwainSourceSelection.h"
 #include "client/sending/GraphicConversion.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
@@ -120,7 +121,7 @@ BOOL SendingFaxPropPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       case kSendingScannerButton:
-        RunScannerSourceSelection();
+        RunTwainSourceSelection();
         return TRUE;
       default:
         break;

@@ -17,10 +17,6 @@ CoverPageSettingsSeam& CoverPage() {
   static CoverPageSettingsSeam seam;
   return seam;
 }
-ScannerSourceSeam& Scanner() {
-  static ScannerSourceSeam seam;
-  return seam;
-}
 PhoneBookStoresSeam& Stores() {
   static PhoneBookStoresSeam seam;
   return seam;
@@ -35,7 +31,6 @@ void SetBlockListCountSeam(BlockListCountSeam seam) { BlockCount() = std::move(s
 void SetManageBlockListSeam(ManageBlockListSeam seam) { ManageBlock() = std::move(seam); }
 void SetCoverPageSettingsSeam(CoverPageSettingsSeam seam) { CoverPage() = std::move(seam); }
 void SetPhoneBookStoresSeam(PhoneBookStoresSeam seam) { Stores() = std::move(seam); }
-void SetScannerSourceSeam(ScannerSourceSeam seam) { Scanner() = std::move(seam); }
 void SetPauseSeam(PauseSeam seam) { Pause() = std::move(seam); }
 
 int CountBlockListEntries() { return BlockCount() ? BlockCount()() : 0; }
@@ -44,9 +39,6 @@ void RunManageBlockDialog() {
 }
 void RunCoverPageSettings() {
   if (CoverPage()) CoverPage()();
-}
-void RunScannerSourceSelection() {
-  if (Scanner()) Scanner()();
 }
 PhoneBookStores QueryPhoneBookStores() { return Stores() ? Stores()() : PhoneBookStores{}; }
 void PauseFor(DWORD milliseconds) {

@@ -17,7 +17,6 @@ struct PhoneBookStores {
 using BlockListCountSeam = std::function<int()>;
 using ManageBlockListSeam = std::function<void()>;
 using CoverPageSettingsSeam = std::function<void()>;
-using ScannerSourceSeam = std::function<void()>;
 using PhoneBookStoresSeam = std::function<PhoneBookStores()>;
 // Waits that the modem page makes; tests answer them on a virtual clock.
 using PauseSeam = std::function<void(DWORD milliseconds)>;
@@ -26,14 +25,11 @@ void SetBlockListCountSeam(BlockListCountSeam seam);
 void SetManageBlockListSeam(ManageBlockListSeam seam);
 void SetCoverPageSettingsSeam(CoverPageSettingsSeam seam);
 void SetPhoneBookStoresSeam(PhoneBookStoresSeam seam);
-void SetScannerSourceSeam(ScannerSourceSeam seam);
 void SetPauseSeam(PauseSeam seam);
 
-// The stand-ins: no block list (0 entries, nothing to manage), no cover page settings, no
-// scanner choice, no store.
+// The stand-ins: no block list (0 entries, nothing to manage), no cover page settings, no store.
 int CountBlockListEntries();
 void RunManageBlockDialog();
 void RunCoverPageSettings();
-void RunScannerSourceSelection();
 PhoneBookStores QueryPhoneBookStores();
 void PauseFor(DWORD milliseconds);
