@@ -5,12 +5,14 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/EventHandler.h"
 #include "client/core/settings/ModemDialingPropPage.h"
 #include "client/core/settings/PreferencePropPage.h"
 #include "client/core/settings/ReceivePropPage.h"
 #include "client/core/settings/SendingFaxPropPage.h"
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
+#include "shared/DeviceRecord.h"
 
 namespace vx::client::testing {
 namespace {
@@ -254,6 +256,57 @@ TEST_F(SettingsPages, AutoReceiveIsOnAgainAfterTheModemChoice) {
     EXPECT_EQ(sent.back(), "on") << answer;
     EXPECT_EQ(pauses_, std::vector<DWORD>{kModemReclaimPause});
   }
+}
+
+// A busy modem found while the choice starts: the user is told, no device is changed, the server
+// keeps answering, and events arriving after the page closed reach no dialog.
+TEST_F(SettingsPages, ABusyModemChangesNoDevice) {
+  EventHandler events;
+  ASSERT_TRUE(events.Create());
+  SetEventHandler(&events);
+  UnloadFaxServerLibrary();
+  ASSERT_TRUE(LoadFaxServerLibrary("Corvane", events.GetSafeHwnd()));
+  auto device = [&](int port, uint16_t flags) {
+    shared::DeviceRecord r;
+    r.SetPort(port);
+    r.SetQueue(int16_t(port));
+    r.SetFlags(flags);
+    events.SendMessage(WM_FAXSERVER_NOTIFY, 6, reinterpret_cast<LPARAM>(r.Data()));
+  };
+  fake_.onCall = [&](const FakeCall& c) {
+    if (c.name != "_FaxEnumDevices@4") return;
+    device(1, shared::kDeviceSendEnabled);
+    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusyReceiving);
+  };
+  std::vector<std::string> messages;
+  {
+    ModemDialingPropPage page;
+    SetupSettingsPropertySheet sheet(LoadResourceString(kSettingsSheetCaption));
+    sheet.AddPage(&page);
+    onModal = [&](HWND dlg) {
+      if (IsMessageBox(dlg)) {
+        messages.push_back(ItemText(dlg, 1006));
+        return IDOK;
+      }
+      EXPECT_EQ(GetDlgItem(dlg, 1002), nullptr) << "the modem choice was shown";
+      HWND window = ShowPage(dlg, 0);
+      Press(window, kModemSelectButton);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kModemSelectButton)));
+      Press(dlg, IDCANCEL);
+      return IDCANCEL;
+    };
+    sheet.DoModal();
+  }
+  EXPECT_EQ(messages, std::vector<std::string>{LoadResourceString(57418).GetString()});
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
+  EXPECT_TRUE(ConfigSent("AutoReceive").empty());
+  fake_.onCall = nullptr;
+  device(1, shared::kDeviceSendEnabled);
+  events.SendMessage(WM_FAXSERVER_NOTIFY, 8, 0);
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
+  UnloadFaxServerLibrary();
+  SetEventHandler(nullptr);
+  events.DestroyWindow();
 }
 
 }  // namespace
