@@ -43,9 +43,7 @@ CString ModemDialingPropPage::GetSpeakerCommand() {
 void ModemDialingPropPage::DoDataExchange(CDataExchange* dx) {
   CPropertyPage::DoDataExchange(dx);
   DDX_Text(dx, kModemNameText, ModemName);
-  int exclusive = Exclusive;
-  DDX_Check(dx, kModemExclusiveCheck, exclusive);
-  Exclusive = exclusive;
+  DDX_Check(dx, kModemExclusiveCheck, Exclusive);
 }
 
 BOOL ModemDialingPropPage::OnInitDialog() {

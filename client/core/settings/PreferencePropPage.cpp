@@ -42,15 +42,10 @@ BOOL PreferencePropPage::SaveSettings() {
 
 void PreferencePropPage::DoDataExchange(CDataExchange* dx) {
   CPropertyPage::DoDataExchange(dx);
-  int values[] = {IncludePath, IncludeFaxNum, DisplayDel, AutoDel};
-  DDX_Check(dx, kPreferenceIncludePath, values[0]);
-  DDX_Check(dx, kPreferenceIncludeFaxNum, values[1]);
-  DDX_Check(dx, kPreferenceDisplayDel, values[2]);
-  DDX_Check(dx, kPreferenceAutoDel, values[3]);
-  IncludePath = values[0];
-  IncludeFaxNum = values[1];
-  DisplayDel = values[2];
-  AutoDel = values[3];
+  DDX_Check(dx, kPreferenceIncludePath, IncludePath);
+  DDX_Check(dx, kPreferenceIncludeFaxNum, IncludeFaxNum);
+  DDX_Check(dx, kPreferenceDisplayDel, DisplayDel);
+  DDX_Check(dx, kPreferenceAutoDel, AutoDel);
 }
 
 void PreferencePropPage::StorePhoneBookName(const CString& name) {

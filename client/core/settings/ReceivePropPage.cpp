@@ -27,9 +27,7 @@ void ReceivePropPage::LoadSettings() {
 
 void ReceivePropPage::DoDataExchange(CDataExchange* dx) {
   CPropertyPage::DoDataExchange(dx);
-  int block = Block;
-  DDX_Check(dx, kReceiveBlockCheck, block);
-  Block = block;
+  DDX_Check(dx, kReceiveBlockCheck, Block);
 }
 
 int ReceivePropPage::FindRings(int rings) const {

@@ -39,9 +39,7 @@ void SendingFaxPropPage::LoadSettings() {
 
 void SendingFaxPropPage::DoDataExchange(CDataExchange* dx) {
   CPropertyPage::DoDataExchange(dx);
-  int header = Header;
-  DDX_Check(dx, kSendingHeaderCheck, header);
-  Header = header;
+  DDX_Check(dx, kSendingHeaderCheck, Header);
 }
 
 BOOL SendingFaxPropPage::SaveSettings() {

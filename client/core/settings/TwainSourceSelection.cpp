@@ -109,9 +109,7 @@ SelectTwainSource::SelectTwainSource(CWnd* parent)
 
 void SelectTwainSource::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  int next = UseNextTime;
-  DDX_Check(dx, kTwainNextTimeCheck, next);
-  UseNextTime = next;
+  DDX_Check(dx, kTwainNextTimeCheck, UseNextTime);
 }
 
 BOOL SelectTwainSource::OnInitDialog() {
