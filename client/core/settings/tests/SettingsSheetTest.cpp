@@ -11,8 +11,10 @@
 #include "client/core/settings/SendingFaxPropPage.h"
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
+#include "engine/DialString.h"
 #include "platform/kernel/kernel.h"
 #include "platform/tapi/dialing_dialog.h"
+#include "server/LocationDialing.h"
 
 namespace vx::client::testing {
 namespace {
@@ -171,12 +173,22 @@ TEST_F(SettingsSheet, RefusedSpeakerChangeStoresNothingAndCancelRestoresTheLocat
   EXPECT_EQ(CurrentLocation(), "Home");
 }
 
-// The location picked is the current one after OK, and an accepted speaker change reaches the
-// device with its command.
+// How the server dials a London number from where it is now.
+std::string ServerDials(const char* number) {
+  vx::server::LocationDialing dialing = vx::server::LocationDialing::Current();
+  std::string dial, error;
+  EXPECT_TRUE(vx::engine::BuildDialString(number, &dialing, &dial, &error)) << error;
+  return dial;
+}
+
+// The location picked is the one the server dials from after OK, and an accepted speaker change
+// reaches the device with its command.
 TEST_F(SettingsSheet, OkKeepsThePickedLocationAndConfiguresTheNewSpeaker) {
   AddLocation(1, 11, "Home", "20");
   AddLocation(2, 12, "Office", "30");
   MakeCurrent(11);
+  const std::string fromHome = ServerDials("+44 (20) 79460000");
+  EXPECT_EQ(fromHome, "T79460000");
   FourPages pages;
   onModal = [&](HWND sheet) {
     HWND modem = ShowPage(sheet, 0);
@@ -188,6 +200,10 @@ TEST_F(SettingsSheet, OkKeepsThePickedLocationAndConfiguresTheNewSpeaker) {
   };
   EXPECT_EQ(pages.sheet.DoModal(), IDOK);
   EXPECT_EQ(CurrentLocation(), "Office");
+  // From the other area the server dials the area code too.
+  const std::string fromOffice = ServerDials("+44 (20) 79460000");
+  EXPECT_NE(fromOffice, fromHome);
+  EXPECT_NE(fromOffice.find("2079460000"), std::string::npos) << fromOffice;
   EXPECT_EQ(Stored("Modem", "Speaker"), int(kSpeakerOff));
   EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 1);
   EXPECT_EQ(ModemDialingPropPage::GetSpeakerCommand(), "M0");
