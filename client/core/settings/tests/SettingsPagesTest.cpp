@@ -189,6 +189,27 @@ TEST_F(SettingsPages, PreferencesFollowTheAvailableStores) {
   }
 }
 
+// The store list is refilled when it drops down (a store opened meanwhile is offered), and the
+// open list holds the mouse until it closes.
+TEST_F(SettingsPages, TheStoreListRefillsAndHoldsTheMouseWhileOpen) {
+  PhoneBookStores stores{true, 0, false};
+  SetPhoneBookStoresSeam([&] { return stores; });
+  PreferencePropPage page;
+  RunPage(page, [&](HWND, HWND window) {
+    HWND combo = GetDlgItem(window, kPreferenceStoreCombo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
+    stores.outlookOpen = true;
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(ComboSelection(window, kPreferenceStoreCombo), LoadResourceString(kAddressBookName).GetString());
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(kPreferenceStoreCombo, CBN_SETFOCUS), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(GetCapture(), combo);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_NE(GetCapture(), combo);
+    return false;
+  });
+}
+
 TEST_F(SettingsPages, PreferencesStoreChoicesAndKeepThePurgeAgeWhenOff) {
   app_.WriteProfileInt("Preference", "AutoDel", 1);
   app_.WriteProfileInt("Preference", "DelTime", 40000);
