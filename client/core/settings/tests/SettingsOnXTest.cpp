@@ -3,6 +3,7 @@
 // exactly what the headless surface holds. Both pictures are kept under the window's number.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/core/tests/ClientOnX.h"
 #include "platform/comctl/propsheet.h"
+#include "platform/registry/registry.h"
 #include "platform/tapi/tapi.h"
 
 namespace vx::client::testing {
@@ -54,8 +56,21 @@ void TestSheet(int number) {
 
 using SettingsOnX = ClientOnX<WindowCase>;
 
+// Two dialing locations in the telephony store, the first current.
+void StoreSampleLocations() {
+  const char* names[] = {"Home", "Office"};
+  for (DWORD k = 0; k < 2; ++k) {
+    const std::string key = std::string(vx::tapi::kLocationsKey) + "\\" + std::to_string(k + 1);
+    HKEY h = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    RegSetValueExA(h, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(names[k]), DWORD(strlen(names[k]) + 1));
+    RegCloseKey(h);
+  }
+}
+
 TEST_P(SettingsOnX, ShowsAsItRendersHeadless) {
   const WindowCase& c = GetParam();
+  StoreSampleLocations();
   onModal = [&](HWND dlg) {
     vx::user::PumpPendingMessages();
     vx::xtest::WindowPictures pictures;
