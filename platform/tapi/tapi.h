@@ -124,6 +124,6 @@ LONG lineTranslateAddress(HLINEAPP app, DWORD device, DWORD api_version, LPCSTR 
 LONG lineGetTranslateCaps(HLINEAPP app, DWORD api_version, LINETRANSLATECAPS* caps);
 // Makes the location with that permanent ID current (LINEERR_INVALLOCATION when there is none).
 LONG lineSetCurrentLocation(HLINEAPP app, DWORD location);
-// There is no system dialog for the locations here: the client's own settings edit the store.
-// Answers LINEERR_OPERATIONUNAVAIL.
+// The dialing properties dialog (dialing_dialog.h), modal to `owner`; 0 once it closed, whether
+// by OK or Cancel.
 LONG lineTranslateDialog(HLINEAPP app, DWORD device, DWORD api_version, HWND owner, LPCSTR address);
