@@ -79,6 +79,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   void TearDown() override {
     vx::user::SetModalTestHook(nullptr);
     app_.reset();
+    AfxSetResourceHandle(nullptr);
     FreeLibrary(halvyn_);
     ServerOnModems::TearDown();
   }
@@ -110,6 +111,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
       return IDOK;
     }
     if (GetDlgItem(dlg, kModemList)) {
+      if (onModemDialog) return onModemDialog(dlg);
       // The server's detection runs in real time; the dialog ends itself when it has its answer.
       modemDialogEnded_ = PumpUntil([dlg] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 120000);
       return modemDialogEnded_ ? 0 : IDCANCEL;
@@ -151,6 +153,20 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     CloseHandle(foreground);
     return o;
   }
+  // modemsim's modem on COM<port>, held open by this test: another program to the server and a
+  // second opener to the client's probe.
+  HANDLE HoldPort(int port) {
+    SimModem(port);
+    const std::string name = "COM" + std::to_string(port);
+    HANDLE held = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    return held;
+  }
+  // modemsim on COM<port>, in place of the entry that led nowhere (its link must be the one found).
+  void SimModem(int port) {
+    fs::remove(vx::test::Root() + "/machine/serial/COM" + std::to_string(port));
+    Modem(port, {});
+  }
   void NotFirstRun() { app_->WriteProfileInt("Settings", "FirstTime", 0); }
 
   HMODULE halvyn_ = nullptr;
@@ -159,6 +175,8 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   Answers answers_;
   std::vector<std::string> messages_;
   bool modemDialogEnded_ = false;
+  // Drives the modem dialog instead of waiting for it to end itself.
+  std::function<int(HWND)> onModemDialog;
 };
 
 // --- outcomes -------------------------------------------------------------------------------------
@@ -170,6 +188,7 @@ struct OutcomeCase {
   bool otherInstance;
   bool smallScreen;
   bool modem;      // modemsim's modem on COM2 for the first run's detection
+  bool held;       // modemsim's modem on COM3, held open by another program
   int exclusive;   // "Modem"/"Exclusive"
   Answers answers;
   // expected
@@ -194,7 +213,9 @@ TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
   std::unique_ptr<CWKInstanceManager> other;
   if (c.otherInstance) other = std::make_unique<CWKInstanceManager>("Halvyn");
   vx::user::SetScreenSizeForTesting(c.smallScreen ? 640 : 1024, c.smallScreen ? 480 : 768);
-  if (c.modem) Modem(2, {});
+  if (c.modem) SimModem(2);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (c.held) held = HoldPort(3);
   answers_ = c.answers;
 
   const Outcome o = Start(c.args);
@@ -209,32 +230,100 @@ TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
   EXPECT_EQ(o.contacted, c.contacted);
   EXPECT_EQ(o.serverStaysAfterExit, c.serverStays);
   if (c.modem) EXPECT_TRUE(modemDialogEnded_) << "the modem dialog ends itself once detection is done";
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutcomesOnSarvane,
     ::testing::Values(
-        OutcomeCase{"RegServer", "/RegServer", false, false, false, false, 0, {}, FALSE, {}, false, false, 0, kUntouched,
+        OutcomeCase{"RegServer", "/RegServer", false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0, kUntouched,
                     false, false},
-        OutcomeCase{"ForegroundWithoutWindow", "InvokeForeGround", false, false, false, false, 0, {}, FALSE, {}, false,
+        OutcomeCase{"ForegroundWithoutWindow", "InvokeForeGround", false, false, false, false, false, 0, {}, FALSE, {}, false,
                     true, 0, kUntouched, false, false},
-        OutcomeCase{"DialogRun", "dlg 131", false, false, false, false, 0, {}, FALSE, {}, false, false, 0, "off", true,
+        OutcomeCase{"DialogRun", "dlg 131", false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0, "off", true,
                     false},
-        OutcomeCase{"SecondInstanceFromMonitor", "InvokeAppFromPrnMon", false, true, false, false, 0, {}, FALSE, {57363},
+        OutcomeCase{"SecondInstanceFromMonitor", "InvokeAppFromPrnMon", false, true, false, false, false, 0, {}, FALSE, {57363},
                     true, false, 0, kUntouched, false, false},
-        OutcomeCase{"DisplayDeclinedFromMonitor", "InvokeAppFromPrnMon", false, false, true, false, 0, {IDCANCEL, IDOK},
+        OutcomeCase{"DisplayDeclinedFromMonitor", "InvokeAppFromPrnMon", false, false, true, false, false, 0, {IDCANCEL, IDOK},
                     FALSE, {}, true, false, 0, "off", true, false},
-        OutcomeCase{"NormalFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, 0, {}, TRUE, {}, true, false,
+        OutcomeCase{"NormalFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, 0, {}, TRUE, {}, true, false,
                     0, "on", true, false},
-        OutcomeCase{"NormalWithExclusiveModemKeepsTheServer", "", false, false, false, false, 1, {}, TRUE, {}, false,
+        OutcomeCase{"NormalWithExclusiveModemKeepsTheServer", "", false, false, false, false, false, 1, {}, TRUE, {}, false,
                     false, 0, "on", true, true},
-        OutcomeCase{"FirstRunSenderDeclined", "", true, false, false, false, 0, {IDOK, IDCANCEL}, FALSE, {}, false, false,
+        OutcomeCase{"FirstRunSenderDeclined", "", true, false, false, false, false, 0, {IDOK, IDCANCEL}, FALSE, {}, false, false,
                     -1, "off", true, false},
-        OutcomeCase{"FirstRunNoModemFromMonitor", "InvokeAppFromPrnMon", true, false, false, false, 0, {}, FALSE, {32878},
+        OutcomeCase{"FirstRunNoModemFromMonitor", "InvokeAppFromPrnMon", true, false, false, false, false, 0, {}, FALSE, {32878},
                     true, false, -1, "off", true, false},
-        OutcomeCase{"FirstRunWithAModem", "", true, false, false, true, 0, {}, TRUE, {}, false, false, 0, "on", true,
-                    false}),
+        OutcomeCase{"FirstRunWithAModem", "", true, false, false, true, false, 0, {}, TRUE, {}, false, false, 0, "on", true,
+                    false},
+        OutcomeCase{"FirstRunWithTheOnlyPortHeld", "", true, false, false, false, true, 0, {}, FALSE, {57364}, false,
+                    false, -1, "off", true, false}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// --- the modem choice ----------------------------------------------------------------------------
+
+// modemsim answers "ati3" with this name.
+constexpr char kSimName[] = "www.soft-switch.org";
+
+class ModemChoiceOnSarvane : public StartupOnSarvane {
+ protected:
+  void SetUp() override {
+    StartupOnSarvane::SetUp();
+    AfxSetResourceHandle(halvyn_);
+    NotFirstRun();
+    app_->RegisterWithFaxServer();
+    HWND server = ServerWindow();
+    ASSERT_NE(server, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(server, &pid);
+    server_ = pid_t(pid);
+  }
+  std::string Init(int port) {
+    const std::string devices = server::testing::Tolvexctl({"devices"});
+    const size_t at = devices.find("{\"port\":" + std::to_string(port) + ",");
+    return at == std::string::npos ? "(no device)" : server::testing::JsonText(devices.substr(at), "init");
+  }
+};
+
+TEST_F(ModemChoiceOnSarvane, OneModemWithoutAlwaysShowClosesItselfWithOk) {
+  SimModem(2);
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_TRUE(modemDialogEnded_);
+  EXPECT_EQ(dialog.GetSelectedModemName(), kSimName);
+  EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_NE(PortFlags(2) & 0x03, 0) << "the chosen device sends or receives";
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
+  SimModem(2);
+  SimModem(5);
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  std::vector<std::string> rows;
+  onModemDialog = [&](HWND dlg) {
+    HWND list = GetDlgItem(dlg, kModemList);
+    // Both ports are probed before the list shows; then it holds both, by name.
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(list) && SendMessageA(list, LB_GETCOUNT, 0, 0) == 2; }, 120000));
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char row[128] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+      rows.push_back(row);
+    }
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kSimName) + " (COM2)", std::string(kSimName) + " (COM5)"}));
+  EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_EQ(PortFlags(5), -1) << "the other device is removed on the server";
+}
 
 // --- the push ---------------------------------------------------------------------------------------
 
@@ -297,7 +386,7 @@ TEST_F(StartupOnSarvane, FirstRunKeepsTheLogOfAServerThatLoggedJobs) {
       << "the server logs into the client's data root";
 
   answers_ = {};
-  Modem(2, {});
+  SimModem(2);
   const Outcome o = Start("");
   EXPECT_TRUE(o.result);
   bool ok = false;
