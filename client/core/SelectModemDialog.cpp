@@ -37,10 +37,9 @@ CString Formatted(UINT id, int port) {
   return text;
 }
 
-// The modem's answer to "ati3": the first line after the echoed command.
-// The modem's name: the first line of the reply that is neither the echo of the command nor
-// blank (a stray zero byte ends a line too). A modem echoes the line feed it was sent as well, so the name need not follow the echo
-// directly. "OK" or "ERROR" alone is no name.
+// The modem's name in its answer to "ati3": the first line that is neither the echo of the
+// command nor blank (a stray zero byte ends a line too). A modem echoes the line feed it was sent
+// as well, so the name need not follow the echo directly. "OK" or "ERROR" alone is no name.
 CString NameFromReply(const std::string& reply) {
   size_t start = 0;
   while (start < reply.size()) {

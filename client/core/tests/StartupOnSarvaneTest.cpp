@@ -60,6 +60,12 @@ struct Answers {
   int sender = IDOK;
 };
 
+// A system whose object libraries cannot be started.
+class AppWithoutOle : public CVendrixFaxApp {
+ protected:
+  BOOL InitOle() override { return FALSE; }
+};
+
 class StartupOnSarvane : public server::testing::ServerOnModems {
  protected:
   void SetUp() override {
@@ -189,6 +195,7 @@ struct OutcomeCase {
   bool smallScreen;
   bool modem;      // modemsim's modem on COM2 for the first run's detection
   bool held;       // modemsim's modem on COM3, held open by another program
+  bool oleFails;   // the object libraries cannot be started
   int exclusive;   // "Modem"/"Exclusive"
   Answers answers;
   // expected
@@ -208,6 +215,10 @@ class OutcomesOnSarvane : public StartupOnSarvane, public ::testing::WithParamIn
 
 TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
   const OutcomeCase& c = GetParam();
+  if (c.oleFails) {
+    app_ = std::make_unique<AppWithoutOle>();
+    app_->SetRegistryKey(kClientRegistryKey);
+  }
   if (!c.firstRun) NotFirstRun();
   app_->WriteProfileInt("Modem", "Exclusive", c.exclusive);
   std::unique_ptr<CWKInstanceManager> other;
@@ -236,28 +247,30 @@ TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OutcomesOnSarvane,
     ::testing::Values(
-        OutcomeCase{"RegServer", "/RegServer", false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0, kUntouched,
-                    false, false},
-        OutcomeCase{"ForegroundWithoutWindow", "InvokeForeGround", false, false, false, false, false, 0, {}, FALSE, {}, false,
-                    true, 0, kUntouched, false, false},
-        OutcomeCase{"DialogRun", "dlg 131", false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0, "off", true,
-                    false},
-        OutcomeCase{"SecondInstanceFromMonitor", "InvokeAppFromPrnMon", false, true, false, false, false, 0, {}, FALSE, {57363},
-                    true, false, 0, kUntouched, false, false},
-        OutcomeCase{"DisplayDeclinedFromMonitor", "InvokeAppFromPrnMon", false, false, true, false, false, 0, {IDCANCEL, IDOK},
-                    FALSE, {}, true, false, 0, "off", true, false},
-        OutcomeCase{"NormalFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, 0, {}, TRUE, {}, true, false,
-                    0, "on", true, false},
-        OutcomeCase{"NormalWithExclusiveModemKeepsTheServer", "", false, false, false, false, false, 1, {}, TRUE, {}, false,
-                    false, 0, "on", true, true},
-        OutcomeCase{"FirstRunSenderDeclined", "", true, false, false, false, false, 0, {IDOK, IDCANCEL}, FALSE, {}, false, false,
-                    -1, "off", true, false},
-        OutcomeCase{"FirstRunNoModemFromMonitor", "InvokeAppFromPrnMon", true, false, false, false, false, 0, {}, FALSE, {32878},
-                    true, false, -1, "off", true, false},
-        OutcomeCase{"FirstRunWithAModem", "", true, false, false, true, false, 0, {}, TRUE, {}, false, false, 0, "on", true,
-                    false},
-        OutcomeCase{"FirstRunWithTheOnlyPortHeld", "", true, false, false, false, true, 0, {}, FALSE, {57364}, false,
-                    false, -1, "off", true, false}),
+        OutcomeCase{"OleFailsFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, true, 0, {}, FALSE,
+                    {32774}, true, false, 0, kUntouched, false, false},
+        OutcomeCase{"RegServer", "/RegServer", false, false, false, false, false, false, 0, {}, FALSE, {}, false, false,
+                    0, kUntouched, false, false},
+        OutcomeCase{"ForegroundWithoutWindow", "InvokeForeGround", false, false, false, false, false, false, 0, {},
+                    FALSE, {}, false, true, 0, kUntouched, false, false},
+        OutcomeCase{"DialogRun", "dlg 131", false, false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0,
+                    "off", true, false},
+        OutcomeCase{"SecondInstanceFromMonitor", "InvokeAppFromPrnMon", false, true, false, false, false, false, 0, {},
+                    FALSE, {57363}, true, false, 0, kUntouched, false, false},
+        OutcomeCase{"DisplayDeclinedFromMonitor", "InvokeAppFromPrnMon", false, false, true, false, false, false, 0,
+                    {IDCANCEL, IDOK}, FALSE, {}, true, false, 0, "off", true, false},
+        OutcomeCase{"NormalFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, false, 0, {}, TRUE,
+                    {}, true, false, 0, "on", true, false},
+        OutcomeCase{"NormalWithExclusiveModemKeepsTheServer", "", false, false, false, false, false, false, 1, {}, TRUE,
+                    {}, false, false, 0, "on", true, true},
+        OutcomeCase{"FirstRunSenderDeclined", "", true, false, false, false, false, false, 0, {IDOK, IDCANCEL}, FALSE,
+                    {}, false, false, -1, "off", true, false},
+        OutcomeCase{"FirstRunNoModemFromMonitor", "InvokeAppFromPrnMon", true, false, false, false, false, false, 0, {},
+                    FALSE, {32878}, true, false, -1, "off", true, false},
+        OutcomeCase{"FirstRunWithAModem", "", true, false, false, true, false, false, 0, {}, TRUE, {}, false, false, 0,
+                    "on", true, false},
+        OutcomeCase{"FirstRunWithTheOnlyPortHeld", "", true, false, false, false, true, false, 0, {}, FALSE, {57364},
+                    false, false, -1, "off", true, false}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 // --- the modem choice ----------------------------------------------------------------------------
