@@ -20,6 +20,7 @@
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
+#include "client/core/tests/ScriptedStart.h"
 #include "server/tests/e2e/ServerOnModems.h"
 #include "shared/ChannelMessages.h"
 
@@ -54,11 +55,6 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   }
   return true;
 }
-
-struct Answers {
-  int display = IDOK;
-  int sender = IDOK;
-};
 
 // A system whose object libraries cannot be started.
 class AppWithoutOle : public CVendrixFaxApp {
@@ -102,20 +98,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   }
 
   int Answer(HWND dlg) {
-    if (GetDlgItem(dlg, 1263)) return answers_.display;
-    if (GetDlgItem(dlg, kUserName)) {
-      if (answers_.sender != IDOK) return answers_.sender;
-      SetDlgItemTextA(dlg, kUserName, "Ada Brindle");
-      SetDlgItemTextA(dlg, kUserStationId, "+49 30 123");
-      SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
-      return 0;
-    }
-    if (GetDlgItem(dlg, 1108)) {  // the message box: its text in 1006
-      char text[512] = {};
-      GetDlgItemTextA(dlg, 1006, text, sizeof text);
-      messages_.push_back(text);
-      return IDOK;
-    }
+    if (auto answer = AnswerStartDialog(dlg, answers_, &messages_)) return *answer;
     if (GetDlgItem(dlg, kModemList)) {
       if (onModemDialog) return onModemDialog(dlg);
       // The server's detection runs in real time; the dialog ends itself when it has its answer.
@@ -377,13 +360,6 @@ TEST_F(StartupOnSarvane, TheServersProfileHoldsThePushedSettings) {
 }
 
 // --- first run ---------------------------------------------------------------------------------------
-
-std::string HostPath(const CString& path) {
-  std::string p = path.GetString();
-  for (char& ch : p)
-    if (ch == '\\') ch = '/';
-  return p;
-}
 
 // A server that has logged a job and is closed: the first run finds its table in the client's data
 // root and leaves it, with its rows, to the server.
