@@ -321,6 +321,35 @@ TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
   EXPECT_EQ(PortFlags(5), -1) << "the other device is removed on the server";
 }
 
+// A modem the server has on its list but that does not answer "ati3" keeps its device on the
+// server, under the name that says it is unknown.
+TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
+  Profile("Port4", "Send", "1");
+  Profile("Port4", "Class1", "1");
+  PtyModem silent(4, "");
+  AfxSetResourceHandle(halvyn_);
+  NotFirstRun();
+  app_->RegisterWithFaxServer();
+  HWND server = ServerWindow();
+  ASSERT_NE(server, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(server, &pid);
+  server_ = pid_t(pid);
+  ASSERT_GT(PortFlags(4), 0) << Transcript();
+
+  // As a first run asks: the server's devices first, then detection on the other ports.
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_EQ(dialog.GetDeviceCount(), 1);
+  EXPECT_EQ(dialog.GetSelectedModemName(), Text(32942));
+  EXPECT_GT(PortFlags(4), 0) << "the device stays on the server";
+  EXPECT_TRUE(messages_.empty());
+}
+
 // --- the push ---------------------------------------------------------------------------------------
 
 // The seven settings land in the server's own profile; a Japanese system names the banner font in
