@@ -37,13 +37,21 @@ CString Formatted(UINT id, int port) {
   return text;
 }
 
-// The modem's answer to "ati3": the first line after the echoed command.
+// The modem's name in its answer to "ati3": the first line that is neither the echo of the
+// command nor blank (a stray zero byte ends a line too). A modem echoes the line feed it was sent
+// as well, so the name need not follow the echo directly. "OK" or "ERROR" alone is no name.
 CString NameFromReply(const std::string& reply) {
-  const size_t first = reply.find("\r\n");
-  if (first == std::string::npos) return CString(reply.c_str());
-  const size_t start = std::min(reply.size(), first + 2);
-  const size_t end = reply.find("\r\n", start);
-  return CString(reply.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+  size_t start = 0;
+  while (start < reply.size()) {
+    size_t end = reply.find_first_of(std::string("\r\n\0", 3), start);
+    if (end == std::string::npos) end = reply.size();
+    const std::string line = reply.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || lstrcmpiA(line.c_str(), "ati3") == 0) continue;
+    if (line == "OK" || line == "ERROR") return CString();
+    return CString(line.c_str());
+  }
+  return CString();
 }
 
 }  // namespace
@@ -136,15 +144,24 @@ CString SelectModemDialog::AskModemName(const DeviceRecord& record) {
   char reply[129] = {};
   UINT got = 0;
   try {
-    file.Write("ati3\r\n", 7);
-    got = file.Read(reply, 128);
+    // The command alone: a terminating zero byte would reach the modem and come back in its echo.
+    static constexpr char kAskName[] = "ati3\r\n";
+    file.Write(kAskName, sizeof kAskName - 1);
+    // The echo can come before the answer, in a read of its own: read on until the modem's final
+    // word, a read that brings nothing, or a full buffer.
+    while (got < 128) {
+      const UINT more = file.Read(reply + got, 128 - got);
+      if (more == 0) break;
+      got += more;
+      const std::string so_far(reply, got);
+      if (so_far.find("OK\r") != std::string::npos || so_far.find("ERROR") != std::string::npos) break;
+    }
   } catch (CException* e) {
     e->Delete();
-    got = 0;
   }
   // A modem that does not answer stays configured under a name that says so.
-  if (got == 0) return LoadResourceString(kUnknownModem);
-  return NameFromReply(std::string(reply, got));
+  const CString name = got ? NameFromReply(std::string(reply, got)) : CString();
+  return name.IsEmpty() ? LoadResourceString(kUnknownModem) : name;
 }
 
 void SelectModemDialog::ProbeModems() {

@@ -282,6 +282,8 @@ void CVendrixFaxApp::LocaliseStockCoverPages() {
   for (const char* page : kStockCoverPages) LocaliseCoverPageFile(folder + page);
 }
 
+BOOL CVendrixFaxApp::InitOle() { return AfxOleInit(); }
+
 BOOL CVendrixFaxApp::InitInstance() {
   DisplaySettingsWarning warning;
   SelectModemDialog modem;
@@ -294,7 +296,7 @@ BOOL CVendrixFaxApp::InitInstance() {
     return FALSE;
   }
   InstallDefaultEventSounds();
-  if (!AfxOleInit()) {
+  if (!InitOle()) {
     ShowMessageBox(kAppCaption, kOleFailed, MB_ICONSTOP, 0);
     SignalMonitorIdle();
     return FALSE;

@@ -57,6 +57,10 @@ class CVendrixFaxApp : public CWinApp {
   // The dialog number of a developer run ("dlg" N); -1 when none.
   int DialogTestNumber = -1;
 
+ protected:
+  // Starts the object libraries; FALSE when they cannot be used.
+  virtual BOOL InitOle();
+
  private:
   void LoadResourceLibrary();
   void CheckRightToLeftResources();

@@ -22,6 +22,7 @@
 #include "client/core/tests/FakeServerLibrary.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
+#include "client/core/tests/ScriptedStart.h"
 #include "platform/registry/registry.h"
 #include "shared/DeviceRecord.h"
 #include "tools/testmain/vx_test.h"
@@ -30,14 +31,6 @@ namespace vx::client::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the scripted user answers.
-struct Answers {
-  int display = IDOK;
-  int sender = IDOK;
-  // The modem dialog: 1 one modem on COM2 is found, 0 the list ends empty.
-  int modems = 1;
-};
 
 // What a start did.
 struct Outcome {
@@ -81,20 +74,7 @@ class Startup : public ::testing::Test {
   }
 
   int Answer(HWND dlg) {
-    char text[512] = {};
-    if (GetDlgItem(dlg, 1263)) return answers_.display;
-    if (GetDlgItem(dlg, kUserName)) {
-      if (answers_.sender != IDOK) return answers_.sender;
-      SetDlgItemTextA(dlg, kUserName, "Ada Brindle");
-      SetDlgItemTextA(dlg, kUserStationId, "+49 30 123");
-      SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
-      return 0;
-    }
-    if (GetDlgItem(dlg, 1108)) {  // the message box: its text in 1006
-      GetDlgItemTextA(dlg, 1006, text, sizeof text);
-      messages_.push_back(text);
-      return IDOK;
-    }
+    if (auto answer = AnswerStartDialog(dlg, answers_, &messages_)) return *answer;
     if (GetDlgItem(dlg, kModemList)) {
       if (answers_.modems) {
         shared::DeviceRecord r;
@@ -283,12 +263,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-std::string HostPath(const CString& path) {
-  std::string p = path.GetString();
-  for (char& ch : p)
-    if (ch == '\\') ch = '/';
-  return p;
 }
 // An xBase header announcing `rows` rows.
 std::string TableWithRows(uint32_t rows) {

@@ -1,0 +1,418 @@
+// The start of faxdesk against the real client library and the real server program: sarvane is
+// started by the library's registration from the program folder, in the test's own system root,
+// with modemsim's modems in the serial-port map. The server's own profile and fax log are the
+// judges beside what the user was shown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classlib/controls/WKInstanceManager.h"
+#include "client/core/DataFolders.h"
+#include "client/core/SelectModemDialog.h"
+#include "client/core/ServerLink.h"
+#include "client/core/UserInformationDialog.h"
+#include "client/core/VendrixFaxApp.h"
+#include "client/core/tests/PtyModem.h"
+#include "client/core/tests/RecordingSeams.h"
+#include "client/core/tests/ScriptedStart.h"
+#include "server/tests/e2e/ServerOnModems.h"
+#include "shared/ChannelMessages.h"
+
+// This program links the server's code for its harness, and the client library it loads carries
+// its own copy of the shared record code: two copies by design, not one global defined twice.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
+namespace vx::client::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Written into the server's profile before each case: a value the client never sends.
+constexpr char kUntouched[] = "untouched";
+
+HWND ServerWindow() {
+  return FindWindowA(shared::channel::kServerCommClass, shared::channel::kServerCommTitle);
+}
+
+// Serves the messages of this thread until `done` holds or `ms` pass; whether it held.
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A system whose object libraries cannot be started.
+class AppWithoutOle : public CVendrixFaxApp {
+ protected:
+  BOOL InitOle() override { return FALSE; }
+};
+
+class StartupOnSarvane : public server::testing::ServerOnModems {
+ protected:
+  void SetUp() override {
+    ServerOnModems::SetUp();
+    Profile("FaxGeneral", "AutoReceive", kUntouched);
+    // No port of the machine takes part: COM1 to COM8 lead nowhere unless a case maps one.
+    for (int port = 1; port <= 8; ++port) MapComPort(port, "/nonexistent/com" + std::to_string(port));
+    halvyn_ = LoadLibraryA("Halvyn");
+    ASSERT_NE(halvyn_, nullptr);
+    app_ = std::make_unique<CVendrixFaxApp>();
+    app_->SetRegistryKey(kClientRegistryKey);
+    vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
+      if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+      return Answer(vx::user::CurrentModalDialog());
+    });
+  }
+  void TearDown() override {
+    vx::user::SetModalTestHook(nullptr);
+    app_.reset();
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(halvyn_);
+    ServerOnModems::TearDown();
+  }
+
+  std::string Text(UINT id) {
+    char text[512] = {};
+    LoadStringA(halvyn_, id, text, sizeof text);
+    return text;
+  }
+  std::string ServerSetting(const char* key) {
+    char value[256] = {};
+    GetPrivateProfileStringA("FaxGeneral", key, "(absent)", value, sizeof value, profile_.c_str());
+    return value;
+  }
+
+  int Answer(HWND dlg) {
+    if (auto answer = AnswerStartDialog(dlg, answers_, &messages_)) return *answer;
+    if (GetDlgItem(dlg, kModemList)) {
+      if (onModemDialog) return onModemDialog(dlg);
+      // The server's detection runs in real time; the dialog ends itself when it has its answer.
+      modemDialogEnded_ = PumpUntil([dlg] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 120000);
+      return modemDialogEnded_ ? 0 : IDCANCEL;
+    }
+    return IDOK;  // the main window
+  }
+
+  struct Outcome {
+    BOOL result = FALSE;
+    std::vector<std::string> messages;
+    bool idle = false, foreground = false;
+    int firstTime = -1;
+    bool contacted = false;
+    bool serverStaysAfterExit = false;
+  };
+  Outcome Start(const char* args) {
+    HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, kIdleEventName);
+    HANDLE foreground = CreateEventA(nullptr, TRUE, FALSE, kForegroundEventName);
+    app_->CommandLine = args;
+    Outcome o;
+    o.result = app_->InitInstance();
+    if (HWND server = ServerWindow()) {
+      o.contacted = true;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(server, &pid);
+      server_ = pid_t(pid);  // ended by the fixture
+    }
+    app_->ExitInstance();
+    o.firstTime = int(app_->GetProfileInt("Settings", "FirstTime", -1));
+    app_.reset();  // the library goes, and with it the registration
+    if (o.contacted) {
+      // A server that is to close has at most a few seconds; one that stays is still there then.
+      o.serverStaysAfterExit = !PumpUntil([] { return ServerWindow() == nullptr; }, 8000);
+    }
+    o.messages = messages_;
+    o.idle = WaitForSingleObject(idle, 0) == WAIT_OBJECT_0;
+    o.foreground = WaitForSingleObject(foreground, 0) == WAIT_OBJECT_0;
+    CloseHandle(idle);
+    CloseHandle(foreground);
+    return o;
+  }
+  // modemsim's modem on COM<port>, held open by this test: another program to the server and a
+  // second opener to the client's probe.
+  HANDLE HoldPort(int port) {
+    SimModem(port);
+    const std::string name = "COM" + std::to_string(port);
+    HANDLE held = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    return held;
+  }
+  // modemsim on COM<port>, in place of the entry that led nowhere (its link must be the one found).
+  void SimModem(int port) {
+    fs::remove(vx::test::Root() + "/machine/serial/COM" + std::to_string(port));
+    Modem(port, {});
+  }
+  void NotFirstRun() { app_->WriteProfileInt("Settings", "FirstTime", 0); }
+
+  HMODULE halvyn_ = nullptr;
+  std::unique_ptr<CVendrixFaxApp> app_;
+  RecordingSeams seams_;
+  Answers answers_;
+  std::vector<std::string> messages_;
+  bool modemDialogEnded_ = false;
+  // Drives the modem dialog instead of waiting for it to end itself.
+  std::function<int(HWND)> onModemDialog;
+};
+
+// --- outcomes -------------------------------------------------------------------------------------
+
+struct OutcomeCase {
+  const char* name;
+  const char* args;
+  bool firstRun;
+  bool otherInstance;
+  bool smallScreen;
+  bool modem;      // modemsim's modem on COM2 for the first run's detection
+  bool held;       // modemsim's modem on COM3, held open by another program
+  bool oleFails;   // the object libraries cannot be started
+  int exclusive;   // "Modem"/"Exclusive"
+  Answers answers;
+  // expected
+  BOOL result;
+  std::vector<UINT> messages;
+  bool idle;
+  bool foreground;
+  int firstTime;
+  const char* autoReceive;  // in the server's profile afterwards
+  bool contacted;
+  bool serverStays;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class OutcomesOnSarvane : public StartupOnSarvane, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
+  const OutcomeCase& c = GetParam();
+  if (c.oleFails) {
+    app_ = std::make_unique<AppWithoutOle>();
+    app_->SetRegistryKey(kClientRegistryKey);
+  }
+  if (!c.firstRun) NotFirstRun();
+  app_->WriteProfileInt("Modem", "Exclusive", c.exclusive);
+  std::unique_ptr<CWKInstanceManager> other;
+  if (c.otherInstance) other = std::make_unique<CWKInstanceManager>("Halvyn");
+  vx::user::SetScreenSizeForTesting(c.smallScreen ? 640 : 1024, c.smallScreen ? 480 : 768);
+  if (c.modem) SimModem(2);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (c.held) held = HoldPort(3);
+  answers_ = c.answers;
+
+  const Outcome o = Start(c.args);
+  EXPECT_EQ(o.result, c.result);
+  std::vector<std::string> expected;
+  for (UINT id : c.messages) expected.push_back(Text(id));
+  EXPECT_EQ(o.messages, expected);
+  EXPECT_EQ(o.idle, c.idle);
+  EXPECT_EQ(o.foreground, c.foreground);
+  EXPECT_EQ(o.firstTime, c.firstTime);
+  EXPECT_EQ(ServerSetting("AutoReceive"), c.autoReceive);
+  EXPECT_EQ(o.contacted, c.contacted);
+  EXPECT_EQ(o.serverStaysAfterExit, c.serverStays);
+  if (c.modem) EXPECT_TRUE(modemDialogEnded_) << "the modem dialog ends itself once detection is done";
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutcomesOnSarvane,
+    ::testing::Values(
+        OutcomeCase{"OleFailsFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, true, 0, {}, FALSE,
+                    {32774}, true, false, 0, kUntouched, false, false},
+        OutcomeCase{"RegServer", "/RegServer", false, false, false, false, false, false, 0, {}, FALSE, {}, false, false,
+                    0, kUntouched, false, false},
+        OutcomeCase{"ForegroundWithoutWindow", "InvokeForeGround", false, false, false, false, false, false, 0, {},
+                    FALSE, {}, false, true, 0, kUntouched, false, false},
+        OutcomeCase{"DialogRun", "dlg 131", false, false, false, false, false, false, 0, {}, FALSE, {}, false, false, 0,
+                    "off", true, false},
+        OutcomeCase{"SecondInstanceFromMonitor", "InvokeAppFromPrnMon", false, true, false, false, false, false, 0, {},
+                    FALSE, {57363}, true, false, 0, kUntouched, false, false},
+        OutcomeCase{"DisplayDeclinedFromMonitor", "InvokeAppFromPrnMon", false, false, true, false, false, false, 0,
+                    {IDCANCEL, IDOK}, FALSE, {}, true, false, 0, "off", true, false},
+        OutcomeCase{"NormalFromMonitor", "InvokeAppFromPrnMon", false, false, false, false, false, false, 0, {}, TRUE,
+                    {}, true, false, 0, "on", true, false},
+        OutcomeCase{"NormalWithExclusiveModemKeepsTheServer", "", false, false, false, false, false, false, 1, {}, TRUE,
+                    {}, false, false, 0, "on", true, true},
+        OutcomeCase{"FirstRunSenderDeclined", "", true, false, false, false, false, false, 0, {IDOK, IDCANCEL}, FALSE,
+                    {}, false, false, -1, "off", true, false},
+        OutcomeCase{"FirstRunNoModemFromMonitor", "InvokeAppFromPrnMon", true, false, false, false, false, false, 0, {},
+                    FALSE, {32878}, true, false, -1, "off", true, false},
+        OutcomeCase{"FirstRunWithAModem", "", true, false, false, true, false, false, 0, {}, TRUE, {}, false, false, 0,
+                    "on", true, false},
+        OutcomeCase{"FirstRunWithTheOnlyPortHeld", "", true, false, false, false, true, false, 0, {}, FALSE, {57364},
+                    false, false, -1, "off", true, false}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// --- the modem choice ----------------------------------------------------------------------------
+
+// modemsim answers "ati3" with this name.
+constexpr char kSimName[] = "www.soft-switch.org";
+
+class ModemChoiceOnSarvane : public StartupOnSarvane {
+ protected:
+  void SetUp() override {
+    StartupOnSarvane::SetUp();
+    AfxSetResourceHandle(halvyn_);
+    NotFirstRun();
+    app_->RegisterWithFaxServer();
+    HWND server = ServerWindow();
+    ASSERT_NE(server, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(server, &pid);
+    server_ = pid_t(pid);
+  }
+  std::string Init(int port) {
+    const std::string devices = server::testing::Tolvexctl({"devices"});
+    const size_t at = devices.find("{\"port\":" + std::to_string(port) + ",");
+    return at == std::string::npos ? "(no device)" : server::testing::JsonText(devices.substr(at), "init");
+  }
+};
+
+TEST_F(ModemChoiceOnSarvane, OneModemWithoutAlwaysShowClosesItselfWithOk) {
+  SimModem(2);
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_TRUE(modemDialogEnded_);
+  EXPECT_EQ(dialog.GetSelectedModemName(), kSimName);
+  EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_NE(PortFlags(2) & 0x03, 0) << "the chosen device sends or receives";
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
+  SimModem(2);
+  SimModem(5);
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  std::vector<std::string> rows;
+  onModemDialog = [&](HWND dlg) {
+    HWND list = GetDlgItem(dlg, kModemList);
+    // Both ports are probed before the list shows; then it holds both, by name.
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(list) && SendMessageA(list, LB_GETCOUNT, 0, 0) == 2; }, 120000));
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char row[128] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+      rows.push_back(row);
+    }
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kSimName) + " (COM2)", std::string(kSimName) + " (COM5)"}));
+  EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_EQ(PortFlags(5), -1) << "the other device is removed on the server";
+}
+
+// A modem the server has on its list but that does not answer "ati3" keeps its device on the
+// server, under the name that says it is unknown.
+TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
+  Profile("Port4", "Send", "1");
+  Profile("Port4", "Class1", "1");
+  PtyModem silent(4, "");
+  AfxSetResourceHandle(halvyn_);
+  NotFirstRun();
+  app_->RegisterWithFaxServer();
+  HWND server = ServerWindow();
+  ASSERT_NE(server, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(server, &pid);
+  server_ = pid_t(pid);
+  ASSERT_GT(PortFlags(4), 0) << Transcript();
+
+  // As a first run asks: the server's devices first, then detection on the other ports.
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_EQ(dialog.GetDeviceCount(), 1);
+  EXPECT_EQ(dialog.GetSelectedModemName(), Text(32942));
+  EXPECT_GT(PortFlags(4), 0) << "the device stays on the server";
+  EXPECT_TRUE(messages_.empty());
+}
+
+// --- the push ---------------------------------------------------------------------------------------
+
+// The seven settings land in the server's own profile; a Japanese system names the banner font in
+// its own code page.
+TEST_F(StartupOnSarvane, TheServersProfileHoldsThePushedSettings) {
+  struct Row {
+    LANGID language;
+    const char* font;
+  } rows[] = {{0x0409, "Courier New"},
+              {0x0411, "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    vx::kernel::SetLanguageForTesting(row.language);
+    if (!app_) {
+      app_ = std::make_unique<CVendrixFaxApp>();
+      app_->SetRegistryKey(kClientRegistryKey);
+    }
+    NotFirstRun();
+    app_->WriteProfileInt("Modem", "Exclusive", 1);
+    app_->WriteProfileString("UserInformation", "FaxId", "+49 30 123");
+    app_->WriteProfileInt("Receiving", "Rings", 4);
+    Profile("FaxGeneral", "AutoShutDown", "on");
+    Profile("FaxGeneral", "BannerFont", "Arial");
+    ASSERT_TRUE(Start("").result);
+    ASSERT_TRUE(PrepareDataFolders());
+    std::string received = GetReceivedFolder().GetString();
+    EXPECT_EQ(ServerSetting("AutoReceive"), "on");
+    EXPECT_EQ(ServerSetting("AutoShutDown"), "off");
+    EXPECT_EQ(ServerSetting("ReceivePath"), received);
+    EXPECT_EQ(ServerSetting("BannerFont"), row.font);
+    EXPECT_EQ(ServerSetting("BannerSize"), "33");
+    EXPECT_EQ(ServerSetting("ReceiveID"), "+49 30 123");
+    EXPECT_EQ(ServerSetting("RingCount"), "4");
+    StopServer(SIGKILL);
+  }
+  vx::kernel::SetLanguageForTesting(0);
+}
+
+// --- first run ---------------------------------------------------------------------------------------
+
+// A server that has logged a job and is closed: the first run finds its table in the client's data
+// root and leaves it, with its rows, to the server.
+TEST_F(StartupOnSarvane, FirstRunKeepsTheLogOfAServerThatLoggedJobs) {
+  ASSERT_TRUE(StartServer()) << Transcript();
+  const long id = Schedule(PageFile("page.tif", 100, 1));
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(CloseServer(), 0);
+  ASSERT_TRUE(PrepareDataFolders());
+  const std::string table = data_ + "/" + server::kFaxLogName;
+  ASSERT_TRUE(fs::exists(table));
+  EXPECT_TRUE(fs::equivalent(table, HostPath(GetDataRootFolder()) + "/" + server::kFaxLogName))
+      << "the server logs into the client's data root";
+
+  answers_ = {};
+  SimModem(2);
+  const Outcome o = Start("");
+  EXPECT_TRUE(o.result);
+  bool ok = false;
+  const auto rows = LogRows(&ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("ID"), std::to_string(id));
+}
+
+}  // namespace
+}  // namespace vx::client::testing
