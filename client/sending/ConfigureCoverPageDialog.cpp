@@ -30,7 +30,7 @@ constexpr int kButtonIds[5] = {kPrevious, kNext, kChangeLogo, kDeleteLogo, kPrev
 constexpr int kLinkIds[5] = {1181, 1182, 1184, 1185, 1183};
 constexpr UINT kButtonBitmaps[5] = {960, 962, 966, 968, 964};
 constexpr LONG_PTR kClosing = 100;
-constexpr UINT kTemplateNotWritten = 32890;
+constexpr UINT kTemplateNotWritten = 32970;
 
 const UINT kPreviousLinkMessage = RegisterWindowMessageA("PreviousLink");
 const UINT kNextLinkMessage = RegisterWindowMessageA("NextLink");
