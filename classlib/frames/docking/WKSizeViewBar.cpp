@@ -287,7 +287,8 @@ LRESULT CWKSizeViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: {
       m_bDestroying = TRUE;
       CWKMDIChildWndSizeDock* child = LiveChild();
-      if (child && child->m_bDocked) UndockChild(FALSE);
+      m_bChildWasDocked = child && child->m_bDocked;
+      if (m_bChildWasDocked) UndockChild(FALSE);
       return CWKSizeControlBar::WindowProc(message, wParam, lParam);
     }
     case WM_NCDESTROY: {
@@ -296,7 +297,7 @@ LRESULT CWKSizeViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_wndWrapper.m_hWnd && !m_wndWrapper.m_bDestroying) m_wndWrapper.DestroyWindow();
       if (CWKMDIChildWndSizeDock* child = LiveChild()) {
         // The child lost its bar: unless it is going already, it closes too.
-        if (child->m_bDocked && !child->m_bClosing) {
+        if (m_bChildWasDocked && !child->m_bClosing) {
           ::PostMessageA(child->m_hWnd, WM_CLOSE, 0, 0);
         } else if (CWKMDIFrameWndSizeDock* frame = child->GetSizeDockFrame()) {
           frame->SetActiveView(nullptr);

@@ -60,6 +60,7 @@ class CWKSizeViewBar : public CWKSizeControlBar {
   BOOL m_bDestroying = FALSE;
 
  protected:
+  BOOL m_bChildWasDocked = FALSE;  // the bar went while it held the view
   LRESULT OnViewBarActivate(BOOL bActivate, int nReason);
   // Moves the view to fill `target`'s client area (and focuses it for the active child).
   void FitView(CWnd* target);

@@ -1,0 +1,307 @@
+// Document windows that dock as bars in an MDI frame: the dock command, the view's trip into the
+// bar and back (the view object, its document, its maximised state, its commands and keys), the
+// frame's title, closing with docked windows, a view bar destroyed under its child, activation of
+// hidden children; pictures of the frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
+#include "classlib/frames/docking/WKSizeViewBar.h"
+#include "classlib/frames/tests/SurfacePixels.h"
+#include "platform/user/icons.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+constexpr UINT ID_PAGE_INFO = 40001;
+constexpr COLORREF kPaper = RGB(255, 255, 240);
+
+class CPageDoc : public CDocument {
+  DECLARE_DYNCREATE(CPageDoc)
+};
+IMPLEMENT_DYNCREATE(CPageDoc, CDocument)
+
+class CPageView : public CView {
+  DECLARE_DYNCREATE(CPageView)
+ public:
+  void OnDraw(CDC* dc) override {
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, kPaper);
+    CString t = GetDocument()->GetTitle();
+    dc->TextOut(6, 6, t, t.GetLength());
+  }
+  void OnPageInfo() { g_log.push_back("info " + std::string(GetDocument()->GetTitle())); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DESTROY) {
+      // Where the view sits when its window goes: it must be home in its document window.
+      CFrameWnd* frame = GetParentFrame();
+      g_log.push_back(std::string("destroyed in ") + (DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, frame) ? "child" : "elsewhere"));
+    }
+    return CView::WindowProc(message, wParam, lParam);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CPageView, CView)
+BEGIN_MESSAGE_MAP(CPageView, CView)
+  ON_COMMAND(ID_PAGE_INFO, OnPageInfo)
+END_MESSAGE_MAP()
+
+HMENU MakeMenu() {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, ID_PAGE_INFO, "Page &info");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Page");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Window");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Help");
+  return bar;
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+template <class Frame>
+class MdiDockingT : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    vx::user::SetScreenSizeForTesting(1024, 768);
+    frame_ = new Frame;
+    frame_->m_strTitle = "Faxes";
+    HMENU menu = MakeMenu();
+    frame_->m_hMenuDefault = menu;
+    ASSERT_TRUE(frame_->CreateEx(0, nullptr, "Faxes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 720, 520, nullptr, menu));
+    frame_->ModifyStyle(0, FWS_ADDTOTITLE);
+    frame_->EnableDocking(CBRS_ALIGN_ANY);
+    app_.m_pMainWnd = frame_;
+    tmpl_ = new CMultiDocTemplate(0, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CWKMDIChildWndSizeDock), RUNTIME_CLASS(CPageView));
+    tmpl_->m_hMenuShared = MakeMenu();
+    ACCEL keys[] = {{FVIRTKEY, VK_F7, ID_PAGE_INFO}};
+    tmpl_->m_hAccelTable = CreateAcceleratorTableA(keys, 1);
+    app_.AddDocTemplate(tmpl_);
+  }
+  void TearDown() override {
+    vx::user::SetModalTestHook(nullptr);
+    if (app_.m_pMainWnd) app_.m_pMainWnd->DestroyWindow();
+  }
+  CWKMDIChildWndSizeDock* Open() {
+    CDocument* doc = tmpl_->OpenDocumentFile(nullptr);
+    EXPECT_NE(doc, nullptr);
+    POSITION p = doc->GetFirstViewPosition();
+    return DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, doc->GetNextView(p)->GetParentFrame());
+  }
+  static void DockCommand(CWnd* child) { child->SendMessage(WM_SYSCOMMAND, CWKMDIChildWndSizeDock::DockCommand(), 0); }
+  std::string FrameTitle() {
+    CString t;
+    frame_->GetWindowText(t);
+    return t.GetString();
+  }
+
+  CWinApp app_{"Faxes"};
+  Frame* frame_ = nullptr;
+  CMultiDocTemplate* tmpl_ = nullptr;
+};
+
+using MdiDocking = MdiDockingT<CWKMDIFrameWndSizeDock>;
+using PlainMdiDocking = MdiDockingT<CMDIFrameWnd>;
+
+TEST_F(PlainMdiDocking, DockCommandInAPlainFrameDoesNothing) {
+  CWKMDIChildWndSizeDock* child = Open();
+  ASSERT_NE(child, nullptr);
+  CView* view = child->GetActiveView();
+  DockCommand(child);
+  EXPECT_FALSE(child->IsDocked());
+  EXPECT_FALSE(child->SetDocked(TRUE));
+  EXPECT_EQ(::GetParent(view->m_hWnd), child->m_hWnd);
+  EXPECT_TRUE(child->IsWindowVisible());
+  EXPECT_EQ(child->m_wndViewBar.m_hWnd, nullptr) << "no bar is made where none can dock";
+}
+
+TEST_F(MdiDocking, TheRunTimeClassesCreateTheFrames) {
+  for (CRuntimeClass* rc : {RUNTIME_CLASS(CWKMDIFrameWndSizeDock), RUNTIME_CLASS(CWKMDIChildWndSizeDock)}) {
+    CObject* made = rc->CreateObject();
+    ASSERT_NE(made, nullptr) << rc->m_lpszClassName;
+    EXPECT_TRUE(made->IsKindOf(rc));
+    delete made;
+  }
+}
+
+TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
+  Open();
+  CWKMDIChildWndSizeDock* child = Open();
+  CView* view = child->GetActiveView();
+  CDocument* doc = view->GetDocument();
+  frame_->MDIMaximize(child);
+  BOOL was_maximized = FALSE;
+  ASSERT_EQ(frame_->MDIGetActive(&was_maximized), child);
+  ASSERT_TRUE(was_maximized);
+
+  DockCommand(child);
+  ASSERT_TRUE(child->IsDocked());
+  CWKSizeViewBar& bar = child->m_wndViewBar;
+  EXPECT_FALSE(child->IsWindowVisible()) << "the document window hides while its view is a bar";
+  EXPECT_TRUE(bar.IsWindowVisible());
+  EXPECT_TRUE(bar.IsDocked());
+  EXPECT_TRUE(::IsChild(bar.m_hWnd, view->m_hWnd)) << "the view lives in the bar";
+  EXPECT_EQ(::GetParent(view->m_hWnd), bar.m_wndWrapper.m_hWnd);
+  EXPECT_EQ(frame_->GetActiveChild(), child);
+  EXPECT_EQ(frame_->GetActiveFrame(), child);
+  EXPECT_EQ(FrameTitle(), "Faxes") << "a docked window's title does not join the frame's";
+  CString bar_title;
+  bar.GetWindowText(bar_title);
+  EXPECT_EQ(std::string(bar_title), "Untitled2");
+
+  // A new title goes to the bar too; the frame keeps its own.
+  child->SetWindowText("Invoice 2291");
+  bar.GetWindowText(bar_title);
+  EXPECT_EQ(std::string(bar_title), "Invoice 2291");
+  EXPECT_EQ(FrameTitle(), "Faxes");
+
+  // Commands from the menu and from the child's keys reach the docked view.
+  frame_->SendMessage(WM_COMMAND, ID_PAGE_INFO, 0);
+  MSG key = {view->m_hWnd, WM_KEYDOWN, VK_F7, 0};
+  EXPECT_TRUE(frame_->PreTranslateMessage(&key));
+  ASSERT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_log[0], "info Untitled2");
+  EXPECT_EQ(g_log[1], "info Untitled2");
+
+  // The dock command toggles back: same view, same document, maximised again.
+  DockCommand(child);
+  EXPECT_FALSE(child->IsDocked());
+  EXPECT_EQ(child->GetActiveView(), view);
+  EXPECT_EQ(view->GetDocument(), doc);
+  EXPECT_EQ(::GetParent(view->m_hWnd), child->m_hWnd);
+  EXPECT_TRUE(child->IsWindowVisible());
+  EXPECT_FALSE(bar.IsWindowVisible());
+  BOOL maximized = FALSE;
+  EXPECT_EQ(frame_->GetActiveChild(&maximized), child);
+  EXPECT_TRUE(maximized);
+  CRect client, placed;
+  child->GetClientRect(&client);
+  view->GetWindowRect(&placed);
+  EXPECT_EQ(placed.Size(), client.Size()) << "the view fills its window again";
+}
+
+TEST_F(MdiDocking, ClosingTheFramePutsEveryViewBackBeforeAnyWindowGoes) {
+  CWKMDIChildWndSizeDock* a = Open();
+  CWKMDIChildWndSizeDock* b = Open();
+  Open();
+  DockCommand(a);
+  DockCommand(b);
+  ASSERT_TRUE(a->IsDocked() && b->IsDocked());
+  frame_->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child", "destroyed in child", "destroyed in child"}));
+}
+
+TEST_F(MdiDocking, ADestroyedViewBarClosesItsChildUnlessItIsClosing) {
+  CWKMDIChildWndSizeDock* child = Open();
+  HWND hwnd = child->m_hWnd;
+  CView* view = child->GetActiveView();
+  DockCommand(child);
+  child->m_wndViewBar.DestroyWindow();
+  ASSERT_TRUE(::IsWindow(hwnd)) << "the child closes by a posted message, not inside the bar's destruction";
+  EXPECT_EQ(::GetParent(view->m_hWnd), hwnd) << "the view came home first";
+  Pump();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child"}));
+
+  // Closing the child itself takes its bar along and nothing is posted twice.
+  CWKMDIChildWndSizeDock* other = Open();
+  DockCommand(other);
+  HWND bar = other->m_wndViewBar.m_hWnd;
+  other->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(::IsWindow(bar));
+  EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 0);
+}
+
+TEST_F(MdiDocking, HidingTheActiveChildActivatesTheNextAndShowingItBringsItBack) {
+  CWKMDIChildWndSizeDock* a = Open();
+  CWKMDIChildWndSizeDock* b = Open();
+  ASSERT_EQ(frame_->MDIGetActive(), b);
+  b->ActivateFrame(SW_HIDE);
+  EXPECT_EQ(frame_->MDIGetActive(), a);
+  EXPECT_TRUE(b->m_bReactivate);
+  b->ActivateFrame(SW_SHOW);
+  EXPECT_EQ(frame_->MDIGetActive(), b);
+  EXPECT_FALSE(b->m_bReactivate);
+}
+
+TEST_F(MdiDocking, ActivationMessagesReachTheFramesBookkeeping) {
+  CWKMDIChildWndSizeDock* a = Open();
+  CWKMDIChildWndSizeDock* b = Open();
+  DockCommand(a);  // docked while not active: b stays the MDI client's active child
+  EXPECT_EQ(frame_->GetActiveChild(), b);
+  for (int reason : {VIEWBAR_REASON_WRAPPER, VIEWBAR_REASON_MINIFRAME}) {
+    SCOPED_TRACE(reason);
+    frame_->ActivateChild(b);
+    ASSERT_EQ(frame_->GetActiveChild(), b);
+    a->m_wndViewBar.SendMessage(WKM_VIEWBARACTIVATE, TRUE, reason);
+    EXPECT_EQ(frame_->GetActiveChild(), a);
+    EXPECT_EQ(frame_->m_pDockedActiveChild, a);
+    EXPECT_TRUE(a->m_wndViewBar.m_bActive);
+  }
+  // Reason 1 only reports the state: nobody is activated.
+  frame_->ActivateChild(b);
+  a->m_wndViewBar.SendMessage(WKM_VIEWBARACTIVATE, FALSE, VIEWBAR_REASON_STATE);
+  EXPECT_EQ(frame_->GetActiveChild(), b);
+  EXPECT_FALSE(a->m_wndViewBar.m_bActive);
+}
+
+TEST_F(MdiDocking, APressOnTheViewAreaReachesTheBarAndADoubleClickFloatsIt) {
+  CWKMDIChildWndSizeDock* child = Open();
+  DockCommand(child);
+  CWKSizeViewBar& bar = child->m_wndViewBar;
+  ASSERT_TRUE(bar.IsDocked());
+  CWnd& wrapper = bar.m_wndWrapper;
+  // Presses on the wrapper's empty area are answered by the bar (the view covers the rest).
+  EXPECT_EQ(wrapper.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 20)), 0);
+  EXPECT_TRUE(bar.IsFloating()) << "the double click toggled docking";
+  EXPECT_TRUE(::IsChild(bar.m_hWnd, child->GetActiveView()->m_hWnd));
+  EXPECT_TRUE(child->IsDocked()) << "a floating view bar still holds the view";
+}
+
+// Three documents: one docked at the top, one maximised below it.
+void BuildPicture(MdiDockingT<CWKMDIFrameWndSizeDock>* t, CMultiDocTemplate* tmpl, CWKMDIFrameWndSizeDock* frame) {
+  (void)t;
+  std::vector<CWKMDIChildWndSizeDock*> kids;
+  for (int i = 0; i < 3; ++i) {
+    CDocument* doc = tmpl->OpenDocumentFile(nullptr);
+    POSITION p = doc->GetFirstViewPosition();
+    kids.push_back(DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, doc->GetNextView(p)->GetParentFrame()));
+  }
+  kids[0]->SendMessage(WM_SYSCOMMAND, CWKMDIChildWndSizeDock::DockCommand(), 0);
+  frame->ActivateChild(kids[2]);
+  frame->MDIMaximize(kids[2]);
+  frame->RecalcLayout();
+  ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+TEST_F(MdiDocking, ClassicLookPicture) {
+  BuildPicture(this, tmpl_, frame_);
+  auto* docked = frame_->GetControlBar(1);
+  ASSERT_NE(docked, nullptr);
+  CRect bar, view;
+  docked->GetWindowRect(&bar);
+  CWnd* wrapper = &static_cast<CWKSizeViewBar*>(docked)->m_wndWrapper;
+  wrapper->GetWindowRect(&view);
+  CRect frame_rect;
+  frame_->GetWindowRect(&frame_rect);
+  view.OffsetRect(-frame_rect.left, -frame_rect.top);
+  bar.OffsetRect(-frame_rect.left, -frame_rect.top);
+  EXPECT_LT(bar.top, frame_rect.Height() / 2) << "a new bar docks on the first side allowed, the top";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(frame_->m_hWnd, view.CenterPoint().x, view.bottom - 4), kPaper)
+      << "the docked view paints inside the bar";
+  vx::frames::test::SaveArtefact(frame_->m_hWnd, "mdi_docking_classic.png");
+}
+
+}  // namespace
