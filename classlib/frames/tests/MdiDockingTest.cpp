@@ -9,7 +9,10 @@
 
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizeViewBar.h"
+#include "classlib/frames/docking/WKTabWorkspace.h"
+#include "classlib/frames/skins/WKSkinnedApp.h"
 #include "classlib/frames/tests/SurfacePixels.h"
+#include "platform/kernel/clock.h"
 #include "platform/user/icons.h"
 
 namespace {
@@ -104,7 +107,7 @@ class MdiDockingT : public ::testing::Test {
     return t.GetString();
   }
 
-  CWinApp app_{"Faxes"};
+  CWKSkinnedApp app_;  // no skin: the Classic look
   Frame* frame_ = nullptr;
   CMultiDocTemplate* tmpl_ = nullptr;
 };
@@ -270,38 +273,171 @@ TEST_F(MdiDocking, APressOnTheViewAreaReachesTheBarAndADoubleClickFloatsIt) {
   EXPECT_TRUE(child->IsDocked()) << "a floating view bar still holds the view";
 }
 
-// Three documents: one docked at the top, one maximised below it.
-void BuildPicture(MdiDockingT<CWKMDIFrameWndSizeDock>* t, CMultiDocTemplate* tmpl, CWKMDIFrameWndSizeDock* frame) {
-  (void)t;
+// The strip of tabs over the MDI client, driven by the test's clock.
+class MdiTabs : public MdiDocking {
+ protected:
+  void SetUp() override {
+    vx::kernel::SetClockForTesting(&clock_);
+    MdiDocking::SetUp();
+    InitCommonControls();
+    ASSERT_TRUE(app_.SetCurrentSkin("Classic"));
+    ASSERT_TRUE(hook_.Install(frame_));
+  }
+  void TearDown() override {
+    MdiDocking::TearDown();
+    vx::kernel::SetClockForTesting(nullptr);
+  }
+  // A document opened as in a running program: its window's creation is handled before the next.
+  CWKMDIChildWndSizeDock* OpenAndPump() {
+    CWKMDIChildWndSizeDock* child = Open();
+    Pump();
+    return child;
+  }
+  // Half a second passes: the strip's timer has run.
+  void Tick() {
+    Pump();
+    clock_.Advance(WKTAB_PERIOD);
+    Pump();
+  }
+  std::vector<std::string> Tabs() {
+    std::vector<std::string> out;
+    CWKTabWorkspace& tabs = hook_.m_wndTabs;
+    for (int i = 0; i < tabs.GetItemCount(); ++i) {
+      char text[128] = {};
+      TCITEMA item = {};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      tabs.GetItem(i, &item);
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  vx::kernel::ManualClock clock_;
+  MdiClientTabHook hook_;
+};
+
+TEST_F(MdiTabs, OneTabForEachVisibleWindowInTheOrderTheyCame) {
+  CWKMDIChildWndSizeDock* a = OpenAndPump();
+  OpenAndPump();
+  CWKMDIChildWndSizeDock* c = OpenAndPump();
+  Tick();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Untitled1", "Untitled2", "Untitled3"}));
+  EXPECT_EQ(hook_.m_wndTabs.GetCurSel(), 2) << "the active window's tab is selected";
+
+  // A title with an ampersand shows it literally.
+  a->SetWindowText("Smith & Sons");
+  Tick();
+  EXPECT_EQ(Tabs()[0], "Smith && Sons");
+  EXPECT_EQ(std::string(hook_.m_wndTabs.m_arrTabs[0].strText), "Smith & Sons");
+
+  // Hidden: the tab goes within one period; shown again: a new tab at the end.
+  a->ShowWindow(SW_HIDE);
+  Tick();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Untitled2", "Untitled3"}));
+  a->ShowWindow(SW_SHOWNA);
+  Tick();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Untitled2", "Untitled3", "Smith && Sons"}));
+
+  // A closed window loses its tab at once.
+  c->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Untitled2", "Smith && Sons"}));
+  Tick();
+  EXPECT_EQ(Tabs().size(), 2u);
+}
+
+TEST_F(MdiTabs, AHandleNowNamingAWindowOfAnotherClassIsANewWindow) {
+  CWKMDIChildWndSizeDock* a = OpenAndPump();
+  Tick();
+  ASSERT_EQ(hook_.m_wndTabs.FindTab(a->m_hWnd), 0);
+  // What a tab of a gone window looks like once its handle is given to a window of another class.
+  hook_.m_wndTabs.m_arrTabs[0].strClassName = "FaxViewerWnd";
+  EXPECT_EQ(hook_.m_wndTabs.FindTab(a->m_hWnd), -1);
+  Tick();
+  ASSERT_EQ(Tabs(), (std::vector<std::string>{"Untitled1"})) << "the stale tab goes, the window gets its own";
+  EXPECT_EQ(hook_.m_wndTabs.FindTab(a->m_hWnd), 0);
+}
+
+TEST_F(MdiTabs, DoubleClickRestoresTheMaximisedActiveWindowAndMaximisesAnother) {
+  CWKMDIChildWndSizeDock* a = OpenAndPump();
+  CWKMDIChildWndSizeDock* b = OpenAndPump();
+  Tick();
+  CWKTabWorkspace& tabs = hook_.m_wndTabs;
+  struct Step {
+    int tab;
+    CWnd* active;
+    BOOL maximized;
+  } steps[] = {{1, b, TRUE}, {1, b, FALSE}, {0, a, TRUE}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.tab);
+    if (tabs.GetCurSel() != s.tab) {
+      tabs.SetCurSel(s.tab);
+      NMHDR hdr = {tabs.m_hWnd, UINT_PTR(tabs.GetDlgCtrlID()), UINT(TCN_SELCHANGE)};
+      frame_->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));  // a click on the tab
+    }
+    tabs.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    BOOL maximized = -1;
+    EXPECT_EQ(frame_->MDIGetActive(&maximized), s.active);
+    EXPECT_EQ(maximized, s.maximized);
+  }
+}
+
+// Three documents: one docked at the top, one maximised below it with the strip of tabs.
+void BuildPicture(CMultiDocTemplate* tmpl, CWKMDIFrameWndSizeDock* frame) {
   std::vector<CWKMDIChildWndSizeDock*> kids;
   for (int i = 0; i < 3; ++i) {
     CDocument* doc = tmpl->OpenDocumentFile(nullptr);
     POSITION p = doc->GetFirstViewPosition();
     kids.push_back(DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, doc->GetNextView(p)->GetParentFrame()));
+    Pump();
   }
   kids[0]->SendMessage(WM_SYSCOMMAND, CWKMDIChildWndSizeDock::DockCommand(), 0);
   frame->ActivateChild(kids[2]);
   frame->MDIMaximize(kids[2]);
-  frame->RecalcLayout();
-  ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  frame->OnUpdateFrameTitle();
 }
 
-TEST_F(MdiDocking, ClassicLookPicture) {
-  BuildPicture(this, tmpl_, frame_);
-  auto* docked = frame_->GetControlBar(1);
+void CheckAndSave(CWKMDIFrameWndSizeDock* frame, MdiClientTabHook& hook, COLORREF strip_face, const char* name) {
+  CRect frame_rect, bar, wrapper, strip;
+  frame->GetWindowRect(&frame_rect);
+  auto* docked = static_cast<CWKSizeViewBar*>(frame->GetControlBar(1));
   ASSERT_NE(docked, nullptr);
-  CRect bar, view;
   docked->GetWindowRect(&bar);
-  CWnd* wrapper = &static_cast<CWKSizeViewBar*>(docked)->m_wndWrapper;
-  wrapper->GetWindowRect(&view);
-  CRect frame_rect;
-  frame_->GetWindowRect(&frame_rect);
-  view.OffsetRect(-frame_rect.left, -frame_rect.top);
-  bar.OffsetRect(-frame_rect.left, -frame_rect.top);
+  docked->m_wndWrapper.GetWindowRect(&wrapper);
+  hook.m_wndTabs.GetWindowRect(&strip);
+  for (CRect* r : {&bar, &wrapper, &strip}) r->OffsetRect(-frame_rect.left, -frame_rect.top);
+  ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  // The frame's redraw does not reach the document windows' frames inside the client.
+  ::RedrawWindow(frame->MDIGetActive()->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
   EXPECT_LT(bar.top, frame_rect.Height() / 2) << "a new bar docks on the first side allowed, the top";
-  EXPECT_EQ(vx::frames::test::SurfacePixel(frame_->m_hWnd, view.CenterPoint().x, view.bottom - 4), kPaper)
+  EXPECT_LE(bar.bottom, strip.top) << "the strip lies below the docked bar, over the document windows";
+  HWND top = frame->m_hWnd;
+  EXPECT_EQ(vx::frames::test::SurfacePixel(top, wrapper.CenterPoint().x, wrapper.bottom - 4), kPaper)
       << "the docked view paints inside the bar";
-  vx::frames::test::SaveArtefact(frame_->m_hWnd, "mdi_docking_classic.png");
+  EXPECT_EQ(vx::frames::test::SurfacePixel(top, strip.right - 6, strip.top + 3), strip_face)
+      << "the strip's background beyond the tabs";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(top, strip.CenterPoint().x, strip.bottom + 40), kPaper)
+      << "the maximised document fills the client below the strip";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(top, strip.CenterPoint().x, strip.bottom + 8), ::GetSysColor(COLOR_ACTIVECAPTION))
+      << "the active document's caption shows just below the strip, not under it";
+  vx::frames::test::SaveArtefact(top, name);
+}
+
+TEST_F(MdiTabs, ClassicLookPicture) {
+  BuildPicture(tmpl_, frame_);
+  Tick();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Untitled2", "Untitled3"})) << "the docked window has no tab";
+  CheckAndSave(frame_, hook_, ::GetSysColor(COLOR_BTNFACE), "mdi_docking_classic.png");
+}
+
+TEST_F(MdiTabs, XPLookPicture) {
+  ASSERT_TRUE(app_.SetCurrentSkin("Office XP"));
+  BuildPicture(tmpl_, frame_);
+  Tick();
+  auto* skin = dynamic_cast<CWKSkinXP*>(app_.GetCurrentSkin());
+  ASSERT_NE(skin, nullptr);
+  CheckAndSave(frame_, hook_, skin->GetLightFaceColor(), "mdi_docking_xp.png");
 }
 
 }  // namespace
