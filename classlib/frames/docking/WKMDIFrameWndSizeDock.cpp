@@ -360,15 +360,46 @@ void CWKMDIChildWndSizeDock::ShowDockMenu(CPoint screen) {
   if (id) SendMessage(WM_COMMAND, id, 0);
 }
 
-void CWKMDIChildWndSizeDock::OnClose() {
-  // The view comes home before the document decides, so that closing finds it in its frame.
+BOOL CWKMDIChildWndSizeDock::AskToClose() {
+  CView* mine = GetActiveView();
+  CDocument* doc = mine ? mine->GetDocument() : nullptr;
+  if (!doc) return TRUE;
+  for (POSITION p = doc->GetFirstViewPosition(); p;) {
+    CView* view = doc->GetNextView(p);
+    if (view == mine) continue;
+    CFrameWnd* frame = view->GetParentFrame();
+    if (frame && frame != this) return TRUE;
+  }
+  return doc->SaveModified();
+}
+
+void CWKMDIChildWndSizeDock::CloseWithoutAsking() {
+  if (m_bInClose) return;
+  m_bInClose = TRUE;
   if (m_bDocked) {
     m_wndViewBar.UndockChild(FALSE);
     m_bDocked = FALSE;
-    if (m_wndViewBar.m_hWnd) m_wndViewBar.ShowWindow(SW_HIDE);
-    if (CWKMDIFrameWndSizeDock* frame = GetSizeDockFrame()) frame->RecalcLayout();
+    if (m_wndViewBar.m_hWnd) {
+      CFrameWnd* site = m_wndViewBar.m_pDockSite;
+      if (site) site->ShowControlBar(&m_wndViewBar, FALSE, FALSE);
+    }
   }
-  CFrameWnd::OnClose();
+  CDocument* doc = GetActiveDocument();
+  bool shown_elsewhere = false;
+  for (POSITION p = doc ? doc->GetFirstViewPosition() : nullptr; p;) {
+    CFrameWnd* f = doc->GetNextView(p)->GetParentFrame();
+    shown_elsewhere |= f && f != this;
+  }
+  if (doc && !shown_elsewhere) {
+    doc->OnCloseDocument();  // destroys this window with the document's others
+  } else {
+    DestroyWindow();
+  }
+}
+
+void CWKMDIChildWndSizeDock::OnClose() {
+  if (m_bInClose) return;
+  if (AskToClose()) CloseWithoutAsking();
 }
 
 LRESULT CWKMDIChildWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -70,6 +70,11 @@ class CWKMDIChildWndSizeDock : public CMDIChildWnd {
   void OnUpdateFrameTitle(BOOL bAddToTitle = TRUE) override;
   BOOL DestroyWindow() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Whether the document lets this window close, its view counted as this window's wherever it
+  // is docked or floating (another window showing the document: yes; else the document asks).
+  BOOL AskToClose();
+  // Closes after the document agreed: the view comes home first, then the window or the document.
+  void CloseWithoutAsking();
 
   BOOL m_bReactivate = FALSE;
   CWKSizeViewBar m_wndViewBar;

@@ -6,6 +6,7 @@
 #include "classlib/controls/ClassLibResources.h"
 #include "classlib/frames/docking/WKDragDockContext.h"
 #include "classlib/frames/docking/WKHoverHook.h"
+#include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
@@ -250,6 +251,7 @@ void CWKSizeControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {
 void CWKSizeControlBar::SetActive(BOOL bActive, BOOL bDeactivateOthers) {
   m_bActive = bActive;
   CFrameWnd* frame = m_pDockSite ? m_pDockSite : GetParentFrame();
+  NoteActiveInFrame();
   auto inside = [&] {
     HWND focus = ::GetFocus();
     return focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
@@ -268,6 +270,16 @@ void CWKSizeControlBar::SetActive(BOOL bActive, BOOL bDeactivateOthers) {
   if (m_hWnd) {
     LayoutCaption();
     DrawNonClient();
+  }
+}
+
+void CWKSizeControlBar::NoteActiveInFrame() {
+  auto* mdi = DYNAMIC_DOWNCAST(CWKMDIFrameWndSizeDock, m_pDockSite);
+  if (!mdi) return;
+  if (m_bActive && m_hWnd) {
+    mdi->m_pActiveSizeBar = this;
+  } else if (mdi->m_pActiveSizeBar == this) {
+    mdi->m_pActiveSizeBar = nullptr;
   }
 }
 
@@ -338,6 +350,8 @@ LRESULT CWKSizeControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_DESTROY:
       vx::frames::HoverHook<CWKSizeControlBar>::RemoveUser(m_hWnd);
+      m_bActive = FALSE;
+      NoteActiveInFrame();  // the frame must not keep a bar that is going
       return CControlBar::WindowProc(message, wParam, lParam);
     case WM_WINDOWPOSCHANGED: {
       LRESULT result = CControlBar::WindowProc(message, wParam, lParam);

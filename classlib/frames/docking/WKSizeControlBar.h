@@ -63,6 +63,8 @@ class CWKSizeControlBar : public CControlBar {
   virtual void DrawMaximizeButton(CDC* pDC);
 
   void SetActive(BOOL bActive, BOOL bDeactivateOthers);
+  // An MDI frame that docks sizeable bars keeps the active one.
+  void NoteActiveInFrame();
   // TRUE while the bar is docked and shows its caption strip.
   BOOL HasCaptionStrip() const;
   BOOL IsDocked() const { return m_pDockBar && !(m_dwStyle & CBRS_FLOATING) && !IsFloating(); }

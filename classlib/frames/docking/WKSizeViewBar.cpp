@@ -92,13 +92,18 @@ LRESULT CWKSizeBarWrapper::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       m_pView = nullptr;
       return result;
     }
-    case WM_CLOSE:
+    case WM_CLOSE: {
+      // Closing the view's window closes its document window, once the document agrees.
+      CWKMDIChildWndSizeDock* child = bar_alive ? m_pBar->LiveChild() : nullptr;
+      if (!child) return CWnd::WindowProc(message, wParam, lParam);
       m_bDestroying = TRUE;
-      if (bar_alive && Alive(m_pView) && m_pView->GetDocument()) {
-        CWKMDIChildWndSizeDock* child = m_pBar->LiveChild();
-        if (child && !m_pView->GetDocument()->CanCloseFrame(child)) m_bDestroying = FALSE;
+      if (!child->AskToClose()) {
+        m_bDestroying = FALSE;
+        return 0;
       }
+      child->CloseWithoutAsking();
       return 0;
+    }
     case WM_NCACTIVATE:
       if (wParam && bar_alive && m_pBar->LiveChild() && !m_pBar->IsChildActive()) return FALSE;
       return CWnd::WindowProc(message, wParam, lParam);
@@ -251,6 +256,7 @@ LRESULT CWKSizeViewBar::OnViewBarActivate(BOOL bActivate, int nReason) {
     if (Alive(m_pView)) ::SetFocus(m_pView->m_hWnd);
   }
   m_bActive = bActivate;
+  NoteActiveInFrame();
   if (m_hWnd) {
     LayoutCaption();
     DrawNonClient();

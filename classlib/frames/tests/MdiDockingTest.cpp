@@ -4,10 +4,12 @@
 // hidden children; pictures of the frame.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
+#include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeViewBar.h"
 #include "classlib/frames/docking/WKTabWorkspace.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
@@ -76,6 +78,7 @@ class MdiDockingT : public ::testing::Test {
   void SetUp() override {
     g_log.clear();
     vx::user::SetScreenSizeForTesting(1024, 768);
+    ASSERT_TRUE(app_.SetCurrentSkin("Classic"));
     frame_ = new Frame;
     frame_->m_strTitle = "Faxes";
     HMENU menu = MakeMenu();
@@ -107,7 +110,7 @@ class MdiDockingT : public ::testing::Test {
     return t.GetString();
   }
 
-  CWKSkinnedApp app_;  // no skin: the Classic look
+  CWKSkinnedApp app_;
   Frame* frame_ = nullptr;
   CMultiDocTemplate* tmpl_ = nullptr;
 };
@@ -273,6 +276,81 @@ TEST_F(MdiDocking, APressOnTheViewAreaReachesTheBarAndADoubleClickFloatsIt) {
   EXPECT_TRUE(child->IsDocked()) << "a floating view bar still holds the view";
 }
 
+// A docked window's view bar floated by a double click on its view area.
+class FloatingViewBar : public MdiDocking {
+ protected:
+  void SetUp() override {
+    MdiDocking::SetUp();
+    other_ = Open();
+    child_ = Open();
+    DockCommand(child_);
+    child_->m_wndViewBar.m_wndWrapper.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 20));
+    mini_ = DYNAMIC_DOWNCAST(CWKSizableMiniDockFrameWnd, child_->m_wndViewBar.GetParentFrame());
+    ASSERT_NE(mini_, nullptr);
+    ASSERT_EQ(mini_->GetViewBar(), &child_->m_wndViewBar);
+  }
+  CWKMDIChildWndSizeDock* other_ = nullptr;
+  CWKMDIChildWndSizeDock* child_ = nullptr;
+  CWKSizableMiniDockFrameWnd* mini_ = nullptr;
+};
+
+TEST_F(FloatingViewBar, ItsSystemMenuCarriesTheDockCommandThatTakesTheViewHome) {
+  HMENU sys = ::GetSystemMenu(mini_->m_hWnd, FALSE);
+  ASSERT_NE(sys, nullptr);
+  for (int twice = 0; twice < 2; ++twice) mini_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sys), MAKELPARAM(0, TRUE));
+  UINT id = CWKMDIChildWndSizeDock::DockCommand();
+  EXPECT_EQ(::GetMenuState(sys, id, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED)) << "checked while docked";
+  int found = 0;
+  for (int i = 0; i < ::GetMenuItemCount(sys); ++i) found += ::GetMenuItemID(sys, i) == id;
+  EXPECT_EQ(found, 1) << "offered once, however often the menu opens";
+
+  CView* view = child_->GetActiveView();
+  mini_->SendMessage(WM_SYSCOMMAND, id, 0);
+  EXPECT_FALSE(child_->IsDocked());
+  EXPECT_EQ(::GetParent(view->m_hWnd), child_->m_hWnd);
+  EXPECT_TRUE(child_->IsWindowVisible());
+}
+
+TEST_F(FloatingViewBar, PressesInItActivateItsWindowAndTheClassicCaptionFollows) {
+  frame_->ActivateChild(other_);
+  ASSERT_EQ(frame_->GetActiveChild(), other_);
+  EXPECT_FALSE(mini_->SendMessage(WM_NCACTIVATE, TRUE, 0)) << "no active look for an inactive window's bar";
+  CView* view = child_->GetActiveView();
+  mini_->SendMessage(WM_PARENTNOTIFY, WM_LBUTTONDOWN, MAKELPARAM(10, 10));
+  EXPECT_EQ(frame_->GetActiveChild(), child_);
+  EXPECT_EQ(frame_->GetActiveView(), view) << "the frame's commands reach the floating view";
+  EXPECT_EQ(frame_->m_pActiveSizeBar, &child_->m_wndViewBar);
+  EXPECT_TRUE(mini_->SendMessage(WM_NCACTIVATE, TRUE, 0));
+
+  // A bar that goes is no longer the frame's active bar.
+  child_->m_wndViewBar.DestroyWindow();
+  EXPECT_EQ(frame_->m_pActiveSizeBar, nullptr);
+}
+
+TEST_F(FloatingViewBar, ClosingItAsksTheDocumentOnceAndClosesTheWindowWithTheViewAtHome) {
+  child_->GetActiveView()->GetDocument()->SetModifiedFlag();
+  std::vector<std::string> asked;
+  int answer = IDCANCEL;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    asked.push_back(r.text);
+    return answer;
+  });
+  HWND child = child_->m_hWnd;
+  mini_->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(::IsWindow(child)) << "cancelled: nothing closes";
+  EXPECT_TRUE(child_->IsDocked());
+  EXPECT_TRUE(child_->m_wndViewBar.IsFloating());
+
+  answer = IDNO;
+  mini_->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(asked.size(), 2u) << "one question for the second close";
+  EXPECT_FALSE(::IsWindow(child));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child"}));
+  EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 1);
+}
+
 // The strip of tabs over the MDI client, driven by the test's clock.
 class MdiTabs : public MdiDocking {
  protected:
@@ -280,7 +358,6 @@ class MdiTabs : public MdiDocking {
     vx::kernel::SetClockForTesting(&clock_);
     MdiDocking::SetUp();
     InitCommonControls();
-    ASSERT_TRUE(app_.SetCurrentSkin("Classic"));
     ASSERT_TRUE(hook_.Install(frame_));
   }
   void TearDown() override {
