@@ -1,6 +1,7 @@
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 
 #include "classlib/controls/ClassLibResources.h"
+#include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
 #include "platform/mfc/framework_strings.h"
@@ -14,7 +15,85 @@ constexpr UINT kDockMenuText = 26965;
 
 bool Alive(const CWnd* w) { return w && w->m_hWnd && ::IsWindow(w->m_hWnd); }
 
+// Takes the bar out of the dock bar holding it; an ordinary floating frame left empty goes.
+void TakeOut(CControlBar* bar) {
+  CDockBar* dock = bar->m_pDockBar;
+  if (!dock) return;
+  auto* mini = dock->m_bFloating ? DYNAMIC_DOWNCAST(CMiniDockFrameWnd, dock->GetParent()) : nullptr;
+  dock->RemoveControlBar(bar, !dock->m_bFloating);
+  if (mini && dock->GetDockedCount() == 0) {
+    ::SetParent(bar->m_hWnd, bar->m_pDockSite ? bar->m_pDockSite->m_hWnd : nullptr);
+    mini->DestroyWindow();
+  }
+}
+
+void OwnBy(CWnd* wnd, CControlBar* bar) {
+  if (!::GetWindow(wnd->m_hWnd, GW_OWNER)) ::SetWindowLongPtrA(wnd->m_hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(bar->m_hWnd));
+}
+
 }  // namespace
+
+BOOL CWKMDIFrameWndSizeDock::ShowBarAsMDIChild(CFrameWnd*, CControlBar* pBar, CPoint pt, DWORD dwFloatStyle, BOOL bShow) {
+  CRect client;
+  ::GetClientRect(m_hWndMDIClient, &client);
+  CRect bar_rect;
+  pBar->GetWindowRect(&bar_rect);
+  // Inside the client, as far as the bar fits, never at a negative place.
+  pt.x = std::max<LONG>(0, std::min<LONG>(pt.x, client.right - bar_rect.Width()));
+  pt.y = std::max<LONG>(0, std::min<LONG>(pt.y, client.bottom - bar_rect.Height()));
+  CWKMDIFloatWnd* held = CWKMDIFloatWnd::HoldingBar(pBar);
+  if (held && held->m_wndDockBar.GetDockedCount() == 1 &&
+      (held->m_wndDockBar.m_dwStyle & dwFloatStyle & CBRS_ALIGN_ANY)) {
+    held->SetWindowPos(nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    auto* wnd = new CWKMDIFloatWnd;
+    if (!wnd->CreateFloat(this, dwFloatStyle)) AfxThrowResourceException();
+    CSize size = pBar->CalcFixedLayout(FALSE, TRUE);
+    if (auto* size_bar = DYNAMIC_DOWNCAST(CWKSizeControlBar, pBar)) size = size_bar->m_sizeFloat;
+    CRect frame_rect(0, 0, size.cx, size.cy);
+    ::AdjustWindowRectEx(&frame_rect, wnd->GetStyle(), FALSE, wnd->GetExStyle());
+    wnd->SetWindowPos(nullptr, pt.x, pt.y, frame_rect.Width(), frame_rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    TakeOut(pBar);
+    pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | (dwFloatStyle & CBRS_ALIGN_ANY);
+    wnd->m_wndDockBar.DockControlBar(pBar);
+    pBar->ShowWindow(SW_SHOWNA);
+    wnd->RecalcLayout();
+    if (bShow) {
+      wnd->ShowWindow(SW_SHOWNA);
+      wnd->UpdateWindow();
+    }
+    RecalcLayout();
+  }
+  ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
+  return TRUE;
+}
+
+BOOL CWKMDIFrameWndSizeDock::ShowBarFloating(CFrameWnd*, CControlBar* pBar, CPoint pt, DWORD dwFloatStyle) {
+  CWKMDIFloatWnd* held = CWKMDIFloatWnd::HoldingBar(pBar);
+  CFrameWnd* site = pBar->m_pDockSite ? pBar->m_pDockSite : this;
+  CMiniDockFrameWnd* mini = site->CreateFloatingFrame(dwFloatStyle | (pBar->m_dwStyle & CBRS_SIZE_DYNAMIC));
+  if (!mini) return FALSE;
+  if (held) {
+    CRect r;
+    held->GetWindowRect(&r);
+    pt = r.TopLeft();
+  }
+  OwnBy(mini, pBar);
+  if (held) held->m_wndDockBar.RemoveControlBar(pBar);
+  else TakeOut(pBar);
+  pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | (dwFloatStyle & CBRS_ALIGN_ANY);
+  mini->m_wndDockBar.DockControlBar(pBar);
+  pBar->ShowWindow(SW_SHOWNA);
+  mini->RecalcLayout();
+  mini->SetWindowPos(nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  mini->ShowWindow(SW_SHOWNA);
+  mini->UpdateWindow();
+  // The emptied MDI float window goes.
+  if (held && held->m_wndDockBar.GetDockedCount() == 0) held->CloseWithoutAsking();
+  RecalcLayout();
+  ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
+  return TRUE;
+}
 
 // ---- The frame --------------------------------------------------------------------------------
 

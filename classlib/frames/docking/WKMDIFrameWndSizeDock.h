@@ -20,6 +20,10 @@ class CWKMDIFrameWndSizeDock : public CMDIFrameWnd {
   void RefreshActivation();
   // Every docked child takes its view back (without being shown).
   void UndockAllChildren();
+  // The bar moves into an MDI float window at `pt` (client coordinates of the MDI client), or
+  // back into an ordinary floating frame where that window was.
+  BOOL ShowBarAsMDIChild(CFrameWnd* pMainFrame, CControlBar* pBar, CPoint pt, DWORD dwFloatStyle, BOOL bShow);
+  BOOL ShowBarFloating(CFrameWnd* pMainFrame, CControlBar* pBar, CPoint pt, DWORD dwFloatStyle);
 
   CDockBar* NewDockBar() override;
   CMiniDockFrameWnd* CreateFloatingFrame(DWORD style) override;

@@ -6,6 +6,7 @@
 #include "classlib/controls/ClassLibResources.h"
 #include "classlib/frames/docking/WKDragDockContext.h"
 #include "classlib/frames/docking/WKHoverHook.h"
+#include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
@@ -285,8 +286,11 @@ void CWKSizeControlBar::NoteActiveInFrame() {
 
 void CWKSizeControlBar::AppendBarMenu(HMENU menu) {
   auto text = [](UINT id) { return vx::classlib::LoadLibraryText(id); };
-  // Showing the bar as an MDI child needs a frame that can host it; none is offered here.
-  if (m_dwDockStyle || m_dwSavedDockStyle) {
+  BOOL as_child = CWKMDIFloatWnd::HoldingBar(this) != nullptr;
+  if ((m_nSizeBarStyle & SIZEBAR_MDICHILDMENU) && m_pDockContext) {
+    ::AppendMenuA(menu, MF_STRING | (as_child ? MF_CHECKED : 0), ID_SIZEBAR_MDICHILD, text(ID_SIZEBAR_MDICHILD));
+  }
+  if (!as_child && (m_dwDockStyle || m_dwSavedDockStyle)) {
     ::AppendMenuA(menu, MF_STRING | (m_dwDockStyle ? MF_CHECKED : 0), ID_SIZEBAR_ALLOWDOCKING, text(ID_SIZEBAR_ALLOWDOCKING));
   }
   ::AppendMenuA(menu, MF_STRING, ID_SIZEBAR_HIDE, text(ID_SIZEBAR_HIDE));
@@ -310,8 +314,26 @@ void CWKSizeControlBar::OnBarCommand(UINT id) {
     } else {
       EnableDocking(m_dwSavedDockStyle);
     }
-  } else if (id == ID_SIZEBAR_HIDE && frame) {
-    frame->ShowControlBar(this, FALSE, FALSE);
+  } else if (id == ID_SIZEBAR_HIDE) {
+    if (CWKMDIFloatWnd* holder = CWKMDIFloatWnd::HoldingBar(this)) {
+      // Its document-like window hides with it, and another document window becomes active.
+      ShowWindow(SW_HIDE);
+      holder->ShowWindow(SW_HIDE);
+      if (CMDIFrameWnd* mdi = holder->GetMDIFrame()) ::SendMessageA(mdi->m_hWndMDIClient, WM_MDINEXT, 0, 0);
+    } else if (frame) {
+      frame->ShowControlBar(this, FALSE, FALSE);
+    }
+  } else if (id == ID_SIZEBAR_MDICHILD && m_pDockContext) {
+    CWinApp* app = AfxGetApp();
+    auto* main = DYNAMIC_DOWNCAST(CWKMDIFrameWndSizeDock, app ? app->m_pMainWnd : nullptr);
+    if (!main) return;
+    CPoint at = m_pDockContext->m_ptMRUFloatPos;
+    if (CWKMDIFloatWnd::HoldingBar(this)) {
+      main->ShowBarFloating(main, this, at, CBRS_ALIGN_TOP);
+    } else {
+      ::ScreenToClient(main->m_hWndMDIClient, &at);
+      main->ShowBarAsMDIChild(main, this, at, CBRS_ALIGN_TOP, TRUE);
+    }
   }
 }
 

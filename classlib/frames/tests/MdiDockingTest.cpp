@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeViewBar.h"
 #include "classlib/frames/docking/WKTabWorkspace.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/icons.h"
@@ -349,6 +351,82 @@ TEST_F(FloatingViewBar, ClosingItAsksTheDocumentOnceAndClosesTheWindowWithTheVie
   EXPECT_FALSE(::IsWindow(child));
   EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child"}));
   EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 1);
+}
+
+// A list bar of the frame that its menu can show as a document window.
+class MdiFloatWindow : public MdiDocking {
+ protected:
+  void SetUp() override {
+    MdiDocking::SetUp();
+    bar_ = new vx::frames::test::CListBar(SIZEBAR_AUTODELETE | SIZEBAR_MDICHILDMENU);
+    ASSERT_TRUE(bar_->Create(frame_, "Outbox", AFX_IDW_CONTROLBAR_FIRST + 40, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    bar_->EnableDocking(CBRS_ALIGN_ANY);
+    frame_->FloatControlBar(bar_, CPoint(200, 200));
+  }
+  std::string MenuOf(CWKSizeControlBar* bar) {
+    HMENU menu = ::CreatePopupMenu();
+    bar->SendMessage(WKM_APPENDBARMENU, reinterpret_cast<WPARAM>(menu), 0);
+    std::string listed = vx::user::DescribeMenu(menu);
+    ::DestroyMenu(menu);
+    return listed;
+  }
+  CWKSizeControlBar* bar_ = nullptr;
+};
+
+TEST_F(MdiFloatWindow, TheBarMenuMovesTheBarIntoADocumentWindowAndBackAtItsNewSize) {
+  std::string menu = MenuOf(bar_);
+  EXPECT_NE(menu.find("Show as Document Window = 26433"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("26433 [x]"), std::string::npos) << menu;
+
+  bar_->SendMessage(WM_COMMAND, ID_SIZEBAR_MDICHILD, 0);
+  CWKMDIFloatWnd* wnd = CWKMDIFloatWnd::HoldingBar(bar_);
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_EQ(::GetParent(wnd->m_hWnd), frame_->m_hWndMDIClient);
+  EXPECT_TRUE(wnd->IsWindowVisible());
+  CString title;
+  wnd->GetWindowText(title);
+  EXPECT_EQ(std::string(title), "Outbox");
+  menu = MenuOf(bar_);
+  EXPECT_NE(menu.find("26433 [x]"), std::string::npos) << "checked while shown as a document window: " << menu;
+  EXPECT_EQ(menu.find("26431"), std::string::npos) << "no docking choice for a document window: " << menu;
+
+  // A double click does not take it out of its window.
+  bar_->m_pDockContext->ToggleDocking();
+  EXPECT_EQ(CWKMDIFloatWnd::HoldingBar(bar_), wnd);
+
+  // Resizing the window gives the bar its floating size, which it keeps in a floating frame.
+  wnd->SetWindowPos(nullptr, 0, 0, 320, 210, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CRect client;
+  wnd->GetClientRect(&client);
+  CRect expected = client;
+  CWKSizableMiniDockFrameWnd::AdjustBarRect(&expected, bar_->m_dwStyle);
+  EXPECT_EQ(bar_->m_sizeFloat.cx, expected.Width());
+  EXPECT_EQ(bar_->m_sizeFloat.cy, expected.Height());
+  CRect bar_rect;
+  bar_->GetWindowRect(&bar_rect);
+  EXPECT_EQ(bar_rect.Width(), client.Width()) << "the bar fills its window";
+
+  HWND wnd_hwnd = wnd->m_hWnd;
+  bar_->SendMessage(WM_COMMAND, ID_SIZEBAR_MDICHILD, 0);
+  EXPECT_FALSE(::IsWindow(wnd_hwnd)) << "the emptied document window goes";
+  auto* mini = DYNAMIC_DOWNCAST(CWKSizableMiniDockFrameWnd, bar_->GetParentFrame());
+  ASSERT_NE(mini, nullptr);
+  bar_->GetWindowRect(&bar_rect);
+  EXPECT_EQ(bar_rect.Width(), expected.Width());
+  EXPECT_EQ(bar_rect.Height(), expected.Height());
+}
+
+TEST_F(MdiFloatWindow, ClosingTheWindowHidesTheBarAndActivatesAnotherDocument) {
+  CWKMDIChildWndSizeDock* doc_window = Open();
+  bar_->SendMessage(WM_COMMAND, ID_SIZEBAR_MDICHILD, 0);
+  CWKMDIFloatWnd* wnd = CWKMDIFloatWnd::HoldingBar(bar_);
+  ASSERT_NE(wnd, nullptr);
+  wnd->MDIActivate();
+  wnd->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_TRUE(::IsWindow(wnd->m_hWnd)) << "the bar is only hidden";
+  EXPECT_FALSE(wnd->IsWindowVisible());
+  EXPECT_FALSE(bar_->IsWindowVisible());
+  EXPECT_EQ(frame_->MDIGetActive(), doc_window);
 }
 
 // The strip of tabs over the MDI client, driven by the test's clock.
