@@ -14,6 +14,7 @@
 #include "classlib/frames/docking/WKSizeViewBar.h"
 #include "classlib/frames/docking/WKTabWorkspace.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/MdiScene.h"
 #include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "platform/kernel/clock.h"
@@ -21,58 +22,7 @@
 
 namespace {
 
-std::vector<std::string> g_log;
-constexpr UINT ID_PAGE_INFO = 40001;
-constexpr COLORREF kPaper = RGB(255, 255, 240);
-
-class CPageDoc : public CDocument {
-  DECLARE_DYNCREATE(CPageDoc)
-};
-IMPLEMENT_DYNCREATE(CPageDoc, CDocument)
-
-class CPageView : public CView {
-  DECLARE_DYNCREATE(CPageView)
- public:
-  void OnDraw(CDC* dc) override {
-    RECT r;
-    GetClientRect(&r);
-    dc->FillSolidRect(&r, kPaper);
-    CString t = GetDocument()->GetTitle();
-    dc->TextOut(6, 6, t, t.GetLength());
-  }
-  void OnPageInfo() { g_log.push_back("info " + std::string(GetDocument()->GetTitle())); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_DESTROY) {
-      // Where the view sits when its window goes: it must be home in its document window.
-      CFrameWnd* frame = GetParentFrame();
-      g_log.push_back(std::string("destroyed in ") + (DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, frame) ? "child" : "elsewhere"));
-    }
-    return CView::WindowProc(message, wParam, lParam);
-  }
-  DECLARE_MESSAGE_MAP()
-};
-IMPLEMENT_DYNCREATE(CPageView, CView)
-BEGIN_MESSAGE_MAP(CPageView, CView)
-  ON_COMMAND(ID_PAGE_INFO, OnPageInfo)
-END_MESSAGE_MAP()
-
-HMENU MakeMenu() {
-  HMENU bar = CreateMenu();
-  HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, ID_PAGE_INFO, "Page &info");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Page");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Window");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Help");
-  return bar;
-}
-
-void Pump() {
-  MSG msg;
-  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
-  }
-}
+using namespace vx::frames::test;  // NOLINT: the scene's names read as the test's own
 
 template <class Frame>
 class MdiDockingT : public ::testing::Test {
@@ -536,21 +486,6 @@ TEST_F(MdiTabs, DoubleClickRestoresTheMaximisedActiveWindowAndMaximisesAnother) 
     EXPECT_EQ(frame_->MDIGetActive(&maximized), s.active);
     EXPECT_EQ(maximized, s.maximized);
   }
-}
-
-// Three documents: one docked at the top, one maximised below it with the strip of tabs.
-void BuildPicture(CMultiDocTemplate* tmpl, CWKMDIFrameWndSizeDock* frame) {
-  std::vector<CWKMDIChildWndSizeDock*> kids;
-  for (int i = 0; i < 3; ++i) {
-    CDocument* doc = tmpl->OpenDocumentFile(nullptr);
-    POSITION p = doc->GetFirstViewPosition();
-    kids.push_back(DYNAMIC_DOWNCAST(CWKMDIChildWndSizeDock, doc->GetNextView(p)->GetParentFrame()));
-    Pump();
-  }
-  kids[0]->SendMessage(WM_SYSCOMMAND, CWKMDIChildWndSizeDock::DockCommand(), 0);
-  frame->ActivateChild(kids[2]);
-  frame->MDIMaximize(kids[2]);
-  frame->OnUpdateFrameTitle();
 }
 
 void CheckAndSave(CWKMDIFrameWndSizeDock* frame, MdiClientTabHook& hook, COLORREF strip_face, const char* name) {
