@@ -4,7 +4,6 @@
 #include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
-#include "platform/mfc/framework_strings.h"
 
 IMPLEMENT_DYNCREATE(CWKMDIFrameWndSizeDock, CMDIFrameWnd)
 IMPLEMENT_DYNCREATE(CWKMDIChildWndSizeDock, CMDIChildWnd)
@@ -161,11 +160,6 @@ CMiniDockFrameWnd* CWKMDIFrameWndSizeDock::CreateFloatingFrame(DWORD style) {
   return frame;
 }
 
-CFrameWnd* CWKMDIFrameWndSizeDock::GetActiveFrame() {
-  CMDIChildWnd* child = GetActiveChild();
-  return child ? static_cast<CFrameWnd*>(child) : this;
-}
-
 void CWKMDIFrameWndSizeDock::OnUpdateFrameTitle(BOOL bAddToTitle) {
   // A docked child is a bar: its title stays on the bar and never joins the frame's.
   auto* docked = Alive(m_pDockedActiveChild) ? m_pDockedActiveChild : nullptr;
@@ -174,25 +168,6 @@ void CWKMDIFrameWndSizeDock::OnUpdateFrameTitle(BOOL bAddToTitle) {
   CString now;
   GetWindowText(now);
   if (now != m_strTitle) SetWindowText(m_strTitle);
-}
-
-void CWKMDIFrameWndSizeDock::OnUpdateFrameMenu(HMENU hMenuAlt) {
-  auto* docked = Alive(m_pDockedActiveChild) ? m_pDockedActiveChild : nullptr;
-  if (!docked) return CMDIFrameWnd::OnUpdateFrameMenu(hMenuAlt);
-  HMENU menu = docked->m_hMenuShared ? docked->m_hMenuShared : (hMenuAlt ? hMenuAlt : m_hMenuDefault);
-  if (!menu) return;
-  int n = ::GetMenuItemCount(menu);
-  MDISetMenu(menu, n > 0 ? ::GetSubMenu(menu, n >= 2 ? n - 2 : n - 1) : nullptr);
-}
-
-BOOL CWKMDIFrameWndSizeDock::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-  if (CMDIChildWnd* child = GetActiveChild(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-  // The frame's own handlers; the docked view was tried through its child.
-  CView* view = m_pViewActive;
-  m_pViewActive = nullptr;
-  BOOL done = CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-  m_pViewActive = view;
-  return done;
 }
 
 BOOL CWKMDIFrameWndSizeDock::PreTranslateMessage(MSG* pMsg) {
@@ -215,14 +190,7 @@ LRESULT CWKMDIFrameWndSizeDock::DefWindowProc(UINT message, WPARAM wParam, LPARA
 }
 
 void CWKMDIFrameWndSizeDock::OnWindowNew() {
-  CMDIChildWnd* child = GetActiveChild();
-  CDocument* doc = child ? child->GetActiveDocument() : nullptr;
-  CDocTemplate* tmpl = doc ? doc->GetDocTemplate() : nullptr;
-  if (!tmpl) {
-    AfxMessageBox(AFX_IDP_NO_ACTIVE_CHILD, MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  if (CFrameWnd* frame = tmpl->CreateNewFrame(doc, child)) tmpl->InitialUpdateFrame(frame, doc);
+  CMDIFrameWnd::OnWindowNew();  // for the active child, docked or not
   RefreshActivation();
 }
 
@@ -267,11 +235,6 @@ LRESULT CWKMDIFrameWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
       if (LOWORD(wParam) == ID_WINDOW_NEW && lParam == 0) {
         OnWindowNew();
         return 0;
-      }
-      // The active child (docked or not) sees the command first, its view included.
-      if (lParam == 0) {
-        if (CMDIChildWnd* child = GetActiveChild(); child && child->OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr, nullptr))
-          return 0;
       }
       return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     case WM_ACTIVATE: {

@@ -13,7 +13,7 @@ class CWKMDIFrameWndSizeDock : public CMDIFrameWnd {
 
  public:
   // The docked active child, else the MDI client's; null when its window has gone.
-  CMDIChildWnd* GetActiveChild(BOOL* pMaximized = nullptr) const;
+  CMDIChildWnd* GetActiveChild(BOOL* pMaximized = nullptr) const override;
   void SetDockedActiveChild(CWKMDIChildWndSizeDock* pChild);
   void ActivateChild(CWKMDIChildWndSizeDock* pChild);
   // Every dockable child is told whether it is the active one; the active view follows.
@@ -27,10 +27,7 @@ class CWKMDIFrameWndSizeDock : public CMDIFrameWnd {
 
   CDockBar* NewDockBar() override;
   CMiniDockFrameWnd* CreateFloatingFrame(DWORD style) override;
-  CFrameWnd* GetActiveFrame() override;
   void OnUpdateFrameTitle(BOOL bAddToTitle = TRUE) override;
-  void OnUpdateFrameMenu(HMENU hMenuAlt) override;
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL DestroyWindow() override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

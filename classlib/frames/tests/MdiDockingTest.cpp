@@ -147,6 +147,20 @@ TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
   EXPECT_EQ(placed.Size(), client.Size()) << "the view fills its window again";
 }
 
+TEST_F(MdiDocking, NewWindowOpensAnotherViewOfTheDockedDocument) {
+  Open();
+  CWKMDIChildWndSizeDock* child = Open();
+  CDocument* doc = child->GetActiveView()->GetDocument();
+  DockCommand(child);
+  frame_->ActivateChild(Open());
+  child->m_wndViewBar.SendMessage(WKM_VIEWBARACTIVATE, TRUE, VIEWBAR_REASON_WRAPPER);
+  ASSERT_EQ(frame_->GetActiveChild(), child);
+  frame_->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
+  int views = 0;
+  for (POSITION p = doc->GetFirstViewPosition(); p; doc->GetNextView(p)) ++views;
+  EXPECT_EQ(views, 2) << "the docked window's document, not the client's active one, got the window";
+}
+
 TEST_F(MdiDocking, ClosingTheFramePutsEveryViewBackBeforeAnyWindowGoes) {
   CWKMDIChildWndSizeDock* a = Open();
   CWKMDIChildWndSizeDock* b = Open();
