@@ -242,6 +242,35 @@ TEST_F(MdiDocking, APressOnTheViewAreaReachesTheBarAndADoubleClickFloatsIt) {
   EXPECT_TRUE(child->IsDocked()) << "a floating view bar still holds the view";
 }
 
+TEST_F(MdiDocking, APressOnTheViewAreaDragsTheBar) {
+  CWKMDIChildWndSizeDock* child = Open();
+  DockCommand(child);
+  CWKSizeViewBar& bar = child->m_wndViewBar;
+  CRect r;
+  bar.m_wndWrapper.GetWindowRect(&r);
+  CPoint start(r.left + 20, r.top + 20);
+  int drags = 0;
+  // The drag loop runs: the mouse moves with Ctrl held (floating forced) and is released.
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    ++drags;
+    vx::user::InjectMouseMove(start.x + 10, start.y + 5);
+    vx::user::InjectKey(VK_CONTROL, true);
+    vx::user::InjectMouseButton(0, false);
+    return IDOK;
+  });
+  vx::user::InjectMouseMove(start.x, start.y);
+  MSG drain;
+  while (::PeekMessageA(&drain, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  bar.m_wndWrapper.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  vx::user::SetModalTestHook(nullptr);
+  vx::user::InjectKey(VK_CONTROL, false);
+  Pump();
+  EXPECT_EQ(drags, 1);
+  EXPECT_TRUE(bar.IsFloating());
+  EXPECT_TRUE(::IsChild(bar.m_hWnd, child->GetActiveView()->m_hWnd)) << "the view went with the bar";
+}
+
 // A docked window's view bar floated by a double click on its view area.
 class FloatingViewBar : public MdiDocking {
  protected:
