@@ -11,6 +11,7 @@
 #include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
+#include "classlib/frames/docking/WKSizeDockBar.h"
 #include "classlib/frames/docking/WKSizeViewBar.h"
 #include "classlib/frames/docking/WKTabWorkspace.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
@@ -344,6 +345,28 @@ TEST_F(FloatingViewBar, ClosingItAsksTheDocumentOnceAndClosesTheWindowWithTheVie
   EXPECT_FALSE(::IsWindow(child));
   EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child"}));
   EXPECT_EQ(app_.m_pDocManager->GetOpenDocumentCount(), 1);
+}
+
+TEST(SplitterCursors, ComeFromTheLibraryForBothDirections) {
+  struct CursorProbe : CWKSizeDockBar {
+    using CWKSizeDockBar::CursorFor;
+  } dock;
+  WKSplitterRecord between_bars{}, between_rows{};
+  between_bars.orientation = WKSplitterRecord::kVertical;
+  between_rows.orientation = WKSplitterRecord::kHorizontal;
+  HCURSOR across = dock.CursorFor(&between_bars), up_down = dock.CursorFor(&between_rows);
+  EXPECT_NE(across, ::LoadCursorA(nullptr, IDC_SIZEWE)) << "the library's own, not the system's fallback";
+  EXPECT_NE(up_down, ::LoadCursorA(nullptr, IDC_SIZENS));
+  EXPECT_NE(across, up_down);
+  for (HCURSOR c : {across, up_down}) {
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(c, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 15u);
+    EXPECT_EQ(info.yHotspot, 15u);
+    if (info.hbmMask) ::DeleteObject(info.hbmMask);
+    if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  }
 }
 
 // A list bar of the frame that its menu can show as a document window.
