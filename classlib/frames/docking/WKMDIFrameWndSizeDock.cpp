@@ -290,6 +290,8 @@ BOOL CWKMDIChildWndSizeDock::SetDocked(BOOL bDock) {
   }
   frame->RecalcLayout();
   m_bDocked = bDock;
+  if (HMENU sys = ::GetSystemMenu(m_hWnd, FALSE))
+    ::CheckMenuItem(sys, DockCommand(), MF_BYCOMMAND | (m_bDocked ? MF_CHECKED : MF_UNCHECKED));
   return TRUE;
 }
 

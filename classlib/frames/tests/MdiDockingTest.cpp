@@ -102,8 +102,12 @@ TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
   ASSERT_EQ(frame_->MDIGetActive(&was_maximized), child);
   ASSERT_TRUE(was_maximized);
 
+  HMENU sys = ::GetSystemMenu(child->m_hWnd, FALSE);
+  EXPECT_EQ(::GetMenuState(sys, CWKMDIChildWndSizeDock::DockCommand(), MF_BYCOMMAND), UINT(MF_UNCHECKED))
+      << "the window's system menu offers the dock command";
   DockCommand(child);
   ASSERT_TRUE(child->IsDocked());
+  EXPECT_EQ(::GetMenuState(sys, CWKMDIChildWndSizeDock::DockCommand(), MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
   CWKSizeViewBar& bar = child->m_wndViewBar;
   EXPECT_FALSE(child->IsWindowVisible()) << "the document window hides while its view is a bar";
   EXPECT_TRUE(bar.IsWindowVisible());
