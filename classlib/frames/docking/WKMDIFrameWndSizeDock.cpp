@@ -397,11 +397,7 @@ BOOL CWKMDIChildWndSizeDock::DestroyWindow() {
 }
 
 void CWKMDIChildWndSizeDock::ShowDockMenu(CPoint screen) {
-  HMENU menu = ::CreatePopupMenu();
-  AppendDockMenuItem(menu);
-  UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
-  ::DestroyMenu(menu);
-  if (id) SendMessage(WM_COMMAND, id, 0);
+  vx::frames::TrackCommandMenu(this, screen, [this](HMENU menu) { AppendDockMenuItem(menu); });
 }
 
 BOOL CWKMDIChildWndSizeDock::AskToClose() {

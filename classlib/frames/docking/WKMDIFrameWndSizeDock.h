@@ -84,7 +84,9 @@ class CWKMDIChildWndSizeDock : public CMDIChildWnd {
   DWORD m_dwDockSides = CBRS_ALIGN_ANY;
   BOOL m_bClosing = FALSE;
 
- protected:
+  // A popup menu with the dock command at `screen`.
   void ShowDockMenu(CPoint screen);
+
+ protected:
   void OnClose();
 };

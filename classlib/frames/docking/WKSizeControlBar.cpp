@@ -296,12 +296,16 @@ void CWKSizeControlBar::AppendBarMenu(HMENU menu) {
   ::AppendMenuA(menu, MF_STRING, ID_SIZEBAR_HIDE, text(ID_SIZEBAR_HIDE));
 }
 
-void CWKSizeControlBar::ShowContextMenu(CPoint screen) {
+void vx::frames::TrackCommandMenu(CWnd* target, CPoint screen, const std::function<void(HMENU)>& fill) {
   HMENU menu = ::CreatePopupMenu();
-  AppendBarMenu(menu);
-  UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
+  fill(menu);
+  UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, target->m_hWnd, nullptr);
   ::DestroyMenu(menu);
-  if (id) SendMessage(WM_COMMAND, id, 0);
+  if (id && target->m_hWnd) target->SendMessage(WM_COMMAND, id, 0);
+}
+
+void CWKSizeControlBar::ShowContextMenu(CPoint screen) {
+  vx::frames::TrackCommandMenu(this, screen, [this](HMENU menu) { AppendBarMenu(menu); });
 }
 
 void CWKSizeControlBar::OnBarCommand(UINT id) {

@@ -275,11 +275,7 @@ LRESULT CWKSizeViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if ((m_nSizeBarStyle & SIZEBAR_CONTEXTMENU) && LiveChild()) {
         CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         if (at.x == -1 && at.y == -1) ::GetCursorPos(&at);
-        HMENU menu = ::CreatePopupMenu();
-        LiveChild()->AppendDockMenuItem(menu);
-        UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr);
-        ::DestroyMenu(menu);
-        if (id && LiveChild()) LiveChild()->SendMessage(WM_COMMAND, id, 0);
+        LiveChild()->ShowDockMenu(at);
         return 0;
       }
       return CWKSizeControlBar::WindowProc(message, wParam, lParam);
