@@ -229,6 +229,8 @@ LRESULT CWKMDIFrameWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
       OnClose();
       return 0;
     case WM_DESTROY:
+      // However the frame goes, the views go home first: they are destroyed in their windows.
+      UndockAllChildren();
       if (CFrameWnd* top = GetTopLevelFrame(); !top || top == this) CWKSizeControlBar::DestroyAutoDeleteBars(this);
       return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     case WM_COMMAND:

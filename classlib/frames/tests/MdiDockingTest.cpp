@@ -179,6 +179,14 @@ TEST_F(MdiDocking, ClosingTheFramePutsEveryViewBackBeforeAnyWindowGoes) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child", "destroyed in child", "destroyed in child"}));
 }
 
+TEST_F(MdiDocking, DestroyingTheFrameOutrightAlsoDestroysTheViewsInTheirWindows) {
+  DockCommand(Open());
+  DockCommand(Open());
+  ::DestroyWindow(frame_->m_hWnd);  // no close: the windows go as they are
+  app_.m_pMainWnd = nullptr;
+  EXPECT_EQ(g_log, (std::vector<std::string>{"destroyed in child", "destroyed in child"}));
+}
+
 TEST_F(MdiDocking, ADestroyedViewBarClosesItsChildUnlessItIsClosing) {
   CWKMDIChildWndSizeDock* child = Open();
   HWND hwnd = child->m_hWnd;
