@@ -92,6 +92,21 @@ TEST_F(MdiDocking, TheRunTimeClassesCreateTheFrames) {
   }
 }
 
+TEST_F(MdiDocking, AWindowMadeVisibleAndMaximisedIsShownActiveWithItsDockCommand) {
+  Open();
+  auto* child = new CWKMDIChildWndSizeDock;  // deletes itself with its window
+  ASSERT_TRUE(child->Create(nullptr, "Notes", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
+                            CFrameWnd::rectDefault, frame_, nullptr));
+  EXPECT_TRUE(child->IsWindowVisible());
+  BOOL maximized = FALSE;
+  EXPECT_EQ(frame_->GetActiveChild(&maximized), child);
+  EXPECT_TRUE(maximized);
+  HMENU sys = ::GetSystemMenu(child->m_hWnd, FALSE);
+  EXPECT_NE(::GetMenuState(sys, CWKMDIChildWndSizeDock::DockCommand(), MF_BYCOMMAND), UINT(-1));
+  EXPECT_FALSE(child->SetDocked(TRUE)) << "without a view there is nothing to dock";
+  EXPECT_FALSE(child->IsDocked());
+}
+
 TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
   Open();
   CWKMDIChildWndSizeDock* child = Open();
