@@ -53,12 +53,12 @@ HMENU CMDIFrameWnd::MDISetMenu(HMENU frame_menu, HMENU window_menu) {
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
-  CMDIChildWnd* child = MDIGetActive();
+  CMDIChildWnd* child = GetActiveChild();
   return child ? static_cast<CFrameWnd*>(child) : this;
 }
 
 void CMDIFrameWnd::OnUpdateFrameMenu(HMENU alt_menu) {
-  CMDIChildWnd* child = MDIGetActive();
+  CMDIChildWnd* child = GetActiveChild();
   HMENU menu = child && child->m_hMenuShared ? child->m_hMenuShared : (alt_menu ? alt_menu : m_hMenuDefault);
   if (!menu) return;
   int n = ::GetMenuItemCount(menu);
@@ -83,7 +83,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL add_to_title) {
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-  if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CMDIChildWnd* child = GetActiveChild(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -94,7 +94,7 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
 }
 
 void CMDIFrameWnd::OnWindowNew() {
-  CMDIChildWnd* child = MDIGetActive();
+  CMDIChildWnd* child = GetActiveChild();
   CDocument* doc = child ? child->GetActiveDocument() : nullptr;
   CDocTemplate* tmpl = doc ? doc->GetDocTemplate() : nullptr;
   if (!tmpl) {

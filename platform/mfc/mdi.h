@@ -59,6 +59,9 @@ class CMDIFrameWnd : public CFrameWnd {
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
   // The active child, with whether it is maximised.
   CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+  // The child that commands, menus and new windows go to: the active one, unless a frame keeps
+  // children of its own kind active outside the client.
+  virtual CMDIChildWnd* GetActiveChild(BOOL* maximized = nullptr) const { return MDIGetActive(maximized); }
   void MDIActivate(CWnd* child) { ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->m_hWnd), 0); }
   void MDINext() { ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 0); }
   void MDIPrev() { ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 1); }

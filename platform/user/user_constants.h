@@ -53,6 +53,8 @@
 #define WM_STYLECHANGED 0x007D
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_GETICON 0x007F
+#define ICON_SMALL 0  // WM_GETICON: which icon
+#define ICON_BIG 1
 #define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKSizeControlBar.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
 #include "platform/mfc/mouse_loop.h"
@@ -25,10 +26,15 @@ CRect ScreenRectOf(CWnd* wnd) {
 }
 }  // namespace
 
+void CWKDragDockContext::ToggleDocking() {
+  if (!CWKMDIFloatWnd::HoldingBar(m_pBar)) CDockContext::ToggleDocking();
+}
+
 void CWKDragDockContext::StartDrag(CPoint pt) {
   CControlBar* bar = m_pBar;
   CFrameWnd* site = m_pDockSite ? m_pDockSite : bar->m_pDockSite;
-  if (!site) return;
+  // A bar shown as a document window moves with that window, not by dragging.
+  if (!site || CWKMDIFloatWnd::HoldingBar(bar)) return;
   m_pDockSite = site;
   m_dwDockStyle = bar->m_dwDockStyle;
   m_dwAlign = bar->m_dwStyle & CBRS_ALIGN_ANY;

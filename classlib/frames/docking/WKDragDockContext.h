@@ -17,7 +17,8 @@ class CWKDragDockContext : public CDockContext {
   ~CWKDragDockContext() override = default;
 
   void StartDrag(CPoint pt) override;
-  void ToggleDocking() override { CDockContext::ToggleDocking(); }
+  // A bar shown as a document window keeps to it.
+  void ToggleDocking() override;
 
   // The dock bar the bar would go to with the rectangles as they are now; null: it floats.
   CDockBar* DockingTest();

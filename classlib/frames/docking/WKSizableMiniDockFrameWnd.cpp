@@ -1,6 +1,7 @@
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 
 #include "classlib/frames/docking/WKHoverHook.h"
+#include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizeControlBar.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
 
@@ -75,7 +76,70 @@ void CWKSizableMiniDockFrameWnd::TrackSystemMenu(CPoint screen) {
 
 void CWKSizableMiniDockFrameWnd::OnMouseLeft() { GetMiniFrameSkin()->UpdateCaptionButtons(this); }
 
+CWKSizeViewBar* CWKSizableMiniDockFrameWnd::GetViewBar() const {
+  auto* bar = DYNAMIC_DOWNCAST(CWKSizeViewBar, GetSingleSizeBar());
+  return bar && bar->LiveChild() ? bar : nullptr;
+}
+
+// A frame holding a docked window's view bar passes activation on to the bar, offers the window's
+// dock command and closes the window (not only the bar) when it is closed.
 LRESULT CWKSizableMiniDockFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  CWKSizeViewBar* view_bar = GetViewBar();
+  if (!view_bar) return FrameProc(message, wParam, lParam);
+  CWKMDIChildWndSizeDock* child = view_bar->LiveChild();
+  auto activate_bar = [&](BOOL active) { view_bar->SendMessage(WKM_VIEWBARACTIVATE, active, VIEWBAR_REASON_MINIFRAME); };
+  switch (message) {
+    case WM_MOUSEACTIVATE:
+      activate_bar(TRUE);
+      break;
+    case WM_ACTIVATE: {
+      LRESULT result = FrameProc(message, wParam, lParam);
+      activate_bar(LOWORD(wParam) != WA_INACTIVE);
+      return result;
+    }
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_LBUTTONDOWN || LOWORD(wParam) == WM_RBUTTONDOWN || LOWORD(wParam) == WM_MBUTTONDOWN)
+        activate_bar(TRUE);
+      break;
+    case WM_NCACTIVATE:
+      // In the Classic look the frame shows itself active only for the active document window.
+      if (wParam && dynamic_cast<CWKMiniFrameSkinClassic*>(GetMiniFrameSkin()) && child->GetActiveChild() != child)
+        return FALSE;
+      break;
+    case WM_INITMENUPOPUP: {
+      HMENU menu = reinterpret_cast<HMENU>(wParam);
+      if (HIWORD(lParam) && ::GetMenuState(menu, CWKMDIChildWndSizeDock::DockCommand(), MF_BYCOMMAND) == UINT(-1)) {
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        child->AppendDockMenuItem(menu);
+      }
+      break;
+    }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFFF) == CWKMDIChildWndSizeDock::DockCommand()) {
+        GetMiniFrameSkin()->DrawCaption(this);
+        child->SetDocked(!child->IsDocked());
+        return 0;
+      }
+      break;
+    case WM_CLOSE: {
+      if (m_bClosing) return 0;
+      if (!child->AskToClose()) return 0;
+      m_bClosing = TRUE;
+      HWND self = m_hWnd;
+      // Docked back first, so that the view goes home from a known place.
+      if (CFrameWnd* site = view_bar->m_pDockSite) site->ShowControlBar(view_bar, FALSE, FALSE);
+      if (view_bar->m_pDockContext) view_bar->m_pDockContext->ToggleDocking();
+      child->CloseWithoutAsking();
+      if (::IsWindow(self) && CWnd::FromHandlePermanent(self) == this) m_bClosing = FALSE;
+      return 0;
+    }
+    default:
+      break;
+  }
+  return FrameProc(message, wParam, lParam);
+}
+
+LRESULT CWKSizableMiniDockFrameWnd::FrameProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       LRESULT result = CMiniDockFrameWnd::WindowProc(message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "platform/mfc/mfc.h"
 
 class CWKSizeControlBar;
+class CWKSizeViewBar;
 
 class CWKSizableMiniDockFrameWnd : public CMiniDockFrameWnd {
   DECLARE_DYNCREATE(CWKSizableMiniDockFrameWnd)
@@ -25,6 +26,8 @@ class CWKSizableMiniDockFrameWnd : public CMiniDockFrameWnd {
   static void AdjustBarRect(RECT* rect, DWORD dwBarStyle);
   // The sizeable bar it holds alone, or null.
   CWKSizeControlBar* GetSingleSizeBar() const;
+  // The view bar it holds alone while that bar's document window lives, or null.
+  CWKSizeViewBar* GetViewBar() const;
   CWKMiniFrameSkin* GetMiniFrameSkin();
   // The mouse went elsewhere: the skin's caption buttons lose their hot look.
   void OnMouseLeft();
@@ -35,4 +38,6 @@ class CWKSizableMiniDockFrameWnd : public CMiniDockFrameWnd {
 
  protected:
   void TrackSystemMenu(CPoint screen);
+  // The handling of any floating frame of sizeable bars.
+  LRESULT FrameProc(UINT message, WPARAM wParam, LPARAM lParam);
 };

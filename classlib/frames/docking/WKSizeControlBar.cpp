@@ -6,6 +6,8 @@
 #include "classlib/controls/ClassLibResources.h"
 #include "classlib/frames/docking/WKDragDockContext.h"
 #include "classlib/frames/docking/WKHoverHook.h"
+#include "classlib/frames/docking/WKMDIFloatWnd.h"
+#include "classlib/frames/docking/WKMDIFrameWndSizeDock.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
@@ -250,6 +252,7 @@ void CWKSizeControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {
 void CWKSizeControlBar::SetActive(BOOL bActive, BOOL bDeactivateOthers) {
   m_bActive = bActive;
   CFrameWnd* frame = m_pDockSite ? m_pDockSite : GetParentFrame();
+  NoteActiveInFrame();
   auto inside = [&] {
     HWND focus = ::GetFocus();
     return focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
@@ -271,21 +274,38 @@ void CWKSizeControlBar::SetActive(BOOL bActive, BOOL bDeactivateOthers) {
   }
 }
 
+void CWKSizeControlBar::NoteActiveInFrame() {
+  auto* mdi = DYNAMIC_DOWNCAST(CWKMDIFrameWndSizeDock, m_pDockSite);
+  if (!mdi) return;
+  if (m_bActive && m_hWnd) {
+    mdi->m_pActiveSizeBar = this;
+  } else if (mdi->m_pActiveSizeBar == this) {
+    mdi->m_pActiveSizeBar = nullptr;
+  }
+}
+
 void CWKSizeControlBar::AppendBarMenu(HMENU menu) {
   auto text = [](UINT id) { return vx::classlib::LoadLibraryText(id); };
-  // Showing the bar as an MDI child needs a frame that can host it; none is offered here.
-  if (m_dwDockStyle || m_dwSavedDockStyle) {
+  BOOL as_child = CWKMDIFloatWnd::HoldingBar(this) != nullptr;
+  if ((m_nSizeBarStyle & SIZEBAR_MDICHILDMENU) && m_pDockContext) {
+    ::AppendMenuA(menu, MF_STRING | (as_child ? MF_CHECKED : 0), ID_SIZEBAR_MDICHILD, text(ID_SIZEBAR_MDICHILD));
+  }
+  if (!as_child && (m_dwDockStyle || m_dwSavedDockStyle)) {
     ::AppendMenuA(menu, MF_STRING | (m_dwDockStyle ? MF_CHECKED : 0), ID_SIZEBAR_ALLOWDOCKING, text(ID_SIZEBAR_ALLOWDOCKING));
   }
   ::AppendMenuA(menu, MF_STRING, ID_SIZEBAR_HIDE, text(ID_SIZEBAR_HIDE));
 }
 
-void CWKSizeControlBar::ShowContextMenu(CPoint screen) {
+void vx::frames::TrackCommandMenu(CWnd* target, CPoint screen, const std::function<void(HMENU)>& fill) {
   HMENU menu = ::CreatePopupMenu();
-  AppendBarMenu(menu);
-  UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
+  fill(menu);
+  UINT id = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, target->m_hWnd, nullptr);
   ::DestroyMenu(menu);
-  if (id) SendMessage(WM_COMMAND, id, 0);
+  if (id && target->m_hWnd) target->SendMessage(WM_COMMAND, id, 0);
+}
+
+void CWKSizeControlBar::ShowContextMenu(CPoint screen) {
+  vx::frames::TrackCommandMenu(this, screen, [this](HMENU menu) { AppendBarMenu(menu); });
 }
 
 void CWKSizeControlBar::OnBarCommand(UINT id) {
@@ -298,8 +318,26 @@ void CWKSizeControlBar::OnBarCommand(UINT id) {
     } else {
       EnableDocking(m_dwSavedDockStyle);
     }
-  } else if (id == ID_SIZEBAR_HIDE && frame) {
-    frame->ShowControlBar(this, FALSE, FALSE);
+  } else if (id == ID_SIZEBAR_HIDE) {
+    if (CWKMDIFloatWnd* holder = CWKMDIFloatWnd::HoldingBar(this)) {
+      // Its document-like window hides with it, and another document window becomes active.
+      ShowWindow(SW_HIDE);
+      holder->ShowWindow(SW_HIDE);
+      if (CMDIFrameWnd* mdi = holder->GetMDIFrame()) ::SendMessageA(mdi->m_hWndMDIClient, WM_MDINEXT, 0, 0);
+    } else if (frame) {
+      frame->ShowControlBar(this, FALSE, FALSE);
+    }
+  } else if (id == ID_SIZEBAR_MDICHILD && m_pDockContext) {
+    CWinApp* app = AfxGetApp();
+    auto* main = DYNAMIC_DOWNCAST(CWKMDIFrameWndSizeDock, app ? app->m_pMainWnd : nullptr);
+    if (!main) return;
+    CPoint at = m_pDockContext->m_ptMRUFloatPos;
+    if (CWKMDIFloatWnd::HoldingBar(this)) {
+      main->ShowBarFloating(main, this, at, CBRS_ALIGN_TOP);
+    } else {
+      ::ScreenToClient(main->m_hWndMDIClient, &at);
+      main->ShowBarAsMDIChild(main, this, at, CBRS_ALIGN_TOP, TRUE);
+    }
   }
 }
 
@@ -338,6 +376,8 @@ LRESULT CWKSizeControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_DESTROY:
       vx::frames::HoverHook<CWKSizeControlBar>::RemoveUser(m_hWnd);
+      m_bActive = FALSE;
+      NoteActiveInFrame();  // the frame must not keep a bar that is going
       return CControlBar::WindowProc(message, wParam, lParam);
     case WM_WINDOWPOSCHANGED: {
       LRESULT result = CControlBar::WindowProc(message, wParam, lParam);

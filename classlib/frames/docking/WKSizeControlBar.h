@@ -5,6 +5,8 @@
 #pragma once
 
 #include "classlib/frames/skins/WKDockbarSkin.h"
+#include <functional>
+
 #include "platform/mfc/mfc.h"
 
 // Size bar styles.
@@ -63,6 +65,8 @@ class CWKSizeControlBar : public CControlBar {
   virtual void DrawMaximizeButton(CDC* pDC);
 
   void SetActive(BOOL bActive, BOOL bDeactivateOthers);
+  // An MDI frame that docks sizeable bars keeps the active one.
+  void NoteActiveInFrame();
   // TRUE while the bar is docked and shows its caption strip.
   BOOL HasCaptionStrip() const;
   BOOL IsDocked() const { return m_pDockBar && !(m_dwStyle & CBRS_FLOATING) && !IsFloating(); }
@@ -106,3 +110,9 @@ class CWKSizeControlBar : public CControlBar {
   void OnBarCommand(UINT id);
   void ShowContextMenu(CPoint screen);
 };
+
+namespace vx::frames {
+// A popup menu filled by `fill`, tracked at `screen` with the right button; the chosen command goes
+// to `target` as WM_COMMAND.
+void TrackCommandMenu(CWnd* target, CPoint screen, const std::function<void(HMENU)>& fill);
+}  // namespace vx::frames
