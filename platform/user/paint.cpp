@@ -415,7 +415,40 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
   return SurfaceDC(*w, false, area);
 }
 HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+// The desktop as it shows under popup menus: the desktop colour with the process's visible
+// top-level windows over it, bottom first. Popup menu windows and transparent windows are left
+// out, so that what paints a shadow reads what lies under it, not itself.
+namespace {
+HDC DesktopSnapshotDC() {
+  static thread_local HBITMAP snapshot = nullptr;
+  int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, cx, cy);
+  DeleteDC(dc);
+  SelectObject(mem, bmp);
+  if (snapshot) DeleteObject(snapshot);  // the previous snapshot's DC is released by now
+  snapshot = bmp;
+  RECT all = {0, 0, cx, cy};
+  FillRect(mem, &all, GetSysColorBrush(COLOR_DESKTOP));
+  std::vector<DirectoryEntry> windows = ListDesktopWindows();
+  for (auto e = windows.rbegin(); e != windows.rend(); ++e) {
+    if (!e->visible || (e->ex_style & WS_EX_TRANSPARENT) || EqualNoCase(e->class_name, kPopupMenuClass)) continue;
+    HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(e->hwnd);
+    RECT r;
+    if (!surface || !GetWindowRect(VxUlongToHandle<HWND>(e->hwnd), &r)) continue;
+    HDC src = CreateCompatibleDC(mem);
+    HGDIOBJ old = SelectObject(src, surface);
+    BitBlt(mem, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+  }
+  return mem;
+}
+}  // namespace
+
 HDC GetWindowDC(HWND hwnd) {
+  if (VxHandleToUlong(hwnd) == DesktopHandle()) return DesktopSnapshotDC();
   auto w = FindWindowObject(hwnd);
   if (!w) return GetDC(hwnd);
   return SurfaceDC(*w, true, nullptr);

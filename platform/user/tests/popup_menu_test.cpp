@@ -126,6 +126,34 @@ TEST(PopupMenuWindow, PrintDrawsTheClientIntoTheCallersContext) {
   DestroyWindow(owner);
 }
 
+TEST(PopupMenuWindow, DesktopReadShowsWindowsButNotPopupMenus) {
+  HWND owner = MakeOwner();
+  HWND red = CreateWindowExA(0, "PopupOwner", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(red);
+  RECT all = {0, 0, 50, 50};
+  HBRUSH b = CreateSolidBrush(RGB(200, 10, 10));
+  FillRect(dc, &all, b);
+  DeleteObject(b);
+  ReleaseDC(red, dc);
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_OWNERDRAW, 12, reinterpret_cast<LPCSTR>(0xBEEF));  // paints blue over the window
+  COLORREF under_menu = 0, beside = 0;
+  SetModalTestHook([&](const ModalRequest&) -> std::optional<int> {
+    HDC desk = GetWindowDC(GetDesktopWindow());
+    under_menu = GetPixel(desk, 110, 110);
+    beside = GetPixel(desk, 300, 300);
+    ReleaseDC(GetDesktopWindow(), desk);
+    return 0;
+  });
+  TrackPopupMenu(m, TPM_RETURNCMD, 105, 105, 0, owner, nullptr);
+  SetModalTestHook(nullptr);
+  EXPECT_EQ(under_menu, RGB(200, 10, 10));
+  EXPECT_EQ(beside, GetSysColor(COLOR_DESKTOP));
+  DestroyMenu(m);
+  DestroyWindow(red);
+  DestroyWindow(owner);
+}
+
 TEST(Monitors, LayoutNearestAndWorkArea) {
   SetMonitorLayout({{0, 0, 800, 600}, {800, 100, 1824, 868}});
   struct Case {
