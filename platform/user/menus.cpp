@@ -84,6 +84,8 @@ MenuItem FromFlags(UINT flags, UINT_PTR id, const std::string* text, LPCSTR raw)
   MenuItem it;
   if (flags & MF_SEPARATOR) {
     it.type = MFT_SEPARATOR;
+    // An owner-drawn separator keeps its item data for the owner that measures and draws it.
+    if (flags & MF_OWNERDRAW) it.type |= MFT_OWNERDRAW, it.data = reinterpret_cast<ULONG_PTR>(raw);
   } else {
     if (flags & MF_BITMAP) it.type = MFT_BITMAP, it.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(raw));
     if (flags & MF_OWNERDRAW) it.type = MFT_OWNERDRAW, it.data = reinterpret_cast<ULONG_PTR>(raw);

@@ -3,6 +3,7 @@
 // it. The XP components keep a pointer to their skin for its palette and drawing helpers.
 #pragma once
 
+#include "classlib/frames/skins/WKMenuSkinXP.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
 #include "classlib/frames/skins/WKStatusbarSkin.h"
 #include "classlib/frames/skins/WKTabSkin.h"
@@ -10,10 +11,6 @@
 
 class CWKSkinXP;
 
-class CWKMenuSkin {
- public:
-  virtual ~CWKMenuSkin() = default;
-};
 class CWKDockbarSkin {
  public:
   virtual ~CWKDockbarSkin() = default;
@@ -32,13 +29,11 @@ class CWKFrameSkin {
 };
 
 // The Classic look of each kind.
-class CWKMenuSkinClassic : public CWKMenuSkin {};
 class CWKDockbarSkinClassic : public CWKDockbarSkin {};
 class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
 class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
 class CWKFrameSkinClassic : public CWKFrameSkin {};
 
-class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
 class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
