@@ -2,6 +2,7 @@
 // top-level window has one memory surface; a window's DC draws into its top-level window's
 // surface at the window's place, clipped to what of it is visible.
 #include <algorithm>
+#include <map>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
@@ -419,16 +420,23 @@ HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
 // top-level windows over it, bottom first. Popup menu windows and transparent windows are left
 // out, so that what paints a shadow reads what lies under it, not itself.
 namespace {
+// Each snapshot's bitmap, by its DC, till the DC is released.
+std::map<HDC, HBITMAP>& Snapshots() {
+  static auto* m = new std::map<HDC, HBITMAP>;
+  return *m;
+}
+
 HDC DesktopSnapshotDC() {
-  static thread_local HBITMAP snapshot = nullptr;
   int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bmp = CreateCompatibleBitmap(dc, cx, cy);
   DeleteDC(dc);
   SelectObject(mem, bmp);
-  if (snapshot) DeleteObject(snapshot);  // the previous snapshot's DC is released by now
-  snapshot = bmp;
+  {
+    Guard g(Lock());
+    Snapshots()[mem] = bmp;
+  }
   RECT all = {0, 0, cx, cy};
   FillRect(mem, &all, GetSysColorBrush(COLOR_DESKTOP));
   std::vector<DirectoryEntry> windows = ListDesktopWindows();
@@ -455,6 +463,19 @@ HDC GetWindowDC(HWND hwnd) {
 }
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
+  HBITMAP snapshot = nullptr;
+  {
+    Guard g(Lock());
+    if (auto it = Snapshots().find(dc); it != Snapshots().end()) {
+      snapshot = it->second;
+      Snapshots().erase(it);
+    }
+  }
+  if (snapshot) {
+    DeleteDC(dc);
+    DeleteObject(snapshot);
+    return 1;
+  }
   vx::gdi::ReleaseWindowSurfaceDC(dc);
   return 1;
 }

@@ -33,6 +33,8 @@ class CMenuHost : public CWnd {
       auto found = answers.find(n->dwCommand);
       return found == answers.end() ? 0 : found->second;
     }
+    // The menus keep the states the test gave them: no command update runs.
+    if (message == WM_INITMENUPOPUP) return 0;
     return CWnd::WindowProc(message, w, l);
   }
 };
@@ -60,6 +62,7 @@ class MenuTest : public ::testing::Test {
     if (app) app->m_pMainWnd = nullptr;
   }
   void UseLook(bool xp) {
+    app.reset();  // the old application goes first: it clears the process's application pointer
     if (xp) {
       auto* skinned = new CWKSkinnedApp;
       app.reset(skinned);
