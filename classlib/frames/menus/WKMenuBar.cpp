@@ -52,6 +52,9 @@ BOOL CWKMenuBar::SetMenu(HMENU hMenu, CFrameWnd* pFrame) {
   int count = hMenu ? ::GetMenuItemCount(hMenu) : 0;
   std::vector<UINT> ids;
   for (int i = 0; i < count; ++i) ids.push_back(static_cast<UINT>(i + 1));
+  // Text buttons without images, the text beside the (empty) image place.
+  ModifyStyle(0, TBSTYLE_LIST);
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELONG(0, 0));
   if (!SetButtons(ids.data(), count)) return FALSE;
   for (int i = 0; i < count; ++i) {
     SetButtonInfo(i, static_cast<UINT>(i + 1), TBBS_DROPDOWN | TBBS_AUTOSIZE, -1);
@@ -199,7 +202,6 @@ void CWKMenuBar::TrackMenu(int nIndex) {
     m_pFrame->SendMessage(WM_MENUSELECT, systemMenu ? MAKEWPARAM(0, MF_SYSMENU) : MAKEWPARAM(nIndex, MF_POPUP | MF_HILITE),
                           reinterpret_cast<LPARAM>(m_hMenu));
   }
-  m_bKeyboardTracking = wasKeyboard;
   CRect button(0, 0, 0, 0);
   if (!systemMenu) GetItemRect(nIndex, &button);
   else button = m_rcMDIIcon;
@@ -225,6 +227,7 @@ void CWKMenuBar::TrackMenu(int nIndex) {
   EndTracking();
   m_nOpenMenu = nIndex;
   m_nNextMenu = -1;
+  m_bKeyboardTracking = wasKeyboard;
   if (!GetCustomizeMode() && !systemMenu) GetToolBarCtrl().PressButton(static_cast<UINT>(nIndex + 1), TRUE);
   if (GetCustomizeMode()) {
     struct {
@@ -286,7 +289,8 @@ BOOL CWKMenuBar::SetKeyboardActive(BOOL bOn, int nIndex) {
       SendMessage(TB_SETHOTITEM, static_cast<WPARAM>(nIndex));
       return TRUE;
     }
-    g_hFocusBeforeKeyboard = ::GetFocus();
+    // Coming back from a menu opened by keyboard the bar has the focus already.
+    if (::GetFocus() != m_hWnd) g_hFocusBeforeKeyboard = ::GetFocus();
     m_bKeyboardActive = TRUE;
     SetFocus();
     SendMessage(TB_SETHOTITEM, static_cast<WPARAM>(nIndex));
@@ -441,9 +445,9 @@ BOOL CWKMenuBar::PreTranslateFrameMessage(MSG* pMsg) {
 }
 
 // ---- Messages -------------------------------------------------------------------------------
-void CWKMenuBar::OnIdleUpdate() {
-  UpdateMDIIcon(TRUE);
-  // Button i is enabled unless its top-level item is grayed or disabled.
+void CWKMenuBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {
+  // Button i is enabled unless its top-level item is grayed or disabled; no command handler is
+  // asked, the buttons are not commands.
   int count = m_hMenu ? ::GetMenuItemCount(m_hMenu) : 0;
   for (int i = 0; i < count && i < GetCount(); ++i) {
     UINT state = ::GetMenuState(m_hMenu, static_cast<UINT>(i), MF_BYPOSITION);
@@ -482,7 +486,7 @@ LRESULT CWKMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (g_hLastMouseWnd == m_hWnd) g_hLastMouseWnd = nullptr;
       break;
-    case WM_IDLEUPDATECMDUI: OnIdleUpdate(); break;
+    case WM_IDLEUPDATECMDUI: UpdateMDIIcon(TRUE); break;
     case WM_OPENMENU: TrackMenu(LastQueuedOpen(m_hWnd, static_cast<int>(wParam))); return 0;
     case WM_NCCALCSIZE: {
       LRESULT r = CWKCoolToolBar::WindowProc(message, wParam, lParam);

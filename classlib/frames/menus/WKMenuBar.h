@@ -74,10 +74,10 @@ class CWKMenuBar : public CWKCoolToolBar {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
   void OnDropDown(int nIndex);
   int FindMnemonic(TCHAR ch) const;
   void PlaceMDIElements();
-  void OnIdleUpdate();
   CMDIChildWnd* MaximizedChild() const;
 
   HMENU m_hMenu = nullptr;
