@@ -47,7 +47,7 @@ class CWKToolbarSkinClassic : public CWKToolbarSkin {
   void OnPaintControl(CWnd* pWnd) override;
   void DrawComboBox(CWnd*) override {}
   void DrawEditFrame(CWnd*) override {}
-  void DrawMDIButtons(CDC*, CWnd*) override {}
+  void DrawMDIButtons(CDC* pDC, CWnd* pMenuBar) override;
 };
 
 class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> {

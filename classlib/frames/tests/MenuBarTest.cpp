@@ -167,6 +167,19 @@ TEST_F(MenuBarTest, SystemMenuPositionNeedsAMaximisedChild) {
   Click(CPoint(win.left + 10, win.top + win.Height() / 2));
   EXPECT_EQ(shown.size(), 2u);
   vx::frames::test::SaveArtefact(frame->m_hWnd, "menu-bar-maximised-child.png");
+  // The child's icon and its close button show on the bar (not the bar's face colour).
+  CRect frame_win;
+  frame->GetWindowRect(&frame_win);
+  auto differs = [&](const CRect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        n += vx::frames::test::SurfacePixel(frame->m_hWnd, win.left - frame_win.left + x, win.top - frame_win.top + y) !=
+             GetSysColor(COLOR_BTNFACE);
+    return n;
+  };
+  EXPECT_GT(differs(CRect(2, (win.Height() - 16) / 2, 18, (win.Height() - 16) / 2 + 16)), 10);
+  EXPECT_GT(differs(buttons[0]), 10);
   // Its close button closes the child.
   CPoint close(win.left + buttons[0].CenterPoint().x, win.top + buttons[0].CenterPoint().y);
   vx::user::InjectMouseMove(close.x, close.y);
