@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/frames/menus/WKBitmapMenuWnd.h"
 #include "classlib/frames/tests/MenuFixture.h"
 
 namespace vx::frames::test {
@@ -221,6 +222,46 @@ TEST_F(CustomizeTest, InsertMarkAfterTheLastItemDrawsOnTheLastItem) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(menu.marks, (std::vector<std::pair<int, BOOL>>{{34, FALSE}}));
+}
+
+TEST_F(CustomizeTest, CustomisationWindowSelectsWithTheMouseWithoutActivating) {
+  CWKBitmapMenuPopupWnd wnd(&menu);
+  menu.SetPopupWnd(&wnd);
+  ASSERT_TRUE(wnd.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200),
+                           nullptr, 0));
+  wnd.RecalcLayout();
+  ASSERT_EQ(wnd.GetItemRects().size(), 3u);
+  EXPECT_EQ(wnd.SendMessage(WM_MOUSEACTIVATE), MA_NOACTIVATE);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 20));
+  EXPECT_EQ(menu.GetCustomizeItem(), -1);  // outside customisation the mouse edits nothing
+  menu.SetCustomizeMode(TRUE);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 20));
+  EXPECT_EQ(menu.GetCustomizeItem(), 1);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 40));  // the press timer still runs
+  EXPECT_EQ(menu.GetCustomizeItem(), 1);
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 40));  // the button is up: the timer goes
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 40));
+  EXPECT_EQ(menu.GetCustomizeItem(), 2);
+  EXPECT_EQ(host.commands, (std::vector<DWORD>{WKMENU_SELCHANGED, WKMENU_SELCHANGED}));
+  // A right click offers the context menu for the item; its delete command reaches the menu.
+  vx::user::SetModalTestHook([](const vx::user::ModalRequest&) { return std::optional<int>(WKMENU_DELETE); });
+  wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 3));
+  wnd.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 3));
+  EXPECT_EQ(menu.GetMenuItemCount(), 2u);
+  EXPECT_EQ(menu.GetMenuItemID(0), 101u);
+  menu.SetPopupWnd(nullptr);
+  wnd.DestroyWindow();
+}
+
+TEST_F(MenuTest, PopupMenuClassIsSuperclassedOncePerProcess) {
+  CWKBitmapMenu m;  // the first bitmap menu registers the superclass
+  WNDCLASSA wc = {};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "#32768", &wc));
+  ASSERT_NE(CWKBitmapMenuPopupWnd::GetSavedMenuProc(), nullptr);
+  EXPECT_NE(wc.lpfnWndProc, CWKBitmapMenuPopupWnd::GetSavedMenuProc());
+  EXPECT_TRUE(wc.style & CS_SAVEBITS);
+  EXPECT_FALSE(wc.style & CS_DROPSHADOW);
+  EXPECT_TRUE(CWKBitmapMenuPopupWnd::RegisterMenuWindowClass(nullptr));  // at once the second time
 }
 
 // A record of the dropped item stream.
