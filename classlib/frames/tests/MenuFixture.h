@@ -39,6 +39,44 @@ class CMenuHost : public CWnd {
   }
 };
 
+// A 16x16 image list of one image: a blue square on a transparent ground.
+inline void MakeImageList(CImageList& images) {
+  images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all = {0, 0, 16, 16}, square = {3, 3, 13, 13};
+  HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255)), blue = CreateSolidBrush(kImageBlue);
+  FillRect(mem, &all, magenta);
+  FillRect(mem, &square, blue);
+  SelectObject(mem, old);
+  DeleteObject(magenta);
+  DeleteObject(blue);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  CBitmap b;
+  b.Attach(bmp);
+  images.Add(&b, RGB(255, 0, 255));
+}
+
+// A bitmap menu of the organizer with an image item and a shortcut, a checked item, a disabled
+// item with an image, a separator and a submenu.
+inline CWKBitmapMenu* MakeDemoMenu(CWKBitmapMenuOrganizer& organizer, CImageList& images) {
+  HMENU more = CreatePopupMenu();
+  AppendMenuA(more, MF_STRING, 300, "Inner");
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_STRING, 100, "&Send\tCtrl+S");
+  AppendMenuA(m, MF_STRING | MF_CHECKED, 101, "&Print");
+  AppendMenuA(m, MF_STRING | MF_GRAYED, 102, "&Delete");
+  AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(m, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+  MenuItemImage image{&images, 0, FALSE, -1};
+  organizer.SetImage(100, image);
+  organizer.SetImage(102, image);
+  return organizer.ConvertMenu(m);
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   std::unique_ptr<CWinApp> app;
@@ -76,25 +114,7 @@ class MenuTest : public ::testing::Test {
     auto* skinned = dynamic_cast<CWKSkinnedApp*>(app.get());
     return skinned ? dynamic_cast<CWKSkinXP*>(skinned->GetCurrentSkin()) : nullptr;
   }
-  void MakeImages() {
-    images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT all = {0, 0, 16, 16}, square = {3, 3, 13, 13};
-    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255)), blue = CreateSolidBrush(kImageBlue);
-    FillRect(mem, &all, magenta);
-    FillRect(mem, &square, blue);
-    SelectObject(mem, old);
-    DeleteObject(magenta);
-    DeleteObject(blue);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    CBitmap b;
-    b.Attach(bmp);
-    images.Add(&b, RGB(255, 0, 255));
-  }
+  void MakeImages() { MakeImageList(images); }
 };
 
 }  // namespace vx::frames::test

@@ -72,7 +72,6 @@ class XPPopupTest : public MenuTest {
  protected:
   CWKCoolToolBar bar;
   CWKBitmapMenu* menu = nullptr;
-  CMenu source;
 
   void SetUp() override {
     MenuTest::SetUp();
@@ -91,18 +90,7 @@ class XPPopupTest : public MenuTest {
     host.UpdateWindow();
     bar.UpdateWindow();
 
-    HMENU more = CreatePopupMenu();
-    AppendMenuA(more, MF_STRING, 300, "Inner");
-    source.CreatePopupMenu();
-    source.AppendMenu(MF_STRING, 100, "&Send\tCtrl+S");
-    source.AppendMenu(MF_STRING | MF_CHECKED, 101, "&Print");
-    source.AppendMenu(MF_STRING | MF_GRAYED, 102, "&Delete");
-    source.AppendMenu(MF_SEPARATOR);
-    source.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
-    MenuItemImage image{&images, 0, FALSE, -1};
-    organizer->SetImage(100, image);
-    organizer->SetImage(102, image);
-    menu = organizer->ConvertMenu(source.Detach());
+    menu = MakeDemoMenu(*organizer, images);
   }
 
   // Opens the menu under button 1; `look` runs while it shows with the popup window.
