@@ -92,6 +92,12 @@ CWKBitmapMenu* CWKBitmapMenu::FromHandleBitmap(HMENU hMenu) {
 
 CWKBitmapMenu* CWKBitmapMenu::GetTrackingMenu() { return t_pTracking; }
 
+UINT CWKBitmapMenu::OwnerDrawItem(HMENU hMenu, int nPos, ULONG_PTR* pData) {
+  MENUITEMINFOA mi = QueryItem(hMenu, nPos);
+  *pData = mi.dwItemData;
+  return DrawId(mi);
+}
+
 CWKItemInfo* CWKBitmapMenu::AddItemInfo(const CString& strText, MenuItemImage* pImage) {
   auto* info = new CWKItemInfo;
   info->m_strText = strText;
@@ -158,11 +164,9 @@ void CWKBitmapMenu::MeasureItem(LPMEASUREITEMSTRUCT lpMIS) {
 }
 
 UINT CWKBitmapMenu::MeasureHeight(int nPos) {
-  MENUITEMINFOA mi = QueryItem(m_hMenu, nPos);
   MEASUREITEMSTRUCT ms = {};
   ms.CtlType = ODT_MENU;
-  ms.itemID = DrawId(mi);
-  ms.itemData = mi.dwItemData;
+  ms.itemID = OwnerDrawItem(m_hMenu, nPos, &ms.itemData);
   ms.itemWidth = static_cast<UINT>(-1);
   ms.itemHeight = static_cast<UINT>(-1);
   MeasureItem(&ms);
@@ -187,11 +191,9 @@ CSize CWKBitmapMenu::CalcMenuSize() {
   int count = ::GetMenuItemCount(m_hMenu);
   int width = 0, height = 0;
   for (int i = 0; i < count; ++i) {
-    MENUITEMINFOA mi = QueryItem(m_hMenu, i);
     MEASUREITEMSTRUCT ms = {};
     ms.CtlType = ODT_MENU;
-    ms.itemID = DrawId(mi);
-    ms.itemData = mi.dwItemData;
+    ms.itemID = OwnerDrawItem(m_hMenu, i, &ms.itemData);
     MeasureItem(&ms);
     width = std::max<int>(width, static_cast<int>(ms.itemWidth));
     height += static_cast<int>(ms.itemHeight);

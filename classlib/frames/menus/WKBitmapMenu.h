@@ -110,6 +110,8 @@ class CWKBitmapMenu : public CMenu {
   static CWKMenuSkin* GetMenuSkin();
   static CWKBitmapMenuOrganizer* GetOrganizer(HWND hMainWnd = nullptr);
   static CWKBitmapMenu* FromHandleBitmap(HMENU hMenu);
+  // The owner-draw id of an item (a submenu item's is its submenu handle) and its item data.
+  static UINT OwnerDrawItem(HMENU hMenu, int nPos, ULONG_PTR* pData);
 
   int HitTestItem(CPoint pt, BOOL* pUpperHalf = nullptr);
   int SelectCustomizeItem(int nPos);

@@ -46,14 +46,9 @@ void CWKBitmapMenuPopupWnd::RecalcLayout() {
   CSize size = menu->CalcMenuSize();
   int top = 0;
   for (int i = 0; i < count; ++i) {
-    MENUITEMINFOA mi = {};
-    mi.cbSize = sizeof(mi);
-    mi.fMask = MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
-    ::GetMenuItemInfoA(menu->m_hMenu, static_cast<UINT>(i), TRUE, &mi);
     MEASUREITEMSTRUCT ms = {};
     ms.CtlType = ODT_MENU;
-    ms.itemID = mi.hSubMenu ? static_cast<UINT>(reinterpret_cast<uintptr_t>(mi.hSubMenu)) : mi.wID;
-    ms.itemData = mi.dwItemData;
+    ms.itemID = CWKBitmapMenu::OwnerDrawItem(menu->m_hMenu, i, &ms.itemData);
     menu->MeasureItem(&ms);
     m_rects.emplace_back(0, top, size.cx - 6, top + static_cast<int>(ms.itemHeight));
     top += static_cast<int>(ms.itemHeight);
@@ -84,18 +79,13 @@ void CWKBitmapMenuPopupWnd::OnPaint() {
   ::SelectObject(dc, m_font.m_hObject);
   if (CWKBitmapMenu* menu = GetBitmapMenu()) {
     for (size_t i = 0; i < m_rects.size(); ++i) {
-      MENUITEMINFOA mi = {};
-      mi.cbSize = sizeof(mi);
-      mi.fMask = MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
-      ::GetMenuItemInfoA(menu->m_hMenu, static_cast<UINT>(i), TRUE, &mi);
       DRAWITEMSTRUCT ds = {};
       ds.CtlType = ODT_MENU;
-      ds.itemID = mi.hSubMenu ? static_cast<UINT>(reinterpret_cast<uintptr_t>(mi.hSubMenu)) : mi.wID;
+      ds.itemID = CWKBitmapMenu::OwnerDrawItem(menu->m_hMenu, static_cast<int>(i), &ds.itemData);
       ds.itemAction = ODA_DRAWENTIRE;
       ds.hwndItem = reinterpret_cast<HWND>(menu->m_hMenu);
       ds.hDC = dc;
       ds.rcItem = m_rects[i];
-      ds.itemData = mi.dwItemData;
       menu->DrawItem(&ds);
     }
   }
