@@ -13,7 +13,7 @@
 #include "engine/LogSink.h"
 #include "platform/gdi/gdi.h"
 #include "platform/imaging/mh_codec.h"
-#include "server/DateTexts.h"
+#include "faxservices/DateTexts.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::server {

@@ -8,7 +8,7 @@
 
 #include "platform/mfc/archive.h"
 #include "platform/user/user.h"
-#include "server/DateTexts.h"
+#include "faxservices/DateTexts.h"
 #include "shared/CoverFile.h"
 
 namespace vx::server {

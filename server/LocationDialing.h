@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/DialString.h"
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 
 namespace vx::server {
 

@@ -4,6 +4,7 @@
 // so the caller dials the number as it prepared it.
 #pragma once
 
+#include "faxservices/TapiBuffer.h"
 #include "platform/kernel/types.h"
 #include "platform/mfc/cstring.h"
 #include "platform/tapi/tapi.h"
@@ -29,7 +30,7 @@ class CTapi {
   BOOL HandleError(LONG code);
   // A zero-filled block of at least `size` bytes (the old one reused or freed) with dwTotalSize
   // set, or NULL.
-  static void* CheckAndReAllocBuffer(void* block, DWORD size);
+  static void* CheckAndReAllocBuffer(void* block, DWORD size) { return server::CheckAndReAllocBuffer(block, size); }
 
   // Construct, Init, FindFaxLine, TranslateAddress into 52 bytes, Shutdown: the result or "".
   static CString TranslateDialString(CString number);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/CoverPageRenderer.h"
-#include "server/DateTexts.h"
+#include "faxservices/DateTexts.h"
 #include "shared/CoverFile.h"
 
 namespace vx::server {

@@ -174,24 +174,26 @@ BOOL CWKWorkspaceState::ApplyState() {
     main->SetWindowPlacement(&wp);
     if (CWinApp* app = AfxGetApp()) app->m_nCmdShow = static_cast<int>(startup);
   }
-  if (m_bKeepDockState && frame) {
-    // Applying the docking state rebuilds the bars' layout from styles the flat look would
-    // confuse; flat tool bars get their look back afterwards.
-    std::vector<CToolBar*> flat;
-    for (CControlBarInfo* info : m_pDockState->m_arrBarInfo) {
-      info->m_pBar = frame->GetControlBar(info->m_nBarID);
-      auto* bar = DYNAMIC_DOWNCAST(CToolBar, info->m_pBar);
-      if (bar && (bar->GetStyle() & TBSTYLE_FLAT) && std::find(flat.begin(), flat.end(), bar) == flat.end()) {
-        flat.push_back(bar);
-        bar->ModifyStyle(TBSTYLE_FLAT, 0);
-      }
-    }
-    frame->SetDockState(*m_pDockState);
-    for (CToolBar* bar : flat) bar->ModifyStyle(0, TBSTYLE_FLAT);
-  }
+  if (m_bKeepDockState && frame) ApplyDockState(frame, *m_pDockState);
   if (m_bKeepSplitters) ApplySplitters(frame);
   if (m_bKeepChildFrames) ApplyChildFrames();
   return TRUE;
+}
+
+void CWKWorkspaceState::ApplyDockState(CFrameWnd* frame, CDockState& state) {
+  // Applying the docking state rebuilds the bars' layout from styles the flat look would
+  // confuse; flat tool bars get their look back afterwards.
+  std::vector<CToolBar*> flat;
+  for (CControlBarInfo* info : state.m_arrBarInfo) {
+    info->m_pBar = frame->GetControlBar(info->m_nBarID);
+    auto* bar = DYNAMIC_DOWNCAST(CToolBar, info->m_pBar);
+    if (bar && (bar->GetStyle() & TBSTYLE_FLAT) && std::find(flat.begin(), flat.end(), bar) == flat.end()) {
+      flat.push_back(bar);
+      bar->ModifyStyle(TBSTYLE_FLAT, 0);
+    }
+  }
+  frame->SetDockState(state);
+  for (CToolBar* bar : flat) bar->ModifyStyle(0, TBSTYLE_FLAT);
 }
 
 BOOL CWKWorkspaceState::CaptureSplitters(CFrameWnd* pFrame) { return CaptureSplitterStates(pFrame, m_pSplitterStates); }

@@ -62,6 +62,8 @@ class CWKWorkspaceState : public CObject {
   int m_nVersionRead;
 
  protected:
+  // Applies a docking state to a frame; flat tool bars lose their flat look meanwhile.
+  static void ApplyDockState(CFrameWnd* frame, CDockState& state);
   // Reads a block into a fresh object of this kind and takes it over only when all of it was read.
   void LoadWhole(CArchive& ar);
   void TakeContents(CWKWorkspaceState& other);

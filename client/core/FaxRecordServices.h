@@ -25,6 +25,10 @@ int GetFaxStatusImageIndex(LPCVOID record);
 UINT GetFaxStatusTextId(LPCVOID record);  // 0: no text
 CString GetFaxStatusText(LPCVOID record);
 CString FormatStationAndName(LPCVOID record);
+// The record's date in the user's locale (empty for no record), and its transmission time as
+// minutes and seconds for a sent or received job, else the not-applicable text.
+CString FormatFaxRecordDateTime(LPCVOID record);
+CString FormatFaxDuration(LPCVOID record);
 
 // --- gates of list commands: job IDs, or the selected rows of a list view whose item data are
 // job IDs ---

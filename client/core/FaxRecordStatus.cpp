@@ -1,8 +1,9 @@
-// The status icon and text of a record, and its station and sender name.
+// The status icon and text of a record, its date, duration, station and sender name.
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
+#include "faxservices/DateTexts.h"
 
 int GetFaxStatusImageIndex(LPCVOID record) {
   if (!record) return 0;
@@ -72,4 +73,15 @@ CString FormatStationAndName(LPCVOID record) {
   CString text;
   text.Format(LoadResourceString(32851), station.GetString(), name.GetString());
   return text;
+}
+
+CString FormatFaxRecordDateTime(LPCVOID record) {
+  if (!record) return CString();
+  return vx::server::FormatLocaleDateTime(vx::server::GetFaxRecordDate(record));
+}
+
+CString FormatFaxDuration(LPCVOID record) {
+  const int log = record ? RecordGet(record, fsr::kLog) : 0;
+  if (log != kLogCompleted && log != kLogReceived) return LoadResourceString(32947);
+  return vx::server::FormatSecondsMinSec(RecordGet(record, fsr::kDuration));
 }

@@ -14,6 +14,7 @@
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserDefinedData.h"
+#include "faxservices/DateTexts.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
 #include "shared/PageFileName.h"
@@ -100,8 +101,7 @@ std::vector<CString> PurgeFilters() {
   const int days = PurgeAgeDays(static_cast<int>(app->GetProfileInt("Preference", "DelTime", 32803)));
   if (days < 0) return filters;
   const COleDateTime cutoff = COleDateTime::GetCurrentTime() - COleDateTimeSpan(days, 0, 0, 0);
-  CString date;
-  date.Format("%2d/%2d/%4d", cutoff.GetMonth(), cutoff.GetDay(), cutoff.GetYear());
+  const CString date = vx::server::FormatNumericDate(cutoff);
   for (const char* pattern : kPurgeFilters) {
     CString filter;
     filter.Format(pattern, date.GetString());

@@ -56,9 +56,11 @@ struct Canvas {
   void Triangle(int dir, int size) {
     int half = std::max(1, size / 2);
     int cx = n / 2, cy = n / 2;
-    int depth = (half + 1) / 2 + 1;
+    // One row per pixel of half-width, so the sides run at 45 degrees down to a one- (odd size)
+    // or two-pixel (even size) tip.
+    int depth = size % 2 ? half + 1 : half;
     for (int k = 0; k < depth; ++k) {
-      int w = half - k * half / depth;  // half-width of this row of the triangle
+      int w = half - k;  // half-width of this row of the triangle
       for (int j = -w; j <= w - (size % 2 == 0 ? 1 : 0); ++j) {
         int along = k - depth / 2;
         switch (dir) {

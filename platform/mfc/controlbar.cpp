@@ -226,6 +226,13 @@ void CControlBar::PostNcDestroy() {
 
 // ---- Dock bars ---------------------------------------------------------------------------------
 
+CDockBar::~CDockBar() {
+  for (size_t i = 0; i < m_arrBars.size(); ++i) {
+    CControlBar* bar = GetDockedControlBar(int(i));
+    if (bar && bar->m_pDockBar == this) bar->m_pDockBar = nullptr;
+  }
+}
+
 int CDockBar::FindBar(CControlBar* bar) const {
   for (size_t i = 0; i < m_arrBars.size(); ++i)
     if (m_arrBars[i] == bar) return int(i);

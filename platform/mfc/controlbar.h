@@ -137,6 +137,8 @@ class CDockBar : public CControlBar {
 
  public:
   explicit CDockBar(BOOL floating = FALSE) : m_bFloating(floating) { m_arrBars.push_back(nullptr); }
+  // The bars it still holds forget it (a floating frame goes before the bars it held).
+  ~CDockBar() override;
   BOOL IsDockBar() const override { return TRUE; }
   CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
   CSize CalcDynamicLayout(int length, DWORD mode) override;

@@ -156,7 +156,12 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int max_chars) {
-  if (!dx->m_bSaveAndValidate || value.GetLength() <= max_chars) return;
+  // Loading limits the edit control just exchanged, so typing cannot go beyond the limit.
+  if (!dx->m_bSaveAndValidate) {
+    if (HWND edit = dx->LastControl()) SendMessageA(edit, EM_LIMITTEXT, WPARAM(max_chars), 0);
+    return;
+  }
+  if (value.GetLength() <= max_chars) return;
   CString msg;
   msg.Format("Enter no more than %d characters.", max_chars);
   AfxMessageBox(msg, MB_ICONEXCLAMATION);

@@ -19,6 +19,8 @@ class CDataExchange {
   HWND PrepareEditCtrl(int id) { return PrepareCtrl(id); }
   // Focuses the last prepared control and ends the exchange.
   [[noreturn]] void Fail();
+  // The control prepared last (null before any).
+  HWND LastControl() const { return last_; }
 
  private:
   HWND last_ = nullptr;

@@ -9,7 +9,42 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
+namespace {
+
+// While a modal dialog runs, its loop hands each message to the message filter hook first: the
+// bound windows from the message's window up to its top-level window may take it, as they do in
+// the application's own loop.
+thread_local int t_modal_depth = 0;
+thread_local HHOOK t_modal_filter = nullptr;
+
+LRESULT CALLBACK ModalMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX) {
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+      CWnd* w = CWnd::FromHandlePermanent(h);
+      if (w && w->PreTranslateMessage(msg)) return 1;
+      if (!(::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) break;
+    }
+  }
+  return ::CallNextHookEx(t_modal_filter, code, wParam, lParam);
+}
+
+struct ModalFilterScope {
+  ModalFilterScope() {
+    if (t_modal_depth++ == 0) t_modal_filter = ::SetWindowsHookExA(WH_MSGFILTER, ModalMessageFilter, nullptr, ::GetCurrentThreadId());
+  }
+  ~ModalFilterScope() {
+    if (--t_modal_depth == 0 && t_modal_filter) {
+      ::UnhookWindowsHookEx(t_modal_filter);
+      t_modal_filter = nullptr;
+    }
+  }
+};
+
+}  // namespace
+
 INT_PTR CDialog::DoModal() {
+  ModalFilterScope filter;
   HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
   if (!parent && AfxGetApp() && AfxGetApp()->m_pMainWnd) parent = AfxGetApp()->m_pMainWnd->m_hWnd;
   vx::mfc::BeginBinding(this);

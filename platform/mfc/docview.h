@@ -19,6 +19,7 @@ class CArchive;
 class CControlBar;
 class CDockState;
 class CMiniDockFrameWnd;
+class CDockBar;
 
 struct CCreateContext {
   CRuntimeClass* m_pNewViewClass = nullptr;
@@ -171,6 +172,8 @@ class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
 
  public:
+  // The rectangle that asks for the default place and size.
+  static const CRect rectDefault;
   // The frame from resource `id`: its menu, its title (the text resource's part before '\n').
   virtual BOOL LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
                          CCreateContext* context = nullptr);
@@ -208,6 +211,8 @@ class CFrameWnd : public CWnd {
   void GetDockState(CDockState& state) const;
   void SetDockState(const CDockState& state);
   virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD style);
+  // The dock bar object EnableDocking puts on an edge (a frame may use its own kind).
+  virtual CDockBar* NewDockBar();
   LRESULT OnIdleUpdateCmdUI(WPARAM disable_if_no_handler, LPARAM);
   CPtrList m_listControlBars;  // the bars whose dock site this frame is (not owned)
 

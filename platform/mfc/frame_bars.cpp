@@ -42,7 +42,7 @@ void DropPlaceholders(CFrameWnd* frame, CControlBar* bar) {
 void CFrameWnd::EnableDocking(DWORD sides) {
   for (int i = 0; i < 4; ++i) {
     if (!(sides & kDockBarSides[i]) || GetControlBar(kDockBarIds[i])) continue;
-    auto* dock = new CDockBar;
+    CDockBar* dock = NewDockBar();
     dock->m_bAutoDelete = TRUE;
     dock->m_cxLeftBorder = dock->m_cxRightBorder = dock->m_cyTopBorder = dock->m_cyBottomBorder = 0;
     if (!dock->CreateBar(this, WS_CHILD | WS_VISIBLE | kDockBarSides[i] | kDockBarBorders[i], kDockBarIds[i], CSize(0, 0))) {
@@ -50,6 +50,8 @@ void CFrameWnd::EnableDocking(DWORD sides) {
     }
   }
 }
+
+CDockBar* CFrameWnd::NewDockBar() { return new CDockBar; }
 
 CControlBar* CFrameWnd::GetControlBar(UINT id) const {
   for (POSITION p = m_listControlBars.GetHeadPosition(); p;) {

@@ -22,6 +22,11 @@ struct Combo {
 
 UINT Kind(HWND h) { return UINT(Style(h)) & 3; }
 
+// The field's sunken edge, drawn by the combo box round its edit as round its own text.
+constexpr int kFieldEdge = 2;
+// What a field is higher than the selection inside it (its edges and a pixel of space each side).
+constexpr int kFieldExtra = 6;
+
 int FieldHeight(HWND h) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, FontOf(h));
@@ -29,15 +34,16 @@ int FieldHeight(HWND h) {
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  return int(tm.tmHeight) + 6;
+  return int(tm.tmHeight) + kFieldExtra;
 }
 
 void Layout(HWND h, Combo* c) {
   RECT r;
   GetClientRect(h, &r);
-  c->field_height = FieldHeight(h);
   int button = Kind(h) == CBS_SIMPLE ? 0 : GetSystemMetrics(SM_CXVSCROLL);
-  if (c->edit) MoveWindow(c->edit, 0, 0, r.right - button, c->field_height, FALSE);
+  if (c->edit)
+    MoveWindow(c->edit, kFieldEdge, kFieldEdge, std::max(0, int(r.right) - button - 2 * kFieldEdge),
+               std::max(0, c->field_height - 2 * kFieldEdge), FALSE);
   MoveWindow(c->list, 0, c->field_height, r.right, std::max<int>(0, r.bottom - c->field_height), FALSE);
 }
 
@@ -145,8 +151,12 @@ void ChildCommand(HWND h, Combo* c, WPARAM wp) {
 void PaintCombo(HWND h, Combo* c) {
   Paint(h, [&](HDC dc, RECT r) {
     RECT field = {0, 0, r.right, c->field_height};
+    int bw = Kind(h) == CBS_SIMPLE ? 0 : GetSystemMetrics(SM_CXVSCROLL);
+    if (c->edit) {
+      RECT edge = {0, 0, field.right - bw, field.bottom};
+      DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    }
     if (Kind(h) == CBS_SIMPLE) return;
-    int bw = GetSystemMetrics(SM_CXVSCROLL);
     RECT button = {field.right - bw, 0, field.right, field.bottom};
     DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
     if (Kind(h) != CBS_DROPDOWNLIST) return;
@@ -196,6 +206,15 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) Make<Combo>(h);
   Combo* c = Get<Combo>(h);
   if (!c) return DefWindowProcA(h, msg, wp, lp);
+  // Index -1 of the item heights is the selection field's.
+  if ((msg == CB_GETITEMHEIGHT || msg == CB_SETITEMHEIGHT) && int(wp) == -1) {
+    if (msg == CB_GETITEMHEIGHT) return c->field_height - kFieldExtra;
+    if (lp <= 0 || lp > 255) return CB_ERR;
+    c->field_height = int(lp) + kFieldExtra;
+    Layout(h, c);
+    InvalidateRect(h, nullptr, TRUE);
+    return CB_OKAY;
+  }
   if (UINT lb = ListMessage(msg)) {
     LRESULT r = SendMessageA(c->list, lb, wp, lp);
     if (msg == CB_DELETESTRING && Kind(h) == CBS_DROPDOWNLIST) InvalidateRect(h, nullptr, TRUE);
@@ -213,12 +232,13 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       c->list = CreateWindowExA(0, "ListBox", "", list_style, 0, 0, 10, 10, h,
                                 reinterpret_cast<HMENU>(VX_COMBO_LIST_ID), module, nullptr);
       if (Kind(h) != CBS_DROPDOWNLIST) {
-        DWORD edit_style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ((s & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
+        DWORD edit_style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((s & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
                            ((s & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
         c->edit = CreateWindowExA(0, "Edit", "", edit_style, 0, 0, 10, 10, h,
                                   reinterpret_cast<HMENU>(VX_COMBO_EDIT_ID), module, nullptr);
       }
       if (!c->list || (Kind(h) != CBS_DROPDOWNLIST && !c->edit)) return -1;
+      c->field_height = FieldHeight(h);
       Layout(h, c);
       return 0;
     }
@@ -229,6 +249,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_SETFONT) {
         SendMessageA(c->list, WM_SETFONT, wp, lp);
         if (c->edit) SendMessageA(c->edit, WM_SETFONT, wp, lp);
+        c->field_height = FieldHeight(h);
         Layout(h, c);
       }
       return r;
@@ -341,6 +362,16 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NCCALCSIZE: {
+      // WS_VSCROLL and WS_HSCROLL ask for the list's scroll bars: the field keeps its width.
+      LRESULT r = DefWindowProcA(h, msg, wp, lp);
+      if (lp) {
+        RECT* rc = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+        if (Style(h) & WS_VSCROLL) rc->right += GetSystemMetrics(SM_CXVSCROLL);
+        if (Style(h) & WS_HSCROLL) rc->bottom += GetSystemMetrics(SM_CYHSCROLL);
+      }
+      return r;
+    }
     case WM_PAINT:
       PaintCombo(h, c);
       return 0;

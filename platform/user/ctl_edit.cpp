@@ -22,7 +22,19 @@ struct Edit {
   std::u16string undo_text;
   size_t undo_start = 0, undo_end = 0;
   size_t first_line = 0;
+  // The formatting rectangle the owner set (EM_SETRECT); else the client area less the margins.
+  bool has_format = false;
+  RECT format = {};
 };
+
+RECT FormatRect(HWND h, const Edit& e) {
+  if (e.has_format) return e.format;
+  RECT r;
+  GetClientRect(h, &r);
+  if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) InflateRect(&r, -2, -2);
+  InflateRect(&r, -2, -1);
+  return r;
+}
 
 size_t Lo(const Edit& e) { return std::min(e.sel_start, e.sel_end); }
 size_t Hi(const Edit& e) { return std::max(e.sel_start, e.sel_end); }
@@ -230,7 +242,9 @@ void PaintEdit(HWND h, Edit* e) {
     FillRect(dc, &r, bg);
     if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     else if (Style(h) & WS_BORDER) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    InflateRect(&r, -2, -1);
+    RECT client = r;
+    if (!e->has_format) InflateRect(&r, -2, -1);
+    else IntersectRect(&r, &e->format, &client);
     std::u16string shown = e->text;
     if (e->password && !Multi(h)) shown.assign(shown.size(), e->password);
     TEXTMETRICA tm;
@@ -306,6 +320,16 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_REPLACESEL:
       Replace(h, e, Wide(reinterpret_cast<LPCSTR>(lParam)), wParam != 0);
+      return 0;
+    case EM_GETRECT:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(h, *e);
+      return 0;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      // A null rectangle returns to the default margins.
+      e->has_format = lParam != 0;
+      if (lParam) e->format = *reinterpret_cast<const RECT*>(lParam);
+      if (msg == EM_SETRECT) InvalidateRect(h, nullptr, TRUE);
       return 0;
     case EM_LIMITTEXT:
       e->limit = wParam ? size_t(wParam) : size_t(0x7FFFFFFE);

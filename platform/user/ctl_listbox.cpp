@@ -123,13 +123,20 @@ int VisibleRows(HWND h, const ListBox& l) {
   return std::max(1, int((r.bottom - r.top) / std::max<UINT>(l.item_height, 1)));
 }
 
+// The vertical bar tells the items, the page of rows shown and the top row.
+void SyncScrollBar(HWND h, const ListBox& l) {
+  if (!(Style(h) & WS_VSCROLL)) return;
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, int(l.items.size()) - 1),
+                   UINT(VisibleRows(h, l)), l.top, 0};
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
 void EnsureVisible(HWND h, ListBox* l, int i) {
   if (i < 0) return;
   int rows = VisibleRows(h, *l);
   if (i < l->top) l->top = i;
   else if (i >= l->top + rows) l->top = i - rows + 1;
-  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, int(l->items.size()) - 1), UINT(rows), l->top, 0};
-  if (Style(h) & WS_VSCROLL) SetScrollInfo(h, SB_VERT, &si, TRUE);
+  SyncScrollBar(h, *l);
 }
 
 RECT ItemRect(HWND h, const ListBox& l, int i) {
@@ -231,18 +238,22 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   bool sorted = (Style(h) & LBS_SORT) != 0;
   switch (msg) {
     case LB_ADDSTRING:
-      return Insert(h, l, lp, -1, sorted);
-    case LB_INSERTSTRING:
-      return Insert(h, l, lp, int(LONG(wp)), false);
+    case LB_INSERTSTRING: {
+      LRESULT r = msg == LB_ADDSTRING ? Insert(h, l, lp, -1, sorted) : Insert(h, l, lp, int(LONG(wp)), false);
+      SyncScrollBar(h, *l);
+      return r;
+    }
     case LB_DELETESTRING:
       if (!Valid(*l, wp)) return LB_ERR;
       DeleteItem(h, l, wp);
+      SyncScrollBar(h, *l);
       InvalidateRect(h, nullptr, TRUE);
       return LRESULT(l->items.size());
     case LB_RESETCONTENT:
       while (!l->items.empty()) DeleteItem(h, l, l->items.size() - 1);
       l->cur = l->anchor = -1;
       l->top = 0;
+      SyncScrollBar(h, *l);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case LB_GETCOUNT:
@@ -329,6 +340,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETTOPINDEX:
       if (!Valid(*l, wp)) return LB_ERR;
       l->top = int(wp);
+      SyncScrollBar(h, *l);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case LB_SETCARETINDEX:

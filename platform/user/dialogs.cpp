@@ -325,6 +325,9 @@ void PumpDialog(HWND dlg, const DialogInfo& info) {
       PostQuitMessage(int(msg.wParam));  // the loop that owns the thread sees it
       break;
     }
+    // The message filter hook sees each message first, as in the system's own dialog loop; a
+    // class framework routes its windows' pre-translation through it.
+    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
     if (!IsDialogMessageA(dlg, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
@@ -342,6 +345,9 @@ void RunDialogOnScreen(HWND dlg, const DialogInfo& info) {
       if (IsWindow(dlg)) EndDialog(dlg, IDCANCEL);
       break;
     }
+    // The message filter hook sees each message first, as in the system's own dialog loop; a
+    // class framework routes its windows' pre-translation through it.
+    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
     if (!IsDialogMessageA(dlg, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

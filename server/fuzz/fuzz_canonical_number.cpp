@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/DialString.h"
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 #include "server/LocationDialing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include "engine/DialString.h"
 #include "platform/registry/registry.h"
 #include "platform/tapi/tapi.h"
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 #include "server/LocationDialing.h"
 
 namespace {

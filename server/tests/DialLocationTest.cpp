@@ -6,7 +6,7 @@
 
 #include "engine/DialString.h"
 #include "platform/registry/registry.h"
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 #include "server/LocationDialing.h"
 #include "server/Tapi.h"
 

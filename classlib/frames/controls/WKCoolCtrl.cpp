@@ -1,5 +1,6 @@
 #include "classlib/frames/controls/WKCoolCtrl.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vx::frames {
@@ -41,18 +42,76 @@ HWND FindBuddySpin(HWND edit) {
   return nullptr;
 }
 
+CString CoolToolText(const CToolTipCtrl& tip, CWnd* owner, UINT_PTR tool) {
+  TOOLINFO ti;
+  if (!tip.GetToolInfo(&ti, owner, tool)) return CString();
+  CString text;
+  tip.GetText(text, owner, tool);
+  return text;
+}
+
+BOOL IsMfcCreatingWindow() { return AfxGetThreadState()->m_pWndInit != nullptr; }
+
+CoolPens::CoolPens()
+    : hilight(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT))),
+      shadow(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW))),
+      face(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE))),
+      dark(::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW))) {}
+
+CoolPens::~CoolPens() {
+  for (HPEN pen : {hilight, shadow, face, dark}) ::DeleteObject(pen);
+}
+
 namespace {
-// Made at the first border painted, with the colours of that moment, kept for the process.
-struct CoolPens {
-  HPEN hilight = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
-  HPEN shadow = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
-  HPEN face = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE));
-  HPEN dark = ::CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-};
+
+void DrawFlatPiece(CDC* dc, const RECT& r) {
+  dc->Draw3dRect(&r, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+  RECT inner = r;
+  ::InflateRect(&inner, -1, -1);
+  dc->Draw3dRect(&inner, GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_3DFACE));
+}
+
+// A scroll bar area drawn flat: two arrow squares at the ends and, when the page leaves room to
+// scroll, a thumb proportional to the page.
+void DrawFlatScrollBar(HWND hwnd, CDC* dc, const RECT& area, bool vertical) {
+  const int length = vertical ? area.bottom - area.top : area.right - area.left;
+  int button = GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
+  if (length < 2 * button) button /= 2;
+  RECT first = area, last = area;
+  if (vertical) {
+    first.bottom = area.top + button;
+    last.top = area.bottom - button;
+  } else {
+    first.right = area.left + button;
+    last.left = area.right - button;
+  }
+  DrawFlatPiece(dc, first);
+  DrawFlatPiece(dc, last);
+
+  SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  const int bar = vertical ? SB_VERT : SB_HORZ;
+  if (!::GetScrollInfo(hwnd, bar, &si) &&
+      !::SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si)))
+    return;
+  const int track = length - 2 * button;
+  if (si.nPage == 0 || int(si.nPage) > si.nMax || track < 8) return;
+  int thumb = std::max(8, int(float(si.nPage) * float(track) / float(si.nMax + 1) + 0.5f));
+  int offset = int(float(track - thumb) * float(si.nPos) / float(si.nMax - int(si.nPage) + 1) + 0.5f);
+  if (offset + thumb > track) offset = track - thumb;
+  RECT t = area;
+  if (vertical) {
+    t.top = area.top + button + offset;
+    t.bottom = t.top + thumb;
+  } else {
+    t.left = area.left + button + offset;
+    t.right = t.left + thumb;
+  }
+  DrawFlatPiece(dc, t);
+}
+
 }  // namespace
 
-void DrawCoolBorder(HWND hwnd, BOOL highlighted) {
-  static const CoolPens pens;
+void DrawCoolBorder(HWND hwnd, BOOL highlighted, const CoolPens& pens) {
   RECT window, client;
   ::GetWindowRect(hwnd, &window);
   ::GetClientRect(hwnd, &client);
@@ -73,6 +132,17 @@ void DrawCoolBorder(HWND hwnd, BOOL highlighted) {
     ::ExcludeClipRect(dc, s.left, s.top, s.right, s.bottom);
   }
   ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+  if (style & WS_HSCROLL) {
+    RECT bar = {client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    if (!highlighted) DrawFlatScrollBar(hwnd, cdc, bar, false);
+    ::ExcludeClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);
+  }
+  if (style & WS_VSCROLL) {
+    RECT bar = {client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
+    if (!highlighted) DrawFlatScrollBar(hwnd, cdc, bar, true);
+    ::ExcludeClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);
+  }
   const BOOL enabled = ::IsWindowEnabled(hwnd);
   if (highlighted && enabled) {
     RECT outer = r;

@@ -2,6 +2,8 @@
 // edge while it is hot: the mouse over it or a window inside it, or the focus in it.
 #pragma once
 
+#include <cstring>
+
 #include "platform/mfc/mfc.h"
 
 namespace vx::frames {
@@ -15,8 +17,23 @@ BOOL IsInsideWindow(HWND hwnd, HWND control);
 HWND FindBuddySpin(HWND edit);
 // Window class names compare without regard to case.
 bool IsWindowClass(HWND hwnd, const char* name);
-// The flat or raised border of a cool control in window coordinates.
-void DrawCoolBorder(HWND hwnd, BOOL highlighted);
+constexpr UINT_PTR kCoolToolId = 1000;  // the control's one tool in its own tooltip
+
+// Four solid pens of the 3-D colours as they were when made.
+struct CoolPens {
+  CoolPens();
+  ~CoolPens();
+  CoolPens(const CoolPens&) = delete;
+  CoolPens& operator=(const CoolPens&) = delete;
+  HPEN hilight, shadow, face, dark;
+};
+// The flat or raised border of a cool control in window coordinates; scroll bars are drawn flat
+// too unless the control is highlighted (then the system's own show).
+void DrawCoolBorder(HWND hwnd, BOOL highlighted, const CoolPens& pens);
+// The text of `tool` of `tip` for `owner`, empty when the tool is missing.
+CString CoolToolText(const CToolTipCtrl& tip, CWnd* owner, UINT_PTR tool);
+// TRUE while MFC is making a window on this thread (PreSubclassWindow then runs from creation).
+BOOL IsMfcCreatingWindow();
 }  // namespace vx::frames
 
 template <class BASE>
@@ -51,6 +68,8 @@ class CWKCoolCtrl : public BASE {
   }
   virtual BOOL InitializeCoolCtrl() {
     SetHighlighted(FocusInside());
+    if (!m_tooltip.Create(this)) return FALSE;
+    m_tooltip.Activate(TRUE);
     return TRUE;
   }
   virtual void SetHighlighted(BOOL bHighlighted) {
@@ -80,6 +99,38 @@ class CWKCoolCtrl : public BASE {
   virtual void OnMouseLeave() {
     if (m_bHighlighted) SetHighlighted(FALSE);
   }
+  // Asked before a tooltip text is set; a derived control may pass it on or refuse it.
+  virtual BOOL PreSetTooltipText(const CString&) { return TRUE; }
+
+  BOOL SetTooltipText(const CString& text) {
+    if (!m_tooltip.m_hWnd || !PreSetTooltipText(text)) return FALSE;
+    TOOLINFO ti;
+    const BOOL exists = m_tooltip.GetToolInfo(&ti, this, vx::frames::kCoolToolId);
+    if (text.IsEmpty()) {
+      if (exists) m_tooltip.DelTool(this, vx::frames::kCoolToolId);
+      return TRUE;
+    }
+    if (exists && strcoll(vx::frames::CoolToolText(m_tooltip, this, vx::frames::kCoolToolId), text) == 0) return TRUE;
+    if (exists) m_tooltip.DelTool(this, vx::frames::kCoolToolId);
+    CRect client;
+    this->GetClientRect(&client);
+    m_tooltip.AddTool(this, text, &client, vx::frames::kCoolToolId);
+    return TRUE;
+  }
+  CString GetTooltipText() const {
+    if (!m_tooltip.m_hWnd) return CString();
+    return vx::frames::CoolToolText(m_tooltip, const_cast<CWKCoolCtrl*>(this), vx::frames::kCoolToolId);
+  }
+  CToolTipCtrl& GetTooltip() { return m_tooltip; }
+
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (m_tooltip.m_hWnd) {
+      m_tooltip.Activate(TRUE);
+      m_tooltip.RelayEvent(msg);
+    }
+    if (msg->message == WM_KEYDOWN && HandleKey(UINT(msg->wParam))) return TRUE;
+    return CWnd::PreTranslateMessage(msg);
+  }
 
   BOOL IsHighlighted() const { return m_bHighlighted; }
   UINT GetTimer() const { return m_nTimer; }
@@ -87,7 +138,8 @@ class CWKCoolCtrl : public BASE {
  protected:
   void PreSubclassWindow() override {
     BASE::PreSubclassWindow();
-    if (!m_bInitialized) {
+    // A window MFC is making now initialises on its WM_CREATE, once its own parts exist.
+    if (!m_bInitialized && !vx::frames::IsMfcCreatingWindow()) {
       m_bInitialized = TRUE;
       InitializeCoolCtrl();
     }
@@ -103,7 +155,21 @@ class CWKCoolCtrl : public BASE {
       case WM_DESTROY:
         if (m_nTimer) ::KillTimer(this->m_hWnd, m_nTimer);
         m_nTimer = 0;
+        if (m_tooltip.m_hWnd) m_tooltip.DestroyWindow();
         break;
+      case WM_SIZE: {
+        LRESULT r = BASE::WindowProc(message, wParam, lParam);
+        TOOLINFO ti;
+        if (m_tooltip.m_hWnd && m_tooltip.GetToolInfo(&ti, this, vx::frames::kCoolToolId)) {
+          // The tool covers the client area, so it follows the new size.
+          CString text = vx::frames::CoolToolText(m_tooltip, this, vx::frames::kCoolToolId);
+          m_tooltip.DelTool(this, vx::frames::kCoolToolId);
+          CRect client;
+          this->GetClientRect(&client);
+          m_tooltip.AddTool(this, text, &client, vx::frames::kCoolToolId);
+        }
+        return r;
+      }
       case WM_SETFOCUS:
         if (m_bCoolLook) OnChangeFocus(this, CWnd::FromHandle(HWND(wParam)));
         break;
@@ -132,7 +198,7 @@ class CWKCoolCtrl : public BASE {
         break;
       case WM_NCPAINT: {
         LRESULT r = BASE::WindowProc(message, wParam, lParam);
-        if (m_bCoolLook) vx::frames::DrawCoolBorder(this->m_hWnd, m_bHighlighted);
+        if (m_bCoolLook) vx::frames::DrawCoolBorder(this->m_hWnd, m_bHighlighted, Pens());
         return r;
       }
       default:
@@ -149,8 +215,14 @@ class CWKCoolCtrl : public BASE {
   BOOL m_bMouseHot = FALSE;
   BOOL m_bHighlighted = FALSE;
   BOOL m_bInitialized = FALSE;
+  CToolTipCtrl m_tooltip;
 
  private:
+  // Each kind of cool control makes its pens at its first border, with the colours of then.
+  static const vx::frames::CoolPens& Pens() {
+    static const vx::frames::CoolPens pens;
+    return pens;
+  }
   BOOL FocusInside() const {
     HWND focus = ::GetFocus();
     return focus && (focus == this->m_hWnd || vx::frames::IsInsideWindow(focus, this->m_hWnd));

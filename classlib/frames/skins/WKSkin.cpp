@@ -122,3 +122,81 @@ void CWKSkinXP::DrawTransparentBitmap(CBitmap* pBitmap, CDC* pDC, int x, int y, 
   ::SetBkColor(dest, old_back);
   ::SetTextColor(dest, old_text);
 }
+
+void CWKSkinXP::DrawCaptionButton(CDC* pDC, const RECT* pRect, UINT nType, BOOL bLatched, BOOL bActive,
+                                  COLORREF clrBack, CWnd* pWnd) const {
+  const int cx = pRect->right - pRect->left, cy = pRect->bottom - pRect->top;
+  if (cx <= 4 || cy <= 4) return;
+  COLORREF latched = 0;
+  if (bLatched) {
+    latched = bActive ? OffsetColor(clrBack, 64, 64, 64) : OffsetColor(clrBack, -96, -96, -96);
+    bActive = FALSE;
+  }
+  POINT cursor;
+  ::GetCursorPos(&cursor);
+  RECT window;
+  ::GetWindowRect(pWnd->m_hWnd, &window);
+  cursor.x -= window.left;
+  cursor.y -= window.top;
+  const bool over = ::PtInRect(pRect, cursor) != 0;
+  const bool captured = ::GetCapture() != nullptr;
+  const bool has_face = over;
+  const COLORREF face = captured ? GetPressedItemColor() : GetHotItemColor();
+
+  HDC dest = pDC->m_hDC;
+  CBitmap button, glyph;
+  button.CreateCompatibleBitmap(dest, cx, cy);
+  glyph.CreateCompatibleBitmap(dest, cx - 4, cy - 4);
+  HDC button_dc = ::CreateCompatibleDC(dest);
+  HDC glyph_dc = ::CreateCompatibleDC(dest);
+  HGDIOBJ old_button = ::SelectObject(button_dc, button.m_hObject);
+  HGDIOBJ old_glyph = ::SelectObject(glyph_dc, glyph.m_hObject);
+
+  RECT all = {0, 0, cx, cy};
+  if (has_face && !bLatched) {
+    CBrush brush(face);
+    CPen pen(PS_SOLID, 1, GetHighlightBorderColor());
+    HGDIOBJ ob = ::SelectObject(button_dc, brush.m_hObject);
+    HGDIOBJ op = ::SelectObject(button_dc, pen.m_hObject);
+    ::Rectangle(button_dc, 0, 0, cx, cy);
+    ::SelectObject(button_dc, ob);
+    ::SelectObject(button_dc, op);
+  } else {
+    CBrush back(clrBack);
+    ::FillRect(button_dc, &all, back);
+  }
+
+  // The frame control's edge falls outside the glyph bitmap: only the glyph is kept.
+  RECT frame = {-2, -2, cx - 4 + 2, cy - 4 + 2};
+  ::DrawFrameControl(glyph_dc, &frame, DFC_CAPTION, nType | DFCS_FLAT);
+  COLORREF glyph_back = GetSysColor(COLOR_3DFACE);
+  if ((captured && over) || (bActive && !over)) {
+    HGDIOBJ ob = ::SelectObject(glyph_dc, ::GetStockObject(WHITE_BRUSH));
+    ::BitBlt(glyph_dc, 0, 0, cx - 4, cy - 4, glyph_dc, 0, 0, PATINVERT);
+    ::SelectObject(glyph_dc, ob);
+    glyph_back = InvertColor(glyph_back);
+  }
+  ::SelectObject(glyph_dc, old_glyph);
+  CDC* button_cdc = CDC::FromHandle(button_dc);
+  DrawTransparentBitmap(&glyph, button_cdc, 2, 2, cx - 4, cy - 4, glyph_back);
+
+  if (!bLatched) {
+    ::BitBlt(dest, pRect->left, pRect->top, cx, cy, button_dc, 0, 0, SRCCOPY);
+  } else {
+    CBitmap tinted;
+    tinted.CreateCompatibleBitmap(dest, cx, cy);
+    HDC tinted_dc = ::CreateCompatibleDC(dest);
+    HGDIOBJ old_tinted = ::SelectObject(tinted_dc, tinted.m_hObject);
+    CBrush tint(latched);
+    ::FillRect(tinted_dc, &all, tint);
+    ::SelectObject(button_dc, old_button);
+    old_button = nullptr;
+    DrawTransparentBitmap(&button, CDC::FromHandle(tinted_dc), 0, 0, cx, cy, RGB(0, 0, 0));
+    ::BitBlt(dest, pRect->left, pRect->top, cx, cy, tinted_dc, 0, 0, SRCCOPY);
+    ::SelectObject(tinted_dc, old_tinted);
+    ::DeleteDC(tinted_dc);
+  }
+  if (old_button) ::SelectObject(button_dc, old_button);
+  ::DeleteDC(button_dc);
+  ::DeleteDC(glyph_dc);
+}

@@ -73,4 +73,10 @@ class CWKSkinXP : public virtual CWKSkin {
   // Paints the bitmap's top-left cx by cy pixels at (x, y) except where they equal
   // clrTransparent, which leave the destination as it was.
   static void DrawTransparentBitmap(CBitmap* pBitmap, CDC* pDC, int x, int y, int cx, int cy, COLORREF clrTransparent);
+
+  // One caption button (nType 0 close, 1 minimise, 2 maximise, 3 restore) in the flat look,
+  // pRect in window coordinates of pWnd: hot or pressed by the cursor and the capture, latched
+  // buttons tinted, the glyph inverted on an active caption.
+  void DrawCaptionButton(CDC* pDC, const RECT* pRect, UINT nType, BOOL bLatched, BOOL bActive, COLORREF clrBack,
+                         CWnd* pWnd) const;
 };

@@ -3,7 +3,10 @@
 // it. The XP components keep a pointer to their skin for its palette and drawing helpers.
 #pragma once
 
+#include "classlib/frames/skins/WKDockbarSkin.h"
 #include "classlib/frames/skins/WKMenuSkinXP.h"
+#include "classlib/frames/skins/WKMiniFrameSkin.h"
+#include "classlib/frames/skins/WKShortcutBarSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
 #include "classlib/frames/skins/WKStatusbarSkin.h"
 #include "classlib/frames/skins/WKTabSkin.h"
@@ -11,30 +14,3 @@
 
 class CWKSkinXP;
 
-class CWKDockbarSkin {
- public:
-  virtual ~CWKDockbarSkin() = default;
-};
-class CWKShortcutBarSkin {
- public:
-  virtual ~CWKShortcutBarSkin() = default;
-};
-class CWKMiniFrameSkin {
- public:
-  virtual ~CWKMiniFrameSkin() = default;
-};
-class CWKFrameSkin {
- public:
-  virtual ~CWKFrameSkin() = default;
-};
-
-// The Classic look of each kind.
-class CWKDockbarSkinClassic : public CWKDockbarSkin {};
-class CWKShortcutBarSkinClassic : public CWKShortcutBarSkin {};
-class CWKMiniFrameSkinClassic : public CWKMiniFrameSkin {};
-class CWKFrameSkinClassic : public CWKFrameSkin {};
-
-class CWKDockbarSkinXP : public CWKSkinXPComponent<CWKDockbarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKShortcutBarSkinXP : public CWKSkinXPComponent<CWKShortcutBarSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKMiniFrameSkinXP : public CWKSkinXPComponent<CWKMiniFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };
-class CWKFrameSkinXP : public CWKSkinXPComponent<CWKFrameSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

@@ -1,5 +1,8 @@
 #include "classlib/frames/skins/WKToolbarSkin.h"
 
+#include <algorithm>
+
+#include "classlib/frames/controls/WKCoolCtrl.h"
 #include "classlib/frames/skins/WKSkin.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
 #include "platform/user/draw_state.h"
@@ -223,7 +226,93 @@ void CWKToolbarSkinXP::DrawCustomizedButtonMark(CDC* pDC, const CRect& rect, CWK
   pDC->Draw3dRect(&r, text, text);
 }
 
-void CWKToolbarSkinXP::OnPaintControl(CWnd* pWnd) { pWnd->Default(); }
+void CWKToolbarSkinXP::OnPaintControl(CWnd* pWnd) {
+  CPaintDC paint(pWnd);
+  DrawComboBox(pWnd);
+}
+
+namespace {
+// The mouse over the window or a window inside it.
+bool CursorOver(HWND hwnd) {
+  POINT p;
+  ::GetCursorPos(&p);
+  HWND under = ::WindowFromPoint(p);
+  return under && (under == hwnd || ::IsChild(hwnd, under));
+}
+bool FocusIn(HWND hwnd) {
+  HWND focus = ::GetFocus();
+  return focus && (focus == hwnd || ::IsChild(hwnd, focus));
+}
+void FrameBox(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = ::CreateSolidBrush(colour);
+  ::FrameRect(dc, &r, brush);
+  ::DeleteObject(brush);
+}
+}  // namespace
+
+void CWKToolbarSkinXP::DrawComboBox(CWnd* pCombo) {
+  CClientDC dc(pCombo);
+  HDC h = dc.m_hDC;
+  CRect client;
+  pCombo->GetClientRect(&client);
+  // A combo box window also holds its dropped list: the look covers the field only.
+  if (vx::frames::IsWindowClass(pCombo->m_hWnd, "ComboBox") && (pCombo->GetStyle() & 3) != CBS_SIMPLE)
+    client.bottom = std::min<LONG>(client.bottom, client.top + LONG(pCombo->SendMessage(CB_GETITEMHEIGHT, WPARAM(-1))) + 6);
+  dc.FillSolidRect(&client, m_pSkin->GetBackgroundColor());
+
+  CRect edit = client;
+  edit.DeflateRect(3, 3, client.Height() - 2, 3);
+  ::ExcludeClipRect(h, edit.left, edit.top, edit.right, edit.bottom);
+  CRect edge(edit.left - 1, edit.top - 1, edit.right, edit.bottom);
+  dc.FillSolidRect(&edge, GetSysColor(COLOR_WINDOW));
+
+  CRect button = client;
+  button.DeflateRect(2, 2, 3, 2);
+  button.left = edit.right + 2;
+  FrameBox(h, button, GetSysColor(COLOR_WINDOW));
+
+  const BOOL dropped = BOOL(pCombo->SendMessage(CB_GETDROPPEDSTATE));
+  const bool hot = CursorOver(pCombo->m_hWnd) || FocusIn(pCombo->m_hWnd);
+  if (dropped || hot) {
+    CBrush fill(dropped ? m_pSkin->GetPressedItemColor() : m_pSkin->GetHotItemColor());
+    CPen border(PS_SOLID, 1, m_pSkin->GetHighlightBorderColor());
+    HGDIOBJ old_pen = ::SelectObject(h, border.m_hObject);
+    HGDIOBJ old_brush = ::SelectObject(h, fill.m_hObject);
+    ::Rectangle(h, button.left - 1, button.top - 1, button.right, button.bottom + 1);
+    ::SelectObject(h, old_brush);
+    ::Rectangle(h, edit.left, edit.top - 1, edit.right + 1, edit.bottom + 1);
+    ::SelectObject(h, old_pen);
+  }
+  CPen arrow(PS_SOLID, 1, GetSysColor(dropped ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+  HGDIOBJ old_pen = ::SelectObject(h, arrow.m_hObject);
+  const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+  ::MoveToEx(h, x - 2, y - 1, nullptr);
+  ::LineTo(h, x + 3, y - 1);
+  ::MoveToEx(h, x - 1, y, nullptr);
+  ::LineTo(h, x + 2, y);
+  ::SetPixel(h, x, y + 1, GetSysColor(dropped ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+  ::SelectObject(h, old_pen);
+}
+
+void CWKToolbarSkinXP::DrawEditFrame(CWnd* pEdit) {
+  CWindowDC dc(pEdit);
+  HDC h = dc.m_hDC;
+  CRect screen;
+  pEdit->GetWindowRect(&screen);
+  CRect window(0, 0, screen.Width(), screen.Height());
+  CRect client;
+  pEdit->GetClientRect(&client);
+  POINT origin = {0, 0};
+  ::ClientToScreen(pEdit->m_hWnd, &origin);
+  client.OffsetRect(origin.x - screen.left, origin.y - screen.top);
+  ::ExcludeClipRect(h, client.left, client.top, client.right, client.bottom);
+  dc.FillSolidRect(&window, m_pSkin->GetBackgroundColor());
+  CRect inner = window;
+  inner.DeflateRect(1, 1);
+  dc.FillSolidRect(&inner, GetSysColor(COLOR_WINDOW));
+  if (CursorOver(pEdit->m_hWnd) || ::GetFocus() == pEdit->m_hWnd)
+    FrameBox(h, window, m_pSkin->GetHighlightBorderColor());
+}
 
 void CWKToolbarSkinXP::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult, CWKCoolToolBar* pBar) {
   if (AskFrame(pNotify, pResult, pBar)) return;

@@ -59,8 +59,8 @@ class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> {
   void DrawCustomizedButtonMark(CDC* pDC, const CRect& rect, CWKCoolToolBar* pBar) override;
   void OnCustomDraw(NMHDR* pNotify, LRESULT* pResult, CWKCoolToolBar* pBar) override;
   void OnPaintControl(CWnd* pWnd) override;
-  void DrawComboBox(CWnd*) override {}
-  void DrawEditFrame(CWnd*) override {}
+  void DrawComboBox(CWnd* pCombo) override;
+  void DrawEditFrame(CWnd* pEdit) override;
   void DrawMDIButtons(CDC*, CWnd*) override {}
 
  private:

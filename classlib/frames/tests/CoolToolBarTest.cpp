@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "classlib/controls/WKBitmapButton.h"
+#include "classlib/frames/tests/FramesTestBundle.h"
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
+#include "classlib/frames/tests/SurfacePixels.h"
+#include "platform/user/icons.h"
 
 namespace {
 
@@ -16,11 +19,7 @@ class CoolToolBar : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::user::SetScreenSizeForTesting(1024, 768);
-    std::string path = VX_FRAMES_TEST_BUNDLE_DIR;
-    if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
-    setenv("VX_MODULE_PATH", path.c_str(), 1);
-    InitCommonControls();
-    HINSTANCE module = LoadLibraryA("vxframestest");
+    HINSTANCE module = vx::frames::test::LoadFramesTestBundle();
     ASSERT_NE(module, nullptr);
     AfxSetResourceHandle(module);
     ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
@@ -136,22 +135,37 @@ TEST(CoolToolBarArrows, ArrowWidthComesFromTheBitmapButton) {
   EXPECT_GT(bar.GetDropDownArrowWidth(), 0);
 }
 
-// The version is read once a process: each case runs in its own process.
-void CheckArrows(const char* version, bool control_keeps_it) {
-  vx::comctl::SetVersionForTesting(version);
-  vx::user::SetScreenSizeForTesting(1024, 768);
-  InitCommonControls();
+struct LayoutBar : CWKCoolToolBar {
+  using CWKCoolToolBar::CalcSize;
+  using CWKCoolToolBar::WrapToolBar;
+};
+
+// A flat bar under a common-controls version, which is read once a process: one version a case.
+struct VersionedBar {
+  struct Version {
+    explicit Version(const char* version) { vx::comctl::SetVersionForTesting(version); }
+  } version;  // before the bar, whose construction reads it
   CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr));
-  CWKCoolToolBar bar;
-  ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
+  LayoutBar bar;
+  explicit VersionedBar(const char* v) : version(v) {
+    vx::user::SetScreenSizeForTesting(1024, 768);
+    InitCommonControls();
+    if (host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr))
+      bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100);
+  }
+  ~VersionedBar() { host.DestroyWindow(); }
+};
+
+void CheckArrows(const char* version, bool control_keeps_it) {
+  VersionedBar made(version);
+  LayoutBar& bar = made.bar;
+  ASSERT_NE(bar.m_hWnd, nullptr);
   bar.SetDropDownArrow(TRUE);
   EXPECT_TRUE(bar.GetDropDownArrow());
   EXPECT_EQ((bar.SendMessage(TB_GETEXTENDEDSTYLE) & TBSTYLE_EX_DRAWDDARROWS) != 0, control_keeps_it) << version;
   bar.SetDropDownArrow(FALSE);
   EXPECT_FALSE(bar.GetDropDownArrow());
   EXPECT_EQ(bar.SendMessage(TB_GETEXTENDEDSTYLE) & TBSTYLE_EX_DRAWDDARROWS, 0);
-  host.DestroyWindow();
 }
 
 TEST(CoolToolBarArrows, OldCommonControlsOnlyKeepTheSetting) {
@@ -163,5 +177,155 @@ TEST(CoolToolBarArrows, CommonControls581DrawThem) {
   CheckArrows("5.81", true);
   EXPECT_EQ(CWKCoolToolBar::GetComCtlVersion(), 0x50051u);
 }
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+// A row of buttons from letters: B button, S plain separator (8 wide), W separator hosting a
+// window (command id, 100 wide), H hidden button, D drop-down button.
+std::vector<TBBUTTON> Row(const std::string& letters) {
+  std::vector<TBBUTTON> row;
+  int command = 1;
+  for (char c : letters) {
+    TBBUTTON b = {};
+    b.fsState = TBSTATE_ENABLED;
+    b.idCommand = command++;
+    switch (c) {
+      case 'S': b.fsStyle = TBSTYLE_SEP; b.idCommand = 0; b.iBitmap = 8; break;
+      case 'W': b.fsStyle = TBSTYLE_SEP; b.idCommand = 500; b.iBitmap = 100; break;
+      case 'H': b.fsState |= TBSTATE_HIDDEN; break;
+      case 'D': b.fsStyle = TBSTYLE_DROPDOWN; break;
+      default: break;
+    }
+    row.push_back(b);
+  }
+  return row;
+}
+
+std::string Wraps(const std::vector<TBBUTTON>& row) {
+  std::string out;
+  for (size_t i = 0; i < row.size(); ++i)
+    if (row[i].fsState & TBSTATE_WRAP) out += std::to_string(i) + " ";
+  return out;
+}
+
+TEST_F(CoolToolBar, RowsWrapOnPlainSeparatorsElseOnAnEarlierButton) {
+  LayoutBar bar;
+  bar.m_sizeButton = CSize(23, 22);
+  struct Case {
+    const char* letters;
+    int width;
+    const char* wraps;
+    int rows;
+  } cases[] = {
+      {"BBSBB", 60, "2 ", 2},   // the separator ends the first row
+      {"BBB", 50, "1 ", 2},     // no separator: the button before the one that does not fit
+      {"BWB", 60, "0 ", 2},     // a hosted window's place never takes a wrap
+      {"BBHB", 50, "1 ", 2},    // hidden buttons take no room
+      {"BBBB", 200, "", 1},
+      {"BBSBBSBB", 60, "2 5 ", 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<TBBUTTON> row = Row(c.letters);
+    row[0].fsState |= TBSTATE_WRAP;  // stale wraps are cleared first
+    EXPECT_EQ(bar.WrapToolBar(row.data(), int(row.size()), c.width), c.rows) << c.letters;
+    EXPECT_EQ(Wraps(row), c.wraps) << c.letters;
+  }
+}
+
+TEST_F(CoolToolBar, CustomButtonsNotShownInTheModeAreLaidOutAsPlainButtons) {
+  Make({ID_TEST_SEND, ID_SEPARATOR, ID_TEST_PRINT});
+  TBBUTTONINFOA info = {sizeof info, TBIF_BYINDEX | TBIF_COMMAND | TBIF_IMAGE};
+  info.idCommand = 500;
+  info.iImage = 100;  // a separator's image field is its width
+  bar_.SendMessage(TB_SETBUTTONINFOA, 1, reinterpret_cast<LPARAM>(&info));
+  const CSize with_window = bar_.CalcFixedLayout(FALSE, TRUE);
+  WKCUSTOMBUTTONDESCRIPTOR zoom;
+  zoom.nControlID = 500;
+  zoom.nModeMask = WK_CBM_FLOATING;
+  zoom.nSubstituteImage = 1;
+  bar_.m_mapCustomButtons.SetAt(1, &zoom);
+  const CSize docked = bar_.CalcFixedLayout(FALSE, TRUE);
+  EXPECT_EQ(with_window.cx - docked.cx, 100 - bar_.m_sizeButton.cx) << "a plain button stands in for the window";
+  TBBUTTON after = {};
+  bar_.SendMessage(TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&after));
+  EXPECT_TRUE(after.fsStyle & TBSTYLE_SEP) << "the place is put back";
+  EXPECT_EQ(after.iBitmap, 100);
+  bar_.m_mapCustomButtons.RemoveAll();
+}
+
+HICON SolidIcon(COLORREF colour) {
+  const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+  std::vector<BYTE> zeros(size_t(cy) * 4, 0);
+  ICONINFO ii = {TRUE, 0, 0, CreateBitmap(cx, cy, 1, 1, zeros.data()), nullptr};
+  HDC screen = GetDC(nullptr);
+  ii.hbmColor = CreateCompatibleBitmap(screen, cx, cy);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, ii.hbmColor);
+  RECT all = {0, 0, cx, cy};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return CreateIconIndirect(&ii);
+}
+
+TEST_F(CoolToolBar, TheBarIconTakesRoomLeftOfTheButtonsAndIsDrawnThere) {
+  Make({ID_TEST_SEND, ID_TEST_PRINT});
+  bar_.SetBarStyle(bar_.GetBarStyle() | CBRS_GRIPPER);
+  bar_.MoveWindow(0, 0, 300, 40);
+  auto client_left = [&] {
+    CRect window;
+    bar_.GetWindowRect(&window);
+    CPoint origin(0, 0);
+    bar_.ClientToScreen(&origin);
+    return origin.x - window.left;
+  };
+  const int before = client_left();
+  HICON icon = SolidIcon(RGB(200, 0, 0));
+  ASSERT_NE(icon, nullptr);
+  bar_.SetBarIcon(icon);
+  bar_.RedrawToolBar(FALSE, TRUE);
+  vx::user::PumpPendingMessages();
+  EXPECT_EQ(client_left() - before, GetSystemMetrics(SM_CXSMICON) + 2);
+  // Docked at the bar's left edge the icon sits 10 pixels in, past the gripper, centred down.
+  const CRect& at = bar_.GetBarIconRect();
+  EXPECT_EQ(at.left, 10);
+  EXPECT_EQ(at.top, (40 - GetSystemMetrics(SM_CYSMICON)) / 2);
+  EXPECT_GE(client_left(), at.right) << "the buttons start right of the icon";
+  EXPECT_EQ(at.Width(), GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, at.left + 2, at.top + 2), RGB(200, 0, 0));
+  // The non-client area also shows the skin's gripper: a raised ridge at the bar's left.
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 1, 20), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 3, 20), GetSysColor(COLOR_BTNSHADOW));
+  vx::frames::test::SaveArtefact(host_.m_hWnd, "cool-toolbar-icon.png");
+  bar_.SetBarIcon(nullptr);
+  EXPECT_EQ(client_left(), before);
+  DestroyIcon(icon);
+}
+
+// Widths in the layout by common-controls version.
+void CheckLayoutWidths(const char* version, int gap, bool arrow) {
+  VersionedBar made(version);
+  LayoutBar& bar = made.bar;
+  ASSERT_NE(bar.m_hWnd, nullptr);
+  bar.m_sizeButton = CSize(23, 22);
+  bar.SetDropDownArrow(TRUE);
+  // Two rows split by a 9-pixel separator; the row gap is the separator's, or two thirds of it.
+  std::vector<TBBUTTON> row = Row("BBSB");
+  row[2].iBitmap = 9;
+  row[2].fsState |= TBSTATE_WRAP;
+  EXPECT_EQ(bar.CalcSize(row.data(), int(row.size())), CSize(46, 22 + gap + 22)) << version;
+  bar.m_nIndent = 5;
+  EXPECT_EQ(bar.CalcSize(row.data(), int(row.size())).cx, 51) << "the indent widens the bar";
+  bar.m_nIndent = 0;
+  std::vector<TBBUTTON> drop = Row("BD");
+  EXPECT_EQ(bar.CalcSize(drop.data(), 2).cx, 46 + (arrow ? bar.GetDropDownArrowWidth() : 0)) << version;
+}
+
+TEST(CoolToolBarLayout, FlatNewControlsGapRowsByTheWholeSeparatorAndDrawArrows) { CheckLayoutWidths("5.81", 9, true); }
+
+TEST(CoolToolBarLayout, OldControlsGapRowsByTwoThirdsAndFlatOnesDrawNoArrows) { CheckLayoutWidths("4.00", 6, false); }
 
 }  // namespace

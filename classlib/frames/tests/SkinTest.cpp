@@ -2,7 +2,9 @@
 // rule by which a skinned control finds its component.
 #include <gtest/gtest.h>
 
+#include "classlib/frames/skins/WKSkin.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/SurfacePixels.h"
 #include "platform/mfc/mfc.h"
 
 namespace {
@@ -89,6 +91,52 @@ TEST(SkinDrawing, TransparentBitmapLeavesTheKeyColourUntouched) {
   EXPECT_EQ(::GetTextColor(dest.m_hDC), RGB(1, 2, 3)) << "the destination's colours are restored";
   ::SelectObject(dest.m_hDC, old_t);
   ::DeleteObject(target);
+}
+
+TEST(SkinDrawing, CaptionButtonFollowsCursorCaptureAndTheActiveCaption) {
+  vx::user::SetScreenSizeForTesting(800, 600);
+  const INT idx[] = {COLOR_3DFACE, COLOR_BTNTEXT};
+  const COLORREF col[] = {RGB(210, 210, 210), RGB(0, 0, 0)};
+  ASSERT_TRUE(SetSysColors(2, idx, col));
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 100, 100, 100, 60, nullptr, nullptr));
+  CWKSkinXP skin;
+  const CRect button(10, 10, 28, 26);
+  const COLORREF back = RGB(90, 120, 200);
+  auto draw = [&](BOOL latched, BOOL active) {
+    CWindowDC dc(&host);
+    skin.DrawCaptionButton(&dc, &button, 0 /* close */, latched, active, back, &host);
+  };
+  auto at = [&](int x, int y) { return vx::frames::test::SurfacePixel(host.m_hWnd, x, y); };
+  const CPoint glyph = button.CenterPoint();
+  const COLORREF ink = RGB(0, 0, 0), inverted = RGB(255, 255, 255);
+
+  vx::user::InjectMouseMove(0, 0);
+  draw(FALSE, FALSE);
+  EXPECT_EQ(at(button.left, button.top), back) << "away: the caption's colour";
+  EXPECT_EQ(at(glyph.x, glyph.y), ink) << "away: the plain glyph";
+  draw(FALSE, TRUE);
+  EXPECT_EQ(at(glyph.x, glyph.y), inverted) << "an active caption inverts the glyph";
+  draw(TRUE, TRUE);
+  // Latched, the black glyph shows the tint; the rest stays the caption's colour.
+  EXPECT_EQ(at(glyph.x, glyph.y), CWKSkinXP::OffsetColor(back, 64, 64, 64)) << "latched on an active caption";
+  EXPECT_EQ(at(button.left, button.top), back);
+  draw(TRUE, FALSE);
+  EXPECT_EQ(at(glyph.x, glyph.y), CWKSkinXP::OffsetColor(back, -96, -96, -96)) << "latched on an inactive caption";
+
+  vx::user::InjectMouseMove(100 + glyph.x, 100 + glyph.y);
+  vx::user::PumpPendingMessages();
+  draw(FALSE, TRUE);
+  EXPECT_EQ(at(button.left, button.top), skin.GetHighlightBorderColor()) << "hot: the highlight border";
+  EXPECT_EQ(at(button.left + 1, button.top + 1), skin.GetHotItemColor());
+  EXPECT_EQ(at(glyph.x, glyph.y), ink) << "hot: the glyph as it is";
+  host.SetCapture();
+  draw(FALSE, FALSE);
+  EXPECT_EQ(at(button.left + 1, button.top + 1), skin.GetPressedItemColor());
+  EXPECT_EQ(at(glyph.x, glyph.y), inverted) << "pressed: the glyph inverted";
+  vx::frames::test::SaveArtefact(host.m_hWnd, "xp-caption-button-pressed.png");
+  ::ReleaseCapture();
+  host.DestroyWindow();
 }
 
 // A skinned control as far as the lookup is concerned: its own fallback and its destructor.

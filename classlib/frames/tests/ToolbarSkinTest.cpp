@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/tests/FiveButtonBar.h"
+#include "classlib/frames/tests/Goldens.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 
 #include "classlib/frames/skins/WKSkin.h"
@@ -234,18 +236,12 @@ TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
     ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "host",
                               WS_POPUP | WS_VISIBLE, 0, 0, 240, 40, nullptr, nullptr));
     CWKCoolToolBar bar;
-    ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
-    const UINT ids[] = {101, 102, 103, 104, 105};
-    ASSERT_TRUE(bar.SetButtons(ids, 5));
-    bar.SetDropDownArrow(TRUE);
-    bar.SetButtonStyle(3, TBBS_DROPDOWN);
-    bar.SendMessage(TB_SETSTATE, 101, MAKELPARAM(TBSTATE_ENABLED | TBSTATE_CHECKED, 0));
-    bar.SendMessage(TB_SETSTATE, 103, MAKELPARAM(0, 0));
-    bar.MoveWindow(0, 0, 240, 30);
-    bar.SendMessage(TB_SETHOTITEM, 1);
-    ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    vx::user::PumpPendingMessages();
+    ASSERT_TRUE(vx::frames::test::MakeFiveButtonBar(host, bar));
     SaveArtefact(host.m_hWnd, xp ? "cool-toolbar-xp.png" : "cool-toolbar-classic.png");
+    CRect window;
+    bar.GetWindowRect(&window);
+    EXPECT_EQ(vx::frames::test::CompareWithGolden(host.m_hWnd, window, xp ? "toolbar-xp.txt" : "toolbar-classic.txt"), "")
+        << (xp ? "XP" : "Classic");
     if (xp) {
       auto* skin = dynamic_cast<CWKSkinXP*>(static_cast<CWKSkinnedApp*>(app.get())->GetCurrentSkin());
       ASSERT_NE(skin, nullptr);
@@ -264,6 +260,64 @@ TEST(ToolbarLooks, TheFlatLookDrawsTheWholeBarByButtonState) {
     }
     host.DestroyWindow();
   }
+}
+
+// Combo boxes and edits on a bar in the flat look: plain, under the mouse, and dropped.
+TEST(ToolbarLooks, FlatComboAndEditFramesLightUpUnderTheMouseAndWhenDropped) {
+  vx::user::SetScreenSizeForTesting(800, 600);
+  InitCommonControls();
+  const INT idx[] = {COLOR_WINDOW, COLOR_3DFACE, COLOR_BTNTEXT, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT};
+  const COLORREF col[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(0, 0, 0), RGB(255, 255, 254), RGB(49, 106, 197)};
+  ASSERT_TRUE(SetSysColors(5, idx, col));
+  CWKSkinXP skin;
+  CWKToolbarSkinXP look(&skin);
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "host",
+                            WS_POPUP | WS_VISIBLE, 100, 100, 300, 160, nullptr, nullptr));
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 160, 120), &host, 1));
+  CEdit edit;
+  ASSERT_TRUE(edit.CreateEx(WS_EX_CLIENTEDGE, "Edit", nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 130, 160, 154), &host, 2));
+  vx::user::PumpPendingMessages();
+  auto at = [&](int x, int y) { return SurfacePixel(host.m_hWnd, x, y); };
+
+  const int fh = int(combo.SendMessage(CB_GETITEMHEIGHT, WPARAM(-1))) + 6;
+  const CRect part(3, 3, 150 - (fh - 2), fh - 3);
+  CRect button(2, 2, 147, fh - 2);
+  button.left = part.right + 2;
+  const CPoint centre = button.CenterPoint();
+  auto combo_at = [&](int x, int y) { return at(10 + x, 10 + y); };
+
+  vx::user::InjectMouseMove(0, 0);
+  look.DrawComboBox(&combo);
+  EXPECT_EQ(combo_at(0, 0), skin.GetBackgroundColor());
+  EXPECT_EQ(combo_at(part.left - 1, part.top + 2), RGB(255, 255, 255)) << "the edit part's edge";
+  EXPECT_EQ(combo_at(button.left, button.top + 3), RGB(255, 255, 255)) << "the button's frame";
+  EXPECT_EQ(combo_at(centre.x, centre.y + 1), RGB(0, 0, 0)) << "the arrow's tip";
+  EXPECT_EQ(combo_at(centre.x + 3, centre.y - 1), skin.GetBackgroundColor()) << "the arrow is 5 pixels wide";
+
+  vx::user::InjectMouseMove(100 + 10 + centre.x, 100 + 10 + centre.y);
+  look.DrawComboBox(&combo);
+  EXPECT_EQ(combo_at(button.left - 1, button.top + 3), skin.GetHighlightBorderColor()) << "hot";
+  EXPECT_EQ(combo_at(button.left + 2, button.top + 2), skin.GetHotItemColor());
+  EXPECT_EQ(combo_at(part.right, part.top + 2), skin.GetHighlightBorderColor()) << "the edit part framed too";
+
+  combo.ShowDropDown(TRUE);
+  look.DrawComboBox(&combo);
+  EXPECT_EQ(combo_at(button.left + 2, button.top + 2), skin.GetPressedItemColor()) << "dropped";
+  EXPECT_EQ(combo_at(centre.x, centre.y + 1), RGB(255, 255, 254)) << "the arrow in the highlight text colour";
+  SaveArtefact(host.m_hWnd, "xp-combo-dropped.png");
+  combo.ShowDropDown(FALSE);
+
+  auto edit_at = [&](int x, int y) { return at(10 + x, 130 + y); };
+  vx::user::InjectMouseMove(0, 0);
+  look.DrawEditFrame(&edit);
+  EXPECT_EQ(edit_at(0, 5), skin.GetBackgroundColor());
+  EXPECT_EQ(edit_at(1, 5), RGB(255, 255, 255));
+  vx::user::InjectMouseMove(100 + 50, 100 + 140);
+  look.DrawEditFrame(&edit);
+  EXPECT_EQ(edit_at(0, 5), skin.GetHighlightBorderColor()) << "hot edit";
+  host.DestroyWindow();
 }
 
 }  // namespace

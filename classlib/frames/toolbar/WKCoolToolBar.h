@@ -2,11 +2,12 @@
 // arrows, per-state colours, a bar icon, drag and drop forwarders and drawing through a skin.
 #pragma once
 
-#include "classlib/frames/skins/WKSkinnedApp.h"
-#include "classlib/frames/toolbar/WKSHBDropForwarders.h"
 #include <map>
+#include <utility>
 #include <vector>
 
+#include "classlib/frames/skins/WKSkinnedApp.h"
+#include "classlib/frames/toolbar/WKSHBDropForwarders.h"
 #include "platform/mfc/mfc.h"
 
 // A thin base that makes CreateEx overridable.
@@ -93,6 +94,16 @@ class CWKCoolToolBar : public CMFCToolBar {
   }
   virtual CWKSHBDropTarget* GetDropTarget() { return &m_dropTarget; }
 
+  // Redraws the bar: with bRecalcLayout the docking frame lays out again first; bFrameChanged
+  // has the non-client area computed and drawn again.
+  void RedrawToolBar(BOOL bRecalcLayout = TRUE, BOOL bFrameChanged = TRUE);
+  void RedrawButton(int nIndex);
+  void SetBarIcon(HICON hIcon);
+  HICON GetBarIcon() const { return m_hBarIcon; }
+  const CRect& GetBarIconRect() const { return m_rectBarIcon; }
+
+  virtual BOOL DeleteButton(int nIndex) { return BOOL(SendMessage(TB_DELETEBUTTON, WPARAM(nIndex))); }
+
   // ---- Customisation (who may change the bar, and how) ----
   BOOL IsCustomizable(BOOL bAdvanced) const;
   void SetCustomizable(BOOL bCustomizable, BOOL bAdvanced);
@@ -149,12 +160,29 @@ class CWKCoolToolBar : public CMFCToolBar {
 
  protected:
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
+  int WrapToolBar(TBBUTTON* pData, int nCount, int nWidth) override;
+  CSize CalcSize(TBBUTTON* pData, int nCount) override;
+  void CalcInsideRect(CRect& rect, BOOL bHorz) const override;
+  void DrawGripper(CDC* pDC, const CRect& rect) override;
+  virtual void DrawBarIcon(CDC* pDC, const CRect& rect);
+  // Room a derived bar keeps round its buttons (amounts per side); nHorz is 2 for a horizontal bar.
+  virtual void GetExtraMargins(CRect& rectMargins, int nHorz) const { (void)rectMargins, (void)nHorz; }
+  virtual void DrawNonClientExtra(CDC* pDC, const CRect& rect) { (void)pDC, (void)rect; }
+  virtual void OnFloatingStateChanged(int nFloating);
+  virtual void OnAlignmentChanged(DWORD dwAlignment);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   CWKSHBDropSource m_dropSource;
   CWKSHBDropTarget m_dropTarget;
   CWKToolbarSkin* m_pOwnSkin = nullptr;
+  CRect m_rectBarIcon{0, 0, 0, 0};
+  int m_nFloatingState = 3;    // not known yet
+  DWORD m_dwAlignment = DWORD(-1);
+  BOOL m_bRecalcLayout = FALSE;  // the docking frame lays out at the bar's request
+  UINT m_nDeferred = 0;          // kDeferRedraw | kDeferPlace, done at idle time
+  enum { kDeferRedraw = 1, kDeferPlace = 2 };
+
 
   // Customisation state.
   int m_nCustomizedButton = -1;
@@ -175,6 +203,11 @@ class CWKCoolToolBar : public CMFCToolBar {
   void RedrawWithLayout();
 
  private:
+  int LayoutWidth(const TBBUTTON& b, int index) const;
+  void PaintNonClient();
+  BOOL IsHorizontalNow() const { return (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING); }
+  // Lays custom buttons not shown in this mode out as their plain stand-ins; undone by the caller.
+  std::vector<std::pair<int, TBBUTTON>> SubstituteHiddenCustomButtons(DWORD dwMode);
   void AfterInsert(int nIndex);
   void AfterDelete(int nIndex);
   void AfterMove(int nFrom, int nTo);

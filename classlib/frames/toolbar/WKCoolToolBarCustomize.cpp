@@ -58,15 +58,7 @@ BOOL CWKCoolToolBar::NotifyOwner(DWORD dwCommand, DWORD dwParam) {
   return target->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notify)) != 0;
 }
 
-void CWKCoolToolBar::RedrawWithLayout() {
-  if (!m_hWnd) return;
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-  if (CFrameWnd* frame = GetParentFrame()) frame->RecalcLayout();
-  // The hosted windows follow their places.
-  PlaceCustomButtons();
-}
+void CWKCoolToolBar::RedrawWithLayout() { RedrawToolBar(TRUE, TRUE); }
 
 int CWKCoolToolBar::SelectCustomizedButton(int nIndex) {
   const int old = m_nCustomizedButton;

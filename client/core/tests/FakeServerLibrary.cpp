@@ -82,6 +82,7 @@ intptr_t FakeServerLibrary::Handle(const char* name, const intptr_t* args, int c
     if (IsTextArgument(call.name, i)) call.texts.emplace_back(args[i] ? reinterpret_cast<const char*>(args[i]) : "");
   calls_.push_back(call);
   const std::string n = name;
+  if (onCall) onCall(calls_.back());
   if (auto it = answers.find(n); it != answers.end()) return it->second;
   if (n == "_FaxRegisterApp@8") return 0x4711;
   if (n == "_FaxLogFind@12") {

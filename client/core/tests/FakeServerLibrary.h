@@ -39,6 +39,8 @@ class FakeServerLibrary {
   // Answers for calls the log does not decide; an update answers FALSE while refuseUpdates holds.
   bool refuseUpdates = false;
   std::map<std::string, intptr_t> answers;
+  // Runs inside every call once it is recorded (a test sends the server's events there).
+  std::function<void(const FakeCall&)> onCall;
   // Runs inside an update before it is stored (a test changes the stored record there).
   std::function<void()> beforeFind;
   // Global blocks handed out and not yet freed.

@@ -60,6 +60,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{16, 5, 0, 0, false, 32962, 5}, StatusCase{16, 18, 0, 0, false, 32784, 5},
                       StatusCase{16, 1, 0, 0, false, 32784, 5}));
 
+// The list columns' date and duration: a completed or received job shows its transmission time,
+// any other job the not-applicable text; its date is the sent time for those two states.
+TEST_F(RecordFixture, DateAndDurationFollowTheState) {
+  struct Case {
+    int log;
+    int32_t seconds;
+    const char* duration;
+  } cases[] = {{4, 185, "3:5 (mm:ss)"}, {16, 60, "1:0 (mm:ss)"}, {16, 0, "0:0 (mm:ss)"},
+               {1, 185, "--"}, {2, 185, "--"}, {8, 185, "--"}};
+  for (const Case& c : cases) {
+    shared::FaxSendRecord r = MakeJob({.log = c.log});
+    r.Set(fsr::kDuration, c.seconds);
+    r.SetTime(fsr::kSendTime, shared::FaxTime{2005, 7, 12, 8, 0, 0});
+    r.SetTime(fsr::kSentTime, shared::FaxTime{2005, 7, 13, 14, 5, 9});
+    HeldRecord held(r);
+    EXPECT_EQ(FormatFaxDuration(held.get()), CString(c.duration)) << c.log;
+    const bool done = c.log == 4 || c.log == 16;
+    EXPECT_EQ(FormatFaxRecordDateTime(held.get()), CString(done ? "Wed 7/13/2005 2:05 PM" : "Tue 7/12/2005 8:00 AM"))
+        << c.log;
+  }
+  EXPECT_EQ(FormatFaxRecordDateTime(nullptr), CString());
+  EXPECT_EQ(FormatFaxDuration(nullptr), CString("--"));
+}
+
 // --- deletion -------------------------------------------------------------------------------------
 
 class Deletion : public RecordFixture {

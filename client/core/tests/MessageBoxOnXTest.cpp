@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/VendrixMessageBox.h"
-#include "client/core/tests/ClientFixture.h"
-#include "tools/xtest/test_display.h"
-#include "tools/xtest/x_matches_surface.h"
-#include "tools/xtest/xvfb.h"
+#include "client/core/tests/ClientOnX.h"
 
 namespace vx::client::testing {
 namespace {
@@ -18,19 +15,7 @@ struct XCase {
   int closeWith;  // the button that ends the box
 };
 
-class MessageBoxOnX : public ClientFixture, public ::testing::WithParamInterface<XCase> {
- protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+using MessageBoxOnX = ClientOnX<XCase>;
 
 TEST_P(MessageBoxOnX, ShowsAsItRendersHeadless) {
   const XCase& c = GetParam();

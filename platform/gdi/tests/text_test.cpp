@@ -273,6 +273,18 @@ TEST(Text, RotatedTextRunsUpwardAndSymbolGlyphsDraw) {
   EXPECT_GT(width_at(r.top), width_at(r.bottom - 1));
   SelectObject(p.dc, old);
   DeleteObject(m);
+  // Small arrows keep their tip: each row two pixels narrower, down to one or two pixels.
+  for (int size : {-11, -13, -16, -20}) {
+    PatBlt(p.dc, 0, 0, 100, 200, WHITENESS);
+    HFONT w = Font("Webdings", size);
+    old = SelectObject(p.dc, w);
+    TextOut(p.dc, 10, 10, "6", 1);
+    r = p.InkBox();
+    for (int y = r.top + 1; y < r.bottom; ++y) EXPECT_EQ(width_at(y - 1) - width_at(y), 2) << size << " row " << y;
+    EXPECT_LE(width_at(r.bottom - 1), 2) << size;
+    SelectObject(p.dc, old);
+    DeleteObject(w);
+  }
 }
 
 // Scripts that need shaping: marks sit on their base letter, Arabic letters join.

@@ -181,6 +181,18 @@ TEST(ControlBars, FloatingFramesMoveOrSizeByTheirBars) {
   EXPECT_EQ(sizing->SendMessage(WM_NCHITTEST, 0, MAKELPARAM((r.left + r.right) / 2 - 10, r.top + 8)), HTCAPTION);
 }
 
+TEST(ControlBars, ABarOutlivingItsFloatingFrameForgetsIt) {
+  BarFrame f;
+  f.b->m_bAutoDelete = FALSE;
+  f.frame->FloatControlBar(f.b, CPoint(300, 300));
+  CWnd* floating = f.b->GetParentFrame();
+  ASSERT_NE(floating, f.frame);
+  floating->DestroyWindow();  // takes the bar's window with it, not the bar object
+  EXPECT_EQ(f.b->m_pDockBar, nullptr);
+  delete f.b;  // must not reach into the gone frame's dock bar
+  f.b = nullptr;
+}
+
 TEST(ControlBars, IdleTimeUpdatesDockedAndFloatingBars) {
   CWinApp app("Idle");
   BarFrame f;

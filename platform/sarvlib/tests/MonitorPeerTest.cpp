@@ -9,6 +9,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/sarvlib/MonitorPeer.h"
+#include "platform/sarvlib/tests/FakeMonitor.h"
 #include "platform/sarvlib/tests/LibraryOnServer.h"
 #include "shared/ChannelEndpoint.h"
 #include "shared/MonitorMessages.h"
@@ -17,54 +18,6 @@ namespace vx::sarvlib::testing {
 namespace {
 
 namespace monitor = shared::monitor;
-
-// One monitor conversation on its own thread: the messages it writes, in the pieces it writes
-// them, and the answer it read (when it waited for one).
-class FakeMonitor {
- public:
-  FakeMonitor(std::vector<std::vector<uint8_t>> pieces, bool wait_for_answer)
-      : thread_([this, pieces, wait_for_answer] { Run(pieces, wait_for_answer); }) {}
-  ~FakeMonitor() { Join(); }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  bool connected() const { return connected_; }
-  const std::string& answer() const { return answer_; }
-  bool done() const { return done_; }
-
- private:
-  void Run(const std::vector<std::vector<uint8_t>>& pieces, bool wait_for_answer) {
-    shared::ChannelEndpoint stream(GetModuleHandleA(nullptr), std::string(monitor::kOwnWindowClass),
-                                   std::string(monitor::kOwnWindowTitle), true);
-    connected_ = stream.Connect(monitor::kClientAddress) != 0;
-    if (connected_) {
-      for (const auto& piece : pieces) stream.Write(piece.data(), int32_t(piece.size()));
-      const uint64_t deadline = kernel::NowMonotonicMs() + 5000;
-      while (wait_for_answer && kernel::NowMonotonicMs() < deadline) {
-        vx::user::PumpPendingMessages();
-        int32_t n = stream.Read(nullptr, 0);
-        if (n > 0) {
-          std::string bytes(size_t(n), '\0');
-          stream.Read(bytes.data(), n);
-          answer_ = bytes;
-          break;
-        }
-        Sleep(5);
-      }
-      stream.Disconnect();
-    }
-    done_ = true;
-  }
-
-  std::atomic<bool> connected_{false};
-  std::atomic<bool> done_{false};
-  std::string answer_;
-  std::thread thread_;
-};
-
-std::vector<uint8_t> Header(uint32_t type, size_t body) {
-  return monitor::EncodeHeader({monitor::kMonitorMagic, uint32_t(monitor::kMonitorHeaderSize + body), type});
-}
 
 TEST(MonitorAnswer, APathTooLongForTheJobRecordIsNeverSent) {
   char buffer[MAX_PATH + 1] = {};
@@ -101,7 +54,7 @@ TEST_F(MonitorPeerTest, AFileNameRequestIsAnsweredFromTheDrainWithWhatTheWindowW
     auto body = monitor::FileNameRequestBody();
     // The header, then the body split once more: the peer gathers the bytes.
     std::vector<uint8_t> head(body.begin(), body.begin() + 3), tail(body.begin() + 3, body.end());
-    FakeMonitor fake({Header(monitor::kFileNameRequest, body.size()), head, tail}, true);
+    FakeMonitor fake({MonitorHeader(monitor::kFileNameRequest, body.size()), head, tail}, true);
     ASSERT_TRUE(events_.PumpUntil([&] { return fake.done(); })) << c.name;
     fake.Join();
     EXPECT_TRUE(fake.connected());
@@ -116,7 +69,7 @@ TEST_F(MonitorPeerTest, AFileNameRequestIsAnsweredFromTheDrainWithWhatTheWindowW
 TEST_F(MonitorPeerTest, AJobDoneNoticeReachesTheWindowWithItsRecord) {
   std::vector<uint8_t> record;
   ASSERT_TRUE(monitor::EncodeJobDoneRecord({3, "/fax/Corvane0002.tif", 0}, record));
-  FakeMonitor fake({Header(monitor::kJobDone, record.size()), record}, false);
+  FakeMonitor fake({MonitorHeader(monitor::kJobDone, record.size()), record}, false);
   ASSERT_TRUE(events_.PumpUntil([&] { return fake.done() && !events_.got().empty(); }));
   ASSERT_EQ(events_.got().size(), 1u);
   EXPECT_EQ(events_.got()[0].operation, 1u);
@@ -133,7 +86,7 @@ TEST_F(MonitorPeerTest, ABrokenMessageIsDroppedAndTheNextConnectionIsHeard) {
 
   std::vector<uint8_t> record;
   ASSERT_TRUE(monitor::EncodeJobDoneRecord({1, "/fax/p.tif", 4}, record));
-  FakeMonitor good({Header(monitor::kJobDone, record.size()), record}, false);
+  FakeMonitor good({MonitorHeader(monitor::kJobDone, record.size()), record}, false);
   ASSERT_TRUE(events_.PumpUntil([&] { return good.done() && !events_.got().empty(); }));
   EXPECT_EQ(events_.got()[0].data, record);
 }

@@ -327,6 +327,25 @@ TEST_F(ControlTest, MultiLineEditLines) {
   EXPECT_EQ(SendMessageA(e, EM_GETSEL, 0, 0), MAKELONG(7, 18));
 }
 
+TEST_F(ControlTest, EditFormattingRectangleDefaultsToTheMarginsAndCanBeSet) {
+  HWND e = Make("Edit", WS_BORDER, 57, "text", 120, 30);
+  RECT r = {};
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  RECT client;
+  GetClientRect(e, &client);
+  EXPECT_EQ(r.left, 2);  // the margins the text is painted within
+  EXPECT_EQ(r.top, 1);
+  EXPECT_EQ(r.right, client.right - 2);
+  EXPECT_EQ(r.bottom, client.bottom - 1);
+  RECT set = {10, 4, 60, 20};
+  SendMessageA(e, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&set));
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_TRUE(EqualRect(&r, &set));
+  SendMessageA(e, EM_SETRECT, 0, 0);
+  SendMessageA(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.left, 2) << "a null rectangle restores the default";
+}
+
 TEST_F(ControlTest, ListBoxContentsAndSearch) {
   HWND l = Make("ListBox", LBS_SORT | LBS_NOTIFY, 60);
   for (const char* s : {"Bern", "amsterdam", "Cairo", "Athens"}) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -486,6 +505,44 @@ TEST_F(ControlTest, OwnerDrawnComboBoxDrawsInItsOwnName) {
   UpdateWindow(cb);
   EXPECT_TRUE(Heard("draw " + std::to_string(ODT_COMBOBOX) + " 73 0"));
   EXPECT_EQ(SendMessageA(cb, CB_GETITEMDATA, 0, 0), 5);
+}
+
+TEST_F(ControlTest, ListBoxScrollBarFollowsItsItems) {
+  HWND l = Make("ListBox", WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 65);
+  auto info = [&] {
+    SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(l, SB_VERT, &si);
+    return si;
+  };
+  for (int i = 0; i < 40; ++i) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+  EXPECT_EQ(info().nMax, 39) << "adding items, without selecting one";
+  EXPECT_GT(info().nPage, 0u);
+  SendMessageA(l, LB_SETTOPINDEX, 10, 0);
+  EXPECT_EQ(info().nPos, 10);
+  SendMessageA(l, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(info().nMax, 38);
+  SendMessageA(l, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(info().nMax, 0);
+  EXPECT_EQ(info().nPos, 0);
+}
+
+TEST_F(ControlTest, ComboBoxSelectionFieldHeightAndScrollStyles) {
+  // WS_VSCROLL asks for the list's scroll bar: the field keeps the whole width.
+  HWND cb = Make("ComboBox", CBS_DROPDOWN | WS_VSCROLL, 74);
+  RECT client;
+  GetClientRect(cb, &client);
+  EXPECT_EQ(client.right, 150);
+  // Item -1 is the selection field: the edit inside it follows a new height.
+  const LRESULT field = SendMessageA(cb, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+  EXPECT_GT(field, 0);
+  EXPECT_EQ(SendMessageA(cb, CB_SETITEMHEIGHT, WPARAM(-1), 30), CB_OKAY);
+  EXPECT_EQ(SendMessageA(cb, CB_GETITEMHEIGHT, WPARAM(-1), 0), 30);
+  RECT edit, list;
+  GetWindowRect(GetDlgItem(cb, VX_COMBO_EDIT_ID), &edit);
+  GetWindowRect(GetDlgItem(cb, VX_COMBO_LIST_ID), &list);
+  EXPECT_EQ(edit.bottom - edit.top, 30 + 2) << "the field's edges and space lie round the edit";
+  EXPECT_EQ(list.top - edit.top, 30 + 6 - 2) << "the list starts below the field";
+  EXPECT_EQ(SendMessageA(cb, CB_SETITEMHEIGHT, WPARAM(-1), 0), CB_ERR);
 }
 
 TEST_F(ControlTest, ScrollInfoRanges) {

@@ -1,8 +1,10 @@
-#include "server/DateTexts.h"
+#include "faxservices/DateTexts.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "shared/ByteOrder.h"
 
 namespace vx::server {
 namespace {
@@ -107,10 +109,18 @@ std::string FormatSecondsMinSec(unsigned seconds, LCID locale) {
   return std::to_string(seconds / 60) + LocaleText(locale, LOCALE_STIME) + std::to_string(seconds % 60);
 }
 
-SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record) {
-  uint16_t state = record.Get(shared::fsr::kLog);
-  shared::FaxTime sent = record.GetTime(shared::fsr::kSentTime);
-  shared::FaxTime send = record.GetTime(shared::fsr::kSendTime);
+SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record) { return GetFaxRecordDate(record.Data()); }
+
+SYSTEMTIME GetFaxRecordDate(const uint8_t* fixedPart) {
+  auto timeAt = [fixedPart](shared::TimeField field) {
+    const uint8_t* p = fixedPart + field.offset;
+    return shared::FaxTime{shared::LoadLE<int16_t>(p), shared::LoadLE<int16_t>(p + 2), shared::LoadLE<int16_t>(p + 4),
+                           shared::LoadLE<int16_t>(p + 6), shared::LoadLE<int16_t>(p + 8),
+                           shared::LoadLE<int16_t>(p + 10)};
+  };
+  uint16_t state = shared::LoadLE<uint16_t>(fixedPart + shared::fsr::kLog.offset);
+  shared::FaxTime sent = timeAt(shared::fsr::kSentTime);
+  shared::FaxTime send = timeAt(shared::fsr::kSendTime);
   bool done = state == 4 || state == 16;
   const shared::FaxTime& first = done ? sent : send;
   const shared::FaxTime& second = done ? send : sent;
@@ -131,6 +141,28 @@ bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSend
 
 bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b) {
   return !CompareFaxRecordDates(a, b);
+}
+
+namespace {
+SYSTEMTIME AsSystemTime(const COleDateTime& date) {
+  SYSTEMTIME t{};
+  date.GetAsSystemTime(t);
+  return t;
+}
+}  // namespace
+
+COleDateTime GetFaxRecordDate(LPCVOID record) {
+  return COleDateTime(GetFaxRecordDate(static_cast<const uint8_t*>(record)));
+}
+
+CString FormatNumericDate(const COleDateTime& date) { return FormatNumericDate(AsSystemTime(date)).c_str(); }
+
+CString FormatLocaleDateTime(const COleDateTime& date) {
+  return FormatLocaleDateTime(AsSystemTime(date), CurrentDateLocale()).c_str();
+}
+
+CString FormatSecondsMinSec(long seconds) {
+  return (FormatSecondsMinSec(unsigned(seconds < 0 ? 0 : seconds), CurrentDateLocale()) + " (mm:ss)").c_str();
 }
 
 }  // namespace vx::server

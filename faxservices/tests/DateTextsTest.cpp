@@ -1,4 +1,4 @@
-#include "server/DateTexts.h"
+#include "faxservices/DateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,21 @@ TEST(DateTexts, RecordDateOrderFollowsTheJobState) {
   EXPECT_TRUE(IsFaxRecordNotEarlier(later, r));
   EXPECT_TRUE(IsFaxRecordNotEarlier(r, r));
   kernel::SetClockForTesting(nullptr);
+}
+
+// The client's faces: its date values, a record block it holds, and the duration with its unit.
+TEST(DateTexts, ClientFacesGiveTheSameTexts) {
+  const COleDateTime when(2005, 7, 12, 14, 5, 9);
+  EXPECT_EQ(FormatNumericDate(when), CString(" 7/12/2005"));
+  EXPECT_EQ(FormatLocaleDateTime(when), CString("Tue 7/12/2005 2:05 PM"));
+  EXPECT_EQ(FormatSecondsMinSec(185L), CString("3:5 (mm:ss)"));
+  EXPECT_EQ(FormatSecondsMinSec(-4L), CString("0:0 (mm:ss)"));
+
+  shared::FaxSendRecord r;
+  r.Set(shared::fsr::kLog, uint16_t(16));
+  r.SetTime(shared::fsr::kSentTime, shared::FaxTime{2005, 7, 13, 9, 30, 5});
+  const COleDateTime date = GetFaxRecordDate(static_cast<LPCVOID>(r.Data()));
+  EXPECT_EQ(date, COleDateTime(2005, 7, 13, 9, 30, 5));
 }
 
 }  // namespace

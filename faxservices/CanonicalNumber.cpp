@@ -9,7 +9,7 @@
 // its area has the current country (not country 0).
 #include <string>
 
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 
 namespace vx::server {
 namespace {

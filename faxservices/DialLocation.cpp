@@ -1,11 +1,12 @@
-#include "server/DialLocation.h"
+#include "faxservices/DialLocation.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "faxservices/TapiBuffer.h"
 #include "platform/kernel/kernel.h"
-#include "server/Tapi.h"
+#include "platform/tapi/tapi.h"
 
 namespace vx::server {
 namespace {
@@ -27,7 +28,7 @@ DialLocationList::DialLocationList() { LoadTranslateCaps(); }
 void DialLocationList::LoadTranslateCaps() {
   locations_.clear();
   current_id_ = 0;
-  auto* caps = static_cast<LINETRANSLATECAPS*>(CTapi::CheckAndReAllocBuffer(nullptr, kFirstBlockSize));
+  auto* caps = static_cast<LINETRANSLATECAPS*>(CheckAndReAllocBuffer(nullptr, kFirstBlockSize));
   // Many locations need more than the first block: grow it to what the call asked for and ask
   // again (a few times, in case the client adds locations meanwhile).
   for (int round = 0; caps; ++round) {
@@ -36,7 +37,7 @@ void DialLocationList::LoadTranslateCaps() {
       caps->dwNumLocations = 0;  // still too small: what it holds is only the needed size
       break;
     }
-    caps = static_cast<LINETRANSLATECAPS*>(CTapi::CheckAndReAllocBuffer(caps, caps->dwNeededSize));
+    caps = static_cast<LINETRANSLATECAPS*>(CheckAndReAllocBuffer(caps, caps->dwNeededSize));
   }
   if (!caps) return;
   const auto* block = reinterpret_cast<const uint8_t*>(caps);

@@ -1,4 +1,5 @@
 // Date and time texts the user sees: in the banner line, on cover pages and in the client's lists.
+// The server and the client link this one copy, so both show a job's date alike.
 //
 // Pictures, separators and day names come through GetLocaleInfo, GetDateFormat and GetTimeFormat,
 // which answer from the kernel's language tables; LOCALE_USER_DEFAULT takes its language from
@@ -10,6 +11,8 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/locale.h"
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/oledatetime.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::server {
@@ -48,9 +51,18 @@ std::string FormatSecondsMinSec(unsigned seconds, LCID locale);
 // The date a job shows: sent or received jobs (states 4 and 16) try the sent time first and the
 // send time second, every other job the other way round; the first valid one wins, else now.
 SYSTEMTIME GetFaxRecordDate(const shared::FaxSendRecord& record);
+// The same rule on a record block's fixed part (a record the client holds, packed or not).
+SYSTEMTIME GetFaxRecordDate(const uint8_t* fixedPart);
 // True when a's date is earlier than b's.
 bool CompareFaxRecordDates(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
 // Its negation: a's date is b's or later (the order a queue keeps when it walks forward).
 bool IsFaxRecordNotEarlier(const shared::FaxSendRecord& a, const shared::FaxSendRecord& b);
+
+// The client's faces of these texts, on its date values and in the user's locale.
+COleDateTime GetFaxRecordDate(LPCVOID record);
+CString FormatNumericDate(const COleDateTime& date);
+CString FormatLocaleDateTime(const COleDateTime& date);
+// "%d%s%d (mm:ss)": minutes, the time separator, seconds (a negative count shows as 0).
+CString FormatSecondsMinSec(long seconds);
 
 }  // namespace vx::server

@@ -1,0 +1,89 @@
+// The print road with no client running: the port monitor starts faxdesk as the printing user with
+// the command word "InvokeAppFromPrnMon" and waits for its idle event. faxdesk sets the event on
+// its way out, whether its first run is declined or another copy already runs, so the monitor's
+// wait ends long before its limit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/controls/WKInstanceManager.h"
+#include "client/core/EventSounds.h"
+#include "platform/kernel/text.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/monitor_host.h"
+#include "portmonitor/FaxClientLink.h"
+#include "portmonitor/tests/MonitorFixture.h"
+#include "portmonitor/tests/StreamFixtures.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kStartLimitMs = 60000;
+
+// One mono letter page.
+peltrane::testing::Stream OnePage() {
+  peltrane::testing::Stream s;
+  s.Token("STDOC");
+  s.Token("LTP").Token("PORT").Block(std::vector<uint8_t>(216, 0)).Token("ENDPG");
+  s.Token("ENDJB");
+  return s;
+}
+
+class PrintRoad : public peltrane::testing::MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    waits_.start_ms = kStartLimitMs;
+    waits_.foreground_ms = 2000;
+    waits_.answer_ms = 1500;
+    waits_.poll_ms = 10;
+    peltrane::SetClientWaitsForTesting(&waits_);
+    AddPort(u"FAX1");
+    std::vector<BYTE> out(4);
+    HANDLE xcv = OpenXcv(u"FAX1", SERVER_ALL_ACCESS);
+    ASSERT_EQ(Xcv(xcv, u"SetPortApplication", peltrane::testing::WideBytes(kernel::Utf8ToUtf16(FAXDESK)), 4).code, 0u);
+    table->pfnXcvClosePort(xcv);
+    ASSERT_TRUE(host_.Attach(table, monitor));
+  }
+  void TearDown() override { peltrane::SetClientWaitsForTesting(nullptr); }
+
+  // Prints one page; how long the monitor took.
+  long PrintMs() {
+    const auto begin = Clock::now();
+    const peltrane::testing::Stream s = OnePage();
+    host_.PrintJob(u"FAX1", u"VendrixFax", 11, std::vector<BYTE>(s.data(), s.data() + s.size()), 1000);
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+  }
+  // faxdesk ran as this user: its start wrote the user's sound scheme.
+  static bool ClientRan() {
+    HKEY key = nullptr;
+    const bool found = RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kSoundSchemeKey) + "Ring\\.Current").c_str(), 0,
+                                     KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    return found;
+  }
+
+  peltrane::ClientWaits waits_;
+  vx::spooler::MonitorHost host_;
+};
+
+TEST_F(PrintRoad, ADeclinedFirstRunReleasesTheMonitorsWait) {
+  const long ms = PrintMs();
+  EXPECT_TRUE(ClientRan());
+  EXPECT_LT(ms, long(kStartLimitMs) / 2) << "the monitor waited for its limit, not for the client";
+}
+
+TEST_F(PrintRoad, ARefusedSecondCopyStillReleasesTheMonitorsWait) {
+  CWKInstanceManager running("Halvyn");
+  const long ms = PrintMs();
+  EXPECT_TRUE(ClientRan());
+  EXPECT_LT(ms, long(kStartLimitMs) / 2) << "the monitor waited for its limit, not for the client";
+}
+
+}  // namespace
+}  // namespace vx::client::testing

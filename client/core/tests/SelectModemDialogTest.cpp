@@ -1,0 +1,255 @@
+// The modem choice against the recording stand-in of the server's library: device events through
+// the event window as the server sends them, modems on pseudo-terminals answering "ati3".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "client/core/EventHandler.h"
+#include "client/core/SelectModemDialog.h"
+#include "client/core/ServerLink.h"
+#include "client/core/VendrixMessageBox.h"
+#include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/FakeServerLibrary.h"
+#include "client/core/tests/PtyModem.h"
+#include "platform/gdi/window_surface.h"
+#include "shared/DeviceRecord.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+namespace {
+
+using shared::DeviceRecord;
+
+class ModemChoice : public ClientFixture {
+ protected:
+  void SetUp() override {
+    // No port of the machine takes part: COM1 to COM21 lead nowhere unless a test maps one.
+    for (int port = 1; port <= 21; ++port) MapComPort(port, "/nonexistent/com" + std::to_string(port));
+    ASSERT_TRUE(events_.Create());
+    SetEventHandler(&events_);
+    ASSERT_TRUE(LoadFaxServerLibrary("Corvane", events_.GetSafeHwnd()));
+    fake_.answers["_FaxEnumDevices@4"] = 1;
+    fake_.answers["_FaxAddDevice@8"] = 1;
+    fake_.answers["_FaxConfigureDevice@8"] = 1;
+  }
+  void TearDown() override {
+    UnloadFaxServerLibrary();
+    SetEventHandler(nullptr);
+    events_.DestroyWindow();
+  }
+  // A device the server reports, as event 6.
+  void Device(int port, uint16_t flags) {
+    DeviceRecord r;
+    r.SetPort(port);
+    r.SetQueue(int16_t(port));
+    r.SetFlags(flags);
+    r.SetResetText("ATZ");
+    events_.SendMessage(WM_FAXSERVER_NOTIFY, 6, reinterpret_cast<LPARAM>(r.Data()));
+  }
+  void EndOfList() { events_.SendMessage(WM_FAXSERVER_NOTIFY, 8, 0); }
+  std::vector<const FakeCall*> CallsOf(const std::string& name) {
+    std::vector<const FakeCall*> out;
+    for (const FakeCall& c : fake_.Calls())
+      if (c.name == name) out.push_back(&c);
+    return out;
+  }
+  // The texts of the message boxes shown (the fixture notes every modal dialog).
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const ShownMessage& m : shown_)
+      if (!m.text.empty()) out.push_back(m.text);
+    return out;
+  }
+  static DeviceRecord Configured(const FakeCall& call) {
+    DeviceRecord r;
+    DeviceRecord::FromBytes(reinterpret_cast<const uint8_t*>(call.args[1]), DeviceRecord::Size(), &r);
+    return r;
+  }
+
+  EventHandler events_;
+  FakeServerLibrary fake_;
+};
+
+constexpr uint16_t kEnabled = shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled;
+
+// Device records handed to the library are read while the call runs.
+TEST_F(ModemChoice, OneModemWithoutAlwaysShowClosesItselfWithOk) {
+  PtyModem modem(2, "Vendrix V.34 Fax");
+  std::vector<DeviceRecord> configured;
+  fake_.onCall = [&](const FakeCall& c) {
+    if (c.name == "_FaxConfigureDevice@8") configured.push_back(Configured(c));
+  };
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [&](HWND) {
+    Device(2, kEnabled);
+    EndOfList();
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+  EXPECT_EQ(fake_.Count("_FaxRemoveDevice@8"), 0);
+  ASSERT_FALSE(configured.empty());
+  // Detected: the port made idle for the choice, then the chosen device with the client's string.
+  EXPECT_EQ(configured.back().Port(), 2);
+  EXPECT_EQ(configured.back().InitText(), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_EQ(configured.back().Flags() & kEnabled, kEnabled);
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
+  EXPECT_EQ(app_.GetProfileString("Modem", "Name", ""), "Vendrix V.34 Fax (COM2)");
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ModemChoice, TwoModemsAreListedAndOkRemovesTheOther) {
+  PtyModem first(2, "Class 1 Fax Modem");
+  PtyModem second(5, "USB Data/Fax Modem");
+  std::vector<DeviceRecord> configured;
+  fake_.onCall = [&](const FakeCall& c) {
+    if (c.name == "_FaxConfigureDevice@8") configured.push_back(Configured(c));
+  };
+  app_.WriteProfileInt("Modem", "Speaker", 32799);  // always on: M2
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  onModal = [&](HWND dlg) {
+    Device(2, kEnabled);
+    Device(5, kEnabled);
+    EndOfList();
+    HWND list = GetDlgItem(dlg, kModemList);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+    char row[128] = {};
+    SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(row));
+    EXPECT_STREQ(row, "USB Data/Fax Modem (COM5)");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  const auto removed = CallsOf("_FaxRemoveDevice@8");
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0]->args[1], 2);
+  ASSERT_FALSE(configured.empty());
+  EXPECT_EQ(configured.back().Port(), 5);
+  EXPECT_EQ(configured.back().InitText(), "AT&FE0V1&C1&D2S0=0M2");
+  EXPECT_EQ(dialog.GetSelectedModemName(), "USB Data/Fax Modem");
+}
+
+// A port busy receiving counts as busy; while one is busy no device is changed at all, however
+// the ports came in.
+TEST_F(ModemChoice, ABusyPortLeavesEveryDeviceAsItWas) {
+  for (uint16_t busy : {shared::kDeviceBusyReceiving, shared::kDeviceBusySending}) {
+    SelectModemDialog dialog;
+    dialog.Subscribe();
+    fake_.onCall = [&](const FakeCall& c) {
+      if (c.name != "_FaxEnumDevices@4") return;
+      Device(1, kEnabled);
+      Device(2, uint16_t(kEnabled | busy));
+      Device(3, kEnabled);
+    };
+    EXPECT_TRUE(dialog.IsModemInUse()) << busy;
+    EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0) << busy;
+  }
+  // With none busy every enabled port is made idle for the choice.
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  fake_.onCall = [&](const FakeCall& c) {
+    if (c.name != "_FaxEnumDevices@4") return;
+    Device(1, kEnabled);
+    Device(3, kEnabled);
+  };
+  EXPECT_FALSE(dialog.IsModemInUse());
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 2);
+}
+
+TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {
+  PtyModem silent(4, "");
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [&](HWND) {
+    Device(4, kEnabled);
+    EndOfList();
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(fake_.Count("_FaxRemoveDevice@8"), 0);
+  ASSERT_EQ(dialog.GetDeviceCount(), 1);
+  EXPECT_EQ(dialog.GetSelectedModemName(), LoadResourceString(32942));
+}
+
+// On a first run without any device, a port another program holds is reported once; the list
+// ends empty and the dialog closes with OK without choosing anything.
+TEST_F(ModemChoice, APortHeldByAnotherProgramIsReportedOnce) {
+  char path[256] = {};
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
+  MapComPort(3, path);
+  HANDLE held = CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SelectModemDialog::TestComPort(3), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SelectModemDialog::TestComPort(6), DWORD(ERROR_FILE_NOT_FOUND));
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  onModal = [&](HWND dlg) {
+    if (GetDlgItem(dlg, kModemPortText)) EndOfList();
+    return IDOK;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(dialog.HasWarnedUser());
+  EXPECT_EQ(Messages(), std::vector<std::string>{LoadResourceString(57364).GetString()});
+  EXPECT_EQ(dialog.GetDeviceCount(), 0);
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0) << "an empty list ends without OK's work";
+  CloseHandle(held);
+  close(master);
+  close(slave);
+}
+
+// A dialog gone takes its subscription with it: later events reach no freed object.
+TEST_F(ModemChoice, EventsAfterTheDialogIsGoneReachNothing) {
+  {
+    auto dialog = std::make_unique<SelectModemDialog>();
+    dialog->Subscribe();
+    Device(1, kEnabled);
+  }
+  events_.SendMessage(WM_FAXSERVER_NOTIFY, 7, 0);
+  Device(1, kEnabled);
+  EndOfList();
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
+}
+
+// The three looks of the dialog, as the developer dialog shows them.
+TEST_F(ModemChoice, PicturesOfTheThreeLooks) {
+  struct Look {
+    int testCase;
+    const char* file;
+    bool listVisible;
+  } looks[] = {{kModemTestDetecting, "dlg130_detecting_headless.png", false},
+               {kModemTestList, "dlg130_list_headless.png", true},
+               {kModemTestEmpty, "dlg130_empty_headless.png", true}};
+  for (const Look& look : looks) {
+    SelectModemDialog dialog;
+    dialog.SetTestMode(true);
+    dialog.SetTestCase(look.testCase);
+    onModal = [&](HWND dlg) {
+      vx::user::PumpPendingMessages();
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(dlg, kModemList)) != FALSE, look.listVisible) << look.file;
+      if (look.testCase == kModemTestList) EXPECT_EQ(SendDlgItemMessageA(dlg, kModemList, LB_GETCOUNT, 0, 0), 2);
+      const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
+      std::filesystem::create_directories(dir);
+      vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)),
+                             (dir + "/" + look.file).c_str());
+      return IDCANCEL;
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0) << "test mode leaves the server alone";
+}
+
+}  // namespace
+}  // namespace vx::client::testing

@@ -1,0 +1,25 @@
+// faxdesk: the fax client. The arguments steer its start (see CVendrixFaxApp): "/RegServer",
+// "/UnregServer", "dlg" N, "InvokeForeGround", "InvokeAppFromPrnMon".
+#include <string>
+
+#include "client/core/VendrixFaxApp.h"
+
+// The server's client library, loaded at run time, carries its own copies of the tables both
+// link; under the address sanitizer that is not a fault of the program.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
+int main(int argc, char** argv) {
+  CVendrixFaxApp app;
+  std::string line;
+  // The port monitor starts the client with its command word as the whole command line, so the
+  // word arrives as argv[0]; a program path always holds a '/'.
+  const int first = argc > 0 && std::string(argv[0]).find('/') == std::string::npos ? 0 : 1;
+  for (int i = first; i < argc; ++i) {
+    if (!line.empty()) line += ' ';
+    const std::string arg = argv[i];
+    // An argument with blanks stays one argument for the command-line splitter.
+    line += arg.find_first_of(" \t=") == std::string::npos ? arg : "\"" + arg + "\"";
+  }
+  app.CommandLine = line.c_str();
+  return AfxRunApplication(&app);
+}
