@@ -8,6 +8,7 @@
 
 #include "classlib/frames/menus/WKMenuBar.h"
 #include "classlib/frames/tests/MenuFixture.h"
+#include "classlib/frames/tests/SurfacePixels.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
@@ -46,8 +47,10 @@ void ShowPopupUnderButton(Display* dpy) {
   host.DestroyWindow();
 }
 
-void ShowMenuBarOverMaximisedChild(Display* dpy) {
-  CWinApp app("MenuBar");
+void ShowMenuBarOverMaximisedChild(Display* dpy, bool xp) {
+  std::unique_ptr<CWinApp> app_owner(xp ? new CWKSkinnedApp : new CWinApp("MenuBar"));
+  if (xp) ASSERT_TRUE(static_cast<CWKSkinnedApp*>(app_owner.get())->SetCurrentSkin("Office XP"));
+  CWinApp& app = *app_owner;
   auto* frame = new CMDIFrameWnd;
   ASSERT_TRUE(frame->CreateEx(0, nullptr, "Faxes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 480, 320, nullptr, nullptr));
   app.m_pMainWnd = frame;
@@ -64,7 +67,19 @@ void ShowMenuBarOverMaximisedChild(Display* dpy) {
   frame->MDIMaximize(child);
   bar->UpdateMDIIcon(TRUE);
   frame->RecalcLayout();
-  vx::xtest::ExpectXShowsSurface(dpy, frame->m_hWnd, "x11-menu-bar-maximised-child.png");
+  const std::string look = xp ? "xp" : "classic";
+  vx::xtest::ExpectXShowsSurface(dpy, frame->m_hWnd, "x11-menu-bar-maximised-child-" + look + ".png");
+  // The child's close button is drawn on the bar in either look.
+  CRect bar_win, frame_win;
+  bar->GetWindowRect(&bar_win);
+  frame->GetWindowRect(&frame_win);
+  const CRect close = bar->GetMDIButtonRects()[0];
+  int drawn = 0;
+  for (int y = close.top; y < close.bottom; ++y)
+    for (int x = close.left; x < close.right; ++x)
+      drawn += SurfacePixel(frame->m_hWnd, bar_win.left - frame_win.left + x, bar_win.top - frame_win.top + y) !=
+               GetSysColor(COLOR_3DFACE);
+  EXPECT_GT(drawn, 10) << look;
   bar->DestroyWindow();
   bar.reset();
   frame->DestroyWindow();
@@ -78,7 +93,8 @@ TEST(MenusOnX11, PopupUnderAButtonAndMenuBarShowAsDrawn) {
   if (!dpy) GTEST_SKIP() << why;
   InitCommonControls();
   ShowPopupUnderButton(dpy);
-  ShowMenuBarOverMaximisedChild(dpy);
+  ShowMenuBarOverMaximisedChild(dpy, false);
+  ShowMenuBarOverMaximisedChild(dpy, true);
   XCloseDisplay(dpy);
 }
 
