@@ -107,6 +107,11 @@ void PaintItems(HWND hwnd, HDC dc) {
       ds.rcItem = p->items[i];
       ds.itemData = mi.dwItemData;
       SendMessageW(p->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&ds));
+      // The submenu arrow is the menu's own, drawn over what the owner drew.
+      if (mi.hSubMenu) {
+        RECT a = {ds.rcItem.right - 14, ds.rcItem.top, ds.rcItem.right - 2, ds.rcItem.bottom};
+        DrawFrameControl(dc, &a, DFC_MENU, DFCS_MENUARROW);
+      }
     } else {
       PaintPlainItem(dc, mi, text, p->items[i], hot);
     }

@@ -543,6 +543,32 @@ CWKBitmapMenuOrganizer::~CWKBitmapMenuOrganizer() {
   }
 }
 
+MenuItemImage* CWKBitmapMenuOrganizer::CheckMarkImage() {
+  if (!m_checkMark.m_hImageList) {
+    // The menu check glyph in black on a ground that the list keeps transparent.
+    constexpr COLORREF kGround = RGB(255, 0, 255);
+    m_checkMark.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bmp = ::CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    RECT all = {0, 0, 16, 16};
+    HBRUSH ground = ::CreateSolidBrush(kGround);
+    ::FillRect(mem, &all, ground);
+    ::DeleteObject(ground);
+    RECT mark = {2, 2, 14, 14};
+    ::DrawFrameControl(mem, &mark, DFC_MENU, DFCS_MENUCHECK);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    CBitmap b;
+    b.Attach(bmp);
+    m_checkMark.Add(&b, kGround);
+    m_checkImage = MenuItemImage{&m_checkMark, 0, TRUE, -1};
+  }
+  return &m_checkImage;
+}
+
 BOOL CWKBitmapMenuOrganizer::IsHidden(UINT nID, HMENU hSub) const {
   return hSub ? m_hiddenSubmenus.count(hSub) != 0 : m_hiddenCommands.count(nID) != 0;
 }
@@ -571,6 +597,7 @@ void CWKBitmapMenuOrganizer::PrepareMenu(CWKBitmapMenu* pMenu, BOOL) {
     if (!(mi.fType & MFT_OWNERDRAW)) {
       MenuItemImage* image = nullptr;
       if (auto found = m_images.find(mi.wID); found != m_images.end() && !mi.hSubMenu) image = &found->second;
+      else if (!mi.hSubMenu && !(mi.fType & MFT_SEPARATOR)) image = CheckMarkImage();
       info = pMenu->AddItemInfo(text, image);
       MENUITEMINFOA set = {};
       set.cbSize = sizeof(set);

@@ -198,4 +198,8 @@ class CWKBitmapMenuOrganizer {
   CTypedPtrList<CPtrList, CWKBitmapMenu*> m_listMenus{10};
   CTypedPtrArray<CPtrArray, HMENU> m_arrPopups;
   std::map<UINT, MenuItemImage> m_images;
+  // The check mark of items without an image of their own, shown only while checked.
+  CImageList m_checkMark;
+  MenuItemImage m_checkImage;
+  MenuItemImage* CheckMarkImage();
 };

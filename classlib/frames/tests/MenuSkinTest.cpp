@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/frames/menus/WKBitmapMenuWnd.h"
+#include "classlib/frames/tests/Goldens.h"
 #include "classlib/frames/tests/MenuFixture.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
@@ -185,6 +186,44 @@ TEST_F(XPPopupTest, FrameJoinsTheButtonAndHotImagesLookRaised) {
   EXPECT_EQ(silhouette, GetSysColor(COLOR_BTNSHADOW));
   EXPECT_NE(silhouette_ground, GetSysColor(COLOR_BTNSHADOW));
 }
+
+// Exact pictures of the open popup (hot first item, checked, disabled, separator, submenu) in
+// both looks, under the first button of a tool bar.
+class PopupGoldenTest : public MenuTest {
+ protected:
+  void Check(bool xp, const char* golden) {
+    UseLook(xp);
+    InitCommonControls();
+    host.DestroyWindow();
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(180, 120, 60))), "host",
+                              WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    app->m_pMainWnd = &host;
+    organizer = std::make_unique<CWKBitmapMenuOrganizer>(host.m_hWnd);
+    CWKCoolToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
+    const UINT ids[] = {1};
+    ASSERT_TRUE(bar.SetButtons(ids, 1));
+    bar.SetWindowPos(nullptr, 20, 20, 200, 40, SWP_NOZORDER);
+    CWKBitmapMenu* menu = MakeDemoMenu(*organizer, images);
+    bar.m_nDroppedButton = 1;
+    std::string diff = "not shown";
+    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+      SendMessage(r.window, WM_MOUSEMOVE, 0, MAKELPARAM(20, 5));
+      CRect win;
+      GetWindowRect(r.window, &win);
+      diff = CompareWithGolden(r.window, CRect(0, 0, win.Width(), win.Height()), golden);
+      SaveArtefact(r.window, std::string(golden) + ".png");
+      return 0;
+    });
+    menu->TrackPopupMenu(&bar, &host);
+    vx::user::SetModalTestHook(nullptr);
+    EXPECT_EQ(diff, "");
+    bar.DestroyWindow();
+  }
+};
+
+TEST_F(PopupGoldenTest, Classic) { Check(false, "menu-popup-classic.txt"); }
+TEST_F(PopupGoldenTest, XP) { Check(true, "menu-popup-xp.txt"); }
 
 }  // namespace
 }  // namespace vx::frames::test
