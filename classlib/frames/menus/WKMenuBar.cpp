@@ -230,12 +230,9 @@ void CWKMenuBar::TrackMenu(int nIndex) {
   m_bKeyboardTracking = wasKeyboard;
   if (!GetCustomizeMode() && !systemMenu) GetToolBarCtrl().PressButton(static_cast<UINT>(nIndex + 1), TRUE);
   if (GetCustomizeMode()) {
-    struct {
-      HMENU hMenu;
-      UINT nFlags;
-      int x, y, nDirection;
-    } record = {sub, flags, at.x, at.y, direction};
-    (void)record;  // the owner opens it in its own customisation window
+    WKMBOPENMENU open = {{{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), WM_WKTB_CUSTOMIZE}, WKMB_CUSTOMIZE_OPENMENU, 0},
+                         sub, flags, at.x, at.y, direction};
+    if (CWnd* owner = GetParent()) owner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&open));
     m_nClosedByOwnButton = -1;
     EndTracking();
     return;

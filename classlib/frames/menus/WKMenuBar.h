@@ -23,6 +23,17 @@ class CDocTemplate;
 // Sent to the frame after a menu was stored: wParam the menu, lParam the section name.
 #define WM_MENUSTATESAVED 0x8073
 
+// During customisation a menu is not tracked: the owner gets this customisation notification
+// (code WM_WKTB_CUSTOMIZE, command 32910) with where the menu would open, to show it itself.
+#define WKMB_CUSTOMIZE_OPENMENU 32910
+struct WKMBOPENMENU {
+  WKTBCUSTOMIZE notify;  // dwCommand WKMB_CUSTOMIZE_OPENMENU
+  HMENU hMenu;
+  UINT nFlags;  // TPM_ alignment
+  int x, y;
+  int nDirection;  // 1 down, 2 right, 4 left, 8 up
+};
+
 // Hit codes of the maximised MDI child's elements.
 #define WKMB_HIT_ICON (-5)
 #define WKMB_HIT_CLOSE (-4)

@@ -21,6 +21,7 @@ class CRecordingFrame : public CMDIFrameWnd {
   std::vector<UINT> commands;
   int enter_loops = 0, exit_loops = 0;
   CWKMenuBar* bar = nullptr;
+  std::vector<HMENU> customise_opens;  // menus the bar asked to show during customisation
 
   BOOL PreTranslateMessage(MSG* msg) override {
     if (bar && bar->PreTranslateFrameMessage(msg)) return TRUE;
@@ -31,6 +32,11 @@ class CRecordingFrame : public CMDIFrameWnd {
   LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
     if (message == WM_COMMAND && l == 0) {
       commands.push_back(LOWORD(w));
+      return 0;
+    }
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == WM_WKTB_CUSTOMIZE &&
+        reinterpret_cast<WKTBCUSTOMIZE*>(l)->dwCommand == WKMB_CUSTOMIZE_OPENMENU) {
+      customise_opens.push_back(reinterpret_cast<WKMBOPENMENU*>(l)->hMenu);
       return 0;
     }
     if (message == WM_ENTERMENULOOP) ++enter_loops;
@@ -130,6 +136,16 @@ TEST_F(MenuBarTest, TopLevelCommandGoesOutAtOnce) {
   Click(ButtonCentre(2));
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(frame->commands, std::vector<UINT>{300});
+}
+
+TEST_F(MenuBarTest, DuringCustomisationTheOwnerShowsTheMenu) {
+  bar.SetCustomizeMode(TRUE);
+  bar.TrackMenu(1);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(frame->customise_opens, std::vector<HMENU>{edit});
+  EXPECT_EQ(bar.GetOpenMenu(), -1);
+  Click(ButtonCentre(2));  // a command item sends nothing while customising
+  EXPECT_TRUE(frame->commands.empty());
 }
 
 TEST_F(MenuBarTest, OnlyTheLastQueuedOpenCounts) {
