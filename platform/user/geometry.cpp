@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/user/internal.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -485,16 +486,22 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
   return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
-// Monitors: the whole screen as one, unless a table was set (several monitors on one desktop,
-// the first the primary). Handles are 0x10001 + the monitor's index.
+// Monitors: a table a test set (several monitors on one desktop, the first the primary), the X
+// server's monitors on a display, else the whole screen as one. Handles are 0x10001 + the
+// monitor's index.
 namespace {
 std::vector<RECT>& MonitorTable() {
   static std::vector<RECT>* t = new std::vector<RECT>;
   return *t;
 }
 std::vector<RECT> Monitors() {
-  Guard g(Lock());
-  if (!MonitorTable().empty()) return MonitorTable();
+  {
+    Guard g(Lock());
+    if (!MonitorTable().empty()) return MonitorTable();
+  }
+  // On a display its monitors; headless the screen.
+  if (X11DisplayActive())
+    if (std::vector<RECT> shown = X11Monitors(); !shown.empty()) return shown;
   return {RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
 }
 HMONITOR MonitorHandle(size_t i) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001 + i)); }
