@@ -264,6 +264,53 @@ TEST_F(MenuTest, PopupMenuClassIsSuperclassedOncePerProcess) {
   EXPECT_TRUE(CWKBitmapMenuPopupWnd::RegisterMenuWindowClass(nullptr));  // at once the second time
 }
 
+// Records the item states the menu hands to the skin's background.
+class CStateMenu : public CWKBitmapMenu {
+ public:
+  std::vector<UINT> states;
+  void DrawBackground(CDC*, UINT nState, MenuItemImage*, const CRect&, const CRect&) override { states.push_back(nState); }
+};
+
+TEST_F(MenuTest, HiddenItemsAreMarkedWithTheirNeighbours) {
+  organizer->m_bMarkHidden = TRUE;
+  struct Case {
+    std::vector<UINT> hidden;
+    std::vector<UINT> states;  // of items 100, 101, 102
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 0}},
+      {{101}, {0, 0x7000, 0}},           // alone: both neighbours shown
+      {{101, 102}, {0, 0x3000, 0x1000}},  // a run to the end: first of the run, last has no item below
+      {{100}, {0x5000, 0, 0}},           // the first item has no item above
+  };
+  for (const Case& c : cases) {
+    CStateMenu m;
+    m.CreatePopupMenu();
+    m.m_nTextHeight = 13;
+    for (UINT id : {100u, 101u, 102u}) m.AppendMenu(MF_OWNERDRAW, id, reinterpret_cast<LPCSTR>(m.AddItemInfo("x", nullptr)));
+    for (UINT id : {100u, 101u, 102u}) organizer->ShowCommand(id);
+    for (UINT id : c.hidden) organizer->HideCommand(id);
+    HDC screen = GetDC(nullptr);
+    for (int i = 0; i < 3; ++i) {
+      DRAWITEMSTRUCT ds = {};
+      ds.CtlType = ODT_MENU;
+      ds.itemID = CWKBitmapMenu::OwnerDrawItem(m.m_hMenu, i, &ds.itemData);
+      ds.hDC = screen;
+      ds.rcItem = {0, 17 * i, 100, 17 * (i + 1)};
+      m.DrawItem(&ds);
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(m.states, c.states) << c.hidden.size();
+  }
+}
+
+TEST_F(MenuTest, FallbackClassicSkinOutlivesBitmapMenus) {
+  CWKMenuSkin* skin = CWKBitmapMenu::GetMenuSkin();
+  { CWKBitmapMenu gone; }
+  EXPECT_EQ(CWKBitmapMenu::GetMenuSkin(), skin);
+  EXPECT_EQ(skin->GetMetrics()[7], 8);  // still the live Classic skin
+}
+
 // A record of the dropped item stream.
 void Record(std::vector<BYTE>& out, int32_t id, const char* text, uint32_t kind) {
   const BYTE* p = reinterpret_cast<const BYTE*>(&id);
