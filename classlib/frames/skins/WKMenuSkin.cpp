@@ -75,6 +75,27 @@ void CWKMenuSkin::DrawGlyph(CDC* pDC, const char* pszGlyph, const CRect& rc, COL
   ::DeleteObject(font);
 }
 
+void CWKMenuSkin::DrawLabelAndShortcut(CDC* pDC, const CString& strText, const CRect& rcText, const CRect& rcShortcut,
+                                       COLORREF clr, UINT nFlags) {
+  CString label = strText, shortcut;
+  if (int tab = strText.Find('\t'); tab >= 0) {
+    label = strText.Left(tab);
+    shortcut = strText.Mid(tab + 1);
+  }
+  COLORREF old = ::SetTextColor(pDC->m_hDC, clr);
+  int mode = ::SetBkMode(pDC->m_hDC, TRANSPARENT);
+  DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(label)), label.GetLength(),
+             rcText.left, rcText.top, rcText.Width(), rcText.Height(), nFlags);
+  if (!shortcut.IsEmpty()) {
+    CRect calc(0, 0, 0, 0);
+    ::DrawTextA(pDC->m_hDC, shortcut, -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(shortcut)), shortcut.GetLength(),
+               rcShortcut.right - calc.Width(), rcShortcut.top, calc.Width(), rcShortcut.Height(), nFlags);
+  }
+  ::SetBkMode(pDC->m_hDC, mode);
+  ::SetTextColor(pDC->m_hDC, old);
+}
+
 // ---- Classic --------------------------------------------------------------------------------
 const int* CWKMenuSkinClassic::GetMetrics() { return kClassicMetrics; }
 
@@ -155,25 +176,9 @@ void CWKMenuSkinClassic::DrawImage(CDC* pDC, UINT nState, MenuItemImage* pImage,
 void CWKMenuSkinClassic::DrawText(CDC* pDC, UINT nState, const CString& strText, const CRect& rcText,
                                   const CRect& rcShortcut, CWKBitmapMenu*) {
   bool disabled = nState & (ODS_GRAYED | ODS_DISABLED), selected = nState & ODS_SELECTED;
-  CString label = strText, shortcut;
-  int tab = strText.Find('\t');
-  if (tab >= 0) {
-    label = strText.Left(tab);
-    shortcut = strText.Mid(tab + 1);
-  }
-  COLORREF old = ::SetTextColor(pDC->m_hDC, ::GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-  int mode = ::SetBkMode(pDC->m_hDC, TRANSPARENT);
-  UINT flags = DST_PREFIXTEXT | (disabled && !selected ? DSS_DISABLED : 0);
-  DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(label)), label.GetLength(),
-             rcText.left, rcText.top, rcText.Width(), rcText.Height(), flags);
-  if (!shortcut.IsEmpty()) {
-    CRect calc(0, 0, 0, 0);
-    ::DrawTextA(pDC->m_hDC, shortcut, -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-    DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(shortcut)), shortcut.GetLength(),
-               rcShortcut.right - calc.Width(), rcShortcut.top, calc.Width(), rcShortcut.Height(), flags);
-  }
-  ::SetBkMode(pDC->m_hDC, mode);
-  ::SetTextColor(pDC->m_hDC, old);
+  DrawLabelAndShortcut(pDC, strText, rcText, rcShortcut,
+                       ::GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT),
+                       DST_PREFIXTEXT | (disabled && !selected ? DSS_DISABLED : 0));
 }
 
 void CWKMenuSkinClassic::DrawSeparator(CDC* pDC, const CRect& rcItem, CWKBitmapMenu*) {

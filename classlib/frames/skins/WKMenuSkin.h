@@ -48,6 +48,10 @@ class CWKMenuSkin {
   static void DrawInsertMarkBand(CDC* pDC, const CRect& rcItem, BOOL bBefore);
   // A symbol glyph ("8" submenu arrow, "6" expansion arrow) centred in the rectangle.
   static void DrawGlyph(CDC* pDC, const char* pszGlyph, const CRect& rc, COLORREF clr);
+  // The text split at its first tab: the label at the text rectangle, the shortcut right-aligned
+  // in its rectangle, both as DrawState prefix text with `nFlags`, transparent, in `clr`.
+  static void DrawLabelAndShortcut(CDC* pDC, const CString& strText, const CRect& rcText, const CRect& rcShortcut,
+                                   COLORREF clr, UINT nFlags);
   // The image's size in its list, (0, 0) without one.
   static CSize ImageSize(const MenuItemImage* pImage);
   // The index to draw: the selected image for a selected item that has one.

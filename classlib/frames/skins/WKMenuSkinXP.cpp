@@ -108,23 +108,8 @@ void CWKMenuSkinXP::DrawImage(CDC* pDC, UINT nState, MenuItemImage* pImage, cons
 void CWKMenuSkinXP::DrawText(CDC* pDC, UINT nState, const CString& strText, const CRect& rcText,
                              const CRect& rcShortcut, CWKBitmapMenu*) {
   bool disabled = nState & (ODS_GRAYED | ODS_DISABLED);
-  CString label = strText, shortcut;
-  if (int tab = strText.Find('\t'); tab >= 0) {
-    label = strText.Left(tab);
-    shortcut = strText.Mid(tab + 1);
-  }
-  COLORREF old = ::SetTextColor(pDC->m_hDC, disabled ? m_pSkin->GetLighterShadowColor() : ::GetSysColor(COLOR_MENUTEXT));
-  int mode = ::SetBkMode(pDC->m_hDC, TRANSPARENT);
-  DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(label)), label.GetLength(),
-             rcText.left, rcText.top, rcText.Width(), rcText.Height(), DST_PREFIXTEXT);
-  if (!shortcut.IsEmpty()) {
-    CRect calc(0, 0, 0, 0);
-    ::DrawTextA(pDC->m_hDC, shortcut, -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-    DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(shortcut)), shortcut.GetLength(),
-               rcShortcut.right - calc.Width(), rcShortcut.top, calc.Width(), rcShortcut.Height(), DST_PREFIXTEXT);
-  }
-  ::SetBkMode(pDC->m_hDC, mode);
-  ::SetTextColor(pDC->m_hDC, old);
+  DrawLabelAndShortcut(pDC, strText, rcText, rcShortcut,
+                       disabled ? m_pSkin->GetLighterShadowColor() : ::GetSysColor(COLOR_MENUTEXT), DST_PREFIXTEXT);
 }
 
 void CWKMenuSkinXP::DrawSeparator(CDC* pDC, const CRect& rcItem, CWKBitmapMenu* pMenu) {
