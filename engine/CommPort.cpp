@@ -127,7 +127,7 @@ int CCommPort::TransmitLow(const BYTE* data, DWORD length) {
   if (!port) return status_ = kPortError;
   status_ = kPortOk;
   DWORD written = 0;
-  SerialResult r = port->Write(data, length, &written, read_timeout_, &cancel_);
+  SerialResult r = port->Write(data, length, &written, WriteTimeoutFor(length), &cancel_);
   Finish(r, PURGE_TXABORT, "CommPort::Cancel!\r", "CommPort:: TX Timeout!\r",
          "CommPort::Transmit ERROR C 1!\r");
   // A write that ended short is never success.
@@ -208,10 +208,21 @@ int CCommPort::ReadUntil(const BYTE* stops, DWORD stop_count, BYTE* buffer, DWOR
     BYTE c = GetBufferedChar();
     if (status_ != kPortOk) break;
     buffer[i] = c;
-    for (DWORD s = 0; s < stop_count; ++s)
-      if (stops[s] == c && index) *index = s;
+    if (int at = FindByte(stops, c, stop_count); at >= 0 && index) *index = DWORD(at);
   }
   return status_;
+}
+
+int CCommPort::FindByte(const BYTE* buffer, BYTE byte, DWORD length) {
+  for (DWORD i = 0; buffer && i < length; ++i)
+    if (buffer[i] == byte) return int(i);
+  return -1;
+}
+
+DWORD CCommPort::WriteTimeoutFor(DWORD length) const {
+  if (write_timeouts_.total == 0 && write_timeouts_.per_byte == 0) return read_timeout_;
+  const uint64_t ms = uint64_t(write_timeouts_.total) + uint64_t(write_timeouts_.per_byte) * length;
+  return ms >= INFINITE ? INFINITE - 1 : DWORD(ms);
 }
 
 int CCommPort::SetFlowControl(DWORD flags) {

@@ -40,6 +40,18 @@ class CCommPort : public ModemIo {
   BOOL SetBaud19200();
   BOOL SetBaud(DWORD rate) override;
   DWORD SetReadTimeout(DWORD ms) override;
+  // Writes may take `total` ms plus `per_byte` ms for each byte; both 0 (the default) lets the
+  // read time-out bound writes as well.
+  struct WriteTimeouts {
+    DWORD total = 0;
+    DWORD per_byte = 0;
+  };
+  void SetWriteTimeouts(WriteTimeouts t) { write_timeouts_ = t; }
+  WriteTimeouts GetWriteTimeouts() const { return write_timeouts_; }
+  // The time a write of `length` bytes may take (INFINITE: no limit).
+  DWORD WriteTimeoutFor(DWORD length) const;
+  // Position of the first `byte` among the first `length` of `buffer`, -1 when it is not there.
+  static int FindByte(const BYTE* buffer, BYTE byte, DWORD length);
   DWORD ReadTimeout() const override { return read_timeout_ == INFINITE ? 0 : read_timeout_; }
   // Any thread: ends the wait in progress (status 3) or the next one.
   void Cancel();
@@ -63,6 +75,7 @@ class CCommPort : public ModemIo {
   HANDLE port_ = INVALID_HANDLE_VALUE;
   kernel::SerialSignal cancel_;
   DWORD read_timeout_ = INFINITE;
+  WriteTimeouts write_timeouts_;
   std::vector<BYTE> rx_buffer_;
   BYTE read_ahead_[256] = {};
   DWORD ahead_pos_ = 0;

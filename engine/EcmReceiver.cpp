@@ -80,7 +80,7 @@ int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matte
   }
   // Whole when the map shows every frame the PPS declares, whichever round brought it: a frame
   // repaired by PPR counts as much as one that came the first time.
-  int missing = map_.CountSet(frames);
+  int missing = std::min(frames, int(FrameMap::kFrames)) - map_.CountClear(frames);
   if (missing > 0) {
     Log(log_, kLogFaxModem,
         Format("There were %d Invalid Frames (Max Frame was %d)\r", missing, highest_));

@@ -124,6 +124,10 @@ void EcmSender::OnPpr(const uint8_t* fif, size_t length) {
     std::copy(fif, fif + EcmStore::kMapBytes, map_.Bytes().begin());
   }
   ++ppr_rounds_;
+  // The frames of the block the receiver has (not asked for again) count towards the page's
+  // progress; only the block's own frames, so that a short last block cannot pass 100.
+  const int total = std::max<int>(1, int(store_.FrameCount()));
+  progress_ = std::max(progress_, std::min(100, (map_.CountClear(FramesInBlock()) + 5 * base_) * 20 / total));
   next_ = 0;
   ready_ = true;
   resend_ = true;

@@ -32,10 +32,10 @@ class FrameMap {
   bool Test(int i) const { return (bytes_[std::size_t(i / 8)] >> (i % 8)) & 1; }
   void Set(int i) { bytes_[std::size_t(i / 8)] = uint8_t(bytes_[std::size_t(i / 8)] | (1 << (i % 8))); }
   void Clear(int i) { bytes_[std::size_t(i / 8)] = uint8_t(bytes_[std::size_t(i / 8)] & ~(1 << (i % 8))); }
-  // Set bits among the first n frames.
-  int CountSet(int n) const {
+  // Clear bits among the first n frames.
+  int CountClear(int n) const {
     int c = 0;
-    for (int i = 0; i < n && i < kFrames; ++i) c += Test(i);
+    for (int i = 0; i < n && i < kFrames; ++i) c += !Test(i);
     return c;
   }
   std::array<uint8_t, 32>& Bytes() { return bytes_; }

@@ -95,6 +95,7 @@ FaxModem::~FaxModem() {
   setup_.record.Set(fsr::kFs, 16);
   PostProgress();
   setup_.record.Set(fsr::kFs, fs);
+  if (receive_ && data_path_) data_path_->SavePartialPage();
   if (seams_.pages)
     for (auto& p : pages_)
       if (p.image >= 0) seams_.pages->Close(p.image);

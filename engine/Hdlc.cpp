@@ -50,8 +50,15 @@ std::vector<uint8_t> HdlcEncoder::Take(bool flush_partial) {
   return done;
 }
 
+int FindFlag(uint16_t window, int start, int end) {
+  for (int at = start < 0 ? 0 : start; at <= end && at <= 8; ++at)
+    if (((window >> at) & 0xFF) == 0x7E) return at;
+  return -1;
+}
+
 void HdlcDecoder::Reset() {
   DropFrame();
+  window_ = 0;
   ones_ = 0;
   synced_ = false;
 }
@@ -93,6 +100,7 @@ void HdlcDecoder::DropFrame() {
 }
 
 void HdlcDecoder::PutBit(int bit) {
+  window_ = uint16_t((window_ >> 1) | (bit << 15));
   if (bit) {
     if (++ones_ == 7) {
       ++seven_ones_;
@@ -107,7 +115,7 @@ void HdlcDecoder::PutBit(int bit) {
       ones_ = 0;
       return;
     }
-    if (ones_ == 6) {  // closing 0 of a flag
+    if (FindFlag(window_, 8, 8) == 8) {  // the newest eight bits are a flag
       ones_ = 0;
       if (synced_) EndFrame();
       synced_ = true;

@@ -38,6 +38,11 @@ class HdlcEncoder {
 
 // Finds frames in a received bit stream: removes stuffed bits, recognises flags and aborts
 // (seven 1 bits in a row), and hands each frame with its FCS verdict to the handler.
+// The first bit offset from `start` to `end` (inclusive, at most 8) at which the 16-bit window
+// holds a flag: bits offset..offset+7 read 0111 1110. Bit 0 of the window is the earliest bit on
+// the line. -1 when there is none.
+int FindFlag(uint16_t window, int start, int end);
+
 class HdlcDecoder {
  public:
   // frame without its FCS, length, FCS good
@@ -68,6 +73,7 @@ class HdlcDecoder {
   uint32_t held_ = 0;
   int held_count_ = 0;
   int ones_ = 0;
+  uint16_t window_ = 0;  // the last 16 bits on the line, the newest in bit 15
   bool synced_ = false;
   bool overflow_ = false;
   int aborts_ = 0;

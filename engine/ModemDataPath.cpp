@@ -76,7 +76,7 @@ bool ModemDataPath::EcmInUse() {
 
 void ModemDataPath::SetEcmState(int state) { modem_.WriteNumber(90, state); }
 
-int ModemDataPath::SendBytes(const std::vector<uint8_t>& bytes) {
+int ModemDataPath::TxHighSpeedData(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kPortOk;
   return modem_.TransmitLow(bytes.data(), DWORD(bytes.size()));
 }
@@ -119,7 +119,7 @@ int ModemDataPath::SendFrame(int code, int final_frame) {
   wire.push_back(kETX);
   // A frame that did not go out raises the script's receive trap (the interpreter says so); the
   // training check's failure ends the script.
-  if (SendBytes(wire) != kPortOk) {
+  if (TxHighSpeedData(wire) != kPortOk) {
     if (code == t30::kTCF) Log(log_, kLogScript, "Transmission aborted\r");
     return code == t30::kTCF ? 18 : 7;
   }
@@ -135,6 +135,7 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
   std::vector<uint8_t> f;
   switch (code) {
     case t30::kFCD:
+      if (ecm_tx_.State() != kEcmSendingFcd) SetDataTimeouts();
       f = ecm_tx_.BuildFCD();
       SetEcmState(ecm_tx_.State());
       if (ecm_tx_.Progress() > ecm_progress_posted_ + 1) {
@@ -148,6 +149,7 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
       SetEcmState(ecm_tx_.State());
       return f;
     case t30::kPPS:
+      RestoreTimeouts();
       f = ecm_tx_.BuildPPS(modem_.HasNextPage() ? t30::kMPS : t30::kEOP, session_.calling);
       if (!f.empty()) LogLine("Sending PPS Frame\r");
       SetEcmState(ecm_tx_.State());
@@ -160,6 +162,25 @@ std::vector<uint8_t> ModemDataPath::BuildEcmFrame(int code) {
       LogLine("Sending PPR Frame\r");
       return ecm_rx_.BuildPPR(session_.calling);
   }
+}
+
+// A burst of FCD frames is one long write: its time limit grows with its length rather than
+// being the read time-out. Class 1.0 modems take the data at the line rate.
+void ModemDataPath::SetDataTimeouts() {
+  if (!saved_timeouts_) saved_timeouts_ = modem_.GetWriteTimeouts();
+  if (modem_.GetFaxRecord().Get(fsr::kFaxClass) == 4) {
+    const int rate = dle_.LineRate() > 0 ? dle_.LineRate() : 2400;
+    modem_.SetWriteTimeouts({200, DWORD(1000 / (rate / 10) + 1)});
+  } else {
+    modem_.SetWriteTimeouts({10000, 75});
+  }
+  modem_.Flush(1);  // the input side
+}
+
+void ModemDataPath::RestoreTimeouts() {
+  if (!saved_timeouts_) return;
+  modem_.SetWriteTimeouts(*saved_timeouts_);
+  saved_timeouts_.reset();
 }
 
 // A frame in host HDLC: its FCS, bit stuffing and flags, DLE-escaped for the modem's data mode.
@@ -188,7 +209,7 @@ int ModemDataPath::SendHostFrame(std::vector<uint8_t> frame, bool final_frame) {
     wire.push_back(kDLE);
     wire.push_back(kETX);
   }
-  if (SendBytes(wire) != kPortOk) return 7;  // the receive trap; the interpreter logs it
+  if (TxHighSpeedData(wire) != kPortOk) return 7;  // the receive trap; the interpreter logs it
   return 1;
 }
 
@@ -490,7 +511,7 @@ int ModemDataPath::TxPageData() {
   while (!scanner_.Done()) {
     buffer.clear();
     scanner_.Fill(buffer, kPageBuffer);
-    int r = SendBytes(buffer);
+    int r = TxHighSpeedData(buffer);
     if (r != kPortOk) {
       LogLine(Format("Error in Send TX: status %d\r", r));
       return r;
@@ -503,7 +524,7 @@ int ModemDataPath::TxPageData() {
   }
   // Class 2.0 names the page end itself: more pages follow, or this was the last.
   const bool class20 = modem_.GetFaxRecord().Get(fsr::kFaxClass) == 3;
-  int r = SendBytes({kDLE, class20 ? uint8_t(modem_.HasNextPage() ? ',' : '.') : kETX});
+  int r = TxHighSpeedData({kDLE, class20 ? uint8_t(modem_.HasNextPage() ? ',' : '.') : kETX});
   if (r != kPortOk) return r;
   LogLine(Format("Phase C sent: lines: %d\r", scanner_.LinesSent()));
   SetProgress(100);
@@ -529,7 +550,7 @@ int ModemDataPath::SendHeaderLine() {
   for (size_t at = 0; at < coded.size(); at += kPageBuffer) {
     std::vector<uint8_t> piece(coded.begin() + std::ptrdiff_t(at),
                                coded.begin() + std::ptrdiff_t(std::min(coded.size(), at + kPageBuffer)));
-    if (int r = SendBytes(piece); r != kPortOk) return r;
+    if (int r = TxHighSpeedData(piece); r != kPortOk) return r;
   }
   return kPortOk;
 }
@@ -691,6 +712,24 @@ int ModemDataPath::SaveEcmPage() {
   return WriteReceivedPage();
 }
 
+// A receive cancelled in the middle of a page (status 23, result 14) keeps what arrived of it: the
+// user stopped the call, and the lines already received are worth more than nothing. Any other
+// ending leaves the file as it was.
+int ModemDataPath::SavePartialPage() {
+  const auto& rec = modem_.GetFaxRecord();
+  if (!modem_.IsReceive() || rec.Get(fsr::kFs) != 23 || rec.Get(fsr::kFe) != 14) return 18;
+  if (EcmInUse() && !session_.remote_colour) {
+    std::vector<uint8_t> part = ecm_rx_.TakePartial();
+    if (part.empty()) return 18;
+    receiver_.Start();
+    receiver_.PutUnescaped(part.data(), part.size());
+  }
+  if (receiver_.Lines() == 0) return 18;
+  page_pending_ = false;
+  LogLine(Format("Keeping the partial page: lines: %d\r", receiver_.Lines()));
+  return WriteReceivedPage() == 1 ? 0 : 18;
+}
+
 // A colour page is the JPEG file as it came. The next colour page of the call takes the next
 // number of the same name; the record's list keeps the last one, which tells the count.
 int ModemDataPath::SaveColorPage(const std::vector<uint8_t>& jpeg) {
@@ -743,13 +782,14 @@ int ModemDataPath::TxColorPage() {
   }
   std::vector<uint8_t> jpeg;
   if (MakeColorJpeg(temp)) {
-    if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
-      uint8_t chunk[4096];
-      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) jpeg.insert(jpeg.end(), chunk, chunk + n);
-      std::fclose(f);
-    }
+    color_temp_ = temp;
+    color_file_ = std::fopen(temp.c_str(), "rb");
+    while (size_t n = ReadColorChunk()) jpeg.insert(jpeg.end(), color_chunk_.begin(), color_chunk_.begin() + n);
     if (jpeg.empty()) LogLine(Format("JPEG File not opened.\r%s\r", temp.c_str()));
   }
+  if (color_file_) std::fclose(color_file_);
+  color_file_ = nullptr;
+  color_temp_.clear();
   DeleteFileA(temp.c_str());
   if (jpeg.empty()) return 18;
   PatchColorJpeg(jpeg);
@@ -758,6 +798,19 @@ int ModemDataPath::TxColorPage() {
   ecm_progress_posted_ = 0;
   SetEcmState(ecm_tx_.State());
   return 1;
+}
+
+size_t ModemDataPath::ReadColorChunk() {
+  if (!color_file_) return 0;
+  color_chunk_.resize(4096);
+  const size_t n = std::fread(color_chunk_.data(), 1, color_chunk_.size(), color_file_);
+  if (n < color_chunk_.size()) {
+    std::fclose(color_file_);
+    color_file_ = nullptr;
+    DeleteFileA(color_temp_.c_str());
+    color_temp_.clear();
+  }
+  return n;
 }
 
 bool ModemDataPath::MakeColorJpeg(const std::string& temp) {
@@ -828,6 +881,7 @@ int ModemDataPath::WriteReceivedPage() {
     return 18;
   }
   rec.Set(fsr::kPagesSent, int16_t(rec.Get(fsr::kPagesSent) + 1));
+  receiver_.Start();  // written: nothing of it is left to keep at the end of the call
   SetProgress(100);
   return 1;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <deque>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ class ModemDataPath : public T30DataPath {
   int CheckTCF(int* verdict) override;
   int ReceivePage() override;
   int SaveEcmPage() override;
+  int SavePartialPage() override;
   int RxDle(char pair[2]) override;
   int GetModulation(int column) override { return speeds_.GetModulation(column); }
 
@@ -65,7 +68,12 @@ class ModemDataPath : public T30DataPath {
   int ReadLine(std::string* line);
   // Looked at after each buffer of a sent page: true stops the page where it is, without its end.
   bool ModemSentData();
-  int SendBytes(const std::vector<uint8_t>& bytes);
+  // Sends bytes at the high-speed rate (frames, training check, page data): the port status, 1
+  // when all of them went out.
+  int TxHighSpeedData(const std::vector<uint8_t>& bytes);
+  // The write time-outs of a burst of FCD frames, and the ones they replaced put back.
+  void SetDataTimeouts();
+  void RestoreTimeouts();
   int SendHeaderLine();
   // The header line coded as the page is, each row cut at its EOL; `escape` doubles each DLE
   // for the modem's data mode. Empty without a header line.
@@ -79,6 +87,9 @@ class ModemDataPath : public T30DataPath {
   int SaveColorPage(const std::vector<uint8_t>& jpeg);
   // The JPEG file of the current colour page, made in `temp` (the session's own file).
   bool MakeColorJpeg(const std::string& temp);
+  // The next piece (at most 4096 bytes) of the open colour file into color_chunk_; the byte count.
+  // After the last piece the file is closed and deleted.
+  size_t ReadColorChunk();
   // Writes the page the receiver holds into the received file and counts it: 1, or 18 when it
   // cannot.
   int WriteReceivedPage();
@@ -129,6 +140,10 @@ class ModemDataPath : public T30DataPath {
   EcmSender ecm_tx_;
   EcmReceiver ecm_rx_;
   int ecm_progress_posted_ = 0;
+  std::optional<CCommPort::WriteTimeouts> saved_timeouts_;
+  std::FILE* color_file_ = nullptr;
+  std::string color_temp_;
+  std::vector<uint8_t> color_chunk_;
   HdlcEncoder hdlc_tx_;
   struct HostFrame {
     std::vector<uint8_t> bytes;

@@ -35,6 +35,9 @@ class T30DataPath {
   // Receives one page: 1 done, 2 time-out, other a failure.
   virtual int ReceivePage() = 0;
   virtual int SaveEcmPage() = 0;
+  // At the end of a cancelled receive: writes the page in progress as far as it came. 0 written,
+  // 18 when there is nothing to keep.
+  virtual int SavePartialPage() { return 18; }
   // Reads a DLE pair: returns the read result, the two bytes in pair.
   virtual int RxDle(char pair[2]) = 0;
   // Modulation code of the current speed, column 1 or 2 of the speed table.

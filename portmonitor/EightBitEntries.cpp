@@ -6,7 +6,9 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/text.h"
 #include "platform/user/dialogs.h"
+#include "platform/spooler/job_control.h"
 #include "portmonitor/FaxClientLink.h"
+#include "portmonitor/JobFlow.h"
 #include "portmonitor/FaxPort.h"
 #include "portmonitor/MonitorEntries.h"
 #include "portmonitor/PortDialogs.h"
@@ -149,6 +151,7 @@ BOOL InitializeMonitorEx(LPSTR, MONITOR* table) {
   if (!table) return Fail(ERROR_INVALID_PARAMETER);
   if (!BuildMonitorUnlessRunning()) return Fail(ERROR_ALREADY_EXISTS);
   UseClientLauncher(LaunchClientProgramA);
+  UseJobControl(SetJobA);
   const MONITOR2& wide = WideEntryTable();
   *table = MONITOR{};
   table->pfnEnumPorts = EnumPorts;

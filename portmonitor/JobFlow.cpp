@@ -1,5 +1,6 @@
 #include "portmonitor/JobFlow.h"
 
+#include <atomic>
 #include <string>
 
 #include "platform/kernel/errors.h"
@@ -16,6 +17,13 @@
 namespace peltrane {
 namespace {
 
+std::atomic<JobControlCall> g_set_job{nullptr};
+
+BOOL SetPortJob(HANDLE printer, DWORD job_id, DWORD command) {
+  JobControlCall call = g_set_job.load();
+  return (call ? call : SetJobW)(printer, job_id, 0, nullptr, command);
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -26,7 +34,7 @@ void ControlJob(LPCWSTR printer_name, DWORD job_id, DWORD command) {
   std::u16string name = printer_name;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return;
-  SetJobW(printer, job_id, 0, nullptr, command);
+  SetPortJob(printer, job_id, command);
   ClosePrinter(printer);
 }
 
@@ -51,7 +59,7 @@ void CloseDocument(FaxPort& port) {
 BOOL AbandonDocument(FaxPort& port, DWORD error) {
   DeletePageFiles(port);
   DeleteFileA(port.target_path.c_str());
-  if (port.printer) SetJobW(port.printer, port.job_id, 0, nullptr, JOB_CONTROL_DELETE);
+  if (port.printer) SetPortJob(port.printer, port.job_id, JOB_CONTROL_DELETE);
   CloseDocument(port);
   return Fail(error);
 }
@@ -64,6 +72,8 @@ BOOL RefuseJob(FaxPort& port, LPCWSTR printer_name, DWORD job_id, DWORD error) {
 }
 
 }  // namespace
+
+void UseJobControl(JobControlCall call) { g_set_job.store(call); }
 
 BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
   if (!printer_name || std::char_traits<char16_t>::length(printer_name) > kMaxPortText)
@@ -121,7 +131,7 @@ BOOL EndDocument(FaxPort& port) {
   record.flags = colour ? kJobDoneColour : 0;
   OutputDebugStringA((port.target_path + "\n").c_str());
   if (!SendJobDoneNotice(port, record)) return AbandonDocument(port, ERROR_NOT_CONNECTED);
-  SetJobW(port.printer, port.job_id, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+  SetPortJob(port.printer, port.job_id, JOB_CONTROL_SENT_TO_PRINTER);
   CloseDocument(port);
   return TRUE;
 }

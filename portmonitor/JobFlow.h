@@ -14,6 +14,11 @@ namespace peltrane {
 
 class FaxPort;
 
+// The spooler's job control the monitor's build uses: SetJobW for the wide build, SetJobA for the
+// 8-bit one (set by its entry); nullptr restores SetJobW.
+using JobControlCall = BOOL (*)(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD command);
+void UseJobControl(JobControlCall call);
+
 // The port's lock is the caller's to hold.
 BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id);
 BOOL EndDocument(FaxPort& port);

@@ -236,6 +236,7 @@ MONITOR2* InitializeMonitor2(MONITORINIT* init, PHANDLE monitor) {
   MonitorState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
   UseClientLauncher(nullptr);
+  UseJobControl(nullptr);
   s.monitor.reset();  // ports that handles still hold live on with them
   s.monitor = std::make_shared<PortMonitor>();
   *monitor = s.monitor.get();

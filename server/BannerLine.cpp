@@ -152,7 +152,7 @@ int CodeBannerStrip(const BannerStrip& strip, imaging::BitOrder order, std::span
   size_t written = 0;
   for (int row = 0; row < strip.height; ++row) {
     line.clear();
-    encoder.EncodeRow(strip.rows.data() + size_t(row) * kBannerStride, line);
+    encoder.EncodeMHLine(strip.rows.data() + size_t(row) * kBannerStride, line);
     if (line.size() > out.size() - written) {
       engine::Log(log, engine::kLogFaxModem,
                   engine::Format("Banner cut to %d of %d lines: %zu bytes do not fit\r", row, strip.height,

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/mfc/archive.h"
+#include "platform/ole/embedded.h"
 #include "platform/user/user.h"
 #include "faxservices/DateTexts.h"
 #include "shared/CoverFile.h"
@@ -36,18 +37,25 @@ struct DamagedDrawing {
   std::string what;
 };
 
+// A class tag: true when it introduces a new class, whose name is then read.
+bool ReadClassTag(CArchive& ar, WORD* tag, std::string* name) {
+  ar >> *tag;
+  if (*tag != 0xFFFF) return false;
+  WORD schema = 0, length = 0;
+  ar >> schema >> length;
+  if (length > kMaxClassName) throw DamagedDrawing{"class name of " + std::to_string(length) + " bytes"};
+  name->assign(length, '\0');
+  if (ar.Read(name->data(), length) != length) throw DamagedDrawing{"class name cut short"};
+  return true;
+}
+
 // The archive's class and object counting, as far as a drawing uses it.
 class ObjectKinds {
  public:
-  int Read(CArchive& ar) {
+  int ReadObjectKind(CArchive& ar) {
     WORD tag = 0;
-    ar >> tag;
-    if (tag == 0xFFFF) {
-      WORD schema = 0, length = 0;
-      ar >> schema >> length;
-      if (length > kMaxClassName) throw DamagedDrawing{"class name of " + std::to_string(length) + " bytes"};
-      std::string name(length, '\0');
-      if (ar.Read(name.data(), length) != length) throw DamagedDrawing{"class name cut short"};
+    std::string name;
+    if (ReadClassTag(ar, &tag, &name)) {
       int kind = kUnknownKind;
       for (int k = 0; k < 8; ++k)
         if (name == kClassNames[k]) kind = k;
@@ -80,6 +88,12 @@ unsigned ReadCountedLength(CArchive& ar) {
   WORD w = 0;
   ar >> w;
   return w;
+}
+
+std::vector<uint8_t> ReadRaw(CArchive& ar, size_t count) {
+  std::vector<uint8_t> b(count);
+  if (count && ar.Read(b.data(), UINT(count)) != count) throw DamagedDrawing{"embedded object cut short"};
+  return b;
 }
 
 std::string ReadBytes(CArchive& ar, unsigned count) {
@@ -146,6 +160,38 @@ bool DrawingCoverPage::Draw() {
   return FinishCoverPage();
 }
 
+// An embedded object: its extent (not used), its client item's class tag, 22 bytes whose last u32
+// is the size of the object's storage image, then that image. It is drawn from the presentation
+// the image keeps; false (logged) when it cannot be loaded or drawn.
+bool DrawingCoverPage::DrawEmbeddedObject(CArchive& ar, HDC dc, const RECT& box) {
+  ReadRaw(ar, 8);
+  WORD tag = 0;
+  std::string item_class;
+  ReadClassTag(ar, &tag, &item_class);  // the client item's class: not used
+  const std::vector<uint8_t> item = ReadRaw(ar, 22);
+  const uint32_t size = uint32_t(item[18]) | uint32_t(item[19]) << 8 | uint32_t(item[20]) << 16 | uint32_t(item[21]) << 24;
+  if (size > bytes_.size()) throw DamagedDrawing{"embedded object of " + std::to_string(size) + " bytes"};
+  const std::vector<uint8_t> image = ReadRaw(ar, size);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  if (!block) return false;
+  if (size) std::memcpy(GlobalLock(block), image.data(), size);
+  GlobalUnlock(block);
+  ILockBytes* lock_bytes = nullptr;
+  IStorage* storage = nullptr;
+  IUnknown* object = nullptr;
+  HRESULT hr = CreateILockBytesOnHGlobal(block, TRUE, &lock_bytes);
+  if (FAILED(hr)) GlobalFree(block);
+  if (SUCCEEDED(hr)) hr = StgOpenStorageOnILockBytes(lock_bytes, nullptr, STGM_PRIORITY | STGM_READ, nullptr, 0, &storage);
+  if (SUCCEEDED(hr)) hr = OleLoad(storage, IID_IUnknown, nullptr, reinterpret_cast<void**>(&object));
+  if (SUCCEEDED(hr)) hr = OleDraw(object, DVASPECT_CONTENT, dc, &box);
+  for (IUnknown* p : {static_cast<IUnknown*>(object), static_cast<IUnknown*>(storage), static_cast<IUnknown*>(lock_bytes)})
+    if (p) p->Release();
+  if (FAILED(hr))
+    engine::Log(log_, engine::kLogFaxModem,
+                engine::Format("Drawing cover page: the embedded object cannot be drawn (0x%08x)\r", unsigned(hr)));
+  return SUCCEEDED(hr);
+}
+
 bool DrawingCoverPage::DrawObjects(HDC dc) {
   if (bytes_.size() < kHeaderSize) return false;
   SetMapMode(dc, MM_ANISOTROPIC);
@@ -175,13 +221,8 @@ bool DrawingCoverPage::DrawObjects(HDC dc) {
   };
   try {
     for (int i = 0; i < count; ++i) {
-      const int kind = kinds.Read(ar);
+      const int kind = kinds.ReadObjectKind(ar);
       if (kind == kUnknownKind) continue;
-      if (kind == kOleKind) {
-        engine::Log(log_, engine::kLogFaxModem,
-                    "Drawing cover page holds an embedded OLE object, which cannot be drawn here\r");
-        return false;
-      }
       int l = 0, t = 0, r = 0, b = 0;
       ar >> l >> t >> r >> b;
       RECT box = ConvertDrawingRect(l, t, r, b);
@@ -223,6 +264,12 @@ bool DrawingCoverPage::DrawObjects(HDC dc) {
           if (points) Polygon(dc, poly.data(), int(points));
           break;
         }
+        case kOleKind:
+          if (!DrawEmbeddedObject(ar, dc, box)) {
+            release();
+            return false;
+          }
+          break;
         case kTextKind:
         case kPropertyKind: {
           if (pen_flag || brush_colour != 0xFFFFFF) Rectangle(dc, box.left, box.top, box.right, box.bottom);

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ole/embedded.h"
 #include "server/CoverPageRenderer.h"
+
+class CArchive;
 
 namespace vx::server {
 
@@ -28,10 +31,23 @@ class DrawingCoverPage : public CoverPageRenderer {
   bool Draw() override;
 
   // Draws the objects on a DC whose bitmap is the page (the drawing's mapping is set here);
-  // false (logged) for a damaged document or an OLE object, which cannot be drawn here.
+  // false (logged) for a damaged document or an embedded object that cannot be drawn.
   bool DrawObjects(HDC dc);
 
  private:
+  bool DrawEmbeddedObject(CArchive& ar, HDC dc, const RECT& box);
+
+  // OLE for the embedded objects while the renderer lives, undone only by the one that began it.
+  struct OleSession {
+    OleSession() : began(OleInitialize(nullptr) == S_OK) {}
+    ~OleSession() {
+      if (began) OleUninitialize();
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    bool began;
+  };
+  OleSession ole_;
   std::vector<uint8_t> bytes_;
 };
 

@@ -237,12 +237,14 @@ int32_t FaxList::Impl::ScheduleFax(const FaxSendRecord& job) {
     if (!CountPages(name, &pages)) return 0;
     total += pages;
   }
+  // A job without pages is stored as it is: its send session refuses it ("Error - No szFileList
+  // or Cover Page!") and the job ends Failed, where its client sees it.
   Log(kLogCatGeneral, engine::Format("%d Pages\r", total));
-  if (total == 0) {
-    Log(kLogCatGeneral, "Error - No szFileList or Cover Page!\r");
-    return 0;
-  }
   record.Set(fsr::kTotalPages, int16_t(std::min(total, 0x7FFF)));
+  // The log keeps the version but not the magic: a record without "TLVX" is stored with version
+  // 0, so that it still fails its start with 20 rather than coming back as one of ours.
+  if (!record.HasValidSignature() && record.Get(fsr::kVersion) == shared::kFaxRecordVersion)
+    record.Set(fsr::kVersion, uint16_t(0));
   // Refused before an ID is drawn: a job the log cannot hold changes nothing.
   if (!FaxDatabase::ValuesFit(record)) {
     Log(kLogCatGeneral, "Error - the job holds values the fax log cannot store!\r");

@@ -53,6 +53,8 @@ int FaxList::Impl::StartSend(FaxSendRecord& record, int port, int* cause) {
     return kSendPortNotFree;
   if (!record.HasValidSignature()) {
     devices_.ClearBusy(port, shared::kDeviceBusySending);
+    Log(kLogCatFaxlist, "Error: the job's record is not a fax record of this version\r");
+    record.Set(fsr::kRetries, 0);  // it never becomes one: no retry
     *cause = kSendBadRecord;
     return kSendBadRecord;
   }

@@ -15,7 +15,7 @@ constexpr int kPiece = 32768;
 constexpr int kByteBuffer = 512;
 
 struct FilterFile {
-  std::FILE* stream = nullptr;
+  HFILE handle = HFILE_ERROR;
   int status = FAXIO_STATUS_GOOD;
   int buffered = 0;  // bytes in the byte buffer
   int position = 0;  // next byte in it
@@ -25,18 +25,17 @@ struct FilterFile {
 INT FileOpen(LPCSTR name, UINT style, void** file) {
   if (file) *file = nullptr;
   if (!name) return FAXIO_CANNOT_OPEN;
-  if (style & OF_EXIST) {
-    std::FILE* probe = std::fopen(name, "rb");
-    if (!probe) return FAXIO_CANNOT_OPEN;
-    std::fclose(probe);
-    return FAXIO_OK;
-  }
+  OFSTRUCT info;
+  if (style & OF_EXIST) return OpenFile(name, &info, OF_EXIST) == HFILE_ERROR ? FAXIO_CANNOT_OPEN : FAXIO_OK;
   if (!file) return FAXIO_CANNOT_OPEN;
-  const char* mode = (style & OF_CREATE) ? "w+b" : (style & (OF_WRITE | OF_READWRITE)) ? "r+b" : "rb";
+  // A file being made is read back by the filter as it writes (the page index).
+  const UINT mode = (style & OF_CREATE)                    ? OF_CREATE | OF_READWRITE
+                    : (style & (OF_WRITE | OF_READWRITE)) ? OF_READWRITE
+                                                           : OF_READ;
   auto* f = new (std::nothrow) FilterFile;
   if (!f) return FAXIO_NO_MEMORY;
-  f->stream = std::fopen(name, mode);
-  if (!f->stream) {
+  f->handle = OpenFile(name, &info, mode);
+  if (f->handle == HFILE_ERROR) {
     delete f;
     return FAXIO_CANNOT_OPEN;
   }
@@ -47,66 +46,61 @@ INT FileOpen(LPCSTR name, UINT style, void** file) {
 INT FileClose(void* file) {
   auto* f = static_cast<FilterFile*>(file);
   if (!f) return 0;
-  std::fclose(f->stream);
+  _lclose(f->handle);
   delete f;
   return 1;
 }
 
-// Bytes still in the byte buffer belong before the stream's position.
+// Bytes still in the byte buffer belong before the handle's position.
 void DropByteBuffer(FilterFile* f) {
-  if (f->position < f->buffered) std::fseek(f->stream, f->position - f->buffered, SEEK_CUR);
+  if (f->position < f->buffered) _llseek(f->handle, f->position - f->buffered, FILE_CURRENT);
   f->buffered = f->position = 0;
+}
+
+// Reads or writes in pieces of at most 32,768 bytes; a short piece marks the file and ends the call.
+template <typename Move>
+INT MovePieces(FilterFile* f, INT count, Move move) {
+  DropByteBuffer(f);
+  INT done = 0;
+  while (done < count) {
+    const UINT piece = UINT(std::min(kPiece, count - done));
+    const UINT n = move(done, piece);
+    if (n == UINT(HFILE_ERROR) || n < piece) {
+      if (n != UINT(HFILE_ERROR)) done += INT(n);
+      f->status = FAXIO_STATUS_SHORT;
+      break;
+    }
+    done += INT(n);
+  }
+  return done;
 }
 
 INT FileRead(void* file, void* buffer, INT count) {
   auto* f = static_cast<FilterFile*>(file);
   if (!f || !buffer || count <= 0) return 0;
-  DropByteBuffer(f);
-  INT done = 0;
-  while (done < count) {
-    int piece = std::min(kPiece, count - done);
-    size_t n = std::fread(static_cast<char*>(buffer) + done, 1, static_cast<size_t>(piece), f->stream);
-    done += static_cast<INT>(n);
-    if (static_cast<int>(n) < piece) {
-      f->status = FAXIO_STATUS_SHORT;
-      break;
-    }
-  }
-  return done;
+  return MovePieces(f, count, [&](INT at, UINT n) { return _lread(f->handle, static_cast<char*>(buffer) + at, n); });
 }
 
 INT FileWrite(void* file, const void* buffer, INT count) {
   auto* f = static_cast<FilterFile*>(file);
   if (!f || !buffer || count <= 0) return 0;
-  DropByteBuffer(f);
-  INT done = 0;
-  while (done < count) {
-    int piece = std::min(kPiece, count - done);
-    size_t n = std::fwrite(static_cast<const char*>(buffer) + done, 1, static_cast<size_t>(piece), f->stream);
-    done += static_cast<INT>(n);
-    if (static_cast<int>(n) < piece) {
-      f->status = FAXIO_STATUS_SHORT;
-      break;
-    }
-  }
-  std::fflush(f->stream);
-  return done;
+  return MovePieces(f, count,
+                    [&](INT at, UINT n) { return _lwrite(f->handle, static_cast<const char*>(buffer) + at, n); });
 }
 
 LONG FileSeek(void* file, LONG offset, INT origin) {
   auto* f = static_cast<FilterFile*>(file);
   if (!f) return -1;
   DropByteBuffer(f);
-  if (std::fseek(f->stream, offset, origin) != 0) return -1;
-  long at = std::ftell(f->stream);
-  return at > 0x7FFFFFFF ? -1 : static_cast<LONG>(at);
+  return _llseek(f->handle, offset, origin);
 }
 
 INT FileReadByte(void* file) {
   auto* f = static_cast<FilterFile*>(file);
   if (!f) return -1;
   if (f->position >= f->buffered) {
-    f->buffered = static_cast<int>(std::fread(f->buffer, 1, kByteBuffer, f->stream));
+    const UINT n = _lread(f->handle, f->buffer, kByteBuffer);
+    f->buffered = n == UINT(HFILE_ERROR) ? 0 : int(n);
     f->position = 0;
     if (f->buffered == 0) return -1;
   }
@@ -158,7 +152,7 @@ const FAXFILEIO FileIoCallbacks = {FileOpen, FileClose, FileRead, FileWrite, Fil
 
 // ---- option block ------------------------------------------------------------------------------
 
-HGLOBAL CreateFilterOptions(const char* text) {
+FilterOptions CreateFilterOptions(const char* text) {
   std::vector<uint8_t> bytes = vx::imaging::MakeOptionBlock(text ? text : "");
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
   if (!block) return nullptr;
@@ -169,18 +163,18 @@ HGLOBAL CreateFilterOptions(const char* text) {
   return block;
 }
 
-void FreeFilterOptions(HGLOBAL block) {
+void FreeFilterOptions(FilterOptions block) {
   if (block) GlobalFree(block);
 }
 
-HGLOBAL SetFilterOption(HGLOBAL block, const char* key, const char* value) {
+FilterOptions SetFilterOption(FilterOptions block, const char* key, const char* value) {
   std::vector<uint8_t> bytes = BlockBytes(block);
   if (bytes.empty() || !key) return nullptr;
   if (!vx::imaging::SetOptionInBlock(bytes, key, value ? value : "")) return nullptr;
   return StoreBytes(block, bytes);
 }
 
-int GetFilterOption(HGLOBAL block, const char* key, char* out, int out_size) {
+int GetFilterOption(FilterOptions block, const char* key, char* out, int out_size) {
   std::vector<uint8_t> bytes = BlockBytes(block);
   if (bytes.empty() || !key) return 1;
   auto value = vx::imaging::FindOption(*vx::imaging::OptionBlockText(bytes.data(), bytes.size()), key);
@@ -193,7 +187,7 @@ int GetFilterOption(HGLOBAL block, const char* key, char* out, int out_size) {
   return 0;
 }
 
-void RemoveFilterOption(HGLOBAL block, const char* key) {
+void RemoveFilterOption(FilterOptions block, const char* key) {
   std::vector<uint8_t> bytes = BlockBytes(block);
   if (bytes.empty() || !key) return;
   if (vx::imaging::RemoveOptionFromBlock(bytes, key)) StoreBytes(block, bytes);
@@ -248,6 +242,9 @@ BOOL ImportFilter::Load(const char* library) {
   entry_.identify = Bind<FAXIMPORT_IDENTIFY>(library_, 22);
   entry_.page_data = Bind<FAXIMPORT_READPAGEDATA>(library_, 97);
   entry_.image_info = Bind<FAXIMPORT_GETIMAGEINFO>(library_, 98);
+  entry_.ordinal5 = Bind<FAXIMPORT_PASSTHROUGH>(library_, 5);
+  entry_.ordinal6 = Bind<FAXIMPORT_PASSTHROUGH>(library_, 6);
+  entry_.ordinal8 = Bind<FAXIMPORT_PASSTHROUGH>(library_, 8);
   char text[256] = {};
   if (LoadStringA(library_, 1000, text, sizeof text) > 0) extensions_ = ParseFilterExtensions(text);
   return TRUE;
@@ -265,6 +262,16 @@ int ImportFilter::OpenImage(const char* name, HFAXIMAGE* image, void* file, cons
   int result = entry_.open(name, image, file, io, extra1, extra2);
   if (result != 1 && opened_here) io->close(file);
   return result;
+}
+
+int ImportFilter::Ordinal5(HFAXIMAGE image, LPARAM first, LPARAM second) {
+  return entry_.ordinal5 ? entry_.ordinal5(image, first, second) : 0;
+}
+int ImportFilter::Ordinal6(HFAXIMAGE image, LPARAM first, LPARAM second) {
+  return entry_.ordinal6 ? entry_.ordinal6(image, first, second) : 0;
+}
+int ImportFilter::Ordinal8(HFAXIMAGE image, LPARAM first, LPARAM second) {
+  return entry_.ordinal8 ? entry_.ordinal8(image, first, second) : 0;
 }
 
 int ImportFilter::CloseImage(HFAXIMAGE image) { return entry_.close && image ? entry_.close(image) : 0; }

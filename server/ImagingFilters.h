@@ -22,22 +22,26 @@ extern const FAXFILEIO FileIoCallbacks;
 // A movable global block: "THK", a zero byte, the i32 capacity of the text area, the i32 text
 // length, the text ("KEY = VALUE" entries separated by carriage returns, upper case). Keys are
 // matched whole, without regard to case.
-HGLOBAL CreateFilterOptions(const char* text);
-void FreeFilterOptions(HGLOBAL block);
+typedef HGLOBAL FilterOptions;
+FilterOptions CreateFilterOptions(const char* text);
+void FreeFilterOptions(FilterOptions block);
 // Replaces the key's entry (moving it to the end); returns the block, which may have moved, or
 // NULL when the block is not an option block (the block is then left as it was).
-HGLOBAL SetFilterOption(HGLOBAL block, const char* key, const char* value);
+FilterOptions SetFilterOption(FilterOptions block, const char* key, const char* value);
 // 0 and the value in `out` (cut to `out_size` - 1 characters), or 1 when the block, its magic or
 // the key is missing.
-int GetFilterOption(HGLOBAL block, const char* key, char* out, int out_size);
+int GetFilterOption(FilterOptions block, const char* key, char* out, int out_size);
 // The same into a character array, sized by the array.
 template <size_t N>
-int GetFilterOption(HGLOBAL block, const char* key, char (&out)[N]) {
+int GetFilterOption(FilterOptions block, const char* key, char (&out)[N]) {
   return GetFilterOption(block, key, out, static_cast<int>(N));
 }
-void RemoveFilterOption(HGLOBAL block, const char* key);
+void RemoveFilterOption(FilterOptions block, const char* key);
 
 // ---- filters -----------------------------------------------------------------------------------
+
+// The import filter's entries that the loader hands through without using them itself.
+typedef INT (*FAXIMPORT_PASSTHROUGH)(HFAXIMAGE image, LPARAM first, LPARAM second);
 
 // The extensions of a filter's string resource 1000: pairs of a description and a pattern list,
 // each ended by '~'; patterns split at ';' lose their leading "*." ("Fax~*.tif;*.fax~" gives tif
@@ -69,6 +73,11 @@ class ImportFilter {
   // Non-zero when the filter takes a file beginning with these 100 header bytes.
   int Identify(const BYTE* header, void* file, const FAXFILEIO* io);
   BOOL HandlesExtension(const char* extension) const;
+  // Ordinals 5, 6 and 8, handed through as they are: the entry's result, 0 when the library
+  // lacks the entry.
+  int Ordinal5(HFAXIMAGE image, LPARAM first, LPARAM second);
+  int Ordinal6(HFAXIMAGE image, LPARAM first, LPARAM second);
+  int Ordinal8(HFAXIMAGE image, LPARAM first, LPARAM second);
 
  private:
   void Unload();
@@ -83,6 +92,9 @@ class ImportFilter {
     FAXIMPORT_IDENTIFY identify = nullptr;
     FAXIMPORT_READPAGEDATA page_data = nullptr;
     FAXIMPORT_GETIMAGEINFO image_info = nullptr;
+    FAXIMPORT_PASSTHROUGH ordinal5 = nullptr;
+    FAXIMPORT_PASSTHROUGH ordinal6 = nullptr;
+    FAXIMPORT_PASSTHROUGH ordinal8 = nullptr;
   } entry_;
 };
 
@@ -100,7 +112,7 @@ class ExportFilter {
 
   // A page handle, 0 on failure. io defaults to FileIoCallbacks.
   int BeginWrite(const char* path, const FAXFILEIO* io, const char* path2, const BITMAPINFO* info,
-                 HGLOBAL options, FAXEXPORTRECORD* record);
+                 FilterOptions options, FAXEXPORTRECORD* record);
   int WriteRows(int page, int rows, int bytes_per_row, const BYTE* bits, FAXEXPORTRECORD* record);
   int EndWrite(int page, FAXEXPORTRECORD* record);
   int WriteLines(int page, const BYTE* data, int count, int flags);

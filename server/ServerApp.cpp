@@ -85,6 +85,8 @@ BOOL ServerApp::InitInstance() {
   hooks.sessions_idle = [this] { return !fax_list_ || fax_list_->IsIdle(); };
   hooks.stop_all = [this] { if (fax_list_) fax_list_->StopAll(); };
   hooks.pending_count = [this] { return database_services_ ? int(database_services_->Count(1)) : 0; };
+  document_ = std::make_unique<CTolvexDoc>();
+  document_->OnNewDocument();
   frame_ = std::make_unique<CMainFrame>(m_hInstance, resources_, switches_.debug, switches_.hidden, std::move(hooks));
   if (!frame_->Create()) return Fail("The server's main window could not be created");
   log_window_ = std::make_unique<CTolvexView>(*log_);
@@ -129,6 +131,7 @@ void ServerApp::Shutdown() {
   // Sessions stop and their threads are joined before anything they use is freed.
   if (fax_list_) fax_list_->StopAll();
   frame_.reset();
+  document_.reset();
   if (comm_) comm_->SetServices(nullptr, nullptr);
   fax_list_.reset();
   sessions_.reset();

@@ -18,6 +18,7 @@
 #include "server/ServerComm.h"
 #include "server/ServerFrame.h"
 #include "server/ServerSwitches.h"
+#include "server/TolvexDoc.h"
 
 namespace vx::server {
 
@@ -48,6 +49,7 @@ class ServerApp : public CWinApp {
   // Why the start failed ("" when it did not).
   const std::string& StartupError() const { return startup_error_; }
   const std::string& DataFolder() const { return data_folder_; }
+  CTolvexDoc* Document() const { return document_.get(); }
 
  private:
   void RegisterLogCategories();
@@ -67,6 +69,7 @@ class ServerApp : public CWinApp {
   std::unique_ptr<EngineFaxSessionFactory> sessions_;  // outlives the fax list that runs them
   std::unique_ptr<FaxList> fax_list_;
   HINSTANCE resources_ = nullptr;
+  std::unique_ptr<CTolvexDoc> document_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CTolvexView> log_window_;  // the frame's view; goes before the frame and the log
   bool end_with_failure_ = false;  // /S found nothing to send

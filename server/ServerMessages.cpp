@@ -22,11 +22,14 @@ bool IsSettingText(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0x20 && c != 0x7F; });
 }
 
-RequestStatus DecodeRecord(const uint8_t* body, size_t body_size, int32_t argument, ChannelRequest* out) {
+// A job to schedule is taken whatever its signature: it is stored, and fails with 20 when its
+// session would start, so its client sees a Failed row. A log update must be one of ours.
+RequestStatus DecodeRecord(const uint8_t* body, size_t body_size, int32_t argument, bool signed_only,
+                           ChannelRequest* out) {
   if (argument < 0 || size_t(argument) > body_size) return RequestStatus::kBadBody;
   if (shared::FaxSendRecord::FromPacked(body, size_t(argument), &out->record) != shared::RecordError::kOk)
     return RequestStatus::kBadBody;
-  if (!out->record.HasValidSignature()) return RequestStatus::kBadBody;
+  if (signed_only && !out->record.HasValidSignature()) return RequestStatus::kBadBody;
   return RequestStatus::kOk;
 }
 
@@ -60,9 +63,9 @@ RequestStatus DecodeRequest(const uint8_t* data, size_t size, ChannelRequest* ou
       return RequestStatus::kOk;
     }
     case kCmdSchedule:
-      return DecodeRecord(body, body_size, out->argument, out);
+      return DecodeRecord(body, body_size, out->argument, false, out);
     case kCmdLogUpdate: {
-      RequestStatus status = DecodeRecord(body, body_size, out->argument, out);
+      RequestStatus status = DecodeRecord(body, body_size, out->argument, true, out);
       if (status != RequestStatus::kOk) return status;
       if (!shared::IsLogState(out->record.Get(shared::fsr::kLog))) return RequestStatus::kBadBody;
       return RequestStatus::kOk;

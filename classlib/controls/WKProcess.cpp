@@ -5,8 +5,8 @@
 #include <string>
 
 #include "classlib/controls/ClassLibResources.h"
-#include "classlib/controls/ProcessTable.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/process_status.h"
 #include "platform/kernel/text.h"
 
 namespace {
@@ -38,8 +38,10 @@ BOOL CWKProcess::IsBound() { return g_bound; }
 
 BOOL CWKProcess::Bind() {
   if (g_bound) return TRUE;
-  // Both families read the same table here; binding fails when it cannot be read at all.
-  g_bound = vx::classlib::ProcessTableAvailable();
+  // The process-status and tool-help calls read one process table; binding fails when it cannot
+  // be read at all.
+  DWORD id = 0, needed = 0;
+  g_bound = EnumProcesses(&id, sizeof id, &needed) != FALSE;
   return g_bound;
 }
 
@@ -52,22 +54,34 @@ BOOL CWKProcess::GetExecutableName(CString& name) const {
     return TRUE;
   }
   if (!Bind()) return FALSE;
-  std::string path;
   if (!IsNtFamily()) {
-    for (const vx::classlib::ProcessEntry& entry : vx::classlib::ProcessSnapshot())
-      if (entry.pid == m_dwProcessId) {
-        name = PathText(entry.exe_file);
-        return TRUE;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE || !snapshot) return FALSE;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    BOOL found = FALSE;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+      if (entry.th32ProcessID == m_dwProcessId) {
+        name = PathText(std::string(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile)));
+        found = TRUE;
       }
-    return FALSE;
+    CloseHandle(snapshot);
+    return found;
   }
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, m_dwProcessId);
-  bool named = process && vx::classlib::ProcessExecutable(m_dwProcessId, &path);
-  if (process) CloseHandle(process);
-  if (named) {
-    name = PathText(path);
-    return TRUE;
+  bool named = false;
+  if (process) {
+    HMODULE modules[1024];
+    DWORD needed = 0;
+    char path[kMaxPath + 1] = {};
+    if (EnumProcessModules(process, modules, sizeof modules, &needed) && needed >= sizeof(HMODULE) &&
+        GetModuleFileNameExA(process, modules[0], path, sizeof path) > 0) {
+      name = PathText(std::string(path, strnlen(path, sizeof path)));
+      named = true;
+    }
+    CloseHandle(process);
   }
+  if (named) return TRUE;
   // Processes no one may open: the idle process and the system are still named.
   if (m_dwProcessId == 0) {
     name = vx::classlib::LoadLibraryText(kIdsIdleProcess);

@@ -1,19 +1,33 @@
 #include "classlib/controls/WKSound.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/exceptions.h"
+#include "platform/mfc/winapp.h"
 
 IMPLEMENT_SERIAL(CWKSound, CObject, 1)
 
 namespace {
 
-// Every sound from construction to destruction: a notice for a sound that is gone is ignored.
+// Every sound from construction to destruction, by the token of its current play. Tokens are
+// never reused, so a notice from a play that has ended (or from a sound that is gone, whose
+// address a new sound may have taken) finds nothing and is ignored.
 std::mutex g_liveLock;
-std::set<const CWKSound*>* g_live = nullptr;
+std::map<DWORD_PTR, CWKSound*>* g_live = nullptr;
+DWORD_PTR g_lastToken = 0;
+
+// With g_liveLock held: moves `sound` from `old_token` (0: not registered) to a fresh token.
+DWORD_PTR RegisterLocked(CWKSound* sound, DWORD_PTR old_token) {
+  if (!g_live) g_live = new std::map<DWORD_PTR, CWKSound*>;
+  if (old_token) g_live->erase(old_token);
+  const DWORD_PTR token = ++g_lastToken;
+  (*g_live)[token] = sound;
+  return token;
+}
 
 DWORD ReadLE32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
@@ -30,7 +44,8 @@ HGLOBAL BlockOf(const void* bytes, DWORD size) {
 
 bool FindWaveChunks(const BYTE* data, DWORD size, WAVEFORMATEX* format, const BYTE** samples, DWORD* sampleBytes) {
   if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
-  const DWORD riffEnd = std::min<DWORD>(size, ReadLE32(data + 4) + 8);
+  // In 64 bits: a RIFF size near 4 GB (what streaming writers leave) must not wrap to nothing.
+  const DWORD riffEnd = DWORD(std::min<unsigned long long>(size, ReadLE32(data + 4) + 8ull));
   bool haveFormat = false, haveData = false;
   DWORD at = 12;
   while (at + 8 <= riffEnd) {
@@ -58,8 +73,7 @@ bool FindWaveChunks(const BYTE* data, DWORD size, WAVEFORMATEX* format, const BY
 
 CWKSound::CWKSound() {
   std::lock_guard<std::mutex> guard(g_liveLock);
-  if (!g_live) g_live = new std::set<const CWKSound*>;
-  g_live->insert(this);
+  m_token = RegisterLocked(this, 0);
 }
 
 CWKSound::~CWKSound() {
@@ -67,7 +81,7 @@ CWKSound::~CWKSound() {
   CloseDevice();
   FreeData();
   std::lock_guard<std::mutex> guard(g_liveLock);
-  g_live->erase(this);
+  g_live->erase(m_token);
   if (g_live->empty()) {
     delete g_live;
     g_live = nullptr;
@@ -76,7 +90,7 @@ CWKSound::~CWKSound() {
 
 bool CWKSound::IsLive(const CWKSound* sound) {
   std::lock_guard<std::mutex> guard(g_liveLock);
-  return g_live && g_live->count(sound);
+  return g_live && std::any_of(g_live->begin(), g_live->end(), [&](const auto& e) { return e.second == sound; });
 }
 
 void CWKSound::FreeData() {
@@ -165,11 +179,10 @@ void CWKSound::CloseDevice() {
   m_bStarted = FALSE;
 }
 
-void CWKSound::DeviceCallback(HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR) {
-  if (message != WOM_DONE || !param1) return;
-  auto* sound = reinterpret_cast<CWKSound*>(reinterpret_cast<LPWAVEHDR>(param1)->dwUser);
-  if (IsLive(sound) && sound->m_bPlaying)
-    ::PostMessageA(CWKSoundWnd::Get().GetSafeHwnd(), WKSOUND_BUFFER_DONE, reinterpret_cast<WPARAM>(sound), 0);
+// On the device's thread: only the play's token travels; the sink decides on its own thread.
+void CWKSound::DeviceCallback(HWAVEOUT, UINT message, DWORD_PTR token, DWORD_PTR, DWORD_PTR) {
+  if (message != WOM_DONE || !token) return;
+  ::PostMessageA(CWKSoundWnd::Get().GetSafeHwnd(), WKSOUND_BUFFER_DONE, WPARAM(token), 0);
 }
 
 BOOL CWKSound::StartOnDevice() {
@@ -179,8 +192,13 @@ BOOL CWKSound::StartOnDevice() {
   DWORD bytes = 0;
   if (!FindWaveChunks(m_pData, m_nDataSize, &m_format, &samples, &bytes)) return FALSE;
   CWKSoundWnd::Get();  // the sink exists before the first notice can come
-  m_mmLast = waveOutOpen(&m_hDevice, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(&DeviceCallback),
-                         reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
+  m_bStopNotice = FALSE;
+  {
+    std::lock_guard<std::mutex> guard(g_liveLock);
+    m_token = RegisterLocked(this, m_token);
+  }
+  m_mmLast = waveOutOpen(&m_hDevice, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(&DeviceCallback), m_token,
+                         CALLBACK_FUNCTION);
   if (m_mmLast != 0) {
     m_hDevice = nullptr;
     return FALSE;
@@ -193,7 +211,7 @@ BOOL CWKSound::StartOnDevice() {
   std::memcpy(copy, samples, bytes);
   header->lpData = reinterpret_cast<LPSTR>(copy);
   header->dwBufferLength = bytes;
-  header->dwUser = reinterpret_cast<DWORD_PTR>(this);
+  header->dwUser = m_token;
   m_mmLast = waveOutPrepareHeader(m_hDevice, header, sizeof(WAVEHDR));
   if (m_mmLast != 0) return FALSE;
   m_bPlaying = TRUE;
@@ -215,18 +233,45 @@ BOOL CWKSound::Play(BOOL loop, BOOL throughDevice) {
   return StartOnDevice();
 }
 
+// A play stopped on the device ends as one that ran out does: its owner hears 0x8098 from the
+// sink. The device's own notices of the stopped play are stale from here on.
 void CWKSound::Stop() {
   if (!m_bPlaying) return;
   m_bPlaying = FALSE;
+  const bool on_device = m_hDevice != nullptr;
   if (m_hDevice) {
     waveOutPause(m_hDevice);
     CloseDevice();
   }
   PlaySoundA(nullptr, nullptr, 0);
+  if (on_device && m_hOwner) {
+    {
+      std::lock_guard<std::mutex> guard(g_liveLock);
+      m_token = RegisterLocked(this, m_token);
+    }
+    m_bStopNotice = TRUE;
+    ::PostMessageA(CWKSoundWnd::Get().GetSafeHwnd(), WKSOUND_BUFFER_DONE, WPARAM(m_token), 0);
+  }
 }
 
-void CWKSound::OnBufferDone(CWKSound* sound) {
-  if (!IsLive(sound)) return;
+void CWKSound::OnBufferDone(DWORD_PTR token) {
+  CWKSound* sound = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_liveLock);
+    if (!g_live) return;
+    auto it = g_live->find(token);
+    if (it == g_live->end()) return;
+    sound = it->second;
+  }
+  // Sounds are made and destroyed on this thread, so the one found stays until we return to the
+  // message loop, unless the owner deletes it from one of the messages sent below.
+  if (!sound->m_bPlaying) {
+    if (sound->m_bStopNotice) {
+      sound->m_bStopNotice = FALSE;
+      if (sound->m_hOwner) ::SendMessageA(sound->m_hOwner, WKSOUND_DONE, 0, reinterpret_cast<LPARAM>(sound));
+    }
+    return;
+  }
   if (sound->m_hDevice && sound->m_hHeader) {
     waveOutUnprepareHeader(sound->m_hDevice, static_cast<LPWAVEHDR>(GlobalLock(sound->m_hHeader)), sizeof(WAVEHDR));
     GlobalUnlock(sound->m_hHeader);
@@ -234,7 +279,8 @@ void CWKSound::OnBufferDone(CWKSound* sound) {
   }
   if (sound->m_bLoop) {
     if (sound->m_hOwner) ::SendMessageA(sound->m_hOwner, WKSOUND_LOOP, 0, reinterpret_cast<LPARAM>(sound));
-    if (IsLive(sound) && sound->m_bPlaying && sound->StartOnDevice()) return;
+    if (!IsLive(sound)) return;
+    if (sound->m_bPlaying && sound->StartOnDevice()) return;
   }
   if (!IsLive(sound)) return;
   sound->CloseDevice();
@@ -242,20 +288,25 @@ void CWKSound::OnBufferDone(CWKSound* sound) {
   if (sound->m_hOwner) ::SendMessageA(sound->m_hOwner, WKSOUND_DONE, 0, reinterpret_cast<LPARAM>(sound));
 }
 
+// Four fields whatever the kind: kind, module, resource id (u32 each) and the path. The module is
+// always written as 0 and read as "the program's resources" whatever it holds: a module handle is
+// an address of one run and means nothing in the next.
 void CWKSound::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar << DWORD(m_source) << DWORD(reinterpret_cast<uintptr_t>(m_hModule)) << DWORD(m_nSourceId);
+    ar << DWORD(m_source) << DWORD(0) << DWORD(m_nSourceId);
     ar << m_strPath;
     return;
   }
   DWORD source = 0, module = 0, id = 0;
-  ar >> source;
-  if (source == kFileObject) return;
-  ar >> module >> id;
   CString path;
-  ar >> path;
-  if (source == kFilePath) Create(path);
-  else if (source == kResource) Create(id, reinterpret_cast<HMODULE>(uintptr_t(module)));
+  ar >> source >> module >> id >> path;
+  if (source == kFilePath) {
+    Create(path);
+  } else if (source == kResource) {
+    // The resource library first, then the program itself.
+    HMODULE resources = AfxGetResourceHandle();
+    if (!(resources && Create(id, resources))) Create(id, GetModuleHandleA(nullptr));
+  }
 }
 
 CWKSoundWnd& CWKSoundWnd::Get() {
@@ -273,7 +324,7 @@ CWKSoundWnd& CWKSoundWnd::Get() {
 
 LRESULT CWKSoundWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WKSOUND_BUFFER_DONE) {
-    CWKSound::OnBufferDone(reinterpret_cast<CWKSound*>(wParam));
+    CWKSound::OnBufferDone(DWORD_PTR(wParam));
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);

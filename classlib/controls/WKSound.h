@@ -45,9 +45,13 @@ class CWKSound : public CObject {
 
   void Serialize(CArchive& ar) override;
 
-  // The sink's handling of a finished buffer (for the sink window).
-  static void OnBufferDone(CWKSound* sound);
+  // The sink's handling of a finished buffer (for the sink window). The device thread never
+  // touches a sound: it posts the token of the play it finished, and only a token that still
+  // names a playing sound is acted on.
+  static void OnBufferDone(DWORD_PTR token);
   static bool IsLive(const CWKSound* sound);
+  // The token of the sound's current play (a new one for each start on the device).
+  DWORD_PTR GetPlayToken() const { return m_token; }
 
  private:
   BOOL TakeData(HGLOBAL block);
@@ -74,9 +78,14 @@ class CWKSound : public CObject {
   HMODULE m_hModule = nullptr;
   UINT m_nSourceId = 0;
   CString m_strPath;
+  DWORD_PTR m_token = 0;  // the key of this sound in the live-sound registry
+  BOOL m_bStopNotice = FALSE;  // stopped on the device: the owner is still to hear that it ended
 };
 
-// Finds the format and the samples of RIFF wave data; false when either is missing.
+// Finds the format and the samples of RIFF wave data; false when either is missing. Every size is
+// checked against the block: a RIFF size past it is cut to it, a "data" chunk longer than what
+// is left gives what is there, a "fmt " chunk past the end (or under 14 bytes) fails, and one
+// shorter than the format is copied as far as it goes with the rest zero.
 bool FindWaveChunks(const BYTE* data, DWORD size, WAVEFORMATEX* format, const BYTE** samples, DWORD* sampleBytes);
 
 class CWKSoundWnd : public CWnd {

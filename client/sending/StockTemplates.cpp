@@ -15,11 +15,13 @@ CString GetStockTemplateTitle(int index) {
   return title;
 }
 
+void LocalizeCoverPageFile(const CString& path) {
+  TXCoverPageFile file;
+  if (!file.OpenForUpdate(path)) return;
+  file.LocalizeTemplate();
+  file.Close();
+}
+
 void LocalizeStockTemplates() {
-  for (int index = 0; index < kStockTemplateCount; ++index) {
-    TXCoverPageFile file;
-    if (!file.OpenForUpdate(GetStockTemplatePath(index))) continue;
-    file.LocalizeTemplate();
-    file.Close();
-  }
+  for (int index = 0; index < kStockTemplateCount; ++index) LocalizeCoverPageFile(GetStockTemplatePath(index));
 }

@@ -16,6 +16,9 @@ inline constexpr StockTemplate kStockTemplates[kStockTemplateCount] = {
 CString GetStockTemplatePath(int index);
 // The display name; empty outside 0..3.
 CString GetStockTemplateTitle(int index);
+// One cover page adjusted in place for the system language; a file that cannot be opened is
+// passed over. What the client's start-up calls for each stock template it copies.
+void LocalizeCoverPageFile(const CString& path);
 // The client's first start: the four stock templates in the cover-pages folder adjusted in place
 // for the system language (a template that is not there is passed over). Running it again
 // changes nothing.

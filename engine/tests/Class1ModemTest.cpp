@@ -246,9 +246,10 @@ TEST_F(Class1CallTest, InitRefusesBadNumbersPagesAndPorts) {
   {
     FaxModem session(seams_);
     SessionSetup s = SendSetup(1);
-    s.record.SetText(shared::FaxText::kFileList, "");
+    s.record.SetText(shared::FaxText::kFileList, "");  // a job without pages is refused here, at send time
     EXPECT_EQ(session.InitFaxSend(std::move(s)), 19);
     EXPECT_EQ(session.GetFaxRecord().Get(fsr::kRetries), 0);
+    EXPECT_TRUE(log_.Contains("Error - No szFileList or Cover Page!\r"));
   }
   {
     FaxModem session(seams_);  // no pty mapped for the port: it cannot open

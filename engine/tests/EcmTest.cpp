@@ -214,6 +214,37 @@ TEST(EcmSenderTest, PprResendsExactlyTheFramesOfItsMap) {
   EXPECT_TRUE(log.Contains("PPR Frame is not valid\r"));
 }
 
+TEST(EcmSenderTest, APprCountsTheFramesTheReceiverHasTowardsProgress) {
+  testing::CollectingLog log;
+  // One short block of 40 frames: the bits past its end must not count as frames received.
+  EcmSender tx(&log);
+  auto data = PageBytes(40 * 256);
+  tx.StartPage(data.data(), data.size(), 256, 0);
+  FrameMap map;
+  for (int i = 0; i < 20; ++i) map.Set(i);
+  EXPECT_EQ(map.CountClear(40), 20);
+  EXPECT_EQ(map.CountClear(300), 236);  // at most the 256 frames of a block
+  tx.OnPpr(map.Bytes().data(), 32);
+  EXPECT_EQ(tx.Progress(), 20 * 20 / 40);
+  map.Fill(false);
+  tx.OnPpr(map.Bytes().data(), 32);
+  EXPECT_EQ(tx.Progress(), 20);
+}
+
+TEST(HdlcFlagTest, FindFlagInAWindow) {
+  struct Case {
+    uint16_t window;
+    int start, end, found;
+  } cases[] = {
+      {0x007E, 0, 8, 0}, {uint16_t(0x7E << 3), 0, 8, 3}, {uint16_t(0x7E << 8), 0, 8, 8},
+      {uint16_t(0x7E << 3), 4, 8, -1},  // before the range
+      {uint16_t(0x7E << 8), 0, 7, -1},  // after it
+      {0xFFFF, 0, 8, -1}, {0x0000, 0, 8, -1}, {0x00FE, 0, 8, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindFlag(c.window, c.start, c.end), c.found) << std::hex << c.window << " " << c.start << "-" << c.end;
+}
+
 TEST(EcmSenderTest, FramesOutsideAPageAreRefused) {
   testing::CollectingLog log;
   EcmSender tx(&log);

@@ -73,6 +73,7 @@ struct ReceiveCase {
   std::vector<ModemStep> steps;
   int result;
   std::vector<int> kept;  // which of the pages A (0) and B (1) the file holds, in order
+  bool cancelled = false;  // the user cancelled the receive (status 23, result 14) before it ended
 };
 
 TEST(PageReceptionTest, APageCountsOnlyOnceItsPostPageCommandIsConfirmed) {
@@ -95,6 +96,9 @@ TEST(PageReceptionTest, APageCountsOnlyOnceItsPostPageCommandIsConfirmed) {
       {"DCN after the carrier", Join({AnswerAndTrain(), Training(), Page(a), Disconnect()}), 27, {}},
       {"the line goes quiet after the carrier",
        Join({AnswerAndTrain(), Training(), Page(a), {Cmd("AT+FRH=3", NO_CARRIER), Cmd("ATH0", OK)}}), 24, {}},
+      {"cancelled by the user after the carrier: the page as it came is kept at the end",
+       Join({AnswerAndTrain(), Training(), Page(a), {Cmd("AT+FRH=3", NO_CARRIER), Cmd("ATH0", OK)}}), 24, {0},
+       true},
       {"the sender trains again where a page was expected",
        Join({AnswerAndTrain(), Training(), {frame_instead}, Training(), Page(b), Confirmed(244), Disconnect()}), 0,
        {1}},
@@ -127,13 +131,19 @@ TEST(PageReceptionTest, APageCountsOnlyOnceItsPostPageCommandIsConfirmed) {
       counted = rec.Get(fsr::kPagesSent);
       hang_code = rec.Get(fsr::kHangCode);
       files = std::string(rec.Text(shared::FaxText::kFileList));
+      if (c.cancelled) {
+        rec.Set(fsr::kFs, 23);
+        rec.Set(fsr::kFe, 14);
+      }
     }
+    if (c.cancelled)
+      for (const auto& e : std::filesystem::directory_iterator(inbox)) files = e.path().string();
     std::string transcript;
     for (auto& l : log.Lines()) transcript += l + "\n";
     EXPECT_EQ(modem.Error(), "") << modem.Transcript();
     EXPECT_EQ(modem.StepsDone(), c.steps.size()) << modem.Transcript();
     EXPECT_EQ(result, c.result) << transcript;
-    EXPECT_EQ(counted, int(c.kept.size()));
+    EXPECT_EQ(counted, c.cancelled ? 0 : int(c.kept.size()));
     if (c.result != 0) EXPECT_EQ(hang_code, c.result);
     if (c.kept.empty()) {
       EXPECT_EQ(files, "");

@@ -111,6 +111,31 @@ TEST_F(SerialTest, AWriteThatCannotFinishTimesOutShort) {
   EXPECT_EQ(port_->TransmitLow(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size())), kPortTimeout);
 }
 
+TEST_F(SerialTest, WriteTimeOutsGrowWithTheLengthAndFallBackToTheReadTimeOut) {
+  port_->SetReadTimeout(300);
+  EXPECT_EQ(port_->WriteTimeoutFor(4096), 300u);
+  port_->SetWriteTimeouts({200, 5});
+  EXPECT_EQ(port_->WriteTimeoutFor(0), 200u);
+  EXPECT_EQ(port_->WriteTimeoutFor(1000), 5200u);
+  EXPECT_LT(port_->WriteTimeoutFor(0xFFFFFFFFu), INFINITE);  // huge, never "no limit" by wrapping
+  // A write that cannot finish ends at its own limit, not at the read time-out.
+  port_->SetReadTimeout(0);
+  port_->SetWriteTimeouts({300, 0});
+  std::string big(4 << 20, 'x');
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port_->TransmitLow(reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size())), kPortTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(FindByteTest, FirstOccurrenceWithinTheLength) {
+  const BYTE bytes[] = {'O', 'K', 0x10, 'K', 0x03};
+  EXPECT_EQ(CCommPort::FindByte(bytes, 'K', 5), 1);
+  EXPECT_EQ(CCommPort::FindByte(bytes, 0x03, 5), 4);
+  EXPECT_EQ(CCommPort::FindByte(bytes, 0x03, 4), -1);  // past the length
+  EXPECT_EQ(CCommPort::FindByte(bytes, 'X', 5), -1);
+  EXPECT_EQ(CCommPort::FindByte(nullptr, 'K', 5), -1);
+}
+
 TEST_F(SerialTest, EndOfFileIsAnIoError) {
   modem_.reset();  // closes the master: the line is gone
   port_->SetReadTimeout(1000);

@@ -94,7 +94,8 @@ class BitWriter {
   int count_ = 0;
 };
 
-void PutRun(BitWriter& w, int run, int colour) {
+// One run: the make-up codes for its multiples of 64, then its terminating code.
+void WriteMHCode(BitWriter& w, int run, int colour) {
   const mh::CodeWord* term = colour ? mh::kBlackTerminating : mh::kWhiteTerminating;
   const mh::CodeWord* makeup = colour ? mh::kBlackMakeUp : mh::kWhiteMakeUp;
   while (run > mh::kMaxMakeUp) {
@@ -321,7 +322,7 @@ MhEncoder::MhEncoder(int width, MhEncodeOptions options)
   scratch_.assign(stride + 8, 0);
 }
 
-void MhEncoder::EncodeRow(const uint8_t* row, std::vector<uint8_t>& out) {
+void MhEncoder::EncodeMHLine(const uint8_t* row, std::vector<uint8_t>& out) {
   const size_t stride = (static_cast<size_t>(width_) + 7) / 8;
   const uint8_t* line = row;
   if (options_.set_bits_are_white) {
@@ -346,7 +347,7 @@ void MhEncoder::EncodeRow(const uint8_t* row, std::vector<uint8_t>& out) {
     int a0 = 0, colour = 0;
     while (a0 < width_) {
       int a1 = FindOther(line, a0, width_, colour);
-      PutRun(w, a1 - a0, colour);
+      WriteMHCode(w, a1 - a0, colour);
       a0 = a1;
       colour ^= 1;
     }
@@ -369,8 +370,8 @@ void MhEncoder::EncodeRow(const uint8_t* row, std::vector<uint8_t>& out) {
       } else {
         int a2 = FindOther(line, std::min(a1 + 1, width_), width_, colour ^ 1);
         w.Put(mh::kHorizontal);
-        PutRun(w, a1 - start, colour);
-        PutRun(w, a2 - a1, colour ^ 1);
+        WriteMHCode(w, a1 - start, colour);
+        WriteMHCode(w, a2 - a1, colour ^ 1);
         a0 = a2;
       }
     }
@@ -385,7 +386,7 @@ void MhEncoder::EncodeRow(const uint8_t* row, std::vector<uint8_t>& out) {
 }
 
 void MhEncoder::EncodeRows(const uint8_t* rows, int count, size_t stride, std::vector<uint8_t>& out) {
-  for (int y = 0; y < count; ++y) EncodeRow(rows + static_cast<size_t>(y) * stride, out);
+  for (int y = 0; y < count; ++y) EncodeMHLine(rows + static_cast<size_t>(y) * stride, out);
 }
 
 std::vector<uint8_t> EncodeMhPage(const uint8_t* rows, int width, int height, size_t stride,

@@ -37,7 +37,7 @@ class MhEncoder {
   MhEncoder(int width, MhEncodeOptions options = {});
 
   // Appends one coded line (fill, EOL, runs). `row` holds at least (width + 7) / 8 bytes.
-  void EncodeRow(const uint8_t* row, std::vector<uint8_t>& out);
+  void EncodeMHLine(const uint8_t* row, std::vector<uint8_t>& out);
   // Appends `rows` lines taken `stride` bytes apart.
   void EncodeRows(const uint8_t* rows, int count, size_t stride, std::vector<uint8_t>& out);
 

@@ -549,6 +549,12 @@ HFILE OpenFile(LPCSTR name, LPOFSTRUCT info, UINT style) {
     SetLastError(error);
     return HFILE_ERROR;
   };
+  const int access_flags = (style & OF_READWRITE) ? O_RDWR : (style & OF_WRITE) ? O_WRONLY : O_RDONLY;
+  if (style & OF_CREATE) {
+    int fd = open(path.c_str(), access_flags | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno == ENOENT ? NotFoundError(path) : ErrorFromErrno(errno));
+    return fd;
+  }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return fail(errno == ENOENT ? NotFoundError(path) : ErrorFromErrno(errno));
   // A folder cannot be opened as a file: callers probing a path read that as "a folder".
@@ -562,5 +568,41 @@ HFILE OpenFile(LPCSTR name, LPOFSTRUCT info, UINT style) {
     if (access(path.c_str(), mode) != 0) return fail(ErrorFromErrno(errno));
     return 1;
   }
-  return fail(ERROR_NOT_SUPPORTED);
+  int fd = open(path.c_str(), access_flags | O_CLOEXEC);
+  if (fd < 0) return fail(ErrorFromErrno(errno));
+  return fd;
+}
+
+HFILE _lclose(HFILE file) {
+  if (file < 0 || close(file) != 0) return HFILE_ERROR;
+  return 0;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+  const int whence = origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : SEEK_SET;
+  off_t at = file < 0 ? -1 : lseek(file, off_t(offset), whence);
+  return at < 0 || at > 0x7FFFFFFF ? HFILE_ERROR : LONG(at);
+}
+
+UINT _lread(HFILE file, LPVOID buffer, UINT count) {
+  UINT done = 0;
+  while (file >= 0 && buffer && done < count) {
+    ssize_t n = read(file, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done ? done : UINT(HFILE_ERROR);
+    if (n == 0) break;
+    done += UINT(n);
+  }
+  return done;
+}
+
+UINT _lwrite(HFILE file, LPCSTR buffer, UINT count) {
+  UINT done = 0;
+  while (file >= 0 && buffer && done < count) {
+    ssize_t n = write(file, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done ? done : UINT(HFILE_ERROR);
+    done += UINT(n);
+  }
+  return done;
 }

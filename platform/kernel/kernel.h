@@ -374,9 +374,17 @@ typedef OFSTRUCT* LPOFSTRUCT;
 #define OF_DELETE 0x00000200
 #define OF_CREATE 0x00001000
 #define OF_EXIST 0x00004000
-// OF_EXIST, OF_DELETE and OF_PARSE; nErrCode gives ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or
-// ERROR_ACCESS_DENIED (a folder) as callers probing a path expect.
+// OF_EXIST, OF_DELETE and OF_PARSE probe; OF_READ, OF_WRITE, OF_READWRITE open (OF_CREATE also
+// creates or empties) and give the handle. nErrCode gives ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED (a folder) as callers probing a path expect.
 HFILE OpenFile(LPCSTR name, LPOFSTRUCT info, UINT style);
+// The handle calls that go with OpenFile. _lread and _lwrite give the bytes moved (fewer at the
+// end of the file or on a full disk; HFILE_ERROR when none moved because of an error); _llseek
+// the new position or HFILE_ERROR; _lclose 0 or HFILE_ERROR.
+UINT _lread(HFILE file, LPVOID buffer, UINT count);
+UINT _lwrite(HFILE file, LPCSTR buffer, UINT count);
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);
 
 // ---------------------------------------------------------------------------------------------
 // Processes

@@ -430,6 +430,9 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
 
 DWORD GetProcessId(HANDLE process) {
   if (process == GetCurrentProcess()) return static_cast<DWORD>(getpid());
+  // OpenProcess on our own id hands out the current process's object, which is no ProcessObject.
+  if (auto object = LookupHandle(process); object && object == CurrentProcessObject())
+    return static_cast<DWORD>(getpid());
   auto p = LookupHandleAs<ProcessObject>(process);
   return p ? static_cast<DWORD>(p->pid()) : 0;
 }

@@ -300,6 +300,6 @@ BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data,
 }
 
 int AfxRunApplication(CWinApp* app) {
-  if (!app->InitInstance()) return app->ExitInstance();
+  if (!app->InitApplication() || !app->InitInstance()) return app->ExitInstance();
   return app->Run();
 }

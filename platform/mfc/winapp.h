@@ -79,6 +79,9 @@ class CWinApp : public CWinThread {
   BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes);
 
   virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT help_id);
+  // The once-per-machine part of the start, before InitInstance. Every process here is the first
+  // instance (there is no previous-instance handle), so it always runs; FALSE ends the start.
+  virtual BOOL InitApplication() { return TRUE; }
 
   // Documents: the templates (the application owns them), opening a file with the one that fits,
   // saving and closing all.
@@ -132,5 +135,6 @@ class CWaitCursor {
   void Restore();
 };
 
-// Runs the application: InitInstance, then Run (or ExitInstance when InitInstance fails).
+// Runs the application: InitApplication and InitInstance, then Run (or ExitInstance when either
+// fails).
 int AfxRunApplication(CWinApp* app);

@@ -64,7 +64,9 @@ BOOL ClosePrinter(HANDLE printer) {
   return FALSE;
 }
 
-BOOL SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD command) {
+namespace {
+
+BOOL SetJob(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD command, bool eight_bit) {
   std::lock_guard<std::mutex> hold(TheLedger().lock);
   auto it = TheLedger().printers.find(printer);
   if (it == TheLedger().printers.end()) {
@@ -75,6 +77,16 @@ BOOL SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD comman
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  TheLedger().controls.push_back({*it->second, job_id, command});
+  TheLedger().controls.push_back({*it->second, job_id, command, eight_bit});
   return TRUE;
+}
+
+}  // namespace
+
+BOOL SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD command) {
+  return SetJob(printer, job_id, level, job, command, false);
+}
+
+BOOL SetJobA(HANDLE printer, DWORD job_id, DWORD level, LPBYTE job, DWORD command) {
+  return SetJob(printer, job_id, level, job, command, true);
 }

@@ -372,6 +372,7 @@ TEST_F(EightBitTest, TheClientStartsWithoutATokenAndAJobWithoutClientIsDeleted) 
   EXPECT_EQ(controls[0].printer, u"VendrixFax");
   EXPECT_EQ(controls[0].job_id, 12u);
   EXPECT_EQ(controls[0].command, DWORD(JOB_CONTROL_DELETE));
+  EXPECT_TRUE(controls[0].eight_bit) << "this build controls jobs through the 8-bit call";
   DWORD written = 7;
   BYTE data[] = "STDOC";
   EXPECT_FALSE(table_.pfnWritePort(port, data, 5, &written)) << "no document, no data";
@@ -407,6 +408,7 @@ TEST_F(EightBitTest, AJobReachesAClientThisBuildStarted) {
   EXPECT_TRUE(table_.pfnClosePort(port));
   ASSERT_EQ(vx::spooler::JobControls().size(), 1u);
   EXPECT_EQ(vx::spooler::JobControls()[0].command, DWORD(JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_TRUE(vx::spooler::JobControls()[0].eight_bit);
 
   // The stand-in logs its start, then the notice it took (on its next poll).
   std::vector<std::string> lines, notices;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/kernel/clock.h"
 #include "server/tests/TiffTestSupport.h"
+#include "platform/ole/embedded.h"
+#include "server/tests/CompoundFileWriter.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
@@ -50,6 +54,16 @@ class DrawingWriter {
     I32(0);  // colour
     Counted("");
   }
+  // An embedded object after its common part: extent, the client item's new class, 22 bytes ending
+  // in the image's size, the image.
+  void OleObject(const std::string& image) {
+    I32(0);
+    I32(0);
+    NewClass("CDrawItem");
+    for (int i = 0; i < 18; ++i) bytes_.push_back(0);
+    I32(int(image.size()));
+    bytes_.insert(bytes_.end(), image.begin(), image.end());
+  }
   std::vector<uint8_t> Document(int objects) const {
     std::vector<uint8_t> doc(32, 0);
     doc[30] = uint8_t(objects);
@@ -65,6 +79,35 @@ class DrawingWriter {
   }
   std::vector<uint8_t> bytes_;
 };
+
+// A compound file's bytes holding these streams.
+std::string CompoundImage(const testing::StreamList& streams) {
+  const std::string path = vx::test::Root() + "/embedded.bin";
+  EXPECT_TRUE(testing::WriteCompoundFile(path, streams));
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutLE(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+}
+
+// A cached presentation: a 2 x 2 bitmap of 24 bits, red on its top row and blue below.
+std::string CachedBitmap() {
+  std::string p;
+  PutLE(p, 0xFFFFFFFF);
+  PutLE(p, 8);  // CF_DIB
+  PutLE(p, 4);  // no target device
+  for (uint32_t v : {1u, 0xFFFFFFFFu, 0u, 0u, 2u, 2u}) PutLE(p, v);  // aspect, index, advise, reserved, size
+  std::string dib;
+  for (uint32_t v : {40u, 2u, 2u}) PutLE(dib, v);
+  dib += std::string("\x01\x00\x18\x00", 4);
+  for (int i = 0; i < 6; ++i) PutLE(dib, 0);
+  dib += std::string("\xff\x00\x00\xff\x00\x00\x00\x00", 8);  // bottom row: blue, blue, pad
+  dib += std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8);  // top row: red, red, pad
+  PutLE(p, uint32_t(dib.size()));
+  return p + dib;
+}
 
 std::string Recording(const std::vector<uint8_t>& document, const shared::FaxSendRecord& record, bool* drawn,
                       LinesLog* log = nullptr) {
@@ -168,8 +211,15 @@ TEST(DrawingCoverPage, OleObjectsAndDamagedDocumentsFailClearly) {
     std::vector<uint8_t> document;
     const char* message;
   } cases[] = {
-      {"OLE object", [] { DrawingWriter w; w.NewClass("CDrawOleObj"); w.Common(0, 0, 1, 1, 0, 0, 0, 0); return w.Document(1); }(),
-       "embedded OLE object, which cannot be drawn here"},
+      {"OLE object cut short", [] { DrawingWriter w; w.NewClass("CDrawOleObj"); w.Common(0, 0, 1, 1, 0, 0, 0, 0); return w.Document(1); }(),
+       "damaged: embedded object cut short"},
+      {"OLE object whose image is no storage",
+       [] { DrawingWriter w; w.NewClass("CDrawOleObj"); w.Common(0, 0, 1, 1, 0, 0, 0, 0); w.OleObject("not a compound file"); return w.Document(1); }(),
+       "the embedded object cannot be drawn (0x800300fb)"},
+      {"OLE object without a cached picture",
+       [] { DrawingWriter w; w.NewClass("CDrawOleObj"); w.Common(0, 0, 1, 1, 0, 0, 0, 0);
+            w.OleObject(CompoundImage({{"CONTENTS", "abc"}})); return w.Document(1); }(),
+       "the embedded object cannot be drawn (0x80040154)"},
       {"cut short", [] { DrawingWriter w; w.NewClass("CDrawRect"); w.I32(5); return w.Document(1); }(),
        "damaged: the document ends inside an object"},
       {"more objects than stored", [] { DrawingWriter w; return w.Document(3); }(), "damaged"},
@@ -188,6 +238,51 @@ TEST(DrawingCoverPage, OleObjectsAndDamagedDocumentsFailClearly) {
   }
   DrawingCoverPage page(shared::FaxSendRecord(), nullptr, "unused.tif");
   EXPECT_FALSE(page.OpenBytes(std::vector<uint8_t>(31)));
+}
+
+// An embedded object is drawn from the picture its storage keeps, into its position.
+TEST(DrawingCoverPage, AnEmbeddedObjectIsDrawnFromItsCachedPicture) {
+  DrawingWriter w;
+  w.NewClass("CDrawOleObj");
+  w.Common(-399, 527, -299, 427, 0, 0, 0, 0);
+  w.OleObject(CompoundImage({{"\x02OlePres000", CachedBitmap()}, {"CONTENTS", "x"}}));
+  bool drawn = false;
+  const std::string calls = Recording(w.Document(1), shared::FaxSendRecord(), &drawn);
+  EXPECT_TRUE(drawn) << calls;
+  EXPECT_NE(calls.find("StretchDIBits 0 0 100 100"), std::string::npos) << calls;
+
+  // On a real bitmap: the picture's top row is red, its bottom blue, stretched over the box.
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -200, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP page = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(page, nullptr);
+  SelectObject(dc, page);
+  ILockBytes* bytes = nullptr;
+  IStorage* storage = nullptr;
+  IUnknown* object = nullptr;
+  const std::string image = CompoundImage({{"\x02OlePres000", CachedBitmap()}});
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, image.size());
+  std::memcpy(GlobalLock(block), image.data(), image.size());
+  GlobalUnlock(block);
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  ASSERT_EQ(CreateILockBytesOnHGlobal(block, TRUE, &bytes), S_OK);
+  ASSERT_EQ(StgOpenStorageOnILockBytes(bytes, nullptr, STGM_PRIORITY | STGM_READ, nullptr, 0, &storage), S_OK);
+  ASSERT_EQ(OleLoad(storage, IID_IUnknown, nullptr, reinterpret_cast<void**>(&object)), S_OK);
+  RECT box{20, 20, 120, 120};
+  EXPECT_EQ(OleDraw(object, 2, dc, &box), DV_E_DVASPECT);
+  EXPECT_EQ(OleDraw(object, DVASPECT_CONTENT, dc, &box), S_OK);
+  object->Release();
+  storage->Release();
+  bytes->Release();
+  OleUninitialize();
+  auto pixel = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[y * 200 + x] & 0xFFFFFF; };
+  EXPECT_EQ(pixel(70, 30), 0xFF0000u) << "top: red";
+  EXPECT_EQ(pixel(70, 110), 0x0000FFu) << "bottom: blue";
+  EXPECT_EQ(pixel(10, 10), 0u) << "outside the box: untouched";
+  DeleteDC(dc);
+  DeleteObject(page);
 }
 
 TEST(DrawingCoverPage, AnEmptyDrawingGivesAWhitePageFile) {

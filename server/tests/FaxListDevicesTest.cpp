@@ -206,7 +206,7 @@ TEST_F(FaxListDevices, ScheduleFaxCountsPagesAndRefusesFilesItCannotSend) {
   const struct {
     std::string files;
     std::string cover;
-    int pages;  // 0: refused
+    int pages;  // 0: refused; -1: stored without pages
     const char* logged;
   } cases[] = {
       {Temp("two.tif"), "", 2, "2 Pages"},
@@ -215,7 +215,7 @@ TEST_F(FaxListDevices, ScheduleFaxCountsPagesAndRefusesFilesItCannotSend) {
       {Temp("two.tif") + "+" + Temp("missing.tif"), "", 0, "Error initializing queued image"},
       {Temp("notes.txt"), "", 0, "Error initializing queued image"},
       {Temp("grey.tif"), "", 0, "Image has wrong compression type"},
-      {"", "", 0, "Error - No szFileList or Cover Page!"},
+      {"", "", -1, "0 Pages"},  // stored: its send session refuses it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files + " / " + c.cover);
@@ -233,13 +233,13 @@ TEST_F(FaxListDevices, ScheduleFaxCountsPagesAndRefusesFilesItCannotSend) {
     }
     ASSERT_NE(id, 0);
     const shared::FaxSendRecord stored = Stored(id);
-    EXPECT_EQ(stored.Get(fsr::kTotalPages), c.pages);
+    EXPECT_EQ(stored.Get(fsr::kTotalPages), std::max(c.pages, 0));
     EXPECT_EQ(stored.Get(fsr::kLog), shared::kLogPending);
     EXPECT_EQ(Events().back(), (PostedEvent{shared::kLogPending, kEventAdded, id, 0, shared::kLogPending}));
   }
   int32_t pending = 0;
   database_.Count(shared::kLogPending, &pending);
-  EXPECT_EQ(pending, 3);
+  EXPECT_EQ(pending, 4);
 }
 
 }  // namespace

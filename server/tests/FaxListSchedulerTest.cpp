@@ -106,6 +106,44 @@ TEST_F(Scheduler, FailedStartRetriesAfterMinutesAndSecondsOrFailsWithItsCause) {
   EXPECT_NE(log_.Text().find("Error: fax file(s) not queued!"), std::string::npos);
 }
 
+// A record that is not "TLVX" version 1 is taken and stored; its start fails with 20, never
+// retried, and its client sees it Failed.
+TEST_F(Scheduler, AJobWhoseRecordIsNotOursIsStoredThenFailsWithTwentyAtItsStart) {
+  AddPort(3);
+  Start();
+  const std::pair<const char*, std::function<void(std::vector<uint8_t>&)>> spoils[] = {
+      {"version 2", [](std::vector<uint8_t>& b) { b[4] = 2; }},
+      {"another magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+  };
+  bool first = true;
+  for (const auto& [name, spoil] : spoils) {
+    SCOPED_TRACE(name);
+    shared::FaxSendRecord job = MakeJob({});
+    job.SetText(shared::FaxText::kCoverFile, "cover.pg");
+    job.Set(fsr::kRetries, 3);
+    std::vector<uint8_t> bytes = job.Bytes();
+    spoil(bytes);
+    shared::FaxSendRecord odd;
+    ASSERT_EQ(shared::FaxSendRecord::FromPacked(bytes.data(), bytes.size(), &odd), shared::RecordError::kOk);
+    ASSERT_FALSE(odd.HasValidSignature());
+    const int32_t id = list_->ScheduleFax(odd);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Stored(id).Get(fsr::kLog), shared::kLogPending);
+    if (first) list_->SchedulePoll();
+    else Advance(15 * kSecond);
+    first = false;
+    const shared::FaxSendRecord r = Stored(id);
+    EXPECT_EQ(r.Get(fsr::kLog), shared::kLogFailed);
+    EXPECT_EQ(r.Get(fsr::kFe), 20);
+    EXPECT_EQ(r.Get(fsr::kRetryCount), 0);
+    const auto events = JobEvents(id);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().list, shared::kLogFailed);
+    EXPECT_EQ(events.back().operation, kEventAdded);
+  }
+  EXPECT_EQ(factory_.Created(), 0u) << "no session for a record that is not ours";
+}
+
 TEST_F(Scheduler, FastSessionsEndCompletedBecauseSendingIsStoredFirst) {
   AddPort(3);
   Start();

@@ -87,6 +87,20 @@ TEST_F(ImagingFilters, MissingLibrariesLeaveTheFiltersEmpty) {
   EXPECT_EQ(list.size(), 0u);
 }
 
+TEST_F(ImagingFilters, OrdinalsFiveSixAndEightAreHandedThrough) {
+  ImportFilter pass;
+  ASSERT_TRUE(pass.Load("pxpass.dil"));
+  auto image = reinterpret_cast<HFAXIMAGE>(uintptr_t(0x10));
+  EXPECT_EQ(pass.Ordinal5(image, 3, 4), 5100304);
+  EXPECT_EQ(pass.Ordinal6(nullptr, 7, 9), 6000709);
+  EXPECT_EQ(pass.Ordinal8(image, 0, 1), 8100001);
+  // The real import filter has none of them: nothing is called.
+  ImportFilter fax;
+  ASSERT_TRUE(fax.Load("px32fax.dil"));
+  EXPECT_EQ(fax.Ordinal5(image, 3, 4), 0);
+  EXPECT_EQ(fax.Ordinal8(image, 3, 4), 0);
+}
+
 TEST_F(ImagingFilters, ListOpensFilesByHeader) {
   ImportFilterList list;
   ASSERT_EQ(list.Add("px32fax.dil"), 1);

@@ -35,6 +35,16 @@ struct EffectDesk {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
+  // Pumps until `done` holds or `ms` pass (a bound for a loaded machine, not an expected time).
+  template <class Done>
+  static bool PumpUntil(Done done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      PumpFor(10);
+    }
+    return true;
+  }
 };
 
 TEST(EffectTextEllipsis, ShortensByModeUntilTheTextFits) {
@@ -150,8 +160,8 @@ TEST(EffectTextWorker, StartsMovesRestartsOnResizeAndStops) {
   // Moving: paints follow; a resize restarts the running worker; stopping ends it.
   d.text.SetMotion(3, 30, 5);
   d.text.RestartWorker(TRUE);
-  EffectDesk::PumpFor(150);
-  EXPECT_GT(d.text.GetPaintCount(), paints + 3);
+  EXPECT_TRUE(EffectDesk::PumpUntil([&] { return d.text.GetPaintCount() > paints + 3; }, 3000))
+      << d.text.GetPaintCount() - paints << " paints";
   d.text.MoveWindow(10, 10, 180, 90);
   EXPECT_TRUE(d.text.IsWorkerRunning());
   EffectDesk::PumpFor(100);

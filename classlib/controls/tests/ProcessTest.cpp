@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "classlib/controls/ProcessTable.h"
+#include "platform/kernel/process_status.h"
 #include "classlib/controls/WKProcess.h"
 #include "platform/kernel/kernel.h"
 #include "classlib/controls/tests/EndedProcess.h"
@@ -69,7 +69,7 @@ TEST(ProcessLookup, ProcessesThatCannotBeOpenedAreNamedByText) {
   const std::string table = vx::test::Root() + "/tmp/proc";
   fs::create_directories(table + "/2");
   fs::create_directories(table + "/8");
-  vx::classlib::SetProcessTableRootForTesting(table);
+  vx::kernel::SetProcessTableRootForTesting(table);
   struct Case {
     DWORD pid;
     bool named;
@@ -83,7 +83,7 @@ TEST(ProcessLookup, ProcessesThatCannotBeOpenedAreNamedByText) {
       EXPECT_EQ(std::string(name), c.text) << c.pid;
     }
   }
-  vx::classlib::SetProcessTableRootForTesting("");
+  vx::kernel::SetProcessTableRootForTesting("");
 }
 
 TEST(ProcessLookup, LongPathsAreCutAt260Characters) {
@@ -93,11 +93,11 @@ TEST(ProcessLookup, LongPathsAreCutAt260Characters) {
   fs::create_directories(folder);
   const std::string long_path = "/opt/" + std::string(300, 'x');
   fs::create_symlink(long_path, folder + "/exe");
-  vx::classlib::SetProcessTableRootForTesting(table);
+  vx::kernel::SetProcessTableRootForTesting(table);
   CString name;
   ASSERT_TRUE(CWKProcess(sleeper.info.dwProcessId).GetExecutableName(name));
   EXPECT_EQ(std::string(name), long_path.substr(0, 260));
-  vx::classlib::SetProcessTableRootForTesting("");
+  vx::kernel::SetProcessTableRootForTesting("");
 }
 
 TEST(ProcessLookup, On95FamilyWalksASnapshot) {

@@ -19,6 +19,7 @@
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/skins/WKSkinnedApp.h"
 #include "classlib/frames/tests/FramesTestBundle.h"
+#include "classlib/frames/tests/Goldens.h"
 #include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "classlib/frames/toolbar/WKRectTracker.h"
@@ -750,12 +751,23 @@ void CheckAndSave(SizeDocking* t, CWKFrameWndSizeDock* frame, CWKSizeDockBar* to
   (void)t;
 }
 
+// The whole of a top-level window against its kept picture.
+void MatchesGolden(CWnd* top, const std::string& name) {
+  CRect r;
+  top->GetWindowRect(&r);
+  const RECT area = {0, 0, r.Width(), r.Height()};
+  const std::string diff = vx::frames::test::CompareWithGolden(top->m_hWnd, area, name);
+  EXPECT_TRUE(diff.empty()) << name << ": " << diff;
+}
+
 TEST_F(SizeDocking, ClassicLookPicture) {
   auto scene = vx::frames::test::BuildDockScene(frame_, kFirstBar);
   std::vector<CWKSizeControlBar*> row(scene.bars.begin(), scene.bars.begin() + 2);
   CWKSizeControlBar* floating = scene.bars[2];
   CheckAndSave(this, frame_, Top(), row, "size_docking_classic.png", ::GetSysColor(COLOR_BTNHIGHLIGHT), 2);
   vx::frames::test::SaveArtefact(floating->GetParentFrame()->m_hWnd, "size_docking_classic_floating.png");
+  MatchesGolden(frame_, "size-docking-classic.txt");
+  MatchesGolden(floating->GetParentFrame(), "size-docking-classic-floating.txt");
 }
 
 TEST_F(SizeDocking, XPLookPicture) {
@@ -768,6 +780,8 @@ TEST_F(SizeDocking, XPLookPicture) {
   auto* skin = dynamic_cast<CWKSkinXP*>(app.GetCurrentSkin());
   CheckAndSave(this, frame_, Top(), row, "size_docking_xp.png", skin->GetLighterShadowColor(), 4);
   vx::frames::test::SaveArtefact(floating->GetParentFrame()->m_hWnd, "size_docking_xp_floating.png");
+  MatchesGolden(frame_, "size-docking-xp.txt");
+  MatchesGolden(floating->GetParentFrame(), "size-docking-xp-floating.txt");
   frame_->DestroyWindow();
 }
 

@@ -454,7 +454,7 @@ TEST(ImportFilter, DamagedGroup3LinesAreConfinedWhenSent) {
       std::vector<uint8_t> coded;
       for (int y = strip * 50; y < strip * 50 + 50; ++y) {
         size_t start = coded.size();
-        encoder.EncodeRow(page.row(y), coded);
+        encoder.EncodeMHLine(page.row(y), coded);
         // The codes after the EOL become ones; the last byte, which ends in the next EOL's fill, stays.
         if (y == 20 || y == 60) std::fill(coded.begin() + start + 2, coded.end() - 1, 0xFF);
       }

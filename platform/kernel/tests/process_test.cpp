@@ -1,6 +1,7 @@
 // Command-line splitting and CreateProcess: no shell, exit codes, waiting on the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/process_status.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
@@ -256,6 +258,52 @@ TEST(ProcessDescriptors, StandardHandlesOfTheStartupRecordBecomeTheChildsStreams
   CloseHandle(file);
   EXPECT_EQ(Slurp(out), "hello from the child\n");
   Finish(pi);
+}
+
+// The process table through both families' calls: the same processes, the same program.
+TEST(ProcessTable, StatusCallsAndSnapshotsAgree) {
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const DWORD me = GetCurrentProcessId();
+  std::vector<DWORD> ids(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(EnumProcesses(ids.data(), DWORD(ids.size() * sizeof(DWORD)), &needed));
+  ids.resize(needed / sizeof(DWORD));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), me), ids.end());
+
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, me);
+  ASSERT_NE(process, nullptr);
+  HMODULE modules[8];
+  ASSERT_TRUE(EnumProcessModules(process, modules, sizeof modules, &needed));
+  EXPECT_EQ(needed, sizeof(HMODULE));
+  char path[MAX_PATH] = {};
+  EXPECT_EQ(GetModuleFileNameExA(process, modules[0], path, sizeof path), DWORD(self.size()));
+  EXPECT_EQ(std::string(path), self);
+  char cut[5] = {};
+  EXPECT_EQ(GetModuleFileNameExA(process, modules[0], cut, sizeof cut), 4u);  // cut and terminated
+  EXPECT_EQ(std::string(cut), self.substr(0, 4));
+  CloseHandle(process);
+
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  std::string seen;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID == me) seen = entry.szExeFile;
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+  EXPECT_EQ(seen, self);
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof module;
+  EXPECT_FALSE(Module32First(snapshot, &module)) << "a process snapshot holds no modules";
+  CloseHandle(snapshot);
+
+  snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, me);
+  ASSERT_TRUE(Module32First(snapshot, &module));
+  EXPECT_EQ(std::string(module.szExePath), self);
+  EXPECT_EQ(std::string(module.szModule), std::filesystem::path(self).filename().string());
+  EXPECT_FALSE(Module32Next(snapshot, &module));
+  CloseHandle(snapshot);
+  EXPECT_EQ(CreateToolhelp32Snapshot(0, 0), INVALID_HANDLE_VALUE);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The columns a fax list can show: one bit each, shown in the order of their bits. What a cell
+// holds and what a column sorts by come from the record and the user's display preferences.
+#pragma once
+
+#include "platform/mfc/cstring.h"
+
+inline constexpr DWORD kColumnStatus = 1;
+inline constexpr DWORD kColumnDate = 2;
+inline constexpr DWORD kColumnParty = 4;
+inline constexpr DWORD kColumnPages = 8;
+inline constexpr DWORD kColumnSize = 16;
+inline constexpr DWORD kColumnDocuments = 32;  // sent lists only
+inline constexpr DWORD kColumnCover = 64;      // sent lists only
+inline constexpr DWORD kColumnBitsAll = 127;
+inline constexpr DWORD kColumnsSentOnly = kColumnDocuments | kColumnCover;
+inline constexpr int kFaxListColumnWidth = 113;
+
+// The preferences that shape cell texts, each on only when its profile value is 1.
+struct FaxListPreferences {
+  bool displayDeleted = false;  // "Preference"/"DisplayDel", default 0
+  bool includePath = false;     // "Preference"/"IncludePath", default 0
+  bool includeFaxNumber = true; // "Preference"/"IncludeFaxNum", default 1
+  static FaxListPreferences Read();
+};
+
+// The caption string of a column on a sent or received list.
+UINT FaxColumnCaptionId(DWORD bit, bool sentList);
+// The bit of the n-th shown column of `mask` (0 when there is none).
+DWORD FaxColumnBitAt(DWORD mask, int position);
+// The cell text of one column for a record.
+CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& preferences);
+// -1, 0 or 1 as a's sort key of the column is smaller, equal or larger than b's.
+int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit);
