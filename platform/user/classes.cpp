@@ -25,15 +25,16 @@ bool IsAtomName(const void* name) { return name && (reinterpret_cast<uintptr_t>(
 
 template <class WC>
 ATOM Register(const WC& wc, const std::string& name, const std::string& menu_name, bool unicode,
-              HICON small_icon) {
+              HICON small_icon, bool system = false) {
   if (name.empty() || !wc.lpfnWndProc || wc.cbClsExtra < 0 || wc.cbWndExtra < 0 ||
       wc.cbClsExtra > 40 * 1024 || wc.cbWndExtra > 40 * 1024) {
     SetError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   Guard g(Lock());
+  // An application class may take the name of a system class (a superclass that replaces it).
   for (auto& c : C().classes)
-    if (EqualNoCase(c->name, name)) {
+    if (EqualNoCase(c->name, name) && c->system == system) {
       SetError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
@@ -52,6 +53,7 @@ ATOM Register(const WC& wc, const std::string& name, const std::string& menu_nam
   c->background = wc.hbrBackground;
   c->menu_name = menu_name;
   c->extra.assign(wc.cbClsExtra, 0);
+  c->system = system;
   C().classes.push_back(c);
   return c->atom;
 }
@@ -97,7 +99,21 @@ bool Unregister(const std::shared_ptr<WindowClass>& c) {
 
 }  // namespace
 
+// The classes every process has before it registers any.
+void EnsureSystemClasses() {
+  static const bool done = [] {
+    WNDCLASSA wc = {};
+    wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW;
+    wc.lpfnWndProc = PopupMenuWindowProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_MENU + 1));
+    Register(wc, kPopupMenuClass, "", false, nullptr, true);
+    return true;
+  }();
+  (void)done;
+}
+
 std::shared_ptr<WindowClass> FindClassA(LPCSTR name) {
+  EnsureSystemClasses();
   Guard g(Lock());
   if (IsAtomName(name)) {
     ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
@@ -107,9 +123,13 @@ std::shared_ptr<WindowClass> FindClassA(LPCSTR name) {
   }
   if (!name) return nullptr;
   std::string n(name);
+  std::shared_ptr<WindowClass> system;
   for (auto& c : C().classes)
-    if (EqualNoCase(c->name, n)) return c;
-  return nullptr;
+    if (EqualNoCase(c->name, n)) {
+      if (!c->system) return c;
+      system = c;
+    }
+  return system;
 }
 std::shared_ptr<WindowClass> FindClassW(LPCWSTR name) {
   if (IsAtomName(name)) return FindClassA(reinterpret_cast<LPCSTR>(name));

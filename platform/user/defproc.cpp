@@ -137,6 +137,17 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_ERASEBKGND: return EraseWithClassBrush(*w, reinterpret_cast<HDC>(wp));
     case WM_NCPAINT: PaintNonClient(*w); return 0;
+    case WM_PRINT: {
+      // Draws the window into the caller's context: background, then the client through
+      // WM_PRINTCLIENT, at the client's place in the window when the frame is asked for too.
+      HDC dc = reinterpret_cast<HDC>(wp);
+      POINT old = {0, 0};
+      if (lp & PRF_NONCLIENT) OffsetViewportOrgEx(dc, w->client.left, w->client.top, &old);
+      if (lp & PRF_ERASEBKGND) SendMessageW(hwnd, WM_ERASEBKGND, wp, 0);
+      if (lp & PRF_CLIENT) SendMessageW(hwnd, WM_PRINTCLIENT, wp, lp);
+      if (lp & PRF_NONCLIENT) SetViewportOrgEx(dc, old.x, old.y, nullptr);
+      return 0;
+    }
     case WM_NCACTIVATE:
       w->caption_active = wp != 0;
       // A child frame's caption changes look at once; a top-level one follows the active window.

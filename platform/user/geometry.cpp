@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/user/internal.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
 namespace {
@@ -485,15 +486,59 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
   return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
-// One monitor: the whole screen.
+// Monitors: a table a test set (several monitors on one desktop, the first the primary), the X
+// server's monitors on a display, else the whole screen as one. Handles are 0x10001 + the
+// monitor's index.
 namespace {
-HMONITOR TheMonitor() { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001)); }
+std::vector<RECT>& MonitorTable() {
+  static std::vector<RECT>* t = new std::vector<RECT>;
+  return *t;
+}
+std::vector<RECT> Monitors() {
+  {
+    Guard g(Lock());
+    if (!MonitorTable().empty()) return MonitorTable();
+  }
+  // On a display its monitors; headless the screen.
+  if (X11DisplayActive())
+    if (std::vector<RECT> shown = X11Monitors(); !shown.empty()) return shown;
+  return {RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+}
+HMONITOR MonitorHandle(size_t i) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001 + i)); }
+long long Overlap(const RECT& a, const RECT& b) {
+  long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+long long GapSquared(const RECT& a, const RECT& b) {
+  long long dx = std::max<long long>({0, b.left - a.right, a.left - b.right});
+  long long dy = std::max<long long>({0, b.top - a.bottom, a.top - b.bottom});
+  return dx * dx + dy * dy;
+}
 }  // namespace
+
+namespace vx::user {
+void SetMonitorLayout(std::vector<RECT> monitors) {
+  Guard g(Lock());
+  MonitorTable() = std::move(monitors);
+}
+}  // namespace vx::user
+
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
   if (!rect) return nullptr;
-  RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, inter;
-  if (IntersectRect(&inter, rect, &screen) || flags != MONITOR_DEFAULTTONULL) return TheMonitor();
-  return nullptr;
+  std::vector<RECT> all = Monitors();
+  // The monitor holding most of the rectangle; with none, the nearest or the primary as asked.
+  size_t best = 0;
+  long long most = 0;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (long long o = Overlap(*rect, all[i]); o > most) most = o, best = i;
+  if (most > 0) return MonitorHandle(best);
+  if (flags == MONITOR_DEFAULTTONULL) return nullptr;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
+  long long nearest = GapSquared(*rect, all[0]);
+  for (size_t i = 1; i < all.size(); ++i)
+    if (long long d = GapSquared(*rect, all[i]); d < nearest) nearest = d, best = i;
+  return MonitorHandle(best);
 }
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
   RECT r = {point.x, point.y, point.x + 1, point.y + 1};
@@ -501,14 +546,18 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
 }
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   RECT r;
-  if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : TheMonitor();
+  if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorHandle(0);
   return MonitorFromRect(&r, flags);
 }
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
-  if (monitor != TheMonitor() || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
-  info->rcMonitor = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  info->rcWork = WorkArea();
-  info->dwFlags = MONITORINFOF_PRIMARY;
+  std::vector<RECT> all = Monitors();
+  uintptr_t i = reinterpret_cast<uintptr_t>(monitor) - 0x10001;
+  if (i >= all.size() || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+  info->rcMonitor = all[i];
+  // The task bar sits on the primary monitor only.
+  info->rcWork = i == 0 ? WorkArea() : all[i];
+  if (i == 0) IntersectRect(&info->rcWork, &info->rcWork, &all[0]);
+  info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
   return TRUE;
 }
 BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) { return GetMonitorInfoA(monitor, info); }

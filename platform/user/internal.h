@@ -153,6 +153,9 @@ struct ThreadQueue {
 
 // ---- Process-wide state ----------------------------------------------------------------------
 std::recursive_mutex& Lock();
+// The popup menu window class and its procedure (menus.cpp).
+inline constexpr const char* kPopupMenuClass = "#32768";
+LRESULT CALLBACK PopupMenuWindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // The calling thread's queue (created on first use).

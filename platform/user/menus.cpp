@@ -7,6 +7,7 @@
 
 #include "platform/user/internal.h"
 #include "platform/user/menu_template.h"
+#include "platform/user/popup_menu.h"
 #include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
@@ -83,6 +84,8 @@ MenuItem FromFlags(UINT flags, UINT_PTR id, const std::string* text, LPCSTR raw)
   MenuItem it;
   if (flags & MF_SEPARATOR) {
     it.type = MFT_SEPARATOR;
+    // An owner-drawn separator keeps its item data for the owner that measures and draws it.
+    if (flags & MF_OWNERDRAW) it.type |= MFT_OWNERDRAW, it.data = reinterpret_cast<ULONG_PTR>(raw);
   } else {
     if (flags & MF_BITMAP) it.type = MFT_BITMAP, it.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(raw));
     if (flags & MF_OWNERDRAW) it.type = MFT_OWNERDRAW, it.data = reinterpret_cast<ULONG_PTR>(raw);
@@ -600,7 +603,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
   req.flags = flags;
   req.text = DescribeMenu(menu);
   req.default_answer = 0;
+  // The menu shows in its own window while the modal loop runs (a hook may look at it).
+  req.window = OpenPopupMenuWindow(menu, owner, flags, x, y);
   int answer = RunModal(req);
+  if (req.window) DestroyWindow(req.window);
   // A command the user could not have chosen (missing, grayed, a separator) dismisses the menu.
   UINT cmd = 0;
   if (answer > 0) {

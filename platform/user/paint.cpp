@@ -2,6 +2,7 @@
 // top-level window has one memory surface; a window's DC draws into its top-level window's
 // surface at the window's place, clipped to what of it is visible.
 #include <algorithm>
+#include <map>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
@@ -415,13 +416,66 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
   return SurfaceDC(*w, false, area);
 }
 HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+// The desktop as it shows under popup menus: the desktop colour with the process's visible
+// top-level windows over it, bottom first. Popup menu windows and transparent windows are left
+// out, so that what paints a shadow reads what lies under it, not itself.
+namespace {
+// Each snapshot's bitmap, by its DC, till the DC is released.
+std::map<HDC, HBITMAP>& Snapshots() {
+  static auto* m = new std::map<HDC, HBITMAP>;
+  return *m;
+}
+
+HDC DesktopSnapshotDC() {
+  int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, cx, cy);
+  DeleteDC(dc);
+  SelectObject(mem, bmp);
+  {
+    Guard g(Lock());
+    Snapshots()[mem] = bmp;
+  }
+  RECT all = {0, 0, cx, cy};
+  FillRect(mem, &all, GetSysColorBrush(COLOR_DESKTOP));
+  std::vector<DirectoryEntry> windows = ListDesktopWindows();
+  for (auto e = windows.rbegin(); e != windows.rend(); ++e) {
+    if (!e->visible || (e->ex_style & WS_EX_TRANSPARENT) || EqualNoCase(e->class_name, kPopupMenuClass)) continue;
+    HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(e->hwnd);
+    RECT r;
+    if (!surface || !GetWindowRect(VxUlongToHandle<HWND>(e->hwnd), &r)) continue;
+    HDC src = CreateCompatibleDC(mem);
+    HGDIOBJ old = SelectObject(src, surface);
+    BitBlt(mem, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+  }
+  return mem;
+}
+}  // namespace
+
 HDC GetWindowDC(HWND hwnd) {
+  if (VxHandleToUlong(hwnd) == DesktopHandle()) return DesktopSnapshotDC();
   auto w = FindWindowObject(hwnd);
   if (!w) return GetDC(hwnd);
   return SurfaceDC(*w, true, nullptr);
 }
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
+  HBITMAP snapshot = nullptr;
+  {
+    Guard g(Lock());
+    if (auto it = Snapshots().find(dc); it != Snapshots().end()) {
+      snapshot = it->second;
+      Snapshots().erase(it);
+    }
+  }
+  if (snapshot) {
+    DeleteDC(dc);
+    DeleteObject(snapshot);
+    return 1;
+  }
   vx::gdi::ReleaseWindowSurfaceDC(dc);
   return 1;
 }

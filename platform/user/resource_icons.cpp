@@ -4,6 +4,7 @@
 // image is a DIB of twice the icon's height: the colour rows, then a 1-bit AND mask. An icon
 // object holds the two as bitmaps. System icons and cursors (a null module) stay their ids, which
 // is what SetCursor and the class records compare.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -159,9 +160,30 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
   return LoadFromResources(module, name, true);
 }
 
+namespace {
+// The system's icons (LoadIcon without a module) have no pictures of their own: they all show
+// as a small window, its frame, caption and white body.
+bool IsSystemIcon(HICON icon) {
+  uintptr_t id = reinterpret_cast<uintptr_t>(icon);
+  return id >= 32512 && id <= 32518;
+}
+void DrawSystemIcon(HDC dc, int x, int y, int cx, int cy) {
+  RECT frame = {x + cx / 16, y + cy / 8, x + cx - cx / 16, y + cy - cy / 8};
+  FillRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+  RECT body = {frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+  FillRect(dc, &body, GetSysColorBrush(COLOR_WINDOW));
+  RECT caption = {body.left, body.top, body.right, body.top + std::max(2, cy / 5)};
+  FillRect(dc, &caption, GetSysColorBrush(COLOR_ACTIVECAPTION));
+}
+}  // namespace
+
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
   IconObject o;
-  if (!Find(icon, &o)) return FALSE;
+  if (!Find(icon, &o)) {
+    if (!IsSystemIcon(icon)) return FALSE;
+    DrawSystemIcon(dc, x, y, cx ? cx : GetSystemMetrics(SM_CXICON), cy ? cy : GetSystemMetrics(SM_CYICON));
+    return TRUE;
+  }
   if (cx == 0) cx = o.width;
   if (cy == 0) cy = o.height;
   if (!(flags & DI_NORMAL)) flags |= DI_NORMAL;

@@ -601,6 +601,7 @@ struct ModalRequest {
   HMENU menu = nullptr;       // for Kind::Menu: the popup menu
   POINT where = {0, 0};       // for Kind::Menu: the screen position asked for
   UINT flags = 0;             // the caller's flags (TPM_..., MB_...)
+  HWND window = nullptr;      // for Kind::Menu: the popup's "#32768" window while it shows
   std::string text;           // a short description for logs and failures
   int default_answer = 0;
 };
@@ -611,6 +612,10 @@ int RunModal(const ModalRequest& request);
 // Whether a person answers modal windows on a display (no test hook, a display shown): modal
 // loops then wait for the user's input instead of taking an answer.
 bool ModalAnsweredOnScreen();
+
+// The monitors of the desktop, in screen coordinates, the primary first (tests lay out several;
+// an empty table means one monitor of the screen's size).
+void SetMonitorLayout(std::vector<RECT> monitors);
 
 // A menu as data, for hooks and logs: one line per item, "&" kept, "-" for separators,
 // "[x]" checked, "(grayed)" grayed, sub-menus indented by two spaces.

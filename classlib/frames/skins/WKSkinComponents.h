@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classlib/frames/skins/WKDockbarSkin.h"
+#include "classlib/frames/skins/WKMenuSkinXP.h"
 #include "classlib/frames/skins/WKMiniFrameSkin.h"
 #include "classlib/frames/skins/WKShortcutBarSkin.h"
 #include "classlib/frames/skins/WKSkinXPComponent.h"
@@ -13,12 +14,3 @@
 
 class CWKSkinXP;
 
-class CWKMenuSkin {
- public:
-  virtual ~CWKMenuSkin() = default;
-};
-
-// The Classic look of each kind.
-class CWKMenuSkinClassic : public CWKMenuSkin {};
-
-class CWKMenuSkinXP : public CWKSkinXPComponent<CWKMenuSkin> { using CWKSkinXPComponent::CWKSkinXPComponent; };

@@ -47,7 +47,7 @@ class CWKToolbarSkinClassic : public CWKToolbarSkin {
   void OnPaintControl(CWnd* pWnd) override;
   void DrawComboBox(CWnd*) override {}
   void DrawEditFrame(CWnd*) override {}
-  void DrawMDIButtons(CDC*, CWnd*) override {}
+  void DrawMDIButtons(CDC* pDC, CWnd* pMenuBar) override;
 };
 
 class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> {
@@ -61,7 +61,7 @@ class CWKToolbarSkinXP : public CWKSkinXPComponent<CWKToolbarSkin> {
   void OnPaintControl(CWnd* pWnd) override;
   void DrawComboBox(CWnd* pCombo) override;
   void DrawEditFrame(CWnd* pEdit) override;
-  void DrawMDIButtons(CDC*, CWnd*) override {}
+  void DrawMDIButtons(CDC* pDC, CWnd* pMenuBar) override;
 
  private:
   void DrawButton(CDC* pDC, int index, const TBBUTTON& b, const CRect& rect, CWKCoolToolBar* pBar);

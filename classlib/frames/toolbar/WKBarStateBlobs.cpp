@@ -6,23 +6,6 @@ namespace {
 constexpr size_t kMinButtonRecord = 4 + 4 + 1 + 4 + 1;
 constexpr size_t kPositionRecord = 8;
 
-// Runs `read` over the bytes; FALSE when the archive ran out, met a bad encoding, or bytes are
-// left after the read.
-template <class Read>
-BOOL ReadWhole(const BYTE* data, size_t size, size_t declared, Read read) {
-  if (size != declared || size < 4 || size > 0x7FFFFFFF) return FALSE;
-  std::vector<BYTE> copy(data, data + size);
-  CMemFile file(copy.data(), UINT(copy.size()));
-  CArchive ar(&file, CArchive::load, 4096);
-  try {
-    if (!read(ar)) return FALSE;
-    BYTE extra;
-    return ar.Read(&extra, 1) == 0;
-  } catch (CException* e) {
-    e->Delete();
-    return FALSE;
-  }
-}
 }  // namespace
 
 std::vector<BYTE> EncodeBarButtons(const std::vector<SavedBarButton>& buttons) {
@@ -42,7 +25,7 @@ std::vector<BYTE> EncodeCustomButtonPositions(const std::vector<SavedCustomButto
 
 BOOL DecodeBarButtons(const BYTE* data, size_t size, size_t declared, std::vector<SavedBarButton>* out) {
   std::vector<SavedBarButton> buttons;
-  BOOL ok = ReadWhole(data, size, declared, [&](CArchive& ar) {
+  BOOL ok = ReadArchiveWhole(data, size, declared, [&](CArchive& ar) {
     DWORD count = 0;
     ar >> count;
     if (count > (size - 4) / kMinButtonRecord) return false;
@@ -65,7 +48,7 @@ BOOL DecodeBarButtons(const BYTE* data, size_t size, size_t declared, std::vecto
 BOOL DecodeCustomButtonPositions(const BYTE* data, size_t size, size_t declared,
                                  std::vector<SavedCustomButtonPosition>* out) {
   std::vector<SavedCustomButtonPosition> positions;
-  BOOL ok = ReadWhole(data, size, declared, [&](CArchive& ar) {
+  BOOL ok = ReadArchiveWhole(data, size, declared, [&](CArchive& ar) {
     DWORD count = 0;
     ar >> count;
     if (count != (size - 4) / kPositionRecord) return false;

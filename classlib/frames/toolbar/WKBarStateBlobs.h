@@ -48,4 +48,22 @@ std::vector<BYTE> ArchiveBytes(Write write) {
   return bytes;
 }
 
+// Runs `read` over the bytes as an archive; FALSE when the size is not the declared one, `read`
+// refuses, the archive ran out or met a bad encoding, or bytes are left after the read.
+template <class Read>
+BOOL ReadArchiveWhole(const BYTE* data, size_t size, size_t declared, Read read) {
+  if (size != declared || size < 4 || size > 0x7FFFFFFF) return FALSE;
+  std::vector<BYTE> copy(data, data + size);
+  CMemFile file(copy.data(), UINT(copy.size()));
+  CArchive ar(&file, CArchive::load, 4096);
+  try {
+    if (!read(ar)) return FALSE;
+    BYTE extra;
+    return ar.Read(&extra, 1) == 0;
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+}
+
 }  // namespace vx::frames

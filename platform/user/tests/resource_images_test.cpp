@@ -93,6 +93,23 @@ TEST_F(ResourceImageTest, CursorsKeepTheirHotSpotAndSystemOnesTheirIds) {
   EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), LoadCursorA(nullptr, IDC_ARROW));
 }
 
+TEST_F(ResourceImageTest, SystemIconsDrawAsASmallWindow) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all = {0, 0, 16, 16};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_TRUE(DrawIconEx(mem, 0, 0, LoadIconA(nullptr, IDI_WINLOGO), 16, 16, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(mem, 8, 4), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(GetPixel(mem, 8, 11), GetSysColor(COLOR_WINDOW));
+  EXPECT_FALSE(DrawIconEx(mem, 0, 0, reinterpret_cast<HICON>(uintptr_t(0x1234)), 16, 16, 0, nullptr, DI_NORMAL));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(ResourceImageTest, BitmapMatchesItsFile) {
   HBITMAP bm = LoadBitmapA(module_, MAKEINTRESOURCEA(IDB_TILE));
   ASSERT_NE(bm, nullptr);

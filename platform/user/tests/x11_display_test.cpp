@@ -28,6 +28,7 @@
 #include "tools/xtest/xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #ifdef VX_HAVE_XFIXES
@@ -353,6 +354,39 @@ TEST_F(X11Display, XFocusActivatesAndDeactivates) {
   EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr && GetFocus() == nullptr; }));
   XDestroyWindow(dpy_, stranger);
   DestroyWindow(other);
+}
+
+TEST_F(X11Display, MonitorsComeFromTheXServer) {
+  int cx = DisplayWidth(dpy_, DefaultScreen(dpy_)), cy = DisplayHeight(dpy_, DefaultScreen(dpy_));
+  // Two monitors side by side on the server's screen, the right one primary.
+  Window root = DefaultRootWindow(dpy_);
+  for (int i = 0; i < 2; ++i) {
+    XRRMonitorInfo m = {};
+    m.name = XInternAtom(dpy_, i ? "VX-RIGHT" : "VX-LEFT", False);
+    m.primary = i == 1;
+    m.x = i * (cx / 2);
+    m.width = cx / 2;
+    m.height = cy;
+    m.mwidth = 100;
+    m.mheight = 100;
+    m.noutput = 0;
+    XRRSetMonitor(dpy_, root, &m);
+  }
+  XSync(dpy_, False);
+  MONITORINFO right = {};
+  right.cbSize = sizeof right;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint({cx - 10, 10}, MONITOR_DEFAULTTONEAREST), &right));
+  RECT want = {cx / 2, 0, cx / 2 + cx / 2, cy};
+  EXPECT_TRUE(EqualRect(&right.rcMonitor, &want));
+  EXPECT_EQ(right.dwFlags, static_cast<DWORD>(MONITORINFOF_PRIMARY));
+  MONITORINFO left = {};
+  left.cbSize = sizeof left;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint({10, 10}, MONITOR_DEFAULTTONEAREST), &left));
+  EXPECT_EQ(left.rcMonitor.right, cx / 2);
+  EXPECT_EQ(left.dwFlags, 0u);
+  XRRDeleteMonitor(dpy_, root, XInternAtom(dpy_, "VX-LEFT", False));
+  XRRDeleteMonitor(dpy_, root, XInternAtom(dpy_, "VX-RIGHT", False));
+  XSync(dpy_, False);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 namespace vx::user {
@@ -635,6 +636,22 @@ unsigned long X11TrayIconWindow(uint64_t key) {
   std::lock_guard<std::mutex> lock(x.mu);
   auto it = x.tray.find(key);
   return it == x.tray.end() ? 0 : it->second.xid;
+}
+
+std::vector<RECT> X11Monitors() {
+  X11State& x = X();
+  std::vector<RECT> out;
+  if (!x.dpy || x.lost) return out;
+  int n = 0;
+  XRRMonitorInfo* m = XRRGetMonitors(x.dpy, DefaultRootWindow(x.dpy), True, &n);
+  if (!m) return out;
+  for (int i = 0; i < n; ++i) {
+    RECT r = {m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+    if (m[i].primary) out.insert(out.begin(), r);
+    else out.push_back(r);
+  }
+  XRRFreeMonitors(m);
+  return out;
 }
 
 }  // namespace vx::user

@@ -8,6 +8,8 @@
 // table and reads the X events; pixels go out on the thread that drew them.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +27,8 @@ unsigned long X11WindowOf(uint32_t top_window);
 
 // Whether top-level windows go to an X display (starts the driver when it is asked for).
 bool X11DisplayActive();
+// The X server's monitors (RandR), the primary first; empty without a display.
+std::vector<RECT> X11Monitors();
 
 // The CLIPBOARD selection: offers the process's clipboard text to other X clients (false when
 // there is no X display), and reads the text of another client that owns it (nothing when no
