@@ -13,6 +13,7 @@
 #include "client/core/mainwindow/MainWindowColumns.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ViewFaxFrame.h"
+#include "platform/comctl/comctl.h"
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/icons.h"
@@ -53,6 +54,11 @@ constexpr int kStaticIds[8] = {1209, 1210, 1207, 1208, kStatusLine1, kStatusLine
 constexpr int kChoiceIds[3] = {kAnswerAutoRadio, kAnswerManualRadio, kPrintReceivedBox};
 constexpr int kLabelIds[4] = {1248, 1249, 1236, 1237};
 
+// Controls may already be gone while the window is torn down and the lists still notify.
+void EnableItemOf(HWND dialog, int id, BOOL enable) {
+  if (HWND item = ::GetDlgItem(dialog, id)) ::EnableWindow(item, enable);
+}
+
 CVendrixFaxApp* VendrixApp() { return dynamic_cast<CVendrixFaxApp*>(AfxGetApp()); }
 
 // The rows of a list that are selected, from the top.
@@ -81,6 +87,8 @@ LPVOID SampleRecord(int32_t id, int log, int fs = 0, int fe = 0) {
 }  // namespace
 
 CVendrixFaxDlg::CVendrixFaxDlg(CWnd* parent) : CDialog(kMainDialogTemplate, parent), VendrixDialogTest(kMainDialogTemplate) {
+  // The fax lists are list views: their class must exist before the template is made.
+  ::InitCommonControls();
   // Received faxes printed as they arrive go to the default printer without asking.
   SetReceivedFaxPrinter([](LPCVOID record) -> BOOL {
     PrintFaxRecord(record, TRUE);
@@ -177,12 +185,12 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   ReceivedListFiller.SetPrintReceived(print);
   ::CheckDlgButton(m_hWnd, kPrintReceivedBox, print ? BST_CHECKED : BST_UNCHECKED);
   EnableToolTips(TRUE);
-  GetDlgItem(kAnswerNowButton)->EnableWindow(FALSE);
+  EnableItemOf(m_hWnd, kAnswerNowButton, FALSE);
   const bool sending = (CallFaxLogQuery("Log = 2") & 0xFFFF) == 1;
   EventHandler* events = GetEventHandler();
-  GetDlgItem(kCancelFaxButton)->EnableWindow(sending || (events && events->IsBusy()));
+  EnableItemOf(m_hWnd, kCancelFaxButton, sending || (events && events->IsBusy()));
   if (IsTestMode()) {
-    GetDlgItem(kAnswerNowButton)->EnableWindow(TRUE);
+    EnableItemOf(m_hWnd, kAnswerNowButton, TRUE);
     SetTimer(kTestCaseTimer, 2000, nullptr);
   }
   AfxGetApp()->WriteProfileInt("Wizard", "Window", int(uint32_t(reinterpret_cast<uintptr_t>(m_hWnd))));
@@ -280,27 +288,27 @@ void CVendrixFaxDlg::ShowTestContent() {
 void CVendrixFaxDlg::UpdateSentFaxButtons() {
   if (!SentList.m_hWnd) return;
   HWND list = SentList.m_hWnd;
-  GetDlgItem(kSentViewButton)->EnableWindow(IsSelectedFaxViewable(list));
-  GetDlgItem(kSentPrintButton)->EnableWindow(CanPrintSelectedFaxes(list));
-  GetDlgItem(kSentModifyButton)->EnableWindow(CanModifySelectedSentFax(list));
-  GetDlgItem(kSentDeleteButton)->EnableWindow(CanDeleteSelectedFaxes(list));
-  GetDlgItem(kSentRetryButton)->EnableWindow(CanRetrySelectedFax(list));
+  EnableItemOf(m_hWnd, kSentViewButton, IsSelectedFaxViewable(list));
+  EnableItemOf(m_hWnd, kSentPrintButton, CanPrintSelectedFaxes(list));
+  EnableItemOf(m_hWnd, kSentModifyButton, CanModifySelectedSentFax(list));
+  EnableItemOf(m_hWnd, kSentDeleteButton, CanDeleteSelectedFaxes(list));
+  EnableItemOf(m_hWnd, kSentRetryButton, CanRetrySelectedFax(list));
 }
 
 void CVendrixFaxDlg::UpdateReceivedFaxButtons() {
   if (!ReceivedList.m_hWnd) return;
   HWND list = ReceivedList.m_hWnd;
-  GetDlgItem(kReceivedViewButton)->EnableWindow(IsSelectedFaxViewable(list));
-  GetDlgItem(kReceivedPrintButton)->EnableWindow(CanPrintSelectedFaxes(list));
-  GetDlgItem(kReceivedEditButton)->EnableWindow(CanModifySelectedReceivedFax(list));
-  GetDlgItem(kReceivedDeleteButton)->EnableWindow(CanDeleteSelectedFaxes(list));
+  EnableItemOf(m_hWnd, kReceivedViewButton, IsSelectedFaxViewable(list));
+  EnableItemOf(m_hWnd, kReceivedPrintButton, CanPrintSelectedFaxes(list));
+  EnableItemOf(m_hWnd, kReceivedEditButton, CanModifySelectedReceivedFax(list));
+  EnableItemOf(m_hWnd, kReceivedDeleteButton, CanDeleteSelectedFaxes(list));
 }
 
 void CVendrixFaxDlg::ApplyAnswerMode() {
   CWaitCursor wait;
   const int answer = AfxGetApp()->GetProfileInt("Receiving", "Answer", 0);
   if (answer != 1) {
-    GetDlgItem(kAnswerNowButton)->EnableWindow(FALSE);
+    EnableItemOf(m_hWnd, kAnswerNowButton, FALSE);
     CallFaxSetConfig(kCfgAnswerMode, "AUTO");
     ::CheckDlgButton(m_hWnd, kAnswerManualRadio, BST_UNCHECKED);
   } else {
@@ -451,8 +459,8 @@ void CVendrixFaxDlg::ShowReport(int kind) {
 void CVendrixFaxDlg::ShowPhoneBook() {
   if (!IsWabPhoneBookAvailable() && IsOutlookRegistered() != 1) {
     ShowMessageBox(57398, 57399, MB_ICONEXCLAMATION, 0);
-    GetDlgItem(kPhoneBookButton)->EnableWindow(FALSE);
-    GetDlgItem(kPhoneBookLink)->EnableWindow(FALSE);
+    EnableItemOf(m_hWnd, kPhoneBookButton, FALSE);
+    EnableItemOf(m_hWnd, kPhoneBookLink, FALSE);
     return;
   }
   const PhoneBookResult result = RunPhoneBookManagerDialog();
@@ -556,7 +564,7 @@ BOOL CVendrixFaxDlg::IsCommandEnabled(UINT id) {
     case 45198: return CanRetrySelectedFax(sent);
     case 45215: return CanViewSelectedFax(received) || CanViewSelectedFax(sent);
     case 45196:
-      return GetDlgItem(kSentPrintButton)->IsWindowEnabled() || GetDlgItem(kReceivedPrintButton)->IsWindowEnabled();
+      return ::IsWindowEnabled(::GetDlgItem(m_hWnd, kSentPrintButton)) || ::IsWindowEnabled(::GetDlgItem(m_hWnd, kReceivedPrintButton));
     case 45199: return IsSelectedFaxViewable(received) || IsSelectedFaxViewable(sent);
     case 45201: return CanModifySelectedSentFax(sent) || CanModifySelectedReceivedFax(received);
     case 45202: return CanDeleteSelectedFaxes(received) || CanDeleteSelectedFaxes(sent);
