@@ -57,6 +57,8 @@ void RestoreFaxListColumns(CFaxListCtrl& list, bool sentList) {
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT);
   list.SetSortable(TRUE);
   list.SetVisibleColumns(AfxGetApp()->GetProfileInt(kSection, v.visible, int(v.defaultMask)));
+  // The header's columns exist once the grid is set up for the visible ones.
+  list.InitGrid();
   const int count = HeaderCount(list);
   if (count <= 0) return;
   std::vector<int> order = StoredEntries(v.order, count);

@@ -5,7 +5,7 @@
 class CFaxListCtrl;
 
 // Marks the list as the sent or the received list, turns on header dragging and full-row
-// selection, makes it sortable and applies what was stored. A stored order or size array whose
+// selection, makes it sortable, sets up its columns and applies what was stored. A stored order or size array whose
 // count differs from the header's is ignored, so a damaged or older value cannot reorder the
 // header out of range.
 void RestoreFaxListColumns(CFaxListCtrl& list, bool sentList);

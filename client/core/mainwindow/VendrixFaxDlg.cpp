@@ -152,8 +152,6 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
 
   RestoreFaxListColumns(SentList, true);
   RestoreFaxListColumns(ReceivedList, false);
-  SentList.InitGrid();
-  ReceivedList.InitGrid();
   Subscribe();
   if (!IsTestMode()) {
     UpdateSentFaxButtons();
@@ -655,10 +653,20 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       else if (SentList.GetSelectedCount() == 1)
         ModifySelectedSent();
       return TRUE;
-    case 45202:
-      if (CanDeleteSelectedFaxes(ReceivedList.m_hWnd)) DeleteSelected(ReceivedList, 0);
-      if (CanDeleteSelectedFaxes(SentList.m_hWnd)) DeleteSelected(SentList, 0);
+    case 45202: {
+      // Both lists are judged before either runs: the first delete refills both lists and would
+      // otherwise drop the other list's selection.
+      const bool received = CanDeleteSelectedFaxes(ReceivedList.m_hWnd);
+      const bool sent = CanDeleteSelectedFaxes(SentList.m_hWnd);
+      std::vector<DWORD> sentJobs;
+      SentListFiller.SaveSelectedJobIds(sentJobs);
+      if (received) DeleteSelected(ReceivedList, 0);
+      if (sent) {
+        SentListFiller.RestoreSelectedJobIds(sentJobs);
+        DeleteSelected(SentList, 0);
+      }
       return TRUE;
+    }
     case 45205: ShowHistory(ReceivedList.GetSelectedCount() == 1); return TRUE;
     case 45239: ShowReport(ReceivedList.GetSelectedCount() > 0 ? 1 : 0); return TRUE;
     case kExitCommand: CloseWindow(); return TRUE;

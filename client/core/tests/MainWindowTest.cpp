@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/core/DataFolders.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/MainWindowColumns.h"
 #include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/tests/RecordFixture.h"
@@ -189,6 +190,229 @@ TEST_F(MainWindow, AnswerModeSetsTheRadiosAndTheServer) {
   Command(kAnswerManualRadio);
   EXPECT_EQ(AfxGetApp()->GetProfileInt("Receiving", "Answer", -1), 1);
   EXPECT_EQ(ConfigValues("AnswerMode").back(), "MANUAL");
+}
+
+// Each command reaches the window it opens with the selected job, and updates what it changes.
+TEST_F(MainWindow, CommandsReachTheirWindows) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  struct Case {
+    int command;
+    CFaxListCtrl* list;
+    int job;
+    std::string call;
+  } cases[] = {{kNewFaxButton, nullptr, 0, "new fax wizard"},
+               {45214, nullptr, 0, "new fax wizard"},
+               {kSentModifyButton, &sent, 11, "wizard modify 11"},
+               {45215, &sent, 13, "wizard as new 13"},
+               {kSentRetryButton, &sent, 12, "retry 12"},
+               {kReceivedEditButton, &received, 14, "record action 14"},
+               {kCoverPagesButton, nullptr, 0, "cover pages 0 0"},
+               {45205, &received, 14, "history received"}};
+  for (const Case& c : cases) {
+    windows_.calls.clear();
+    if (c.list) Click(*c.list, c.job);
+    Command(c.command);
+    EXPECT_EQ(windows_.calls, (std::vector<std::string>{c.call})) << c.command;
+    EXPECT_FALSE(dlg.IsWizardOpen());
+  }
+  // A retried job is selected again after the refill.
+  Click(sent, 12);
+  Command(kSentRetryButton);
+  EXPECT_EQ(sent.GetItemData(sent.GetNextItem(-1, LVNI_SELECTED)), 12u);
+  // Modify with nothing selected says so instead.
+  sent.DeselectAll();
+  windows_.calls.clear();
+  Command(kSentModifyButton);
+  EXPECT_TRUE(windows_.calls.empty());
+  EXPECT_EQ(Shown("No Fax Selected"), 1);
+}
+
+// A new fax is refused while another client holds the wizard's lock.
+TEST_F(MainWindow, NewFaxWaitsForAWizardOpenElsewhere) {
+  Open();
+  HANDLE other = ::CreateMutexA(nullptr, FALSE, "SFW_Open_3in1");
+  Command(kNewFaxButton);
+  EXPECT_TRUE(windows_.calls.empty());
+  ::CloseHandle(other);
+  Command(kNewFaxButton);
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"new fax wizard"}));
+}
+
+// Links act only on messages aimed at this window; the delete menu asks once per list.
+TEST_F(MainWindow, LinksAndTheDeleteMenu) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  const UINT phoneBook = MainWindowLinkMessage("ViewPhoneBookLink");
+  CWKHyperLinkAction elsewhere;
+  elsewhere.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, phoneBook, HWND(uintptr_t(0x1234)));
+  EXPECT_EQ(::SendMessageA(Hwnd(), phoneBook, 0, reinterpret_cast<LPARAM>(&elsewhere)), 0);
+  EXPECT_TRUE(windows_.calls.empty());
+  // Aimed here with no phone book store: the user is told and the entry points go grey.
+  CWKHyperLinkAction here;
+  here.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, phoneBook, Hwnd());
+  EXPECT_EQ(::SendMessageA(Hwnd(), phoneBook, 0, reinterpret_cast<LPARAM>(&here)), 1);
+  EXPECT_EQ(Shown("Phone Book"), 1);
+  EXPECT_FALSE(Enabled(kPhoneBookButton));
+  EXPECT_FALSE(Enabled(kPhoneBookLink));
+  const UINT report = MainWindowLinkMessage("ReceivedReportLink");
+  here.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, report, Hwnd());
+  ::SendMessageA(Hwnd(), report, 0, reinterpret_cast<LPARAM>(&here));
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"report create 247", "report show 1"}));
+  dlg.GetReportFrame()->Window()->DestroyWindow();
+
+  // Both lists deletable: asked twice, and the records are marked deleted.
+  dlg.GetReceivedFaxList()->SelectItemClamped(dlg.GetReceivedFaxList()->FindRowByJobId(14));
+  dlg.GetSentFaxList()->SelectItemClamped(dlg.GetSentFaxList()->FindRowByJobId(13));
+  onModal = [](HWND) { return 1003; };  // the box's Yes button
+  Command(45202);
+  EXPECT_EQ(Shown("Delete Faxes"), 2);
+  EXPECT_TRUE(StoredDeleted(14));
+  EXPECT_TRUE(StoredDeleted(13));
+  EXPECT_FALSE(StoredDeleted(11));
+}
+
+// Column state survives the window; values whose count differs from the header's are ignored.
+TEST_F(MainWindow, ColumnStateRoundTripAndDamagedValues) {
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CWnd* header = sent.GetHeaderCtrl();
+  const int count = int(header->SendMessage(HDM_GETITEMCOUNT));
+  ASSERT_GE(count, 3);
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = count - 1 - i;
+  header->SendMessage(HDM_SETORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+  sent.SetColumnWidth(1, 77);
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  dlg_->DestroyWindow();
+
+  auto reopenedOrder = [&] {
+    CFaxListCtrl& list = *Open().GetSentFaxList();
+    std::vector<int> got(count);
+    list.GetHeaderCtrl()->SendMessage(HDM_GETORDERARRAY, count, reinterpret_cast<LPARAM>(got.data()));
+    const int width = list.GetColumnWidth(1);
+    dlg_->DestroyWindow();
+    return std::make_pair(got, width);
+  };
+  auto [restored, width] = reopenedOrder();
+  EXPECT_EQ(restored, order);
+  EXPECT_EQ(width, 77);
+
+  const char* section = "WorkspaceState\\MainDialog";
+  // Sizes of 3 bytes, and an order one entry short: both left alone.
+  const BYTE threeBytes[3] = {10, 0, 0};
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColSizes", threeBytes, 3);
+  std::vector<int> shortOrder(order.begin(), order.end() - 1);
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColOrder", reinterpret_cast<const BYTE*>(shortOrder.data()),
+                                  UINT(shortOrder.size() * 4));
+  auto [ignored, defaultWidth] = reopenedOrder();
+  std::vector<int> identity(count);
+  for (int i = 0; i < count; ++i) identity[i] = i;
+  EXPECT_EQ(ignored, identity);
+  EXPECT_NE(defaultWidth, 10);
+  // An order of the right count that names a column twice is no order either.
+  std::vector<int> twice(count, 0);
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColOrder", reinterpret_cast<const BYTE*>(twice.data()),
+                                  UINT(twice.size() * 4));
+  EXPECT_EQ(reopenedOrder().first, identity);
+}
+
+// A printed document reaches the wizard with its pages and file; one printed while the wizard
+// runs is refused with a message and its file removed; close waits for the hand-over.
+TEST_F(MainWindow, PrintedDocumentsAreHandedToTheWizard) {
+  CVendrixFaxDlg& dlg = Open();
+  auto job = [](WORD pages, const std::string& file, WORD kind) {
+    PrintJobBlock b;
+    b.pageCount = pages;
+    b.kind = kind;
+    strncpy(b.fileName, file.c_str(), sizeof b.fileName - 1);
+    return b;
+  };
+  const std::string first = Touch(std::string(GetPrinterFolder()) + "/first.prn");
+  const std::string second = Touch(std::string(GetPrinterFolder()) + "/second.prn");
+  bool closeBlockedDuringWizard = false, fired = false;
+  windows_.duringWizard = [&] {
+    if (fired) return;
+    fired = true;
+    closeBlockedDuringWizard = dlg.IsCloseBlocked();
+    ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);  // refused while the job is handed over
+    PrintJobBlock b = job(1, second, 2);
+    dlg.OnPrintJobDone(&b);
+    PumpMessages();
+  };
+  PrintJobBlock b = job(3, first, 2);
+  dlg.OnPrintJobDone(&b);
+  PumpMessages();
+  ASSERT_FALSE(windows_.calls.empty());
+  EXPECT_EQ(windows_.calls[0], "print job wizard 3 " + first);
+  EXPECT_TRUE(closeBlockedDuringWizard);
+  EXPECT_TRUE(::IsWindow(Hwnd()));
+  EXPECT_EQ(Shown("Vendrix Fax"), 1);
+  EXPECT_EQ(shown_.back().text, std::string(LoadResourceString(32877)));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_TRUE(Exists(first));  // the wizard's own job: its files are the wizard's business
+  EXPECT_FALSE(dlg.IsCloseBlocked());
+  EXPECT_EQ(dlg.GetPrintJob().kind, 3);
+  EXPECT_EQ(dlg.GetPrintJob().pageCount, 0);
+}
+
+// While the client prints its own documents, the generator's job is left to it; a document
+// the user prints meanwhile is refused with a message and its files removed.
+TEST_F(MainWindow, JobsWhileGeneratingAreIgnoredOrRefused) {
+  CVendrixFaxDlg& dlg = Open();
+  const std::string own = Touch(std::string(GetPrinterFolder()) + "/own.prn");
+  const std::string foreign = Touch(std::string(GetPrinterFolder()) + "/foreign.prn");
+  dlg.SetGeneratingFaxFiles(true);
+  dlg.SetAwaitedGeneratorFile(own.c_str());
+  for (const std::string& file : {own, foreign}) {
+    PrintJobBlock b;
+    b.pageCount = 1;
+    b.kind = 2;
+    strncpy(b.fileName, file.c_str(), sizeof b.fileName - 1);
+    dlg.OnPrintJobDone(&b);
+    PumpMessages();
+  }
+  EXPECT_TRUE(windows_.calls.empty());
+  EXPECT_TRUE(Exists(own));
+  EXPECT_FALSE(Exists(foreign));
+  EXPECT_EQ(Shown("Vendrix Fax"), 1);
+  dlg.SetGeneratingFaxFiles(false);
+}
+
+// The viewer and the report frame can be opened again after the user closed them, and the
+// main window is usable again each time.
+TEST_F(MainWindow, FramesOpenAgainAfterTheyClosed) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  for (int round = 0; round < 2; ++round) {
+    Click(sent, 13);
+    Command(kSentViewButton);
+    ASSERT_NE(dlg.GetViewerFrame(), nullptr) << round;
+    EXPECT_FALSE(::IsWindowEnabled(Hwnd()));
+    dlg.GetViewerFrame()->DestroyWindow();
+    PumpMessages();
+    EXPECT_EQ(dlg.GetViewerFrame(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+
+    Command(45239);
+    ASSERT_NE(dlg.GetReportFrame(), nullptr) << round;
+    EXPECT_FALSE(::IsWindowEnabled(Hwnd()));
+    dlg.GetReportFrame()->Window()->DestroyWindow();
+    PumpMessages();
+    EXPECT_EQ(dlg.GetReportFrame(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+  }
+  EXPECT_EQ(windows_.reportFramesMade, 2);
+  EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
+  // A report frame that cannot be made leaves the window as it was.
+  windows_.reportCreateFails = true;
+  Command(45239);
+  EXPECT_EQ(dlg.GetReportFrame(), nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+  EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
 }
 
 }  // namespace
