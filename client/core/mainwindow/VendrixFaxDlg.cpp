@@ -112,6 +112,7 @@ void CVendrixFaxDlg::Unsubscribe() {
   Subscribed = FALSE;
   ReceivedListFiller.Unsubscribe();
   SentListFiller.Unsubscribe();
+  EventImpl.Unsubscribe();
 }
 
 void CVendrixFaxDlg::BindControls() {
@@ -153,6 +154,10 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   RestoreFaxListColumns(SentList, true);
   RestoreFaxListColumns(ReceivedList, false);
   Subscribe();
+  EventImpl.Subscribe();
+  EventImpl.SetStatusLine1(&Statics[4]);
+  EventImpl.SetStatusLine2(&Statics[5]);
+  EventImpl.SetOwner(this);
   if (!IsTestMode()) {
     UpdateSentFaxButtons();
     UpdateReceivedFaxButtons();
@@ -177,7 +182,7 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   ReceivedListFiller.Subscribe();
   SetUpLinks();
   SetUpFonts();
-  ::SetDlgItemTextA(m_hWnd, kStatusLine1, LoadResourceString(32852));
+  ::SetDlgItemTextA(m_hWnd, kStatusLine1, LoadResourceString(kLine1Resting));
   SetUpButtons();
   const BOOL print = AfxGetApp()->GetProfileInt("Preference", "Print", 0) != 0;
   ReceivedListFiller.SetPrintReceived(print);
@@ -188,6 +193,7 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   EventHandler* events = GetEventHandler();
   EnableItemOf(m_hWnd, kCancelFaxButton, sending || (events && events->IsBusy()));
   if (IsTestMode()) {
+    EventImpl.SetTestMode(true);
     EnableItemOf(m_hWnd, kAnswerNowButton, TRUE);
     SetTimer(kTestCaseTimer, 2000, nullptr);
   }
@@ -231,12 +237,11 @@ void CVendrixFaxDlg::SetUpFonts() {
   HFONT dialogFont = HFONT(SendMessage(WM_GETFONT));
   if (!dialogFont || !GetObjectA(dialogFont, sizeof lf, &lf)) return;
   lf.lfWeight = FW_BOLD;
-  BoldFont.CreateFontIndirect(&lf);
-  lf.lfHeight = 20;
-  HeadingFont.CreateFontIndirect(&lf);
+  LOGFONTA heading = lf;
+  heading.lfHeight = 20;
   for (int i = 0; i < 4; ++i) {
-    Statics[i].SetFont(i < 2 ? HFONT(BoldFont) : HFONT(HeadingFont));
-    Statics[i].SetBkColor(COLORREF(-1), FALSE);
+    Statics[i].SetTextLogFont(i < 2 ? &lf : &heading, FALSE);
+    Statics[i].SetBkColor(COLORREF(-1), TRUE);
   }
 }
 

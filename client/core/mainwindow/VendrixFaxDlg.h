@@ -11,6 +11,7 @@
 #include "client/core/EventListeners.h"
 #include "client/core/FaxWindowSeams.h"
 #include "client/core/VendrixDialogTest.h"
+#include "client/core/mainwindow/MainDialogEventImpl.h"
 #include "client/core/controls/ColorControls.h"
 #include "client/core/controls/VendrixHoverButton.h"
 #include "client/records/FaxListCtrl.h"
@@ -59,7 +60,11 @@ extern const std::array<MainWindowLink, 10> kMainWindowLinks;
 // The registered message of a link name (registered once for the program).
 UINT MainWindowLinkMessage(const char* name);
 
-class CVendrixFaxDlg : public CDialog, public PrintingEventsIF, public VendrixDialogTest, public FaxListOwner {
+class CVendrixFaxDlg : public CDialog,
+                       public PrintingEventsIF,
+                       public VendrixDialogTest,
+                       public FaxListOwner,
+                       public MainDialogEventOwner {
  public:
   explicit CVendrixFaxDlg(CWnd* parent = nullptr);
   ~CVendrixFaxDlg() override;
@@ -81,8 +86,11 @@ class CVendrixFaxDlg : public CDialog, public PrintingEventsIF, public VendrixDi
   // arrives meanwhile came from the user and is refused with a message, not lost silently.
   void SetGeneratingFaxFiles(bool generating);
   void SetAwaitedGeneratorFile(const CString& file) { AwaitedGeneratorFile = file; }
-  void SetAnswerNowEnabled(BOOL on) { AnswerNowEnabled = on ? 1 : 0; }
-  void SetCancelEnabled(BOOL on) { CancelEnabled = on ? 1 : 0; }
+  // MainDialogEventOwner
+  CWnd* OwnerWindow() override { return this; }
+  void SetAnswerNowEnabled(BOOL on) override { AnswerNowEnabled = on ? 1 : 0; }
+  void SetCancelEnabled(BOOL on) override { CancelEnabled = on ? 1 : 0; }
+  MainDialogEventImpl& GetEventImpl() { return EventImpl; }
   BOOL IsWizardOpen() const { return WizardOpen; }
   BOOL IsCloseBlocked() const { return CloseBlocked; }
   ViewFaxFrame* GetViewerFrame() const { return ViewerFrame; }
@@ -134,6 +142,7 @@ class CVendrixFaxDlg : public CDialog, public PrintingEventsIF, public VendrixDi
   std::array<CTransparentButton, 3> Choices;
   std::array<CTransparentStatic, 4> Labels;
 
+  MainDialogEventImpl EventImpl;
   ListControlEventReceive ReceivedListFiller;
   ListControlEventSent SentListFiller;
   PrintJobBlock PrintJob;
@@ -149,7 +158,6 @@ class CVendrixFaxDlg : public CDialog, public PrintingEventsIF, public VendrixDi
   HICON BigIcon = nullptr;
   HICON SmallIcon = nullptr;
   CBitmap Background, SendingPicture, ReceivingPicture;
-  CFont BoldFont, HeadingFont;
   // Close is held back until the port monitor's job has been handed over (or its wait ended).
   BOOL CloseBlocked = FALSE;
   BOOL Subscribed = FALSE;
