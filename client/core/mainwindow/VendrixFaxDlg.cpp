@@ -154,6 +154,9 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   RestoreFaxListColumns(SentList, true);
   RestoreFaxListColumns(ReceivedList, false);
   Subscribe();
+  // The progress window belongs to this one and lives as long as it.
+  Progress = std::make_unique<ProgressDialog>(this);
+  Progress->Subscribe();
   EventImpl.Subscribe();
   EventImpl.SetStatusLine1(&Statics[4]);
   EventImpl.SetStatusLine2(&Statics[5]);
@@ -833,6 +836,7 @@ LRESULT CVendrixFaxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_DESTROY:
       Unsubscribe();
+      Progress.reset();
       if (ViewerFrame && ViewerFrame->m_hWnd) ViewerFrame->DestroyWindow();
       if (ReportFrameWnd && ReportFrameWnd->Window()->m_hWnd) ReportFrameWnd->Window()->DestroyWindow();
       ViewerFrame = nullptr;

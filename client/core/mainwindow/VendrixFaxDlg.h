@@ -12,6 +12,7 @@
 #include "client/core/FaxWindowSeams.h"
 #include "client/core/VendrixDialogTest.h"
 #include "client/core/mainwindow/MainDialogEventImpl.h"
+#include "client/core/mainwindow/ProgressDialog.h"
 #include "client/core/controls/ColorControls.h"
 #include "client/core/controls/VendrixHoverButton.h"
 #include "client/records/FaxListCtrl.h"
@@ -91,6 +92,7 @@ class CVendrixFaxDlg : public CDialog,
   void SetAnswerNowEnabled(BOOL on) override { AnswerNowEnabled = on ? 1 : 0; }
   void SetCancelEnabled(BOOL on) override { CancelEnabled = on ? 1 : 0; }
   MainDialogEventImpl& GetEventImpl() { return EventImpl; }
+  ProgressDialog* GetProgress() { return Progress.get(); }
   BOOL IsWizardOpen() const { return WizardOpen; }
   BOOL IsCloseBlocked() const { return CloseBlocked; }
   ViewFaxFrame* GetViewerFrame() const { return ViewerFrame; }
@@ -143,6 +145,7 @@ class CVendrixFaxDlg : public CDialog,
   std::array<CTransparentStatic, 4> Labels;
 
   MainDialogEventImpl EventImpl;
+  std::unique_ptr<ProgressDialog> Progress;
   ListControlEventReceive ReceivedListFiller;
   ListControlEventSent SentListFiller;
   PrintJobBlock PrintJob;
