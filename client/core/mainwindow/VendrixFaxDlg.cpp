@@ -707,11 +707,8 @@ BOOL CVendrixFaxDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     case NM_DBLCLK: ViewSelected(*list); break;
     case kListContextMenuNotification: {
       *result = 1;
-      const auto* data = reinterpret_cast<const DWORD*>(lParam);
-      if (data) {
-        const POINT point{LONG(data[1]), LONG(data[2])};
-        ShowContextMenu(*list, &point);
-      }
+      const auto* notify = reinterpret_cast<const WKGRIDCONTEXTMENU*>(lParam);
+      if (notify->info) ShowContextMenu(*list, &notify->info->point);
       return TRUE;
     }
     default: break;
@@ -745,7 +742,9 @@ void CVendrixFaxDlg::ShowContextMenu(CFaxListCtrl& list, const POINT* at) {
     p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   CVendrixFaxApp* app = VendrixApp();
+  OpenContextMenu = popup;
   TrackPopupMenu(popup, (app && app->RightToLeft) ? TPM_RIGHTALIGN : TPM_LEFTALIGN, p.x, p.y, 0, m_hWnd, nullptr);
+  OpenContextMenu = nullptr;
   DestroyMenu(menu);
 }
 
@@ -817,6 +816,20 @@ LRESULT CVendrixFaxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_REPORTFRAME_DESTROYED:
       if (reinterpret_cast<ReportFrameWindow*>(lParam) == ReportFrameWnd) ReportFrameWnd = nullptr;
       return 0;
+    case WM_INITMENUPOPUP: {
+      // A list's menu was set up by its gates when it opened; the main menu's items follow the
+      // update rules of their commands.
+      HMENU popup = HMENU(wParam);
+      if (popup == OpenContextMenu) return 0;
+      for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        if (id == 0 || id == UINT(-1)) continue;
+        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (IsCommandEnabled(id) && !(id == kExitCommand && CloseBlocked)
+                                                        ? MF_ENABLED
+                                                        : MF_GRAYED | MF_DISABLED));
+      }
+      return 0;
+    }
     case WM_CLOSE: CloseWindow(); return 0;
     case WM_QUERYENDSESSION: CloseWindow(); return TRUE;
     case WM_TIMER:

@@ -164,4 +164,5 @@ class CVendrixFaxDlg : public CDialog,
   // Close is held back until the port monitor's job has been handed over (or its wait ended).
   BOOL CloseBlocked = FALSE;
   BOOL Subscribed = FALSE;
+  HMENU OpenContextMenu = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -413,6 +415,59 @@ TEST_F(MainWindow, FramesOpenAgainAfterTheyClosed) {
   EXPECT_EQ(dlg.GetReportFrame(), nullptr);
   EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
   EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
+}
+
+// The lists' context menus: items enabled by the selected job's gates, opened at the point given
+// or at the list's centre from the keyboard, their commands coming to the main window.
+TEST_F(MainWindow, ContextMenusFollowTheSelection) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  struct Shown {
+    std::map<UINT, bool> enabled;
+    POINT where{};
+    HMENU menu = nullptr;
+  } shown;
+  UINT choose = 0;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+    shown.where = r.where;
+    for (int i = 0; i < ::GetMenuItemCount(r.menu); ++i) {
+      const UINT id = ::GetMenuItemID(r.menu, i);
+      if (id && id != UINT(-1)) shown.enabled[id] = !(::GetMenuState(r.menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    }
+    return int(choose);
+  });
+  auto open = [&](CFaxListCtrl& list, POINT at) {
+    shown = {};
+    WKGRIDCONTEXTMENUINFO info{nullptr, at};
+    WKGRIDCONTEXTMENU notify{{list.m_hWnd, UINT_PTR(list.GetDlgCtrlID()), UINT(WKGN_CONTEXTMENU)}, &info};
+    EXPECT_EQ(::SendMessageA(Hwnd(), WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)), 1);
+  };
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  Click(sent, 12);  // failed: retry, view, print, modify, delete, send again
+  open(sent, {300, 200});
+  EXPECT_EQ(shown.where.x, 300);
+  EXPECT_EQ(shown.where.y, 200);
+  EXPECT_EQ(shown.enabled, (std::map<UINT, bool>{{45178, true}, {45179, true}, {45180, true}, {45181, true},
+                                                 {45182, true}, {45217, true}}));
+  Click(sent, 13);  // completed: no retry, no modify
+  open(sent, {-1, -1});
+  RECT r;
+  ::GetWindowRect(sent.m_hWnd, &r);
+  EXPECT_EQ(shown.where.x, (r.left + r.right) / 2);
+  EXPECT_EQ(shown.where.y, (r.top + r.bottom) / 2);
+  EXPECT_FALSE(shown.enabled[45178]);
+  EXPECT_FALSE(shown.enabled[45181]);
+  EXPECT_TRUE(shown.enabled[45179]);
+  // The received list's menu, and a command chosen from it reaching its window.
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  Click(received, 14);
+  choose = 45171;
+  open(received, {10, 10});
+  EXPECT_EQ(shown.enabled.size(), 5u);
+  EXPECT_TRUE(shown.enabled[45171]);
+  PumpMessages();
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"record action 14"}));
 }
 
 }  // namespace
