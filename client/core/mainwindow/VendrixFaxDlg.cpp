@@ -137,10 +137,11 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
     ::EnableMenuItem(system, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
     ::EnableMenuItem(system, SC_SIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
   }
-  if (CVendrixFaxApp* app = VendrixApp(); app && app->InvokedFromPrinterMonitor) {
+  if (CVendrixFaxApp* app = VendrixApp(); app && app->InvokedFromPrinterMonitor) StartedByMonitor = TRUE;
+  if (StartedByMonitor) {
     EnableClose(FALSE);
     // The monitor gives up after its own wait; so does this window, or it could never close.
-    SetTimer(kMonitorWaitTimer, kMonitorWaitMs, nullptr);
+    SetTimer(kMonitorWaitTimer, MonitorWaitMs, nullptr);
   }
   BigIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128));
   // The icon resource holds the small size too; the window system picks it for the caption.

@@ -95,6 +95,12 @@ class CVendrixFaxDlg : public CDialog,
   ProgressDialog* GetProgress() { return Progress.get(); }
   BOOL IsWizardOpen() const { return WizardOpen; }
   BOOL IsCloseBlocked() const { return CloseBlocked; }
+  // Started by the port monitor: close waits for its job, at most `waitMs` (the monitor's own
+  // limit); taken from the application unless set before the window is created.
+  void SetStartedByMonitor(BOOL started, UINT waitMs = kMonitorWaitMs) {
+    StartedByMonitor = started;
+    MonitorWaitMs = waitMs;
+  }
   ViewFaxFrame* GetViewerFrame() const { return ViewerFrame; }
   ReportFrameWindow* GetReportFrame() const { return ReportFrameWnd; }
   const PrintJobBlock& GetPrintJob() const { return PrintJob; }
@@ -165,4 +171,6 @@ class CVendrixFaxDlg : public CDialog,
   BOOL CloseBlocked = FALSE;
   BOOL Subscribed = FALSE;
   HMENU OpenContextMenu = nullptr;
+  BOOL StartedByMonitor = FALSE;
+  UINT MonitorWaitMs = kMonitorWaitMs;
 };

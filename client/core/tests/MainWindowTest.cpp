@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -468,6 +469,30 @@ TEST_F(MainWindow, ContextMenusFollowTheSelection) {
   EXPECT_TRUE(shown.enabled[45171]);
   PumpMessages();
   EXPECT_EQ(windows_.calls, (std::vector<std::string>{"record action 14"}));
+}
+
+// Started by the port monitor, the window cannot be closed until the job is handed over; when
+// the monitor's wait has passed without one, close is allowed again.
+TEST_F(MainWindow, StartedByTheMonitorCloseWaitsForTheJobOrTheWait) {
+  dlg_ = std::make_unique<CVendrixFaxDlg>();
+  dlg_->SetStartedByMonitor(TRUE, 1000);
+  ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+  EXPECT_TRUE(dlg_->IsCloseBlocked());
+  EXPECT_TRUE(::GetMenuState(::GetMenu(Hwnd()), kExitCommand, MF_BYCOMMAND) & MF_GRAYED);
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  // Refused: the close sequence, which saves the column state first, did not run.
+  EXPECT_EQ(AfxGetApp()->GetProfileInt("WorkspaceState\\MainDialog", "SentFaxesVisibleCols", -1), -1);
+  EXPECT_TRUE(windows_.calls.empty());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (dlg_->IsCloseBlocked() && std::chrono::steady_clock::now() < end) {
+    PumpMessages();
+    ::Sleep(20);
+  }
+  EXPECT_FALSE(dlg_->IsCloseBlocked());
+  EXPECT_FALSE(::GetMenuState(::GetMenu(Hwnd()), kExitCommand, MF_BYCOMMAND) & MF_GRAYED);
+  // Closing now saves the column state: the window's close sequence ran.
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_NE(AfxGetApp()->GetProfileInt("WorkspaceState\\MainDialog", "SentFaxesVisibleCols", -1), -1);
 }
 
 }  // namespace
