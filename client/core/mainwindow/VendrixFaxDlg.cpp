@@ -413,19 +413,23 @@ void CVendrixFaxDlg::RetrySelected() {
   UpdateSentFaxButtons();
 }
 
-void CVendrixFaxDlg::ModifySelectedSent() {
-  ServerRecord record(SentList.GetSelectedRecord());
-  if (!record) {
+void CVendrixFaxDlg::RunExistingJobWizard(LPVOID record, bool asNew) {
+  ServerRecord held(record);
+  if (!held) {
     ShowMessageBox(57354, 57353, MB_ICONEXCLAMATION, 0);
     return;
   }
   WizardOpen = TRUE;
-  if (RunExistingFaxWizard(record.get(), false, this)) {
+  if (RunExistingFaxWizard(held.get(), asNew, this)) {
     SentListFiller.Fill(true);
     UpdateSentFaxButtons();
     UpdateReceivedFaxButtons();
   }
   WizardOpen = FALSE;
+}
+
+void CVendrixFaxDlg::ModifySelectedSent() {
+  RunExistingJobWizard(SentList.GetSelectedRecord(), false);
   GotoDlgCtrl(GetDlgItem(kSentModifyButton));
 }
 
@@ -433,18 +437,7 @@ void CVendrixFaxDlg::SendSelectedAsNew() {
   CFaxListCtrl* list = CanViewSelectedFax(ReceivedList.m_hWnd) ? &ReceivedList
                        : CanViewSelectedFax(SentList.m_hWnd)   ? &SentList
                                                                : nullptr;
-  ServerRecord record(list ? list->GetSelectedRecord() : nullptr);
-  if (!record) {
-    ShowMessageBox(57354, 57353, MB_ICONEXCLAMATION, 0);
-    return;
-  }
-  WizardOpen = TRUE;
-  if (RunExistingFaxWizard(record.get(), true, this)) {
-    SentListFiller.Fill(true);
-    UpdateSentFaxButtons();
-    UpdateReceivedFaxButtons();
-  }
-  WizardOpen = FALSE;
+  RunExistingJobWizard(list ? list->GetSelectedRecord() : nullptr, true);
 }
 
 void CVendrixFaxDlg::ShowReport(int kind) {

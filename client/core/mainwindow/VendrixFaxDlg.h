@@ -139,6 +139,9 @@ class CVendrixFaxDlg : public CDialog,
   void ShowContextMenu(CFaxListCtrl& list, const POINT* point);
   BOOL PaintBackground(HDC dc);
   void EnableClose(BOOL enable);
+  // The existing-job wizard on a record the caller took from a list (freed here); a message
+  // when there is none.
+  void RunExistingJobWizard(LPVOID record, bool asNew);
   void DiscardPrintJob(const PrintJobBlock& job, const CString& file);
   BOOL HandleLinkMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
