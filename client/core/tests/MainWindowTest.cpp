@@ -97,6 +97,11 @@ TEST_F(MainWindow, TestModeShowsTheSampleRecordsOverAnUnscaledBackground) {
   EXPECT_EQ(Rows(*dlg.GetSentFaxList()), (std::set<int>{1, 2, 3, 4, 5, 6, 9, 10}));
   EXPECT_EQ(Rows(*dlg.GetReceivedFaxList()), (std::set<int>{7, 8, 9}));
   EXPECT_EQ(AfxGetApp()->GetProfileInt("Preference", "DisplayDel", 0), 1);
+  HMENU bar = ::GetMenu(Hwnd());
+  ASSERT_EQ(::GetMenuItemCount(bar), 4);
+  char title[32] = {};
+  ::GetMenuStringA(bar, 1, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "F&ax");
   ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   PumpMessages();
 
