@@ -4,6 +4,7 @@
 #include "client/core/DisplaySettingsWarning.h"
 #include "client/core/SelectModemDialog.h"
 #include "client/core/UserInformationDialog.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ INT_PTR StandInDialogTest(int number) {
   }
 }
 
-std::unique_ptr<CDialog> StandInMainWindow() { return std::make_unique<CDialog>(kMainWindowTemplate); }
+std::unique_ptr<CDialog> StandInMainWindow() { return std::make_unique<CVendrixFaxDlg>(); }
 
 DialogTestSeam& DialogTestEntry() {
   static DialogTestSeam seam = StandInDialogTest;

@@ -29,5 +29,5 @@ std::unique_ptr<CDialog> CreateVendrixFaxDlg();
 void LocaliseCoverPageFile(const CString& path);
 void RepairDefaultPrinter();
 
-// The stand-in main window: template 102, which only closes.
+// The main window's dialog template.
 inline constexpr UINT kMainWindowTemplate = 102;

@@ -1,0 +1,67 @@
+// The windows that the main window opens but other parts of the client build: the send wizard and
+// its launchers, the cover page editor, the fax history, the report frame and the phone book. The
+// main window reaches each through the free function named after it; the part that builds the
+// real one installs it, tests install recording ones. An empty entry puts the stand-in back.
+#pragma once
+
+#include <functional>
+
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/wnd.h"
+
+// The 132-byte job block that the port monitor hands over for a printed document.
+#pragma pack(push, 1)
+struct PrintJobBlock {
+  WORD pageCount = 0;
+  char fileName[128] = {};
+  WORD kind = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(PrintJobBlock) == 132);
+
+// The report window: created on the heap, it deletes itself when destroyed and first sends its
+// owner WM_REPORTFRAME_DESTROYED (lParam: the frame), so the owner never keeps a stale pointer.
+inline constexpr UINT WM_REPORTFRAME_DESTROYED = WM_APP + 0x163;
+class ReportFrameWindow {
+ public:
+  virtual ~ReportFrameWindow() = default;
+  virtual void SetOwnerWindow(CWnd* owner) = 0;
+  virtual BOOL CreateFrame(UINT resourceId, DWORD style, CWnd* parent) = 0;
+  virtual void ShowReport(int kind) = 0;  // 0 sent, 1 received
+  virtual void RestoreAndShow() = 0;
+  virtual CWnd* Window() = 0;
+};
+
+// What the phone book manager reports after it closes.
+struct PhoneBookResult {
+  bool sendRequested = false;
+  LPVOID chosenContacts = nullptr;  // owned by the phone book's part; valid until the next run
+};
+
+struct FaxWindowSeams {
+  std::function<bool(CWnd* parent)> runNewFaxWizard;
+  std::function<bool(LPVOID contacts, CWnd* parent)> runSendWizardToRecipients;
+  std::function<bool(LPCVOID record, bool asNew, CWnd* parent)> runExistingFaxWizard;
+  std::function<bool(LPCVOID record, CWnd* parent)> runFaxRecordAction;
+  std::function<bool(LPCVOID record)> retryFaxJob;
+  std::function<bool(const PrintJobBlock& job, const CString& fileName)> runSendWizardForPrintJob;
+  std::function<INT_PTR(int testFlag, int variant)> configureCoverPageDialog;
+  std::function<INT_PTR(BOOL receivedView)> faxHistoryDialog;
+  std::function<PhoneBookResult()> phoneBookManagerDialog;
+  std::function<ReportFrameWindow*()> newReportFrame;
+};
+
+// Installs every non-empty entry of `seams`; the empty ones get their stand-ins back.
+void SetFaxWindowSeams(FaxWindowSeams seams);
+
+bool RunNewFaxWizard(CWnd* parent);
+bool RunSendWizardToRecipients(LPVOID contacts, CWnd* parent);
+bool RunExistingFaxWizard(LPCVOID record, bool asNew, CWnd* parent);
+bool RunFaxRecordAction(LPCVOID record, CWnd* parent);
+bool RetryFaxJob(LPCVOID record);
+bool RunSendWizardForPrintJob(const PrintJobBlock& job, const CString& fileName);
+INT_PTR RunConfigureCoverPageDialog(int testFlag, int variant);
+INT_PTR RunFaxHistoryDialog(BOOL receivedView);
+PhoneBookResult RunPhoneBookManagerDialog();
+// Null when no report frame can be made.
+ReportFrameWindow* NewReportFrame();

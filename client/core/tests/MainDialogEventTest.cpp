@@ -1,0 +1,213 @@
+// The main window's event display: the status lines as the server's notifications change them,
+// the three-second hold of important messages, and calls from blocked senders refused without a
+// trace in the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/core/VendrixMessageBox.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
+#include "client/core/tests/RecordFixture.h"
+#include "client/core/tests/RecordingFaxWindows.h"
+#include "client/records/BlockList.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+namespace {
+
+class EventDisplay : public RecordFixture {
+ protected:
+  void SetUp() override {
+    RecordFixture::SetUp();
+    dlg_ = std::make_unique<CVendrixFaxDlg>();
+  }
+  void TearDown() override {
+    if (dlg_->m_hWnd) dlg_->DestroyWindow();
+    dlg_.reset();
+    RecordFixture::TearDown();
+  }
+  MainDialogEventImpl& Open(bool testMode = false) {
+    if (testMode) {
+      dlg_->SetTestMode(true);
+      dlg_->SetTestCase(5000);
+    }
+    EXPECT_TRUE(dlg_->Create(kMainDialogTemplate));
+    dlg_->ShowWindow(SW_SHOW);
+    PumpMessages();
+    return dlg_->GetEventImpl();
+  }
+  std::string Line(int id) {
+    char text[256] = {};
+    ::GetDlgItemTextA(dlg_->m_hWnd, id, text, sizeof text);
+    return text;
+  }
+  static std::string Text(UINT id) { return std::string(LoadResourceString(id)); }
+  void FireHold() { ::SendMessageA(dlg_->GetEventImpl().m_hWnd, WM_TIMER, kHoldTimer, 0); }
+  // Pumps until `done` or `seconds` have passed.
+  template <class F>
+  bool PumpUntil(F done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      PumpMessages();
+      if (done()) return true;
+      ::Sleep(20);
+    }
+    return done();
+  }
+  // Red pixels and inked pixels (red or black: low green and blue) of a status line as painted.
+  std::pair<int, int> Ink(int id) {
+    ::RedrawWindow(dlg_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    RECT r;
+    ::GetWindowRect(::GetDlgItem(dlg_->m_hWnd, id), &r);
+    ::MapWindowPoints(nullptr, dlg_->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = ::GetDC(dlg_->m_hWnd);
+    int red = 0, ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF p = ::GetPixel(dc, x, y);
+        red += GetRValue(p) > 180 && GetGValue(p) < 90 && GetBValue(p) < 90;
+        ink += GetGValue(p) < 120 && GetBValue(p) < 120;
+      }
+    ::ReleaseDC(dlg_->m_hWnd, dc);
+    return {red, ink};
+  }
+  void SaveArtefact(const std::string& name) {
+    const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
+    std::filesystem::create_directories(dir);
+    vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg_->m_hWnd)),
+                           (dir + "/" + name).c_str());
+  }
+
+  RecordingFaxWindows windows_;
+  std::unique_ptr<CVendrixFaxDlg> dlg_;
+};
+
+// The second important message within the hold is only stored; when the hold ends line 1 shows
+// the last stored text, or the resting text when that is already on screen.
+TEST_F(EventDisplay, ImportantMessagesAreHeld) {
+  MainDialogEventImpl& events = Open();
+  HeldRecord noAnswer(MakeJob({.id = 1, .log = 8, .fe = 10}));
+  HeldRecord cancelled(MakeJob({.id = 2, .log = 8, .fe = 14}));
+  events.OnFailedAdded(noAnswer.get());
+  EXPECT_EQ(Line(kStatusLine1), Text(32854));
+  EXPECT_TRUE(events.IsHolding());
+  events.OnSendingRemoved(cancelled.get());
+  EXPECT_EQ(Line(kStatusLine1), Text(32854));
+  FireHold();
+  EXPECT_FALSE(events.IsHolding());
+  EXPECT_EQ(Line(kStatusLine1), Text(32795));
+  EXPECT_EQ(Line(kStatusLine2), Text(kLine2Resting));
+  // Held again with no resting text: at the end the text on screen gives way to the resting one.
+  events.OnSendingRemoved(cancelled.get());
+  FireHold();
+  EXPECT_EQ(Line(kStatusLine1), Text(kLine1Resting));
+}
+
+// Outside test mode the hold ends by itself after three seconds; in test mode it stays.
+TEST_F(EventDisplay, TheHoldEndsAfterThreeSecondsOutsideTestMode) {
+  MainDialogEventImpl& events = Open();
+  HeldRecord noAnswer(MakeJob({.id = 1, .log = 8, .fe = 10}));
+  const auto start = std::chrono::steady_clock::now();
+  events.OnFailedAdded(noAnswer.get());
+  EXPECT_TRUE(PumpUntil([&] { return !events.IsHolding(); }, 8));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_EQ(Line(kStatusLine1), Text(kLine1Resting));
+}
+
+TEST_F(EventDisplay, TestModeKeepsAnImportantMessage) {
+  MainDialogEventImpl& events = Open(true);
+  HeldRecord noAnswer(MakeJob({.id = 1, .log = 8, .fe = 10}));
+  events.OnFailedAdded(noAnswer.get());
+  EXPECT_FALSE(PumpUntil([&] { return !events.IsHolding(); }, 3.6));
+  EXPECT_EQ(Line(kStatusLine1), Text(32854));
+}
+
+// The progress table: what each notification shows and which buttons it enables.
+TEST_F(EventDisplay, ProgressNotificationsSetTheLinesAndButtons) {
+  MainDialogEventImpl& events = Open();
+  HeldRecord page3(MakeJob({.id = 5, .log = 2}));
+  RecordSet(page3.get(), fsr::kCurrentPage, int16_t(3));
+  RecordSet(page3.get(), fsr::kTotalPages, int16_t(4));
+  events.OnReceiveStatus25(page3.get());
+  EXPECT_EQ(Line(kStatusLine2), Text(32859));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, kAnswerNowButton)));
+  events.OnReceiveStatus21(page3.get());
+  EXPECT_TRUE(events.IsLineBusy());
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, kAnswerNowButton)));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, kCancelFaxButton)));
+  events.OnReceiveStatus24(page3.get());
+  events.OnReceiveStatus23(page3.get());
+  EXPECT_EQ(Line(kStatusLine2), "Receiving page 2");
+  events.OnSessionStatus16(page3.get());
+  EXPECT_EQ(Line(kStatusLine1), Text(kLine1Resting));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, kCancelFaxButton)));
+  events.OnSendStatus14(page3.get());
+  EXPECT_EQ(Line(kStatusLine1), "Sending page 3 of 4");
+  // Page 2 or later leaves a dialling notice out.
+  events.OnSendStatus9(page3.get());
+  EXPECT_EQ(Line(kStatusLine1), "Sending page 3 of 4");
+}
+
+// Important texts are red and bold; the resting texts black and of normal weight.
+TEST_F(EventDisplay, ImportantTextsAreRedAndBold) {
+  MainDialogEventImpl& events = Open();
+  events.SetLine1Text("NO ANSWER FROM THE REMOTE FAX", true);
+  const auto [importantRed, importantInk] = Ink(kStatusLine1);
+  SaveArtefact("dlg5000_status_important_headless.png");
+  FireHold();
+  events.SetLine1Text("NO ANSWER FROM THE REMOTE FAX", false);
+  const auto [normalRed, normalInk] = Ink(kStatusLine1);
+  EXPECT_GT(importantRed, 40);
+  EXPECT_EQ(normalRed, 0);
+  EXPECT_GT(normalInk, 40);
+  // The bold face puts down more ink than the normal one.
+  EXPECT_GT(importantInk, normalInk * 5 / 4) << importantInk << " " << normalInk;
+}
+
+// A call from a blocked station (blanks around its ID) is cancelled and leaves no received record;
+// with blocking off the list is not consulted.
+TEST_F(EventDisplay, BlockedSendersAreRefused) {
+  csvBlockList list;
+  FaxBlockStructure entry{"5550100", "nuisance"};
+  ASSERT_TRUE(list.WriteAll({&entry}));
+  for (int block : {0, 1}) {
+    AfxGetApp()->WriteProfileInt("Receiving", "Block", block);
+    if (!dlg_->m_hWnd) Open();
+    MainDialogEventImpl& events = dlg_->GetEventImpl();
+    const int cancels = fake_.Count("_FaxCancel@8"), deletes = fake_.Count("_FaxLogDelete@12");
+    auto spec = MakeJob({.id = 40 + block, .log = 16, .fe = 11});
+    fake_.Store(spec);
+    HeldRecord call(spec);
+    std::memcpy(static_cast<char*>(call.get()) + fsr::kRemoteID.offset, "  5550100 ", 10);
+    events.OnReceiveStatus22(call.get());
+    EXPECT_EQ(events.IsBlockedCall(), block == 1);
+    events.OnSessionStatus16(call.get());
+    EXPECT_EQ(fake_.Count("_FaxCancel@8") - cancels, block);
+    EXPECT_EQ(fake_.Count("_FaxLogDelete@12") - deletes, block);
+    if (block) {
+      // Written back as refused, then taken from the received log.
+      EXPECT_EQ(RecordGet(call.get(), fsr::kFe), 29);
+      const FakeCall& last = fake_.Calls().back();
+      EXPECT_EQ(last.name, "_FaxLogDelete@12");
+      EXPECT_NE(std::find(last.args.begin(), last.args.end(), 41), last.args.end());
+      EXPECT_NE(std::find(last.args.begin(), last.args.end(), 16), last.args.end());
+    }
+  }
+}
+
+// The server tells a running client by its event window's title.
+TEST_F(EventDisplay, TheServerFindsTheRunningClient) {
+  EXPECT_EQ(::FindWindowA(nullptr, kMainDialogEventTitle), dlg_->GetEventImpl().m_hWnd);
+  EXPECT_NE(dlg_->GetEventImpl().m_hWnd, nullptr);
+}
+
+}  // namespace
+}  // namespace vx::client::testing

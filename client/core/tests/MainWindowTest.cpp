@@ -1,0 +1,504 @@
+// The main window driven as a user and the server would: its lists over the log, the buttons
+// that follow the selection, its commands and links, answer mode, column state, the hand-over
+// of printed documents and the viewer and report frames opened again after they closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "client/core/DataFolders.h"
+#include "client/core/VendrixMessageBox.h"
+#include "client/core/mainwindow/MainWindowColumns.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
+#include "client/core/tests/RecordFixture.h"
+#include "client/core/tests/RecordingFaxWindows.h"
+#include "client/sending/ViewFaxFrame.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/window_surface.h"
+#include "tools/testmain/vx_test.h"
+
+namespace vx::client::testing {
+namespace {
+
+void SaveArtefact(HWND window, const std::string& name) {
+  vx::user::PumpPendingMessages();
+  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
+  std::filesystem::create_directories(dir);
+  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str());
+}
+
+std::set<int> Rows(CFaxListCtrl& list) {
+  std::set<int> ids;
+  for (int row = 0; row < list.GetItemCount(); ++row) ids.insert(int(list.GetItemData(row)));
+  return ids;
+}
+
+class MainWindow : public RecordFixture {
+ protected:
+  void TearDown() override {
+    if (dlg_ && dlg_->m_hWnd) dlg_->DestroyWindow();
+    dlg_.reset();
+    RecordFixture::TearDown();
+  }
+
+  CVendrixFaxDlg& Open(int testCase = 0) {
+    dlg_ = std::make_unique<CVendrixFaxDlg>();
+    if (testCase) {
+      dlg_->SetTestMode(true);
+      dlg_->SetTestCase(testCase);
+    }
+    EXPECT_TRUE(dlg_->Create(kMainDialogTemplate));
+    dlg_->ShowWindow(SW_SHOW);
+    PumpMessages();
+    return *dlg_;
+  }
+  HWND Hwnd() const { return dlg_->m_hWnd; }
+  bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(Hwnd(), id)); }
+  void Command(int id) { ::SendMessageA(Hwnd(), WM_COMMAND, WPARAM(id), 0); }
+  // Selects exactly the job's row of a list and clicks it, as the user does.
+  void Click(CFaxListCtrl& list, int jobId) {
+    list.DeselectAll();
+    list.SelectItemClamped(list.FindRowByJobId(jobId));
+    NMHDR click{list.m_hWnd, UINT_PTR(list.GetDlgCtrlID()), UINT(NM_CLICK)};
+    ::SendMessageA(Hwnd(), WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
+  }
+  std::vector<std::string> ConfigValues(const std::string& key) {
+    std::vector<std::string> values;
+    for (const FakeCall& c : fake_.Calls())
+      if (c.name.find("SetConfig") != std::string::npos && c.texts.size() >= 2 && c.texts[0] == key)
+        values.push_back(c.texts[1]);
+    return values;
+  }
+  int Shown(const std::string& caption) {
+    return int(std::count_if(shown_.begin(), shown_.end(), [&](const ShownMessage& m) { return m.caption == caption; }));
+  }
+  void StoreLog() {
+    fake_.Store(MakeJob({.id = 11, .log = 1}));
+    fake_.Store(MakeJob({.id = 12, .log = 8}));
+    fake_.Store(MakeJob({.id = 13, .log = 4}));
+    fake_.Store(MakeJob({.id = 14, .log = 16}));
+  }
+
+  RecordingFaxWindows windows_;
+  std::unique_ptr<CVendrixFaxDlg> dlg_;
+};
+
+// The developer's sample records fill both lists, and the background shows the picture's
+// top-left part at its own scale where no control covers it.
+TEST_F(MainWindow, TestModeShowsTheSampleRecordsOverAnUnscaledBackground) {
+  CVendrixFaxDlg& dlg = Open(5000);
+  EXPECT_EQ(Rows(*dlg.GetSentFaxList()), (std::set<int>{1, 2, 3, 4, 5, 6, 9, 10}));
+  EXPECT_EQ(Rows(*dlg.GetReceivedFaxList()), (std::set<int>{7, 8, 9}));
+  EXPECT_EQ(AfxGetApp()->GetProfileInt("Preference", "DisplayDel", 0), 1);
+  HMENU bar = ::GetMenu(Hwnd());
+  ASSERT_EQ(::GetMenuItemCount(bar), 4);
+  char title[32] = {};
+  ::GetMenuStringA(bar, 1, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "F&ax");
+  ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpMessages();
+
+  CBitmap background;
+  ASSERT_TRUE(background.LoadBitmap(kBackgroundBitmap));
+  BITMAP bm{};
+  ::GetObjectA(HBITMAP(background), sizeof bm, &bm);
+  RECT client;
+  ::GetClientRect(Hwnd(), &client);
+  ASSERT_LT(client.right, bm.bmWidth);
+  ASSERT_LT(client.bottom, bm.bmHeight);
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(memory, HBITMAP(background));
+  HDC dc = ::GetDC(Hwnd());
+  // The margins: left and right edges, near the top and the bottom. A stretched picture would
+  // differ most at the far corner.
+  const POINT probes[] = {{2, 2}, {2, client.bottom - 3}, {client.right - 3, 2}, {client.right - 3, client.bottom - 3}};
+  for (const POINT& p : probes)
+    EXPECT_EQ(::GetPixel(dc, p.x, p.y), ::GetPixel(memory, p.x, p.y)) << p.x << "," << p.y;
+  ::ReleaseDC(Hwnd(), dc);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  SaveArtefact(Hwnd(), "dlg5000_headless.png");
+}
+
+// The lists come from the log; the buttons of each list follow its selection, and a click in
+// one list clears the other's.
+TEST_F(MainWindow, ButtonsFollowTheSelectionOverTheLog) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  EXPECT_EQ(Rows(sent), (std::set<int>{11, 12, 13}));
+  // The stand-in library answers every log walk with the whole log; the sent filler sorts the
+  // states out itself, the received list shows what the walk gave.
+  EXPECT_TRUE(Rows(received).count(14));
+  struct Case {
+    int job;
+    bool view, print, modify, del, retry;
+  } cases[] = {{11, true, true, true, true, false},   // pending
+               {12, true, true, true, true, true},    // failed
+               {13, true, true, false, true, false}};  // completed
+  for (const Case& c : cases) {
+    Click(sent, c.job);
+    EXPECT_EQ(Enabled(kSentViewButton), c.view) << c.job;
+    EXPECT_EQ(Enabled(kSentPrintButton), c.print) << c.job;
+    EXPECT_EQ(Enabled(kSentModifyButton), c.modify) << c.job;
+    EXPECT_EQ(Enabled(kSentDeleteButton), c.del) << c.job;
+    EXPECT_EQ(Enabled(kSentRetryButton), c.retry) << c.job;
+  }
+  Click(received, 14);
+  EXPECT_EQ(sent.GetSelectedCount(), 0u);
+  EXPECT_FALSE(Enabled(kSentDeleteButton));
+  EXPECT_TRUE(Enabled(kReceivedDeleteButton));
+  EXPECT_TRUE(Enabled(kReceivedEditButton));
+  Click(sent, 12);
+  EXPECT_EQ(received.GetSelectedCount(), 0u);
+  EXPECT_FALSE(Enabled(kReceivedDeleteButton));
+}
+
+// A job that reached the log while the fax history was open is listed once the history closes,
+// and the sent buttons follow it when it is selected.
+TEST_F(MainWindow, TheListsAreRefilledAfterTheHistory) {
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  EXPECT_EQ(sent.GetItemCount(), 0);
+  EXPECT_FALSE(Enabled(kSentRetryButton));
+  fake_.Store(MakeJob({.id = 21, .log = 8}));
+  Command(45205);
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"history sent"}));
+  EXPECT_EQ(Rows(sent), (std::set<int>{21}));
+  Click(sent, 21);
+  EXPECT_TRUE(Enabled(kSentRetryButton));
+}
+
+TEST_F(MainWindow, AnswerModeSetsTheRadiosAndTheServer) {
+  struct Case {
+    int stored;
+    const char* mode;
+  } cases[] = {{0, "AUTO"}, {1, "MANUAL"}, {2, "AUTO"}};
+  for (const Case& c : cases) {
+    AfxGetApp()->WriteProfileInt("Receiving", "Answer", c.stored);
+    Open();
+    EXPECT_EQ(ConfigValues("AnswerMode").back(), c.mode) << c.stored;
+    EXPECT_EQ(::IsDlgButtonChecked(Hwnd(), kAnswerManualRadio), c.stored == 1 ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(::IsDlgButtonChecked(Hwnd(), kAnswerAutoRadio), c.stored == 1 ? BST_UNCHECKED : BST_CHECKED);
+    EXPECT_FALSE(Enabled(kAnswerNowButton));
+    dlg_->DestroyWindow();
+  }
+  // Choosing manual answering stores it and tells the server.
+  AfxGetApp()->WriteProfileInt("Receiving", "Answer", 0);
+  Open();
+  ::CheckRadioButton(Hwnd(), kAnswerAutoRadio, kAnswerManualRadio, kAnswerManualRadio);
+  Command(kAnswerManualRadio);
+  EXPECT_EQ(AfxGetApp()->GetProfileInt("Receiving", "Answer", -1), 1);
+  EXPECT_EQ(ConfigValues("AnswerMode").back(), "MANUAL");
+}
+
+// Each command reaches the window it opens with the selected job, and updates what it changes.
+TEST_F(MainWindow, CommandsReachTheirWindows) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  struct Case {
+    int command;
+    CFaxListCtrl* list;
+    int job;
+    std::string call;
+  } cases[] = {{kNewFaxButton, nullptr, 0, "new fax wizard"},
+               {45214, nullptr, 0, "new fax wizard"},
+               {kSentModifyButton, &sent, 11, "wizard modify 11"},
+               {45215, &sent, 13, "wizard as new 13"},
+               {kSentRetryButton, &sent, 12, "retry 12"},
+               {kReceivedEditButton, &received, 14, "record action 14"},
+               {kCoverPagesButton, nullptr, 0, "cover pages 0 0"},
+               {45205, &received, 14, "history received"}};
+  for (const Case& c : cases) {
+    windows_.calls.clear();
+    if (c.list) Click(*c.list, c.job);
+    Command(c.command);
+    EXPECT_EQ(windows_.calls, (std::vector<std::string>{c.call})) << c.command;
+    EXPECT_FALSE(dlg.IsWizardOpen());
+  }
+  // A retried job is selected again after the refill.
+  Click(sent, 12);
+  Command(kSentRetryButton);
+  EXPECT_EQ(sent.GetItemData(sent.GetNextItem(-1, LVNI_SELECTED)), 12u);
+  // Modify with nothing selected says so instead.
+  sent.DeselectAll();
+  windows_.calls.clear();
+  Command(kSentModifyButton);
+  EXPECT_TRUE(windows_.calls.empty());
+  EXPECT_EQ(Shown("No Fax Selected"), 1);
+}
+
+// A new fax is refused while another client holds the wizard's lock.
+TEST_F(MainWindow, NewFaxWaitsForAWizardOpenElsewhere) {
+  Open();
+  HANDLE other = ::CreateMutexA(nullptr, FALSE, "SFW_Open_3in1");
+  Command(kNewFaxButton);
+  EXPECT_TRUE(windows_.calls.empty());
+  ::CloseHandle(other);
+  Command(kNewFaxButton);
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"new fax wizard"}));
+}
+
+// Links act only on messages aimed at this window; the delete menu asks once per list.
+TEST_F(MainWindow, LinksAndTheDeleteMenu) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  const UINT phoneBook = MainWindowLinkMessage("ViewPhoneBookLink");
+  CWKHyperLinkAction elsewhere;
+  elsewhere.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, phoneBook, HWND(uintptr_t(0x1234)));
+  EXPECT_EQ(::SendMessageA(Hwnd(), phoneBook, 0, reinterpret_cast<LPARAM>(&elsewhere)), 0);
+  EXPECT_TRUE(windows_.calls.empty());
+  // Aimed here with no phone book store: the user is told and the entry points go grey.
+  CWKHyperLinkAction here;
+  here.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, phoneBook, Hwnd());
+  EXPECT_EQ(::SendMessageA(Hwnd(), phoneBook, 0, reinterpret_cast<LPARAM>(&here)), 1);
+  EXPECT_EQ(Shown("Phone Book"), 1);
+  EXPECT_FALSE(Enabled(kPhoneBookButton));
+  EXPECT_FALSE(Enabled(kPhoneBookLink));
+  const UINT report = MainWindowLinkMessage("ReceivedReportLink");
+  here.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, report, Hwnd());
+  ::SendMessageA(Hwnd(), report, 0, reinterpret_cast<LPARAM>(&here));
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"report create 247", "report show 1"}));
+  dlg.GetReportFrame()->Window()->DestroyWindow();
+
+  // Both lists deletable: asked twice, and the records are marked deleted.
+  dlg.GetReceivedFaxList()->SelectItemClamped(dlg.GetReceivedFaxList()->FindRowByJobId(14));
+  dlg.GetSentFaxList()->SelectItemClamped(dlg.GetSentFaxList()->FindRowByJobId(13));
+  onModal = [](HWND) { return 1003; };  // the box's Yes button
+  Command(45202);
+  EXPECT_EQ(Shown("Delete Faxes"), 2);
+  EXPECT_TRUE(StoredDeleted(14));
+  EXPECT_TRUE(StoredDeleted(13));
+  EXPECT_FALSE(StoredDeleted(11));
+}
+
+// Column state survives the window; values whose count differs from the header's are ignored.
+TEST_F(MainWindow, ColumnStateRoundTripAndDamagedValues) {
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CWnd* header = sent.GetHeaderCtrl();
+  const int count = int(header->SendMessage(HDM_GETITEMCOUNT));
+  ASSERT_GE(count, 3);
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = count - 1 - i;
+  header->SendMessage(HDM_SETORDERARRAY, count, reinterpret_cast<LPARAM>(order.data()));
+  sent.SetColumnWidth(1, 77);
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  dlg_->DestroyWindow();
+
+  auto reopenedOrder = [&] {
+    CFaxListCtrl& list = *Open().GetSentFaxList();
+    std::vector<int> got(count);
+    list.GetHeaderCtrl()->SendMessage(HDM_GETORDERARRAY, count, reinterpret_cast<LPARAM>(got.data()));
+    const int width = list.GetColumnWidth(1);
+    dlg_->DestroyWindow();
+    return std::make_pair(got, width);
+  };
+  auto [restored, width] = reopenedOrder();
+  EXPECT_EQ(restored, order);
+  EXPECT_EQ(width, 77);
+
+  const char* section = "WorkspaceState\\MainDialog";
+  // Sizes of 3 bytes, and an order one entry short: both left alone.
+  const BYTE threeBytes[3] = {10, 0, 0};
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColSizes", threeBytes, 3);
+  std::vector<int> shortOrder(order.begin(), order.end() - 1);
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColOrder", reinterpret_cast<const BYTE*>(shortOrder.data()),
+                                  UINT(shortOrder.size() * 4));
+  auto [ignored, defaultWidth] = reopenedOrder();
+  std::vector<int> identity(count);
+  for (int i = 0; i < count; ++i) identity[i] = i;
+  EXPECT_EQ(ignored, identity);
+  EXPECT_NE(defaultWidth, 10);
+  // An order of the right count that names a column twice is no order either.
+  std::vector<int> twice(count, 0);
+  AfxGetApp()->WriteProfileBinary(section, "SentFaxesColOrder", reinterpret_cast<const BYTE*>(twice.data()),
+                                  UINT(twice.size() * 4));
+  EXPECT_EQ(reopenedOrder().first, identity);
+}
+
+// A printed document reaches the wizard with its pages and file; one printed while the wizard
+// runs is refused with a message and its file removed; close waits for the hand-over.
+TEST_F(MainWindow, PrintedDocumentsAreHandedToTheWizard) {
+  CVendrixFaxDlg& dlg = Open();
+  auto job = [](WORD pages, const std::string& file, WORD kind) {
+    PrintJobBlock b;
+    b.pageCount = pages;
+    b.kind = kind;
+    strncpy(b.fileName, file.c_str(), sizeof b.fileName - 1);
+    return b;
+  };
+  const std::string first = Touch(std::string(GetPrinterFolder()) + "/first.prn");
+  const std::string second = Touch(std::string(GetPrinterFolder()) + "/second.prn");
+  bool closeBlockedDuringWizard = false, fired = false;
+  windows_.duringWizard = [&] {
+    if (fired) return;
+    fired = true;
+    closeBlockedDuringWizard = dlg.IsCloseBlocked();
+    ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);  // refused while the job is handed over
+    PrintJobBlock b = job(1, second, 2);
+    dlg.OnPrintJobDone(&b);
+    PumpMessages();
+  };
+  PrintJobBlock b = job(3, first, 2);
+  dlg.OnPrintJobDone(&b);
+  PumpMessages();
+  ASSERT_FALSE(windows_.calls.empty());
+  EXPECT_EQ(windows_.calls[0], "print job wizard 3 " + first);
+  EXPECT_TRUE(closeBlockedDuringWizard);
+  EXPECT_TRUE(::IsWindow(Hwnd()));
+  EXPECT_EQ(Shown("Vendrix Fax"), 1);
+  EXPECT_EQ(shown_.back().text, std::string(LoadResourceString(32877)));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_TRUE(Exists(first));  // the wizard's own job: its files are the wizard's business
+  EXPECT_FALSE(dlg.IsCloseBlocked());
+  EXPECT_EQ(dlg.GetPrintJob().kind, 3);
+  EXPECT_EQ(dlg.GetPrintJob().pageCount, 0);
+}
+
+// While the client prints its own documents, the generator's job is left to it; a document
+// the user prints meanwhile is refused with a message and its files removed.
+TEST_F(MainWindow, JobsWhileGeneratingAreIgnoredOrRefused) {
+  CVendrixFaxDlg& dlg = Open();
+  const std::string own = Touch(std::string(GetPrinterFolder()) + "/own.prn");
+  const std::string foreign = Touch(std::string(GetPrinterFolder()) + "/foreign.prn");
+  dlg.SetGeneratingFaxFiles(true);
+  dlg.SetAwaitedGeneratorFile(own.c_str());
+  for (const std::string& file : {own, foreign}) {
+    PrintJobBlock b;
+    b.pageCount = 1;
+    b.kind = 2;
+    strncpy(b.fileName, file.c_str(), sizeof b.fileName - 1);
+    dlg.OnPrintJobDone(&b);
+    PumpMessages();
+  }
+  EXPECT_TRUE(windows_.calls.empty());
+  EXPECT_TRUE(Exists(own));
+  EXPECT_FALSE(Exists(foreign));
+  EXPECT_EQ(Shown("Vendrix Fax"), 1);
+  dlg.SetGeneratingFaxFiles(false);
+}
+
+// The viewer and the report frame can be opened again after the user closed them, and the
+// main window is usable again each time.
+TEST_F(MainWindow, FramesOpenAgainAfterTheyClosed) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  for (int round = 0; round < 2; ++round) {
+    Click(sent, 13);
+    Command(kSentViewButton);
+    ASSERT_NE(dlg.GetViewerFrame(), nullptr) << round;
+    EXPECT_FALSE(::IsWindowEnabled(Hwnd()));
+    dlg.GetViewerFrame()->DestroyWindow();
+    PumpMessages();
+    EXPECT_EQ(dlg.GetViewerFrame(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+
+    Command(45239);
+    ASSERT_NE(dlg.GetReportFrame(), nullptr) << round;
+    EXPECT_FALSE(::IsWindowEnabled(Hwnd()));
+    dlg.GetReportFrame()->Window()->DestroyWindow();
+    PumpMessages();
+    EXPECT_EQ(dlg.GetReportFrame(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+  }
+  EXPECT_EQ(windows_.reportFramesMade, 2);
+  EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
+  // A report frame that cannot be made leaves the window as it was.
+  windows_.reportCreateFails = true;
+  Command(45239);
+  EXPECT_EQ(dlg.GetReportFrame(), nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+  EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
+}
+
+// The lists' context menus: items enabled by the selected job's gates, opened at the point given
+// or at the list's centre from the keyboard, their commands coming to the main window.
+TEST_F(MainWindow, ContextMenusFollowTheSelection) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  struct Shown {
+    std::map<UINT, bool> enabled;
+    POINT where{};
+    HMENU menu = nullptr;
+  } shown;
+  UINT choose = 0;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+    shown.where = r.where;
+    for (int i = 0; i < ::GetMenuItemCount(r.menu); ++i) {
+      const UINT id = ::GetMenuItemID(r.menu, i);
+      if (id && id != UINT(-1)) shown.enabled[id] = !(::GetMenuState(r.menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    }
+    return int(choose);
+  });
+  auto open = [&](CFaxListCtrl& list, POINT at) {
+    shown = {};
+    WKGRIDCONTEXTMENUINFO info{nullptr, at};
+    WKGRIDCONTEXTMENU notify{{list.m_hWnd, UINT_PTR(list.GetDlgCtrlID()), UINT(WKGN_CONTEXTMENU)}, &info};
+    EXPECT_EQ(::SendMessageA(Hwnd(), WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)), 1);
+  };
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  Click(sent, 12);  // failed: retry, view, print, modify, delete, send again
+  open(sent, {300, 200});
+  EXPECT_EQ(shown.where.x, 300);
+  EXPECT_EQ(shown.where.y, 200);
+  EXPECT_EQ(shown.enabled, (std::map<UINT, bool>{{45178, true}, {45179, true}, {45180, true}, {45181, true},
+                                                 {45182, true}, {45217, true}}));
+  Click(sent, 13);  // completed: no retry, no modify
+  open(sent, {-1, -1});
+  RECT r;
+  ::GetWindowRect(sent.m_hWnd, &r);
+  EXPECT_EQ(shown.where.x, (r.left + r.right) / 2);
+  EXPECT_EQ(shown.where.y, (r.top + r.bottom) / 2);
+  EXPECT_FALSE(shown.enabled[45178]);
+  EXPECT_FALSE(shown.enabled[45181]);
+  EXPECT_TRUE(shown.enabled[45179]);
+  // The received list's menu, and a command chosen from it reaching its window.
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  Click(received, 14);
+  choose = 45171;
+  open(received, {10, 10});
+  EXPECT_EQ(shown.enabled.size(), 5u);
+  EXPECT_TRUE(shown.enabled[45171]);
+  PumpMessages();
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"record action 14"}));
+}
+
+// Started by the port monitor, the window cannot be closed until the job is handed over; when
+// the monitor's wait has passed without one, close is allowed again.
+TEST_F(MainWindow, StartedByTheMonitorCloseWaitsForTheJobOrTheWait) {
+  dlg_ = std::make_unique<CVendrixFaxDlg>();
+  dlg_->SetStartedByMonitor(TRUE, 1000);
+  ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+  EXPECT_TRUE(dlg_->IsCloseBlocked());
+  EXPECT_TRUE(::GetMenuState(::GetMenu(Hwnd()), kExitCommand, MF_BYCOMMAND) & MF_GRAYED);
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  // Refused: the close sequence, which saves the column state first, did not run.
+  EXPECT_EQ(AfxGetApp()->GetProfileInt("WorkspaceState\\MainDialog", "SentFaxesVisibleCols", -1), -1);
+  EXPECT_TRUE(windows_.calls.empty());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (dlg_->IsCloseBlocked() && std::chrono::steady_clock::now() < end) {
+    PumpMessages();
+    ::Sleep(20);
+  }
+  EXPECT_FALSE(dlg_->IsCloseBlocked());
+  EXPECT_FALSE(::GetMenuState(::GetMenu(Hwnd()), kExitCommand, MF_BYCOMMAND) & MF_GRAYED);
+  // Closing now saves the column state: the window's close sequence ran.
+  ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_NE(AfxGetApp()->GetProfileInt("WorkspaceState\\MainDialog", "SentFaxesVisibleCols", -1), -1);
+}
+
+}  // namespace
+}  // namespace vx::client::testing
