@@ -2,18 +2,12 @@
 // "/UnregServer", "dlg" N, "InvokeForeGround", "InvokeAppFromPrnMon".
 #include <string>
 
-#include "client/core/ClientSeams.h"
+#include "client/ClientParts.h"
 #include "client/core/VendrixFaxApp.h"
-#include "client/sending/StockTemplates.h"
 
 // The server's client library, loaded at run time, carries its own copies of the tables both
 // link; under the address sanitizer that is not a fault of the program.
 extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
-// The parts of the client that the start-up reaches through its seams, as this program has them.
-static void InstallClientParts() {
-  SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
-}
 
 int main(int argc, char** argv) {
   InstallClientParts();

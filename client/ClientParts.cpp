@@ -1,0 +1,64 @@
+// The parts of the client that the start-up, the main window and the settings pages reach
+// through their seams, installed as faxdesk has them. Tests install recording ones instead.
+#include "client/ClientParts.h"
+
+#include <vector>
+
+#include "client/core/ClientSeams.h"
+#include "client/core/FaxWindowSeams.h"
+#include "client/core/settings/SettingsSeams.h"
+#include "client/records/BlockDialogs.h"
+#include "client/records/BlockList.h"
+#include "client/records/OutlookPhoneBook.h"
+#include "client/records/PhoneBookManagerDialog.h"
+#include "client/records/WabPhoneBook.h"
+#include "client/sending/ConfigureCoverPageDialog.h"
+#include "client/sending/StockTemplates.h"
+
+namespace {
+
+INT_PTR RunCoverPageDialog(int testFlag, int variant) {
+  ConfigureCoverPageDialog dialog;
+  if (testFlag) {
+    dialog.SetTestFlag(testFlag);
+    dialog.SetTemplateIndex(variant);
+  }
+  return dialog.DoModal();
+}
+
+PhoneBookResult RunPhoneBookManager() {
+  // What the manager chose (a std::vector<Contact>) stays valid until the next run.
+  static std::vector<Contact> chosen;
+  PhoneBookManagerDialog dialog;
+  dialog.DoModal();
+  chosen = dialog.GetChosenContacts();
+  PhoneBookResult result;
+  result.sendRequested = dialog.IsSendRequested() != 0;
+  result.chosenContacts = chosen.empty() ? nullptr : &chosen;
+  return result;
+}
+
+}  // namespace
+
+void InstallClientParts() {
+  SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
+
+  FaxWindowSeams windows;
+  windows.configureCoverPageDialog = RunCoverPageDialog;
+  windows.phoneBookManagerDialog = RunPhoneBookManager;
+  SetFaxWindowSeams(windows);
+
+  SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });
+  SetManageBlockListSeam([] {
+    ManageBlockDialog dialog;
+    dialog.DoModal();
+  });
+  SetCoverPageSettingsSeam([] { RunCoverPageDialog(0, 0); });
+  SetPhoneBookStoresSeam([] {
+    PhoneBookStores stores;
+    stores.addressBookAvailable = IsWabPhoneBookAvailable() != FALSE;
+    stores.outlookRegistered = IsOutlookRegistered();
+    stores.outlookOpen = IsOutlookPhoneBookOpen() != FALSE;
+    return stores;
+  });
+}
