@@ -2,7 +2,9 @@
 // "/UnregServer", "dlg" N, "InvokeForeGround", "InvokeAppFromPrnMon".
 #include <string>
 
+#include "client/core/ClientSeams.h"
 #include "client/core/VendrixFaxApp.h"
+#include "client/sending/FaxPrinter.h"
 
 // The server's client library, loaded at run time, carries its own copies of the tables both
 // link; under the address sanitizer that is not a fault of the program.
@@ -10,6 +12,9 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 
 int main(int argc, char** argv) {
   CVendrixFaxApp app;
+  // A conversion that died while "VendrixFax" was the default printer left the user's own
+  // default in the profile: the start-up puts it back before the main window shows.
+  SetDefaultPrinterRepairSeam([] { RestoreRememberedDefaultPrinter(); });
   std::string line;
   // The port monitor starts the client with its command word as the whole command line, so the
   // word arrives as argv[0]; a program path always holds a '/'.
