@@ -11,6 +11,7 @@
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/ColourPages.h"
 #include "client/sending/FaxPrinter.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/ImageDocument.h"
 #include "client/sending/RerenderDocument.h"
 #include "platform/kernel/clock.h"
@@ -269,7 +270,8 @@ void GenerateFaxFiles::ConvertText(std::vector<CString>& produced) {
     target = document.path;
   } else {
     target = MakeUniqueFileName(GetImagingWorkFolder(), "tif");
-    const LONG result = CallFaxCreate(document.path, target) & 0xFFFF;
+    // The library opens the files with the host's own calls, which take only slashes.
+    const LONG result = CallFaxCreate(HostFilePath(document.path).c_str(), HostFilePath(target).c_str()) & 0xFFFF;
     if (result != 0) {
       CString text;
       text.Format(LoadResourceString(kTextTextConversionFailed), document.path.GetString());
