@@ -3,6 +3,9 @@
 // failures the user is told about.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +37,11 @@ void SaveArtefact(HWND dlg, const std::string& name) {
   const std::string dir = std::string(build ? build : ".") + "/test-artefacts";
   std::filesystem::create_directories(dir);
   vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)), (dir + "/" + name).c_str());
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Text(HWND dlg, int id) {
@@ -348,6 +356,43 @@ TEST_F(GenerateDialog, ALeftSwitchedDefaultIsPutBackBeforeTheNextConversion) {
   ASSERT_GE(defaultsSet_.size(), 3u);
   EXPECT_EQ(defaultsSet_.front(), "Office");
   EXPECT_EQ(current_, "Office");
+  EXPECT_EQ(Marker(), "");
+}
+
+// The client dies (SIGKILL) while "VendrixFax" is the default: the next conversion puts the
+// user's printer back before it does anything else. The default lives in a file here, as it lives
+// in the user's lpoptions outside the client.
+TEST_F(GenerateDialog, AClientKilledDuringTheWaitLeavesItsDefaultToBePutBack) {
+  const std::string store = vx::test::Root() + "/tmp/default-printer";
+  std::ofstream(store) << "Office";
+  FaxPrinterAccess stored;
+  stored.getDefault = [store](LPSTR buffer, DWORD* size) {
+    const std::string name = Slurp(store);
+    if (name.empty() || *size <= name.size()) return FALSE;
+    std::strcpy(buffer, name.c_str());
+    return TRUE;
+  };
+  stored.setDefault = [store](LPCSTR name) {
+    std::ofstream(store) << name;
+    return TRUE;
+  };
+  SetFaxPrinterAccessForTesting(&stored);
+  const pid_t child = fork();
+  if (child == 0) {
+    FaxPrinterDefault held;
+    held.Switch();
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (Slurp(store) != kFaxPrinterName && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Slurp(store), kFaxPrinterName);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  AttachDocList nothingToConvert;
+  EXPECT_TRUE(nothingToConvert.ConvertDocuments(nullptr, 0));
+  EXPECT_EQ(Slurp(store), "Office");
   EXPECT_EQ(Marker(), "");
 }
 
