@@ -13,6 +13,7 @@
 #include "client/records/PhoneBookManagerDialog.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
+#include "client/sending/FaxPrinter.h"
 #include "client/sending/StockTemplates.h"
 
 namespace {
@@ -42,6 +43,9 @@ PhoneBookResult RunPhoneBookManager() {
 
 void InstallClientParts() {
   SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
+  // A conversion that died while "VendrixFax" was the default printer left the user's own
+  // default in the profile: the start-up puts it back before the main window shows.
+  SetDefaultPrinterRepairSeam([] { RestoreRememberedDefaultPrinter(); });
 
   FaxWindowSeams windows;
   windows.configureCoverPageDialog = RunCoverPageDialog;

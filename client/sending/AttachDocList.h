@@ -7,6 +7,8 @@
 
 #include "platform/mfc/cstring.h"
 
+class GeneratingFaxFilesIF;
+
 // How a document came into the job.
 enum AttachDocKind : int {
   kDocConverted = 0,   // its fax file already exists
@@ -68,6 +70,13 @@ class AttachDocList {
   // otherwise the first whose path differs only in letter case.
   void UpdateFrom(const AttachDocList& other);
   void ResetConversions();
+
+  // Makes the fax file of every document that needs one, in order, each with the fax-file
+  // generation dialog; stops at the first that fails (it stays flagged). The main window, when
+  // given, is told while this runs. True when every conversion succeeded.
+  bool ConvertDocuments(GeneratingFaxFilesIF* mainWindow, LONG jobId);
+  // Renders every document's fax file again with the current graphics settings.
+  void RerenderDocuments();
 
   friend bool operator==(const AttachDocList&, const AttachDocList&) = default;
 
