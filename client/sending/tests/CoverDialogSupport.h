@@ -94,8 +94,9 @@ class CoverFolderFixture : public ClientFixture {
   // back the rights it wants refused.
   void ShareWithNobody() const {
     const std::string root = vx::test::Root();
+    // Links lead to the build's own modules (the provisioned libraries): never change those.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+      if (!entry.is_symlink()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
     std::filesystem::permissions(root, std::filesystem::perms::all);
   }
   // Others may read the folder but not add to it.
