@@ -1,7 +1,5 @@
 // Any bytes as a block list file: reading never fails, every entry is a trimmed, non-empty ID,
 // the count agrees with the entries read, and the entries survive a save and a second read.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +14,9 @@ namespace {
 }  // namespace
 
 #include "client/records/BlockList.h"
+#include "tools/fuzzsupport/scratch_folder.h"
 
 namespace {
-std::string TempPath(const char* name) { return std::string("/tmp/fuzz_block_list.") + std::to_string(getpid()) + name; }
 std::string LineFeeds(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i)
@@ -33,11 +31,7 @@ std::vector<std::pair<std::string, std::string>> Flat(const std::vector<FaxBlock
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = TempPath(".csv");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = vx::fuzz::WriteScratchFile("blkidlst.csv", data, size);
 
   csvBlockList list(path.c_str());
   std::vector<FaxBlockStructure*> entries;

@@ -1,9 +1,6 @@
 // Arbitrary bytes as a cover-page file, through the client's renderer (with a job's record, so
 // the fields are filled) and through the adjustment of a stock template, which must change a file
 // once only.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,21 +10,10 @@
 #include <vector>
 
 #include "client/sending/CoverPageFile.h"
+#include "tools/fuzzsupport/scratch_folder.h"
 
 namespace {
 
-std::string Scratch(const char* name) {
-  static const std::string dir = [] {
-    std::string d = "/tmp/fuzz_cover_render." + std::to_string(getpid());
-    mkdir(d.c_str(), 0700);
-    return d;
-  }();
-  return dir + "/" + name;
-}
-
-void Put(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
-}
 std::vector<uint8_t> Get(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -42,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.SetText(vx::shared::FaxText::kCoverText, std::string(1500, 'n'));
     return r;
   }();
-  const std::string page = Scratch("page.qvc");
-  Put(page, data, size);
+  const std::string page = vx::fuzz::WriteScratchFile("page.qvc", data, size);
   {
     TXCoverPageFile file;
     file.SetSendRecord(&record);
@@ -51,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The template is picked by the first byte, so every rule set sees every input.
   static const char* names[] = {"standard.pg", "urgent.pg", "cnfdentl.pg", "simple.pg"};
-  const std::string stock = Scratch(names[size ? data[0] % 4 : 0]);
-  Put(stock, data, size);
+  const std::string stock = vx::fuzz::WriteScratchFile(names[size ? data[0] % 4 : 0], data, size);
   std::vector<uint8_t> once;
   for (int run = 0; run < 2; ++run) {
     TXCoverPageFile file;
