@@ -102,16 +102,10 @@ class PrintRoad : public ClientFixture {
     ASSERT_EQ(Shell("lpadmin -p Office -E -v file:///dev/null > /dev/null 2>&1 && lpoptions -d Office > /dev/null"), 0);
     ASSERT_EQ(DefaultPrinter(), "Office");
 
-    // The monitor takes only names inside the fax client's folder of the printing user's root;
-    // the client's data folders (fixed when they are prepared) are placed inside it.
-    clientRoot_ = vx::test::Root() + "/user/Corvane/client";
-    std::filesystem::create_directories(clientRoot_);
-    setenv("VENDRIX_ROOT", clientRoot_.c_str(), 1);
-    const bool prepared = PrepareDataFolders();
+    // The client's data folders, where the monitor takes the names the client gives it.
+    ASSERT_TRUE(PrepareDataFolders());
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
-    setenv("VENDRIX_ROOT", vx::test::Root().c_str(), 1);
-    ASSERT_TRUE(prepared);
 
     ASSERT_TRUE(handler_.Create());
     SetEventHandler(&handler_);
@@ -173,7 +167,7 @@ class PrintRoad : public ClientFixture {
   spooler::testing::CupsServer cups_;
   spooler::MonitorHost host_;
   EventHandler handler_;
-  std::string tmp_, clientRoot_;
+  std::string tmp_;
   AttachDoc doc_;
 };
 
