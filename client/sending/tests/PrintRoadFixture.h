@@ -107,6 +107,11 @@ class PrintRoad : public ClientFixture {
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
 
+    // A job-done notice that never comes fails the case well inside its time limit.
+    PrintWaits waits;
+    waits.jobDoneMs = 180000;
+    SetPrintWaitsForTesting(&waits);
+
     ASSERT_TRUE(handler_.Create());
     SetEventHandler(&handler_);
     ASSERT_TRUE(LoadFaxServerLibrary("Corvane", handler_.GetSafeHwnd()));
@@ -132,6 +137,7 @@ class PrintRoad : public ClientFixture {
     });
   }
   void TearDown() override {
+    SetPrintWaitsForTesting(nullptr);
     UnloadFaxServerLibrary();
     SetEventHandler(nullptr);
     handler_.DestroyWindow();
