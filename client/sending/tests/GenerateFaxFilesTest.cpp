@@ -22,6 +22,7 @@
 #include "client/sending/HostFilePath.h"
 #include "client/sending/GenerateFaxFiles.h"
 #include "client/sending/GeneratingFaxFiles.h"
+#include "client/sending/tests/ShownMessages.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
@@ -161,13 +162,7 @@ class GenerateDialog : public ClientFixture {
     return result;
   }
 
-  bool Shown(UINT textId) const {
-    CString format = LoadResourceString(textId);
-    const std::string head = std::string(format.GetString()).substr(0, 20);
-    for (const auto& m : shown_)
-      if (m.text.find(head) != std::string::npos) return true;
-    return false;
-  }
+  bool Shown(UINT textId) const { return WasShown(shown_, textId); }
   std::string Marker() { return std::string(app_.GetProfileString("Printing", "SwitchedFromPrinter", "")); }
 
   FakeServerLibrary server_{FAKE_SARVLIB_DIR};

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -130,6 +131,7 @@ class PrintRoad : public ClientFixture {
           SetEvent(e);
           CloseHandle(e);
         }
+        if (whileConverting_) whileConverting_(dlg);
         vx::user::PumpPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -170,6 +172,8 @@ class PrintRoad : public ClientFixture {
     EXPECT_EQ(f.yres, 196) << what << "\n" << info;
   }
 
+  // Called while the generation dialog runs, on its thread, about every 10 ms.
+  std::function<void(HWND dialog)> whileConverting_;
   spooler::testing::CupsServer cups_;
   spooler::MonitorHost host_;
   EventHandler handler_;
