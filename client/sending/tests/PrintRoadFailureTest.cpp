@@ -1,5 +1,9 @@
 // How a document fails on the real print road: each failure ends the dialog with IDCANCEL, shows
 // its own message (or none when cancelled), and leaves the user's default printer as it was.
+#include <unistd.h>
+
+#include "client/sending/AttachDocList.h"
+#include "client/sending/FaxPrinter.h"
 #include "client/sending/tests/PrintRoadFixture.h"
 #include "client/sending/tests/ShownMessages.h"
 #include "platform/kernel/clock.h"
@@ -100,6 +104,47 @@ TEST_F(PrintRoad, CancelAfterTheFileNameEmptiesTheQueueAndLeavesNoFile) {
   }
   EXPECT_EQ(jobs, "") << "the queue still holds the job";
   EXPECT_TRUE(FilesIn(printer).empty()) << FilesIn(printer).front();
+}
+
+// A client that switched the user's default to the fax printer, in a process of its own with the
+// test's profile and the user's lpoptions, waiting to be killed.
+VX_CHILD(hold_fax_printer) {
+  CWinApp app("Brindle");
+  app.SetRegistryKey("VendrixFax");
+  FaxPrinterDefault held;
+  if (!held.Switch()) return 3;
+  std::ofstream(vx::test::Root() + "/tmp/holding") << "yes";
+  for (;;) pause();
+}
+
+// Kills (SIGKILL) such a client once it holds the fax printer.
+void KillAClientHoldingTheFaxPrinter() {
+  const std::string holding = vx::test::Root() + "/tmp/holding";
+  std::filesystem::remove(holding);
+  const pid_t child = vx::test::SpawnChild("hold_fax_printer");
+  ASSERT_GT(child, 0);
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(holding) && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(child, SIGKILL);
+  EXPECT_EQ(vx::test::WaitChild(child), 128 + SIGKILL) << "the client could not switch the default";
+  ASSERT_EQ(DefaultPrinter(), kFaxPrinterName);
+}
+
+TEST_F(PrintRoad, AfterAClientDiedHoldingTheFaxPrinterTheUsersDefaultComesBack) {
+  {
+    SCOPED_TRACE("the next conversion puts it back first");
+    KillAClientHoldingTheFaxPrinter();
+    AttachDocList nothingToConvert;
+    EXPECT_TRUE(nothingToConvert.ConvertDocuments(nullptr, 0));
+    EXPECT_EQ(DefaultPrinter(), "Office");
+  }
+  {
+    SCOPED_TRACE("the repair faxdesk's start-up runs before its main window puts it back");
+    KillAClientHoldingTheFaxPrinter();
+    EXPECT_TRUE(RestoreRememberedDefaultPrinter());
+    EXPECT_EQ(DefaultPrinter(), "Office");
+  }
 }
 
 }  // namespace
