@@ -338,6 +338,8 @@ TEST_F(GenerateDialog, ConvertingStopsAtTheFirstFailedDocument) {
   RecordingMainWindow main;
   EXPECT_FALSE(list.ConvertDocuments(&main, 7));
   EXPECT_EQ(main.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(list.GetAt(0).needsConversion, 0);
+  EXPECT_FALSE(list.GetAt(0).workPath.IsEmpty()) << "the first was not converted";
   EXPECT_EQ(list.GetAt(1).needsConversion, 1);
   EXPECT_EQ(list.GetAt(2).needsConversion, 1);
   EXPECT_TRUE(list.GetAt(2).workPath.IsEmpty()) << "the third was converted";
