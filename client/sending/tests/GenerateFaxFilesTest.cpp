@@ -142,7 +142,9 @@ class GenerateDialog : public ClientFixture {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       }
-      if (printCalls_ && clock_ && !advanced_) {
+      // The minute passes again on every round: the worker may start its wait after the print
+      // call was seen, and a single jump before that would be lost.
+      if (printCalls_ && clock_) {
         advanced_ = true;
         clock_->Advance(60001);
       }

@@ -58,8 +58,9 @@ TEST_F(PrintRoad, NoFileNameWithinAMinuteFailsTheDocument) {
   const auto begin = Clock::now();
   bool advanced = false;
   whileConverting_ = [&](HWND) {
-    // Let the print reach the queue first, then let a minute pass.
-    if (!advanced && Clock::now() - begin > std::chrono::seconds(3)) {
+    // Let the print reach the queue first, then let a minute pass on every round (however late
+    // the worker starts its wait).
+    if (Clock::now() - begin > std::chrono::seconds(3)) {
       clock.Advance(61000);
       advanced = true;
     }
