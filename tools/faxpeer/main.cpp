@@ -5,10 +5,9 @@
 //
 // It serves the client's endpoint window ("FAXDLL_Corvane" titled "TXClient_Corvane"), answers
 // each file-name request with a file in the client's data folder that it reserves empty first, as
-// the client does, logs every job-done notice,
-// and sets the named events the monitor waits for. Started by the monitor it gets only its command
-// word (as its whole command line, so as argv[0]); options also come from the environment
-// variable VX_FAXPEER_OPTIONS (blank-separated).
+// the client does, logs every job-done notice, and sets the named events the monitor waits for.
+// Started by the monitor it gets only its command word (as its whole command line, so as argv[0]);
+// options also come from the environment variable VX_FAXPEER_OPTIONS (blank-separated).
 //
 //   --log FILE          append one line per event: "ready", "foreground", "request NAME",
 //                       "answer PATH", "notice pages=N flags=F path=P", "bad-message WHY"
