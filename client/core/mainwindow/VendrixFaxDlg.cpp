@@ -11,6 +11,11 @@
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/MainWindowColumns.h"
+#include "client/core/settings/ModemDialingPropPage.h"
+#include "client/core/settings/PreferencePropPage.h"
+#include "client/core/settings/ReceivePropPage.h"
+#include "client/core/settings/SendingFaxPropPage.h"
+#include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ViewFaxFrame.h"
 #include "platform/comctl/comctl.h"
@@ -477,6 +482,33 @@ void CVendrixFaxDlg::ShowHistory(BOOL received) {
   UpdateReceivedFaxButtons();
 }
 
+void CVendrixFaxDlg::ShowSettings(UINT page) {
+  ModemDialingPropPage modem;
+  SendingFaxPropPage sending;
+  ReceivePropPage receiving;
+  PreferencePropPage preferences;
+  SetupSettingsPropertySheet sheet(LoadResourceString(kSettingsSheetCaption), this, 0);
+  // The sheet saves in this order, the modem page first.
+  sheet.AddPage(&modem);
+  sheet.AddPage(&sending);
+  sheet.AddPage(&receiving);
+  sheet.AddPage(&preferences);
+  sheet.SetActivePage(static_cast<int>(page));
+  if (sheet.DoModal() == IDOK) {
+    ApplyAnswerMode();
+    if (Progress) Progress->ShowProgress(nullptr);
+  }
+  FillLists(true);
+  UpdateSentFaxButtons();
+  UpdateReceivedFaxButtons();
+}
+
+void CVendrixFaxDlg::ShowHelp() {
+  // The window's own topic: the help context of its dialog template.
+  constexpr DWORD_PTR kResourceHelpBase = 0x20000;
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(kResourceHelpBase + kMainDialogTemplate, HELP_CONTEXT);
+}
+
 void CVendrixFaxDlg::EnableClose(BOOL enable) {
   CloseBlocked = !enable;
   const UINT state = MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
@@ -671,6 +703,8 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case 45205: ShowHistory(ReceivedList.GetSelectedCount() == 1); return TRUE;
     case 45239: ShowReport(ReceivedList.GetSelectedCount() > 0 ? 1 : 0); return TRUE;
+    case 45206: ShowSettings(0); return TRUE;
+    case 45207: ShowHelp(); return TRUE;
     case kExitCommand: CloseWindow(); return TRUE;
     default: return CDialog::OnCommand(wParam, lParam);
   }
@@ -791,7 +825,10 @@ BOOL CVendrixFaxDlg::HandleLinkMessage(UINT message, WPARAM wParam, LPARAM lPara
       case 1199: ShowHistory(TRUE); break;
       case 1196: ShowReport(0); break;
       case 1200: ShowReport(1); break;
-      default: break;  // the settings sheet and help belong to windows built elsewhere
+      case 1198: ShowSettings(1); break;
+      case 1201: ShowSettings(2); break;
+      case 1222: ShowHelp(); break;
+      default: break;
     }
     return TRUE;
   }
