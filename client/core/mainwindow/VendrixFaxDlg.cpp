@@ -89,6 +89,35 @@ LPVOID SampleRecord(int32_t id, int log, int fs = 0, int fe = 0) {
   return r;
 }
 
+// The developer's main-window cases 5000 to 5010: each shows one state of the line as a server
+// notification leaves it, with a sample record of 3 pages.
+void DriveEventDisplay(MainDialogEventImpl& events, int testCase) {
+  LPVOID r = SampleRecord(1, kLogSending);
+  RecordSet(r, fsr::kCurrentPage, int16_t(2));
+  RecordSet(r, fsr::kTotalPages, int16_t(3));
+  RecordSet(r, fsr::kRetryCount, int16_t(1));
+  const auto with = [r](int fs, int fe) {
+    RecordSet(r, fsr::kFs, int16_t(fs));
+    RecordSet(r, fsr::kFe, int16_t(fe));
+    return r;
+  };
+  switch (testCase) {
+    case 5000: events.OnSendStatus2(r); break;               // dialling out
+    case 5001: events.OnSendStatus14(r); break;              // page 2 of 3 going out
+    case 5002: events.OnPendingAdded(with(0, 10)); break;    // the line was busy: retried
+    case 5003: events.OnPendingAdded(with(0, 11)); break;    // no answer: retried
+    case 5004: events.OnFailedAdded(with(0, 14)); break;     // failed for good
+    case 5005: events.OnSendingRemoved(with(0, 18)); break;  // the session ended with an error
+    case 5006: events.OnSendingAdded(with(26, 0)); break;    // a retry starts
+    case 5007: events.OnReceiveStatus25(r); break;           // the line rings
+    case 5008: events.OnReceiveStatus21(r); break;           // a call answered
+    case 5009: events.OnReceiveStatus23(r); break;           // a page coming in
+    case 5010: events.OnCompletedAdded(with(0, 0)); break;   // sent: the line at rest again
+    default: break;
+  }
+  FreeFaxRecord(r);
+}
+
 }  // namespace
 
 CVendrixFaxDlg::CVendrixFaxDlg(CWnd* parent) : CDialog(kMainDialogTemplate, parent), VendrixDialogTest(kMainDialogTemplate) {
@@ -203,6 +232,7 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   EnableItemOf(m_hWnd, kCancelFaxButton, sending || (events && events->IsBusy()));
   if (IsTestMode()) {
     EventImpl.SetTestMode(true);
+    DriveEventDisplay(EventImpl, GetTestCase());
     EnableItemOf(m_hWnd, kAnswerNowButton, TRUE);
     SetTimer(kTestCaseTimer, 2000, nullptr);
   }

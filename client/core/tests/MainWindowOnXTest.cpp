@@ -35,7 +35,7 @@ TEST_P(MainWindowOnX, ShowsAsItRendersHeadless) {
   EXPECT_EQ(pictures, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MainWindowOnX, ::testing::Values(5000, 5010),
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowOnX, ::testing::Range(5000, 5011),
                          [](const ::testing::TestParamInfo<int>& info) { return "dlg" + std::to_string(info.param); });
 
 }  // namespace
