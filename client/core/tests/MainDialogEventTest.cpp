@@ -17,6 +17,7 @@
 #include "client/records/BlockList.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "server/ServerFrame.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -29,7 +30,7 @@ class EventDisplay : public RecordFixture {
     dlg_ = std::make_unique<CVendrixFaxDlg>();
   }
   void TearDown() override {
-    if (dlg_->m_hWnd) dlg_->DestroyWindow();
+    if (dlg_ && dlg_->m_hWnd) dlg_->DestroyWindow();
     dlg_.reset();
     RecordFixture::TearDown();
   }
@@ -238,10 +239,23 @@ TEST_F(EventDisplay, BlockedSendersAreRefused) {
   }
 }
 
-// The server tells a running client by its event window's title.
+// Another process, as the server does, looks for the client by its event window's title: it
+// finds the window of this process while the main window runs, and nothing once it is gone.
+VX_CHILD(find_client) {
+  HWND found = ::FindWindowA(nullptr, vx::server::kClientWindowTitle);
+  if (!found) return 3;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(found, &pid);
+  return std::to_string(pid) == args.at(0) ? 0 : 4;
+}
+
 TEST_F(EventDisplay, TheServerFindsTheRunningClient) {
-  EXPECT_EQ(::FindWindowA(nullptr, kMainDialogEventTitle), dlg_->GetEventImpl().m_hWnd);
-  EXPECT_NE(dlg_->GetEventImpl().m_hWnd, nullptr);
+  Open();
+  const std::string me = std::to_string(::GetCurrentProcessId());
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("find_client", {me}), 20000), 0);
+  dlg_->DestroyWindow();
+  dlg_.reset();  // the event window goes with the main window's object
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("find_client", {me}), 20000), 3);
 }
 
 }  // namespace
