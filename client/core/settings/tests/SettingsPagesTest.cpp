@@ -297,7 +297,7 @@ TEST_F(SettingsPages, ABusyModemChangesNoDevice) {
   fake_.onCall = [&](const FakeCall& c) {
     if (c.name != "_FaxEnumDevices@4") return;
     device(1, shared::kDeviceSendEnabled);
-    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusyReceiving);
+    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusySending);
   };
   std::vector<std::string> messages;
   {
