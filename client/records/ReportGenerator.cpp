@@ -241,7 +241,7 @@ int ReportGenerator::PageRows(CDC* dc, bool printing) const {
 
 int ReportGenerator::CountPages(CDC* dc, bool printing) {
   const int perPage = PageRows(dc, printing);
-  const int count = (int(rows.size()) + perPage - 1) / perPage + 1;
+  const int count = PagesFor(int(rows.size()), perPage);
   if (!printing) {
     screenRowsPerPage = perPage;
     const bool changed = count != pageCount;

@@ -55,6 +55,8 @@ class ReportGenerator {
   // Rows that fit between header, column headings and footer on a page of this height (never
   // below one, so that every report can be paginated).
   static int RowsPerPage(int pageHeight, int dpiY, int lineHeight, double topInches, double bottomInches);
+  // Pages of a report of this many rows: the rows' pages, then the summary's own.
+  static int PagesFor(int rowCount, int rowsPerPage) { return (rowCount + rowsPerPage - 1) / rowsPerPage + 1; }
   // "%d min %d s"-style text of a number of seconds, as the summary shows it.
   static CString FormatSummaryTime(long seconds);
 
