@@ -193,7 +193,9 @@ void ReportFrame::KeepPanes(int width) {
   if (!m_panesMade || m_keepingPanes) return;
   m_keepingPanes = true;
   const int form = std::max(kMinimumPane, std::min(m_formWidth, width / 2));
-  const int view = std::max(kMinimumPane, width - form);
+  CRect room;
+  m_splitter.GetClientRect(&room);
+  const int view = std::max(kMinimumPane, room.Width() - m_splitter.m_cxSplitterGap - form);
   m_splitter.SetColumnInfo(0, view, kMinimumPane);
   m_splitter.SetColumnInfo(1, form, kMinimumPane);
   m_splitter.RecalcLayout();
