@@ -28,13 +28,15 @@ constexpr LPCSTR kWidthResources[kReportColumns] = {
 constexpr UINT kHeaderSender = 32816;
 constexpr UINT kHeaderRight = 32781;
 constexpr UINT kHeaderTitle = 32817;
-constexpr UINT kFooterPage = 32818;
+// The page of the pages: the same text as the window's status line.
+constexpr UINT kFooterPage = 32847;
 constexpr UINT kTimePattern = 32819;
 constexpr UINT kSizePattern = 32959;
 constexpr UINT kActivityTitle = 32834;
 constexpr UINT kReceivedTitle = 32835;
 constexpr UINT kHeadings[kReportColumns] = {32820, 32821, 32822, 32824, 57441};
 constexpr UINT kReceivedPartyHeading = 32823;
+constexpr UINT kPartyPattern = 32844;
 
 constexpr int kHeaderLines = 3;
 constexpr int kFooterLines = 2;
@@ -64,7 +66,11 @@ long FaxSizeOf(LPCVOID record) {
 
 CString OtherParty(LPCVOID record) {
   if (RecordGet(record, fsr::kLog) == kLogReceived) return Trimmed(RecordChars(record, fsr::kRemoteID));
-  return Trimmed(FaxColumnText(record, kColumnParty, FaxListPreferences::Read()));
+  const CString name = Trimmed(RecordText(record, FaxText::kDestName));
+  const CString number = Trimmed(RecordText(record, FaxText::kDestFax));
+  // A job without a number shows its name alone, not an empty pair of brackets.
+  if (!FaxListPreferences::Read().includeFaxNumber || number.IsEmpty()) return name;
+  return Trimmed(FillPattern(LoadResourceString(kPartyPattern), {name, number}));
 }
 
 // A sample record of the test mode: dated 1 January 1999 at 01:01:01, without files.
@@ -315,7 +321,9 @@ void ReportGenerator::DrawPage(CDC* dc, int page, bool printing) {
   CWinApp* app = AfxGetApp();
   const CString name = app ? app->GetProfileString("UserInformation", "Name", "") : CString();
   const CString number = app ? app->GetProfileString("UserInformation", "FaxNumber", "") : CString();
-  draw(FillPattern(LoadResourceString(kHeaderSender), {name, number}), left, top, middle, cell);
+  // A user who gave neither name nor number gets no sender line rather than a bare label.
+  if (!name.IsEmpty() || !number.IsEmpty())
+    draw(FillPattern(LoadResourceString(kHeaderSender), {name, number}), left, top, middle, cell);
   draw(LoadResourceString(kHeaderRight), middle, top, right, cell | DT_RIGHT);
   draw(HeaderTitle(), left, top + line, right, cell | DT_CENTER);
 

@@ -28,6 +28,7 @@ IMPLEMENT_DYNCREATE(ReportZoomScrollView, CWKZoomView)
 
 BEGIN_MESSAGE_MAP(ReportZoomScrollView, CWKZoomView)
   ON_WM_VSCROLL()
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 ReportZoomScrollView::ReportZoomScrollView() {
@@ -74,6 +75,14 @@ CRect ReportZoomScrollView::PageRectOnDevice() {
   ::LPtoDP(dc.m_hDC, reinterpret_cast<POINT*>(&page), 2);
   page.NormalizeRect();
   return page;
+}
+
+BOOL ReportZoomScrollView::OnEraseBkgnd(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  ::SetBkColor(dc->m_hDC, ::GetSysColor(COLOR_APPWORKSPACE));
+  ::ExtTextOutA(dc->m_hDC, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+  return TRUE;
 }
 
 void ReportZoomScrollView::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {

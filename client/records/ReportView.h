@@ -51,6 +51,8 @@ class ReportZoomScrollView : public CWKZoomView {
 
  protected:
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  // Round the paper the view is grey, so the page's edges show at every zoom.
+  BOOL OnEraseBkgnd(CDC* dc);
   DECLARE_MESSAGE_MAP()
 
  private:

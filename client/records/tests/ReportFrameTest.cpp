@@ -80,6 +80,17 @@ class ReportWindow : public RecordFixture {
     for (uint32_t p : px) ink += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
     return ink;
   }
+  // A pixel of the page view's client area, as painted on the frame's surface.
+  COLORREF ViewPixel(int x, int y) {
+    POINT p = {x, y};
+    ::ClientToScreen(frame_->View()->m_hWnd, &p);
+    CRect top;
+    frame_->GetWindowRect(&top);
+    RECT area = {p.x - top.left, p.y - top.top, p.x - top.left + 1, p.y - top.top + 1};
+    std::vector<uint32_t> px;
+    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(frame_->m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
+    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
+  }
   void SavePng(const std::string& name) {
     const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
     std::filesystem::create_directories(dir);
@@ -131,6 +142,10 @@ TEST_F(ReportWindow, TheWholePageFollowsAMaximise) {
   EXPECT_GT(page.Height(), small.Height());
   EXPECT_LE(page.Height(), client.Height() + 1);
   EXPECT_GE(page.top, -1);
+  // White paper, and the grey round it where the view is wider than the page.
+  EXPECT_EQ(ViewPixel(page.left + 3, page.bottom - 3), RGB(255, 255, 255));
+  ASSERT_LT(page.right + 3, client.right);
+  EXPECT_NE(ViewPixel(page.right + 3, page.top + 10), RGB(255, 255, 255));
   SavePng("report-maximised.png");
 }
 
@@ -300,7 +315,7 @@ TEST_F(ReportPrinting, ThePrintoutHasThePagesOfThePreviewAndEndsWithTheSummary) 
   const std::string last = std::to_string(onScreen);
   const std::string summary = Shell("pdftotext -f " + last + " -l " + last + " '" + out + "' -");
   EXPECT_NE(summary.find("Faxes sent: 50"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("3 of 3"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Page 3 of 3"), std::string::npos) << summary;
   const std::string first = Shell("pdftotext -f 1 -l 1 '" + out + "' -");
   EXPECT_NE(first.find("Recipient"), std::string::npos) << first;
   EXPECT_EQ(first.find("Faxes sent"), std::string::npos) << "rows and summary never share a page";
