@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/ClientParts.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/records/FaxRecordDates.h"
 #include "client/records/ReportFrame.h"
@@ -245,6 +246,25 @@ TEST_F(ReportWindow, DestroyingTheWindowTellsItsOwner) {
   frame_ = nullptr;  // it deleted itself
   EXPECT_EQ(listener.told, reinterpret_cast<LPARAM>(asSeam));
   listener.DestroyWindow();
+}
+
+TEST_F(ReportWindow, TheMainWindowsSeamMakesThisWindow) {
+  InstallClientParts();
+  ReportFrameWindow* made = NewReportFrame();
+  SetFaxWindowSeams({});
+  ASSERT_NE(made, nullptr);
+  frame_ = dynamic_cast<ReportFrame*>(made->Window());
+  ASSERT_NE(frame_, nullptr);
+  made->SetOwnerWindow(&owner_);
+  ASSERT_TRUE(made->CreateFrame(kReportFrameResource, WS_OVERLAPPEDWINDOW, &owner_));
+  EXPECT_FALSE(frame_->GetStyle() & WS_MINIMIZEBOX);
+  made->ShowReport(kReceivedReport);
+  made->RestoreAndShow();
+  EXPECT_EQ(frame_->Form()->GetReportKind(), kReceivedReport);
+  EXPECT_FALSE(owner_.IsWindowEnabled());
+  CString title;
+  frame_->GetWindowText(title);
+  EXPECT_EQ(std::string(title.GetString()), "Fax Reports");
 }
 
 // The developer's sample reports: the activity report (21000, on its summary 21001), the
