@@ -94,24 +94,7 @@ int ReportFrame::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-BOOL ReportFrame::CreateToolBar() {
-  if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
-                          AFX_IDW_TOOLBAR) ||
-      !m_toolBar.LoadToolBar(kReportToolBar))
-    return FALSE;
-  m_toolBar.SetSizes(CSize(16 + 7, 16 + 6), CSize(16, 16));
-  m_toolBar.SetButtonInfo(5, kZoomComboId, TBBS_SEPARATOR, kZoomComboWidth);
-  CRect r;
-  m_toolBar.GetItemRect(5, &r);
-  r.bottom = r.top + 100;  // room for the dropped list
-  if (!m_toolBar.m_zoomCombo.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_CHILD | WS_VISIBLE, r, &m_toolBar, kZoomComboId))
-    return FALSE;
-  for (int i = 0; i < kZoomEntries; ++i) m_toolBar.m_zoomCombo.AddString(LoadResourceString(kZoomFirstString + UINT(i)));
-  const bool japanese = PRIMARYLANGID(::GetSystemDefaultLangID()) == 0x11;
-  if (m_toolBar.m_comboFont.CreatePointFont(japanese ? 100 : 85, japanese ? "ＭＳ Ｐゴシック" : "MS Sans Serif"))
-    m_toolBar.m_zoomCombo.SendMessage(WM_SETFONT, WPARAM(m_toolBar.m_comboFont.m_hObject), TRUE);
-  return TRUE;
-}
+BOOL ReportFrame::CreateToolBar() { return m_toolBar.CreateWithZoomList(this, kReportToolBar); }
 
 void ReportFrame::ShowReport(int kind) {
   if (!m_form) return;
@@ -220,12 +203,7 @@ void ReportFrame::OnSize(UINT type, int cx, int cy) {
 
 BOOL ReportFrame::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-    CComboBox& combo = m_toolBar.m_zoomCombo;
-    if (combo.m_hWnd && combo.GetDroppedState()) {
-      combo.ShowDropDown(FALSE);
-      return TRUE;
-    }
-    SendMessage(WM_CLOSE);
+    if (!m_toolBar.CloseDroppedZoomList()) SendMessage(WM_CLOSE);
     return TRUE;
   }
   return CFrameWnd::PreTranslateMessage(msg);
