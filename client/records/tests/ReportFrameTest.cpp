@@ -6,17 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "client/ClientParts.h"
+#include "client/core/tests/FrameSurface.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/records/FaxRecordDates.h"
 #include "client/records/ReportFrame.h"
 #include "client/records/tests/FaxListFixture.h"
 #include "platform/comctl/comctl.h"
 #include "platform/gdi/tests/cups_queues.h"
-#include "platform/gdi/window_surface.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -51,11 +50,7 @@ class ReportWindow : public RecordFixture {
     frame_->RestoreAndShow();
     Settle();
   }
-  void Settle() {
-    frame_->RecalcLayout();
-    ::RedrawWindow(frame_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    vx::user::PumpPendingMessages();
-  }
+  void Settle() { SettleFrame(frame_); }
   void Command(UINT id) {
     frame_->SendMessage(WM_COMMAND, id);
     frame_->ToolBar().OnUpdateCmdUI(frame_, TRUE);
@@ -70,33 +65,15 @@ class ReportWindow : public RecordFixture {
   }
   // Dark pixels of the page view, as painted on the frame's surface.
   int InkInView() {
-    CRect view;
-    frame_->View()->GetWindowRect(&view);
-    CRect top;
-    frame_->GetWindowRect(&top);
-    view.OffsetRect(-top.left, -top.top);
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(frame_->m_hWnd), &view, &px)) return -1;
+    CRect client;
+    frame_->View()->GetClientRect(&client);
     int ink = 0;
-    for (uint32_t p : px) ink += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+    for (uint32_t p : ChildPixels(frame_->m_hWnd, frame_->View()->m_hWnd, client))
+      ink += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
     return ink;
   }
-  // A pixel of the page view's client area, as painted on the frame's surface.
-  COLORREF ViewPixel(int x, int y) {
-    POINT p = {x, y};
-    ::ClientToScreen(frame_->View()->m_hWnd, &p);
-    CRect top;
-    frame_->GetWindowRect(&top);
-    RECT area = {p.x - top.left, p.y - top.top, p.x - top.left + 1, p.y - top.top + 1};
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(frame_->m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
-    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-  }
-  void SavePng(const std::string& name) {
-    const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/" + name).c_str()));
-  }
+  COLORREF ViewPixel(int x, int y) { return ChildPixel(frame_->m_hWnd, frame_->View()->m_hWnd, x, y); }
+  void SavePng(const std::string& name) { SaveFrameArtefact(frame_->m_hWnd, name); }
 
   CWnd owner_;
   ReportFrame* frame_ = nullptr;
