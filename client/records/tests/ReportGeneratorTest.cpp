@@ -104,6 +104,13 @@ TEST_F(ReportOnSarvane, ActivityReportListsTheMonthsSentFaxesAndSumsThem) {
   March(report, kActivityReport);
   ASSERT_TRUE(report.Generate(false)) << Transcript();
 
+  // The queued jobs have no sent date on disk, as an independent reader of the table sees it.
+  bool readable = false;
+  std::string queuedSentDate = "(not read)";
+  for (const auto& row : server::testing::DbfreadRows(data_ + "/" + server::kFaxLogName, &readable))
+    if (row.at("ID") == "4" && row.count("SENTDATE")) queuedSentDate = row.at("SENTDATE");
+  EXPECT_TRUE(readable);
+  EXPECT_EQ(queuedSentDate, "None");
   // Oldest first; the queued job of March is listed by its scheduled date although it never ran,
   // while the fax sent in February and the job queued for April are not.
   EXPECT_EQ(Parties(report), (std::vector<std::string>{"Ada", "Smith | Jones", "Busy", "Queued"}));
