@@ -188,6 +188,26 @@ TEST_F(ReportWindow, TheToDateCannotGoBeforeTheFromDate) {
   EXPECT_LE(first, last);
 }
 
+TEST_F(ReportWindow, TheFormChoosesTheReportAndAnEmptyLogIsSaidSo) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_EQ(shown_.size(), 1u) << "no fax in the period";
+  EXPECT_EQ(shown_[0].caption, "Fax Reports");
+  EXPECT_EQ(shown_[0].text, "No faxes were sent or received in this period.");
+  EXPECT_EQ(StatusText(), "Page 1 of 1");  // the summary alone
+
+  fake_.Store(MakeFaxJob({.id = 1, .log = 4, .name = "Sent one"}));
+  fake_.Store(MakeFaxJob({.id = 2, .log = 16, .station = "INCOMING"}));
+  // The stand-in library hands out the whole log; the kind decides which rows a report makes.
+  CComboBox& kind = frame_->Form()->m_kindCombo;
+  kind.SetCurSel(1);
+  frame_->Form()->SendMessage(WM_COMMAND, MAKEWPARAM(kReportKindCombo, CBN_SELCHANGE), LPARAM(kind.m_hWnd));
+  Settle();
+  EXPECT_EQ(frame_->Generator().GetReportType(), kReceivedReport);
+  ASSERT_EQ(frame_->Generator().GetRows().size(), 2u);
+  EXPECT_EQ(frame_->Generator().GetCounter(kDone), 2);
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
 TEST_F(ReportWindow, EscapeClosesTheOpenZoomListFirstThenHidesTheWindow) {
   StoreSentFaxes(1);
   ASSERT_NO_FATAL_FAILURE(Open());
