@@ -304,10 +304,14 @@ void ReportGenerator::DrawPage(CDC* dc, int page, bool printing) {
   const int dpiY = ::GetDeviceCaps(dc->m_hDC, LOGPIXELSY);
   const int width = printing ? ::GetDeviceCaps(dc->m_hDC, PHYSICALWIDTH) : int(dpiX * pageWidthInches);
   const int height = printing ? ::GetDeviceCaps(dc->m_hDC, PHYSICALHEIGHT) : int(dpiY * pageHeightInches);
-  const int left = int(dpiX * leftMargin);
-  const int right = width - int(dpiX * rightMargin);
-  const int top = int(dpiY * topMargin);
-  const int bottom = height - int(dpiY * bottomMargin);
+  // A printer draws from the corner of its printable area, not of the paper: the margins are
+  // measured from the paper's edges, so they shift by that corner's offset.
+  const int offsetX = printing ? ::GetDeviceCaps(dc->m_hDC, PHYSICALOFFSETX) : 0;
+  const int offsetY = printing ? ::GetDeviceCaps(dc->m_hDC, PHYSICALOFFSETY) : 0;
+  const int left = int(dpiX * leftMargin) - offsetX;
+  const int right = width - int(dpiX * rightMargin) - offsetX;
+  const int top = int(dpiY * topMargin) - offsetY;
+  const int bottom = height - int(dpiY * bottomMargin) - offsetY;
   const int middle = (left + right) / 2;
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const UINT cell = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "client/ClientParts.h"
@@ -300,6 +302,27 @@ class ReportPrinting : public ReportWindow {
   std::unique_ptr<vx::gdi::testing::CupsQueues> cups_;
 };
 
+// Dark pixels of a band of a printed page (inches from the paper's top), rendered at 100 dpi.
+int InkInBand(const std::string& pdf, int page, double fromInch, double toInch) {
+  const std::string prefix = pdf + ".band";
+  int status = 0;
+  vx::test::RunCommand("pdftoppm -r 100 -gray -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                           " '" + pdf + "' '" + prefix + "'",
+                       status);
+  std::ifstream in(prefix + ".pgm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  if (magic != "P5" || width <= 0 || height <= 0) return -1;
+  std::vector<unsigned char> gray(size_t(width) * size_t(height));
+  in.read(reinterpret_cast<char*>(gray.data()), std::streamsize(gray.size()));
+  int ink = 0;
+  for (int y = int(fromInch * 100); y < std::min(height, int(toInch * 100)); ++y)
+    for (int x = 0; x < width; ++x) ink += gray[size_t(y) * size_t(width) + size_t(x)] < 160;
+  return ink;
+}
+
 std::string Shell(const std::string& command) {
   int status = 0;
   return vx::test::RunCommand(command, status);
@@ -333,6 +356,13 @@ TEST_F(ReportPrinting, ThePrintoutHasThePagesOfThePreviewAndEndsWithTheSummary) 
   const std::string summary = Shell("pdftotext -f " + last + " -l " + last + " '" + out + "' -");
   EXPECT_NE(summary.find("Faxes sent: 50"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Page 3 of 3"), std::string::npos) << summary;
+  // The footer stands on the paper's last line above the bottom margin (10.25 inches down), not
+  // beyond the printable area where it would be cut off.
+  EXPECT_GT(InkInBand(out, 1, 10.0, 10.3), 50);
+  // Kept to be looked at beside the window's pictures.
+  const std::string artefacts = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
+  std::filesystem::create_directories(artefacts);
+  std::filesystem::copy_file(out, artefacts + "/report-printed.pdf", std::filesystem::copy_options::overwrite_existing);
   const std::string first = Shell("pdftotext -f 1 -l 1 '" + out + "' -");
   EXPECT_NE(first.find("Recipient"), std::string::npos) << first;
   EXPECT_EQ(first.find("Faxes sent"), std::string::npos) << "rows and summary never share a page";
