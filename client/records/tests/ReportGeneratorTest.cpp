@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/FaxRecordServices.h"
+#include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/records/ReportGenerator.h"
@@ -48,6 +50,10 @@ class ReportOnSarvane : public server::testing::ServerOnModems {
       server::FaxDatabase db;
       ASSERT_EQ(db.Open(data_ + "/" + server::kFaxLogName), server::kDbOk);
       for (const SeededJob& s : jobs) {
+        // IDs are drawn from the table's own counter, as the server draws them.
+        int32_t id = 0;
+        ASSERT_EQ(db.NewID(&id), server::kDbOk);
+        ASSERT_EQ(id, s.job.id);
         shared::FaxSendRecord record = MakeFaxJob(s.job);
         record.Set(shared::fsr::kDuration, s.seconds);
         record.Set(shared::fsr::kRetryCount, int16_t(s.retries));
@@ -62,6 +68,22 @@ class ReportOnSarvane : public server::testing::ServerOnModems {
     DWORD pid = 0;
     GetWindowThreadProcessId(server, &pid);
     server_ = pid_t(pid);  // ended by the fixture
+  }
+  // Queues a fax through the client library for a time of March 2026: with no port to send on,
+  // the server keeps it Pending. Its job ID.
+  LONG ScheduleForMarch(const char* name) {
+    const std::string page = PageFile("page.tif", 100, 1);
+    LPVOID record = AllocFaxRecord();
+    InitSendRecordWithSender(record);
+    SetRecordText(record, FaxText::kDestName, name);
+    SetRecordText(record, FaxText::kDestFax, "555 0142");
+    SetRecordText(record, FaxText::kFileList, page.c_str());
+    const int16_t when[6] = {2026, 3, 20, 8, 30, 0};
+    for (int i = 0; i < 6; ++i)
+      RecordSet(record, vx::shared::RecordField<int16_t>{uint16_t(fsr::kSendTime.offset + 2 * i)}, when[i]);
+    const LONG id = CallFaxSchedule(record);
+    FreeFaxRecord(record);
+    return id;
   }
   static void March(ReportGenerator& report, int type) {
     report.SetReportType(type);
@@ -99,6 +121,7 @@ std::vector<SeededJob> MarchLog() {
 
 TEST_F(ReportOnSarvane, ActivityReportListsTheMonthsSentFaxesAndSumsThem) {
   ASSERT_NO_FATAL_FAILURE(StartWith(MarchLog()));
+  ASSERT_GT(ScheduleForMarch("Scheduled Here"), 0) << Transcript();
   app_.WriteProfileInt("Preference", "IncludeFaxNum", 0);
   ReportGenerator report;
   March(report, kActivityReport);
@@ -113,7 +136,7 @@ TEST_F(ReportOnSarvane, ActivityReportListsTheMonthsSentFaxesAndSumsThem) {
   EXPECT_EQ(queuedSentDate, "None");
   // Oldest first; the queued job of March is listed by its scheduled date although it never ran,
   // while the fax sent in February and the job queued for April are not.
-  EXPECT_EQ(Parties(report), (std::vector<std::string>{"Ada", "Smith | Jones", "Busy", "Queued"}));
+  EXPECT_EQ(Parties(report), (std::vector<std::string>{"Ada", "Smith | Jones", "Busy", "Queued", "Scheduled Here"}));
   // A "|" in a name stays inside its cell: the pages and the time keep their own columns.
   const ReportRow& smith = report.GetRows()[1];
   EXPECT_EQ(std::string(smith[3].GetString()), "1");
@@ -126,7 +149,7 @@ TEST_F(ReportOnSarvane, ActivityReportListsTheMonthsSentFaxesAndSumsThem) {
             "Transmission time: 62 min 5 s");
   EXPECT_EQ(report.GetCounter(kPages), 3);
   EXPECT_EQ(report.GetCounter(kBytes), 2 * 2048);
-  EXPECT_EQ(report.GetCounter(kOther), 2);                // the failed and the queued job
+  EXPECT_EQ(report.GetCounter(kOther), 3);                // the failed and the two queued jobs
   EXPECT_EQ(report.GetCounter(kTries), 1 + (2 + 1) + 0);  // retries, and one more for the failure
 }
 
