@@ -19,6 +19,7 @@ constexpr UINT kDocumentName = 32849;
 constexpr UINT kNoRecordsCaption = 57366;
 constexpr UINT kNoRecordsText = 57367;
 constexpr int kMinimumPane = 10;
+constexpr int kZoomListReach = 100;  // below the zoom button's top
 
 }  // namespace
 
@@ -94,7 +95,7 @@ int ReportFrame::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-BOOL ReportFrame::CreateToolBar() { return m_toolBar.CreateWithZoomList(this, kReportToolBar); }
+BOOL ReportFrame::CreateToolBar() { return m_toolBar.CreateWithZoomList(this, kReportToolBar, kZoomListReach); }
 
 void ReportFrame::ShowReport(int kind) {
   if (!m_form) return;

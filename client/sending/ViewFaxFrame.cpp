@@ -96,7 +96,7 @@ int ViewFaxFrame::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-BOOL CComboToolBar::CreateWithZoomList(CFrameWnd* frame, UINT resourceId) {
+BOOL CComboToolBar::CreateWithZoomList(CFrameWnd* frame, UINT resourceId, int listReach) {
   if (!CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
                 AFX_IDW_TOOLBAR) ||
       !LoadToolBar(resourceId))
@@ -105,7 +105,7 @@ BOOL CComboToolBar::CreateWithZoomList(CFrameWnd* frame, UINT resourceId) {
   SetButtonInfo(5, kZoomComboId, TBBS_SEPARATOR, kZoomComboWidth);
   CRect r;
   GetItemRect(5, &r);
-  r.bottom += 100;  // room for the dropped list
+  r.bottom = listReach > 0 ? r.top + listReach : r.bottom + 100;  // room for the dropped list
   if (!m_zoomCombo.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_CHILD | WS_VISIBLE, r, this, kZoomComboId))
     return FALSE;
   for (int i = 0; i < kZoomEntries; ++i) m_zoomCombo.AddString(LoadResourceString(kZoomFirstString + UINT(i)));
