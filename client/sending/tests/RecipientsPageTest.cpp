@@ -325,7 +325,8 @@ TEST_F(RecipientsStep, LinkStatesFollowTheSelectionAndTheMenuOffersTheSame) {
     }
     onMenu = [](const vx::user::ModalRequest&) { return 45225; };  // the menu's remove
     SelectRows(p, kList, {0});
-    Press(p, kRemoveLink);
+    ::SendMessageA(p, WM_CONTEXTMENU, WPARAM(::GetDlgItem(p, kList)), MAKELPARAM(100, 100));
+    PumpMessages();
     EXPECT_EQ(ListRows(p, kList), "B*|");
   });
 }
