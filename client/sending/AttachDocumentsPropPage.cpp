@@ -5,7 +5,6 @@
 
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
-#include "client/core/LinkMessages.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/records/MenuAlignment.h"
@@ -401,12 +400,10 @@ void AttachDocumentsPropPage::RunLink(int linkId) {
 }
 
 LRESULT AttachDocumentsPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (int i = 0; i < 6; ++i) {
-    if (message != kLinkMessages[i]) continue;
-    if (!IsLinkMessageForWindow(m_hWnd, wParam, lParam)) return 0;
-    RunLink(kLinkIds[i]);
-    return 1;
-  }
+  LRESULT linkResult = 0;
+  if (DispatchLinkMessage(m_hWnd, message, wParam, lParam, kLinkMessages, kLinkIds, [this](int id) { RunLink(id); },
+                          linkResult))
+    return linkResult;
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kList && HIWORD(wParam) == LBN_SELCHANGE) {

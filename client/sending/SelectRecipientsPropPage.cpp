@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/core/ClientUtilities.h"
-#include "client/core/LinkMessages.h"
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/records/PhoneBookDialogBase.h"
@@ -479,12 +478,10 @@ void SelectRecipientsPropPage::RunLink(int linkId) {
 }
 
 LRESULT SelectRecipientsPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (int i = 0; i < 6; ++i) {
-    if (message != kLinkMessages[i]) continue;
-    if (!IsLinkMessageForWindow(m_hWnd, wParam, lParam)) return 0;
-    RunLink(kLinkIds[i]);
-    return 1;
-  }
+  LRESULT linkResult = 0;
+  if (DispatchLinkMessage(m_hWnd, message, wParam, lParam, kLinkMessages, kLinkIds, [this](int id) { RunLink(id); },
+                          linkResult))
+    return linkResult;
   switch (message) {
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);

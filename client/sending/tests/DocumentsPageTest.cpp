@@ -288,6 +288,38 @@ TEST_F(DocumentsStep, ViewingOpensTheDocumentWithItsProgramAndMarksItForConversi
   }
 }
 
+struct ConversionCase {
+  const char* what;
+  const char* file;
+  BYTE needsConversion;
+  bool advances;
+};
+
+TEST_F(DocumentsStep, NextConvertsTheDocumentsAndStaysWhenOneIsNotConverted) {
+  const ConversionCase cases[] = {
+      {"converted before", "letter.txt", 0, true},
+      {"file gone since it was added", "gone.txt", 1, false},
+  };
+  UserFile("letter.txt");
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachDocList docs;
+    docs.AddDocument((vx::test::Root() + "/home/docs/" + c.file).c_str(), kDocUserFile);
+    docs.SetNeedsConversion(0, c.needsConversion);
+    AttachDocumentsPropPage page;
+    page.SetDocuments(docs);
+    SelectCoverPagePropPage cover;
+    CVendrixWizardPropertyPage after(kSelectCoverPageTemplate);
+    ScanningSheet sheet;
+    RunInSheet(sheet, {&cover, &page, &after}, [&](HWND h) {
+      EXPECT_EQ(PressNext(h) != page.m_hWnd, c.advances);
+    }, 1);
+    const AttachDoc doc = page.GetDocuments().GetAt(0);
+    EXPECT_EQ(doc.needsConversion, c.advances ? 0 : 1);
+    EXPECT_EQ(page.GetAddedDocuments().GetCount(), 0) << "nothing was added in this run";
+  }
+}
+
 class Scanning : public DocumentsStep {
  protected:
   void SetUp() override {

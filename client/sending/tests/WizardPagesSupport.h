@@ -17,6 +17,14 @@
 
 namespace vx::client::testing {
 
+inline Contact Person(const char* name, const char* company, const char* fax) {
+  Contact c;
+  c.SetName(name);
+  c.SetCompany(company);
+  c.SetFaxNumber(fax);
+  return c;
+}
+
 template <class Base>
 class WizardPagesFixtureOn : public Base {
  protected:

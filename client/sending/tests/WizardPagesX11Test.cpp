@@ -32,14 +32,6 @@ class WizardPagesOnX11 : public WizardPagesFixture {
   Display* dpy_ = nullptr;
 };
 
-Contact Person(const char* name, const char* company, const char* fax) {
-  Contact c;
-  c.SetName(name);
-  c.SetCompany(company);
-  c.SetFaxNumber(fax);
-  return c;
-}
-
 TEST_F(WizardPagesOnX11, TheRecipientsStepWithItsListAndInItsTestLayout) {
   SelectRecipientsPropPage page;
   page.SetRecipients({Person("Ann Lee", "Acme", "+49 30 1111"), Person("Bo Tan", "Tan & Co", "+49 30 2222")});
