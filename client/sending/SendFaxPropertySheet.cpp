@@ -9,6 +9,7 @@
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/AttachDocumentsPropPage.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/PxImage.h"
 #include "client/sending/RerenderDocument.h"
@@ -242,7 +243,9 @@ int SendFaxPropertySheet::SubmitFax() {
     } else {
       for (int d = 0; d < documents.GetCount(); ++d)
         if (!documents.GetAt(d).pageFiles.empty()) RerenderDocument(documents.GetAt(d));
-      const LONG failed = CallFaxCreate(workPaths, faxFile) & 0xFFFF;
+      // The conversion reads and writes its files by host path: the data folders' names carry
+      // backslashes.
+      const LONG failed = CallFaxCreate(HostFilePath(workPaths).c_str(), HostFilePath(faxFile).c_str()) & 0xFFFF;
       if (failed > 0 || faxFile.IsEmpty()) {
         CString text;
         const int index = failed > 0 ? int(failed) - 1 : 0;
