@@ -4,6 +4,7 @@
 // a stored job that the user removed are deleted only when the job is really submitted.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "classlib/controls/WKStatic.h"
@@ -18,6 +19,10 @@
 inline constexpr UINT kAttachDocumentsTemplate = 137;
 
 class SelectCoverPagePropPage;
+
+// The page posted to the sheet with a scan's image message, as an image of the imaging library;
+// false when the handle names no page (it was taken already).
+bool TakeScannedPage(DWORD scanHandle, PxImage& image);
 
 class AttachDocumentsPropPage : public CVendrixWizardPropertyPage, public VendrixDialogTest {
   DECLARE_DYNAMIC(AttachDocumentsPropPage)
@@ -65,11 +70,7 @@ class AttachDocumentsPropPage : public CVendrixWizardPropertyPage, public Vendri
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
-  // The outside world the page talks to; tests answer for it.
-  virtual void TellUser(UINT textId, UINT captionId, UINT type);
-  virtual bool RunFileDialog(std::vector<CString>& chosen);
-  // Starts a program on the file; false when it could not.
-  virtual bool OpenWithShell(const CString& path);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
   CWKStatic m_title;
@@ -82,4 +83,13 @@ class AttachDocumentsPropPage : public CVendrixWizardPropertyPage, public Vendri
   std::vector<CString> m_scannedFiles;
   AttachDocList m_removedDocuments;
   int32_t m_nScanCounter = 0;
+
+ private:
+  SelectCoverPagePropPage* CoverPage() const;
+  // The selected lines, in order.
+  std::vector<int> SelectedLines() const;
+  void RunLink(int linkId);
+  void ShowContextMenu(CPoint point);
+  // Where the sheet's operations go: the sheet, or the page's parent outside one.
+  CWnd* SheetWindow() const;
 };

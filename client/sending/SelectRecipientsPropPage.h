@@ -63,12 +63,7 @@ class SelectRecipientsPropPage : public CVendrixWizardPropertyPage, public Vendr
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
-  // The dialogs the page runs; tests answer them instead of a user.
-  virtual int AskUser(UINT textId, UINT captionId, UINT type);
-  virtual void TellUser(UINT textId, UINT captionId, UINT type);
-  // OK and the edited contact (and the check box) in `contact`/`writeBack`.
-  virtual bool RunEditDialog(Contact& contact, BOOL inPhoneBook, int& writeBack);
-  virtual bool RunPhoneBookPicker(std::vector<Contact>& chosen);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
   CNumericEdit m_faxEdit;
@@ -89,4 +84,16 @@ class SelectRecipientsPropPage : public CVendrixWizardPropertyPage, public Vendr
   OutlookPhoneBook* m_pOutlookBook = nullptr;
   BYTE m_bPhoneBookAvailable = 0;
   std::vector<Contact> m_savedContacts;
+
+ private:
+  Contact TypedRecipient() const;
+  Contact RowContact(int row) const;
+  void AppendRow(const Contact& contact, size_t index);
+  void FillList();
+  // Selects the row alone (none for a row outside the list).
+  void SelectOnly(int row);
+  void ShowContextMenu(CPoint point);
+  OutlookPhoneBook& OutlookBook();
+  void RunLink(int linkId);
+  bool cancelling = false;
 };
