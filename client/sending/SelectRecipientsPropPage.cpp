@@ -9,6 +9,7 @@
 #include "client/records/SelectFromPhoneBookDialog.h"
 #include "client/sending/EditRecipientDialog.h"
 #include "client/sending/NumberFieldKeys.h"
+#include "client/sending/StoredJobOfSheet.h"
 #include "client/sending/WizardPageLook.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
@@ -197,6 +198,10 @@ void SelectRecipientsPropPage::FillList() {
 
 BOOL SelectRecipientsPropPage::OnSetActive() {
   ShowWizardStep(0, PSWIZB_NEXT);
+  if (StoredJobState job; ReadStoredJobOfSheet(*this, job)) {
+    m_bEditJob = job.editJob;
+    m_bSendAsNew = job.sendAsNew;
+  }
   CWnd* sheet = GetParent();
   if (sheet) {
     StripAccessKeys(sheet->GetDlgItem(ID_WIZNEXT));

@@ -15,6 +15,9 @@
 #include "client/sending/AttachDocumentsPropPage.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/SelectCoverPagePropPage.h"
+#include "client/sending/SelectRecipientsPropPage.h"
+#include "client/sending/SendFaxPropertySheet.h"
+#include "client/sending/SendOptionsPropPage.h"
 #include "client/sending/tests/WizardPagesSupport.h"
 #include "platform/twain/twain_session.h"
 #include "server/tests/TiffTestSupport.h"
@@ -248,6 +251,28 @@ TEST_F(DocumentsStep, AScanRemovedFromAStoredJobGoesOnlyWhenNoJobNeedsItAnyMore)
     page.FinishSubmission();
     EXPECT_EQ(fs::exists(scan), c.afterSubmission);
   }
+}
+
+TEST_F(DocumentsStep, InTheSendWizardTheSheetSaysWhichStoredJobIsSentAgain) {
+  const std::string scan = Touch(In(GetScannedFolder(), "scan8.tif"));
+  fake_.Store(MakeJob({.id = 8, .log = 4, .fileList = scan}));
+  const HeldRecord stored(MakeJob({.id = 8, .log = 4, .fileList = scan}));
+  AttachDocList docs;
+  docs.AddDocument(scan.c_str(), kDocScanned);
+  SelectRecipientsPropPage recipients;
+  SelectCoverPagePropPage cover;
+  AttachDocumentsPropPage page;
+  SendOptionsPropPage options;
+  page.SetDocuments(docs);
+  SendFaxPropertySheet sheet("Send Fax");
+  sheet.m_bSendAsNew = 1;
+  sheet.SetSourceRecord(stored.get());
+  RunInSheet(sheet, {&recipients, &cover, &page, &options}, [&](HWND) {
+    Press(page.m_hWnd, kRemoveLink);
+    EXPECT_TRUE(fs::exists(scan)) << "the stored job still sends it";
+  }, 2);
+  page.FinishSubmission();
+  EXPECT_TRUE(fs::exists(scan)) << "and keeps it after the new job was queued";
 }
 
 TEST_F(DocumentsStep, ViewingOpensTheDocumentWithItsProgramAndMarksItForConversion) {
