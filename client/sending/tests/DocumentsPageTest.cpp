@@ -275,6 +275,31 @@ TEST_F(DocumentsStep, InTheSendWizardTheSheetSaysWhichStoredJobIsSentAgain) {
   EXPECT_TRUE(fs::exists(scan)) << "and keeps it after the new job was queued";
 }
 
+TEST_F(DocumentsStep, CancellingTheSendWizardOnTheFirstOrTheDocumentsStepRemovesThisRunsScan) {
+  for (int step : {0, 2}) {
+    SCOPED_TRACE(step);
+    const std::string scan = Touch(In(GetScannedFolder(), "scan9.tif"));
+    SelectRecipientsPropPage recipients;
+    recipients.SetRecipients({Person("Ann", "", "+49 1")});
+    SelectCoverPagePropPage cover;
+    AttachDocumentsPropPage page;
+    SendOptionsPropPage options;
+    SendFaxPropertySheet sheet("Send Fax");
+    RunInSheet(sheet, {&recipients, &cover, &page, &options}, [&](HWND h) {
+      // The documents step ran in this wizard and scanned a page.
+      if (step == 0) ::SendMessageA(h, PSM_SETCURSEL, 2, 0);
+      ASSERT_EQ(page.m_bChanged, 1);
+      page.AddDocumentEntry(scan.c_str(), kDocScanned, TRUE);
+      if (step == 0) ::SendMessageA(h, PSM_SETCURSEL, 0, 0);
+      PumpMessages();
+      Press(h, IDCANCEL);  // the Cancel button
+      PumpMessages();
+      EXPECT_FALSE(::IsWindow(h) && ::IsWindowVisible(h)) << "the wizard closed";
+    }, step);
+    EXPECT_FALSE(fs::exists(scan));
+  }
+}
+
 TEST_F(DocumentsStep, ViewingOpensTheDocumentWithItsProgramAndMarksItForConversion) {
   const std::string file = UserFile("view me.txt");
   const std::string got = vx::test::Root() + "/opened.txt";
