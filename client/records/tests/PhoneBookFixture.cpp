@@ -79,11 +79,13 @@ void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str()));
 }
 
-int DarkPixelsIn(HWND window, int controlId) {
+int DarkPixelsIn(HWND window, int controlId) { return DarkPixelsOver(window, GetDlgItem(window, controlId)); }
+
+int DarkPixelsOver(HWND window, HWND control) {
   vx::user::PumpPendingMessages();
   RECT outer, inner;
   GetWindowRect(window, &outer);
-  GetWindowRect(GetDlgItem(window, controlId), &inner);
+  GetWindowRect(control, &inner);
   HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
   if (!surface) return -1;
   HDC dc = CreateCompatibleDC(nullptr);

@@ -40,6 +40,8 @@ class PhoneBookFixture : public ClientFixture {
 void SaveWindowArtefact(HWND window, const std::string& name);
 // Pixels darker than mid grey inside a control of a top-level window, as painted.
 int DarkPixelsIn(HWND window, int controlId);
+// The same over any control of the top-level window, a child of a child included.
+int DarkPixelsOver(HWND window, HWND control);
 
 // Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
 std::string WindowText(HWND window);
