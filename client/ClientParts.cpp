@@ -14,6 +14,7 @@
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/FaxPrinter.h"
+#include "client/sending/SendFaxLauncher.h"
 #include "client/sending/StockTemplates.h"
 
 namespace {
@@ -50,6 +51,7 @@ void InstallClientParts() {
   FaxWindowSeams windows;
   windows.configureCoverPageDialog = RunCoverPageDialog;
   windows.phoneBookManagerDialog = RunPhoneBookManager;
+  SendFaxLauncher::Install(windows);
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

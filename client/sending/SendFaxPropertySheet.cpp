@@ -86,6 +86,7 @@ IMPLEMENT_DYNAMIC(SendFaxPropertySheet, CVendrixWizardPropertySheet)
 
 BEGIN_MESSAGE_MAP(SendFaxPropertySheet, CVendrixWizardPropertySheet)
   ON_MESSAGE(WM_INITDIALOG, OnInitDialogMessage)
+  ON_MESSAGE(WM_SETTEXT, OnSetText)
   ON_COMMAND(IDCANCEL, OnCancel)
   ON_COMMAND(kPreviewButtonId, OnPreview)
   ON_MESSAGE(WM_SCANNED_IMAGE, OnScannedImage)
@@ -323,11 +324,11 @@ LRESULT SendFaxPropertySheet::OnInitDialogMessage(WPARAM, LPARAM) {
 }
 
 BOOL SendFaxPropertySheet::OnInitDialog() {
-  if (CWnd* help = GetDlgItem(kHelpId)) {
-    help->EnableWindow(FALSE);
-    help->ShowWindow(SW_HIDE);
+  if (HWND help = ::GetDlgItem(m_hWnd, kHelpId)) {
+    ::EnableWindow(help, FALSE);
+    ::ShowWindow(help, SW_HIDE);
   }
-  if (CWnd* divider = GetDlgItem(kDividerId)) divider->ShowWindow(SW_HIDE);
+  if (HWND divider = ::GetDlgItem(m_hWnd, kDividerId)) ::ShowWindow(divider, SW_HIDE);
 
   struct Wizard {
     CVendrixHoverButton* button;
@@ -341,8 +342,8 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
     b.button->TransparentColor = kButtonTransparent;
     b.button->TrackHover = TRUE;
     b.button->DrawCaption = TRUE;
-    if (CWnd* control = GetDlgItem(b.id)) {
-      ::SendMessageA(control->m_hWnd, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
+    if (HWND control = ::GetDlgItem(m_hWnd, b.id)) {
+      ::SendMessageA(control, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
       b.button->SubclassDlgItem(UINT(b.id), this);
     }
   }
@@ -405,10 +406,14 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
   m_helpLabel.SetFitToText(TRUE);
 
   if (m_bEditJob || m_bSendAsNew) m_btnPreview.ShowWindow(SW_SHOW);
-  CString caption;
-  GetWindowText(caption);
-  if (caption.IsEmpty()) SetWindowText(LoadResourceString(kNewFaxCaption));
+  SetWindowText(m_strCaption);
   return TRUE;
+}
+
+// The wizard keeps its own caption on every step (the pages' titles would replace it).
+LRESULT SendFaxPropertySheet::OnSetText(WPARAM, LPARAM) {
+  const CString caption = m_strCaption.IsEmpty() ? LoadResourceString(kNewFaxCaption) : m_strCaption;
+  return DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.GetString()));
 }
 
 void SendFaxPropertySheet::OnCancel() {

@@ -91,6 +91,7 @@ class SendFaxPropertySheet : public CVendrixWizardPropertySheet {
   void OnPreview();
   LRESULT OnScannedImage(WPARAM wParam, LPARAM lParam);
   LRESULT OnInitDialogMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   LPVOID m_pSourceRecord = nullptr;

@@ -29,9 +29,19 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporary() {
 }
 
 void Bind(HWND h, CWnd* w) {
-  std::lock_guard<std::mutex> g(MapLock());
-  Permanent()[h] = w;
-  Temporary().erase(h);
+  // A temporary wrapper of the window goes, but outside the lock: its destructor looks the
+  // window up in the maps.
+  std::unique_ptr<CWnd> temporary;
+  {
+    std::lock_guard<std::mutex> g(MapLock());
+    Permanent()[h] = w;
+    auto it = Temporary().find(h);
+    if (it != Temporary().end()) {
+      temporary = std::move(it->second);
+      Temporary().erase(it);
+    }
+  }
+  if (temporary) temporary->m_hWnd = nullptr;  // a temporary object never destroys its window
 }
 void Unbind(HWND h) {
   std::lock_guard<std::mutex> g(MapLock());

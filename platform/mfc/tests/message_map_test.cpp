@@ -216,6 +216,16 @@ TEST_F(MessageMapTest, AttachDetachAndTemporaryObjects) {
   EXPECT_EQ(owner.Detach(), h);
   EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
   EXPECT_TRUE(IsWindow(h));
+
+  // A window wrapped for a moment (GetDlgItem and the like) can still be taken over for good; the
+  // temporary object goes and the window stays.
+  CWnd* wrapped = CWnd::FromHandle(h);
+  ASSERT_NE(wrapped, nullptr);
+  CWnd subclassed;
+  ASSERT_TRUE(subclassed.SubclassWindow(h));
+  EXPECT_EQ(CWnd::FromHandle(h), &subclassed);
+  EXPECT_TRUE(IsWindow(h));
+  subclassed.UnsubclassWindow();
   DestroyWindow(h);
 }
 
