@@ -68,6 +68,18 @@ void SetLocalId(LPVOID record, const CString& id) {
   std::copy(text.begin(), text.begin() + std::ptrdiff_t(length), field);
 }
 
+// The wizard's buttons: white behind, the green of the pictures transparent, the caption drawn
+// over the picture.
+void MakeWizardButton(CVendrixHoverButton& button) {
+  button.NormalBitmap = kButtonNormal;
+  button.PressedBitmap = kButtonPressed;
+  button.DisabledBitmap = kButtonDisabled;
+  button.BackgroundColor = kWhite;
+  button.TransparentColor = kButtonTransparent;
+  button.TrackHover = TRUE;
+  button.DrawCaption = TRUE;
+}
+
 void DeleteAllIfInDataFolder(const std::vector<CString>& paths) {
   for (const CString& path : paths)
     if (!path.IsEmpty()) DeleteIfInDataFolder(path);
@@ -335,13 +347,7 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
     int id;
   } buttons[] = {{&m_btnBack, kBackId}, {&m_btnNext, kNextId}, {&m_btnCancel, IDCANCEL}, {&m_btnFinish, kFinishId}};
   for (const Wizard& b : buttons) {
-    b.button->NormalBitmap = kButtonNormal;
-    b.button->PressedBitmap = kButtonPressed;
-    b.button->DisabledBitmap = kButtonDisabled;
-    b.button->BackgroundColor = kWhite;
-    b.button->TransparentColor = kButtonTransparent;
-    b.button->TrackHover = TRUE;
-    b.button->DrawCaption = TRUE;
+    MakeWizardButton(*b.button);
     if (HWND control = ::GetDlgItem(m_hWnd, b.id)) {
       ::SendMessageA(control, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
       b.button->SubclassDlgItem(UINT(b.id), this);
@@ -369,13 +375,7 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
 
   HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   const int previewX = backX - 8 - w;
-  m_btnPreview.NormalBitmap = kButtonNormal;
-  m_btnPreview.PressedBitmap = kButtonPressed;
-  m_btnPreview.DisabledBitmap = kButtonDisabled;
-  m_btnPreview.BackgroundColor = kWhite;
-  m_btnPreview.TransparentColor = kButtonTransparent;
-  m_btnPreview.TrackHover = TRUE;
-  m_btnPreview.DrawCaption = TRUE;
+  MakeWizardButton(m_btnPreview);
   const RECT previewRect = {previewX, y, previewX + w, y + h};
   m_btnPreview.Create(LoadResourceString(kPreviewCaption), WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, previewRect, this,
                       kPreviewButtonId);
