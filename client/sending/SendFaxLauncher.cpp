@@ -105,8 +105,11 @@ bool SendFaxLauncher::RunExistingFaxWizard(LPCVOID record, bool sendAsNew, CWnd*
     documents.SetDocuments(pagesAsDocuments);
     cover.SetNote(LoadResourceString(kForwardedFaxNote));
     if (!data.IsColorFax()) {
+      // A page shows its colours once it is loaded.
       FaxPageLoader loader;
-      if (loader.LoadFaxDocuments(record) && loader.IsColourFax()) {
+      if (loader.LoadFaxDocuments(record))
+        for (int page = 0; page < loader.GetPageCount() && !loader.IsColourFax(); ++page) loader.LoadPage(page);
+      if (loader.IsColourFax()) {
         // Marked once, so that the server and later forwards know it without loading the pages.
         data.SetColorFax(1);
         LPVOID copy = CopyFaxRecord(record);

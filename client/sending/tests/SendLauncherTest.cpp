@@ -19,6 +19,7 @@
 #include "client/sending/StockTemplates.h"
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/comctl/comctl.h"
+#include "platform/imaging/lbitmap.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -212,6 +213,47 @@ TEST_F(Launcher, ForwardingAFaxKnownToBeColourWritesNothing) {
                    }),
             1);
   EXPECT_EQ(Stored(id), before);
+}
+
+TEST_F(Launcher, ForwardingAColourFaxNotYetKnownAsSuchMarksItOnce) {
+  // A received colour page, as a JPEG named like a page file.
+  const std::string page = vx::test::Root() + "/forward000";
+  LBitmap colour;
+  colour.Create(400, 300, 24);
+  colour.Fill(0xFFFFFF);
+  for (int y = 100; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) colour.PutPixelColor(y, x, x < 200 ? RGB(200, 30, 30) : RGB(30, 30, 200));
+  ASSERT_EQ(colour.Save(page.c_str(), IMG_FILE_JFIF_LAB, 24, 2), IMG_SUCCESS);
+  // Queued with a page the server takes, then received with the colour page in its place.
+  const LONG id = Queue({{FaxText::kFileList, PageFile("queued.tif", 80, 1)},
+                         {FaxText::kOptionText, "1,0,1,0,,0,0,,,1,1,0,,2024,5,6,7,8,9,,,-1,"}},
+                        kLogReceived, "FAR");
+  {
+    ServerRecord queued;
+    ASSERT_TRUE(CallFaxLogFind(queued.out(), id) & 0xFFFF);
+    LPVOID received = CopyFaxRecord(queued.get());
+    SetRecordText(received, FaxText::kFileList, page.c_str());
+    ASSERT_TRUE(CallFaxUpdate(received));
+    FreeFaxRecordCopy(received);
+  }
+  ServerRecord record;
+  ASSERT_TRUE(CallFaxLogFind(record.out(), id) & 0xFFFF);
+  ASSERT_EQ(std::string(RecordText(record.get(), FaxText::kFileList)), page);
+  bool handedMarked = false;
+  Opened([&] { SendFaxLauncher::RunExistingFaxWizard(record.get(), true, nullptr); },
+         [&](HWND sheet) {
+           UserDefinedData handed;
+           handed.Parse(RecordText(SheetOf(sheet)->GetSourceRecord(), FaxText::kOptionText), kLastUserDataField);
+           handedMarked = handed.IsColorFax();
+           return IDCANCEL;
+         });
+  EXPECT_TRUE(handedMarked) << "the sheet gets the record as the server now holds it";
+  UserDefinedData stored;
+  stored.Parse(StoredText(id, FaxText::kOptionText).c_str(), kLastUserDataField);
+  EXPECT_TRUE(stored.IsColorFax());
+  UserDefinedData callers;
+  callers.Parse(RecordText(record.get(), FaxText::kOptionText), kLastUserDataField);
+  EXPECT_FALSE(callers.IsColorFax()) << "the caller's record stays the caller's";
 }
 
 // --- printed documents -------------------------------------------------------------------------------
