@@ -112,7 +112,13 @@ SendFaxPropertySheet::SendFaxPropertySheet(LPCSTR caption, CWnd* parent)
 
 SendFaxPropertySheet::~SendFaxPropertySheet() {
   SetSourceRecord(nullptr);
-  if (m_pPreviewFrame && m_pPreviewFrame->m_hWnd) m_pPreviewFrame->DestroyWindow();
+  if (ViewFaxFrame* frame = PreviewFrame()) frame->DestroyWindow();
+}
+
+ViewFaxFrame* SendFaxPropertySheet::PreviewFrame() const {
+  // The frame object goes with its window: only a window still bound to it proves it lives.
+  if (!m_pPreviewFrame || !::IsWindow(m_hPreviewFrame)) return nullptr;
+  return CWnd::FromHandlePermanent(m_hPreviewFrame) == m_pPreviewFrame ? m_pPreviewFrame : nullptr;
 }
 
 void SendFaxPropertySheet::SetSourceRecord(LPCVOID record) {
@@ -433,20 +439,22 @@ void SendFaxPropertySheet::OnPreview() {
   const Contact first = GetRecipient(0);
   LPVOID record = BuildSendRecord(CString(), first, CoverPage(), OptionsPage(), GetDocumentList(), TRUE, 0);
   if (!record) return;
-  if (!m_pPreviewFrame) {
-    m_pPreviewFrame = new ViewFaxFrame;
-    m_pPreviewFrame->SetOwnerWindow(this);
-    if (!m_pPreviewFrame->CreateFrame(0, WS_OVERLAPPEDWINDOW, this, nullptr)) {
-      delete m_pPreviewFrame;
-      m_pPreviewFrame = nullptr;
+  ViewFaxFrame* frame = PreviewFrame();
+  if (!frame) {
+    frame = new ViewFaxFrame;
+    frame->SetOwnerWindow(this);
+    if (!frame->CreateFrame(0, WS_OVERLAPPEDWINDOW, this, nullptr)) {
+      delete frame;
       FreeFaxRecord(record);
       return;
     }
+    m_pPreviewFrame = frame;
+    m_hPreviewFrame = frame->m_hWnd;
   }
   EnableWindow(FALSE);
-  m_pPreviewFrame->SetTitleText(LoadResourceString(kPreviewTitle));
-  m_pPreviewFrame->RestoreAndShow();
-  m_pPreviewFrame->LoadFax(record);
+  frame->SetTitleText(LoadResourceString(kPreviewTitle));
+  frame->RestoreAndShow();
+  frame->LoadFax(record);
   FreeFaxRecord(record);
 }
 

@@ -17,6 +17,7 @@
 #include "client/sending/SendFaxPropertySheet.h"
 #include "client/sending/SendOptionsPropPage.h"
 #include "client/sending/StockTemplates.h"
+#include "client/sending/ViewFaxFrame.h"
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/comctl/comctl.h"
 #include "platform/imaging/lbitmap.h"
@@ -154,6 +155,22 @@ TEST_F(Launcher, AChangedJobOpensWithItsSendTimeAndCancelLeavesItsRowAsItWas) {
       EXPECT_EQ(shown.right, back.left - 8);
       EXPECT_EQ(shown.top, back.top);
       if (c.sendNow) SaveArtefact(sheet, "wizard_140_headless.png");
+
+      // Preview: the job as it would be sent, in the viewer, with the wizard waiting behind it.
+      if (c.sendNow) {
+        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(kPreviewButtonId, BN_CLICKED), LPARAM(preview));
+        Pump();
+        ViewFaxFrame* frame = wizard->PreviewFrame();
+        EXPECT_TRUE(frame && frame->m_hWnd && IsWindowVisible(frame->m_hWnd));
+        EXPECT_FALSE(IsWindowEnabled(sheet));
+        if (frame && frame->m_hWnd) {
+          EXPECT_EQ(WindowText(frame->m_hWnd).find(Resource(kPreviewTitle)), 0u) << WindowText(frame->m_hWnd);
+          SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
+          Pump();
+        }
+        EXPECT_TRUE(IsWindowEnabled(sheet)) << "closing the preview gives the wizard back";
+        EXPECT_EQ(wizard->PreviewFrame(), nullptr) << "the closed preview is gone, and the sheet knows it";
+      }
       return IDCANCEL;
     });
     EXPECT_EQ(opened, 1);
