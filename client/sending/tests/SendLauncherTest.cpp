@@ -327,6 +327,34 @@ TEST_F(Launcher, APrintedDocumentOpensTheWizardByItsKindAndCancelDeletesItsPages
   EXPECT_FALSE(fs::exists(folder + "mono.tif"));
 }
 
+// --- cancelling ------------------------------------------------------------------------------------
+
+TEST_F(Launcher, CancelDeletesTheFilesOfThisRunOnlyOnceTheDocumentsStepWasShown) {
+  const std::string converted = HostFilePath(GetSendingFolder()) + "converted.tif";
+  const std::string scanned = HostFilePath(GetScannedFolder()) + "scanned1.tif";
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    std::ofstream(converted) << "fax";
+    std::ofstream(scanned) << "scan";
+    AttachDocList list;
+    AttachDoc doc(converted.c_str(), kDocConverted);
+    doc.workPath = doc.path;
+    list.Append(doc);
+    list.AddDocument(scanned.c_str(), kDocScanned);
+    Opened([&] { EXPECT_FALSE(SendFaxLauncher::RunNewFaxWizard(nullptr)); },
+           [&](HWND sheet) {
+             SendFaxPropertySheet* wizard = SheetOf(sheet);
+             wizard->DocumentsPage()->SetDocuments(list);
+             if (shown) ShowPage(sheet, 2);
+             SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+             Pump();
+             return IDCANCEL;
+           });
+    EXPECT_EQ(fs::exists(converted), !shown);
+    EXPECT_EQ(fs::exists(scanned), !shown);
+  }
+}
+
 // --- the options page's date and time ---------------------------------------------------------------
 
 TEST_F(Launcher, ChoosingTomorrowFreesTheTimeAndTodayHoldsItToNow) {
