@@ -256,6 +256,11 @@ int SendFaxPropertySheet::SubmitFax() {
   for (int i = 0; i < count; ++i) {
     CWaitCursor wait;
     CString faxFile = MakeUniqueFileName(GetSendingFolder(), "txf");
+    if (documents.GetCount() > 0 && faxFile.IsEmpty()) {
+      // The sending folder takes no new file: nothing can be made for this recipient.
+      ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNoRecordText), MB_ICONEXCLAMATION, UINT(-1));
+      continue;
+    }
     if (documents.GetCount() == 0) {
       if (!faxFile.IsEmpty()) DeleteIfInDataFolder(faxFile);
       faxFile.Empty();
@@ -265,14 +270,12 @@ int SendFaxPropertySheet::SubmitFax() {
       // The conversion reads and writes its files by host path: the data folders' names carry
       // backslashes.
       const LONG failed = CallFaxCreate(HostFilePath(workPaths).c_str(), HostFilePath(faxFile).c_str()) & 0xFFFF;
-      if (failed > 0 || faxFile.IsEmpty()) {
+      if (failed > 0) {
         CString text;
-        const int index = failed > 0 ? int(failed) - 1 : 0;
-        text.Format(LoadResourceString(kDocumentFailedText), index < documents.GetCount()
-                                                                 ? documents.GetAt(index).path.GetString()
-                                                                 : "");
+        const int index = std::min(int(failed), documents.GetCount()) - 1;
+        text.Format(LoadResourceString(kDocumentFailedText), documents.GetAt(index).path.GetString());
         ShowSubmitMessage(kDocumentFailedCaption, text, MB_ICONHAND, kSubmitHelpId);
-        if (!faxFile.IsEmpty()) DeleteIfInDataFolder(faxFile);
+        DeleteIfInDataFolder(faxFile);
         break;
       }
     }

@@ -54,6 +54,8 @@ HWND ShowPage(HWND sheet, int index) {
   return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
+HWND CurrentPageOf(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
 RECT ChildRect(HWND parent, int id) {
   RECT r = {};
   GetWindowRect(GetDlgItem(parent, id), &r);
@@ -180,6 +182,50 @@ TEST_F(Launcher, AChangedJobOpensWithItsSendTimeAndCancelLeavesItsRowAsItWas) {
     EXPECT_EQ(Stored(id), before) << "a cancelled change writes nothing";
     EXPECT_EQ(Row(id), rowBefore);
   }
+}
+
+// Through every step of the real pages to Finish: the changed job goes back under its own ID.
+TEST_F(Launcher, FinishingAChangedJobRewritesItUnderItsOwnId) {
+  const std::string document = PageFile("letter.tif", 150, 5);
+  AttachDoc doc(document.c_str(), kDocConverted);
+  doc.workPath = doc.path;
+  doc.needsConversion = 0;
+  AttachDocList documents;
+  documents.Append(doc);
+  UserDefinedData data;
+  ASSERT_TRUE(data.SetAttachDocList(documents));
+  data.SetTrailingValue(-1);
+  const std::string oldFax = HostFilePath(GetSendingFolder()) + "old.txf";
+  fs::copy_file(PageFile("old.tif", 60, 9), oldFax);
+  const LONG id = Queue({{FaxText::kDestName, "Ada Brindle"}, {FaxText::kFileList, oldFax},
+                         {FaxText::kOptionText, data.Format().GetString()}});
+  ServerRecord record;
+  ASSERT_TRUE(CallFaxLogFind(record.out(), id) & 0xFFFF);
+  bool result = false;
+  Opened([&] { result = SendFaxLauncher::RunExistingFaxWizard(record.get(), false, nullptr); },
+         [&](HWND sheet) {
+           for (int step = 1; step <= 3; ++step) {
+             SendMessageA(sheet, PSM_SETCURSEL, WPARAM(step), 0);
+             Pump();
+           }
+           EXPECT_EQ(CurrentPageOf(sheet), SheetOf(sheet)->OptionsPage()->m_hWnd) << "every step let the user on";
+           SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+           Pump();
+           return IDOK;
+         });
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(boxes_.empty());
+  bool ok = false;
+  const auto rows = LogRows(&ok);
+  ASSERT_EQ(rows.size(), 1u) << "no new job: the stored one was rewritten";
+  auto row = rows[0];
+  EXPECT_EQ(row["ID"], std::to_string(id));
+  EXPECT_EQ(row["DESTNAME"], "Ada Brindle");
+  EXPECT_EQ(row["LOG"], "1");
+  const std::string faxFile = StoredText(id, FaxText::kFileList);
+  EXPECT_NE(faxFile, oldFax);
+  EXPECT_EQ(engine::testing::ReadWithLibtiff(HostFilePath(faxFile.c_str())).size(), 1u);
+  EXPECT_FALSE(fs::exists(oldFax));
 }
 
 TEST_F(Launcher, ARecordActionOpensTheDialogOfItsKind) {
