@@ -5,13 +5,13 @@
 
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
-#include "client/core/LinkMessages.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/records/MenuAlignment.h"
 #include "client/sending/AdjustForFax.h"
 #include "client/sending/GeneratingFaxFiles.h"
 #include "client/sending/SelectCoverPagePropPage.h"
+#include "client/sending/StoredJobOfSheet.h"
 #include "client/sending/WizardPageLook.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/mfc/ddx.h"
@@ -118,6 +118,15 @@ CWnd* AttachDocumentsPropPage::SheetWindow() const {
   return GetParent();
 }
 
+void AttachDocumentsPropPage::FollowSheet() {
+  StoredJobState job;
+  if (!ReadStoredJobOfSheet(*this, job)) return;
+  m_bEditJob = job.editJob;
+  m_bSendAsNew = job.sendAsNew;
+  m_bHasSourceRecord = job.hasRecord;
+  m_nSourceJobId = job.id;
+}
+
 SelectCoverPagePropPage* AttachDocumentsPropPage::CoverPage() const {
   if (m_pCoverPage) return m_pCoverPage;
   CPropertySheet* sheet = GetSheet();
@@ -142,6 +151,7 @@ void AttachDocumentsPropPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL AttachDocumentsPropPage::OnInitDialog() {
   CVendrixWizardPropertyPage::OnInitDialog();  // binds the controls
+  FollowSheet();
   for (int i = 0; i < 6; ++i) MakeWizardLink(m_links[i], kLinkMessages[i], m_hWnd);
   MakeWizardHeading(*this, m_title);
   m_listBox.ResetContent();
@@ -350,6 +360,7 @@ void AttachDocumentsPropPage::MoveSelected(int step) {
 }
 
 BOOL AttachDocumentsPropPage::PrepareDocuments(CWnd* sheet) {
+  FollowSheet();
   if (!sheet) sheet = SheetWindow();
   // The main window is told while documents are converted: the sheet's owner, or the owner of
   // the window that opened the sheet (the fax history).
@@ -362,6 +373,7 @@ BOOL AttachDocumentsPropPage::PrepareDocuments(CWnd* sheet) {
 }
 
 void AttachDocumentsPropPage::FinishSubmission() {
+  FollowSheet();
   // Only an edited job gives up its files: a stored job sent again as new still sends them.
   const LONG rewrittenJob = m_bEditJob && m_bHasSourceRecord ? m_nSourceJobId : 0;
   DeleteUnusedJobFiles(m_removedScans, rewrittenJob);
@@ -401,12 +413,10 @@ void AttachDocumentsPropPage::RunLink(int linkId) {
 }
 
 LRESULT AttachDocumentsPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (int i = 0; i < 6; ++i) {
-    if (message != kLinkMessages[i]) continue;
-    if (!IsLinkMessageForWindow(m_hWnd, wParam, lParam)) return 0;
-    RunLink(kLinkIds[i]);
-    return 1;
-  }
+  LRESULT linkResult = 0;
+  if (DispatchLinkMessage(m_hWnd, message, wParam, lParam, kLinkMessages, kLinkIds, [this](int id) { RunLink(id); },
+                          linkResult))
+    return linkResult;
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kList && HIWORD(wParam) == LBN_SELCHANGE) {

@@ -44,7 +44,7 @@ class AttachDocumentsPropPage : public CVendrixWizardPropertyPage, public Vendri
   void ResetPage();
 
   // The sheet, when it changes a queued job or sends a stored one again as new, and the stored
-  // job's record ID (0: none).
+  // job's record ID (0: none). The send wizard's sheet sets them by itself being what it is.
   BOOL m_bEditJob = FALSE;
   BOOL m_bSendAsNew = FALSE;
   BOOL m_bHasSourceRecord = FALSE;
@@ -85,6 +85,8 @@ class AttachDocumentsPropPage : public CVendrixWizardPropertyPage, public Vendri
   int32_t m_nScanCounter = 0;
 
  private:
+  // Takes the stored job's state from the send wizard's sheet, when the page is in one.
+  void FollowSheet();
   SelectCoverPagePropPage* CoverPage() const;
   // The selected lines, in order.
   std::vector<int> SelectedLines() const;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "client/core/ClientUtilities.h"
-#include "client/core/LinkMessages.h"
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/records/PhoneBookDialogBase.h"
 #include "client/records/SelectFromPhoneBookDialog.h"
 #include "client/sending/EditRecipientDialog.h"
 #include "client/sending/NumberFieldKeys.h"
+#include "client/sending/StoredJobOfSheet.h"
 #include "client/sending/WizardPageLook.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
@@ -198,6 +198,10 @@ void SelectRecipientsPropPage::FillList() {
 
 BOOL SelectRecipientsPropPage::OnSetActive() {
   ShowWizardStep(0, PSWIZB_NEXT);
+  if (StoredJobState job; ReadStoredJobOfSheet(*this, job)) {
+    m_bEditJob = job.editJob;
+    m_bSendAsNew = job.sendAsNew;
+  }
   CWnd* sheet = GetParent();
   if (sheet) {
     StripAccessKeys(sheet->GetDlgItem(ID_WIZNEXT));
@@ -479,12 +483,10 @@ void SelectRecipientsPropPage::RunLink(int linkId) {
 }
 
 LRESULT SelectRecipientsPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (int i = 0; i < 6; ++i) {
-    if (message != kLinkMessages[i]) continue;
-    if (!IsLinkMessageForWindow(m_hWnd, wParam, lParam)) return 0;
-    RunLink(kLinkIds[i]);
-    return 1;
-  }
+  LRESULT linkResult = 0;
+  if (DispatchLinkMessage(m_hWnd, message, wParam, lParam, kLinkMessages, kLinkIds, [this](int id) { RunLink(id); },
+                          linkResult))
+    return linkResult;
   switch (message) {
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);

@@ -38,7 +38,8 @@ class SelectRecipientsPropPage : public CVendrixWizardPropertyPage, public Vendr
   // Another layout of the page (before it is shown), e.g. the one for changing a queued job.
   void UseTemplate(UINT templateId);
 
-  // The sheet, when it changes a queued job or sends a stored one again as new.
+  // The sheet, when it changes a queued job or sends a stored one again as new (the send wizard's
+  // sheet sets them by itself being what it is).
   BOOL m_bEditJob = FALSE;
   BOOL m_bSendAsNew = FALSE;
 

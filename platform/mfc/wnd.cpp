@@ -29,19 +29,18 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporary() {
 }
 
 void Bind(HWND h, CWnd* w) {
-  // A temporary wrapper of the window goes, but outside the lock: its destructor looks the
-  // window up in the maps.
-  std::unique_ptr<CWnd> temporary;
+  std::unique_ptr<CWnd> stale;
   {
     std::lock_guard<std::mutex> g(MapLock());
     Permanent()[h] = w;
     auto it = Temporary().find(h);
     if (it != Temporary().end()) {
-      temporary = std::move(it->second);
+      stale = std::move(it->second);
       Temporary().erase(it);
     }
   }
-  if (temporary) temporary->m_hWnd = nullptr;  // a temporary object never destroys its window
+  // A temporary wrapper the handle had goes outside the lock: its destructor looks the map up.
+  if (stale) stale->m_hWnd = nullptr;
 }
 void Unbind(HWND h) {
   std::lock_guard<std::mutex> g(MapLock());

@@ -26,14 +26,6 @@ constexpr int kPickerList = 1083, kPickerAdd = 1084;
 constexpr int kEditCheck = 1073;
 constexpr const char kAnnUid[] = "7d5e1c4e-0001-4000-8000-000000000001";
 
-Contact Person(const char* name, const char* company, const char* fax) {
-  Contact c;
-  c.SetName(name);
-  c.SetCompany(company);
-  c.SetFaxNumber(fax);
-  return c;
-}
-
 std::string Describe(const Contact& c) {
   return std::string(c.GetName().GetString()) + "|" + c.GetCompany().GetString() + "|" + c.GetFaxNumber().GetString();
 }
@@ -325,7 +317,8 @@ TEST_F(RecipientsStep, LinkStatesFollowTheSelectionAndTheMenuOffersTheSame) {
     }
     onMenu = [](const vx::user::ModalRequest&) { return 45225; };  // the menu's remove
     SelectRows(p, kList, {0});
-    Press(p, kRemoveLink);
+    ::SendMessageA(p, WM_CONTEXTMENU, WPARAM(::GetDlgItem(p, kList)), MAKELPARAM(100, 100));
+    PumpMessages();
     EXPECT_EQ(ListRows(p, kList), "B*|");
   });
 }
@@ -347,6 +340,19 @@ TEST_F(RecipientsStep, TheFaxFieldTakesOnlyNumberKeys) {
     ::GetDlgItemTextA(p, kFax, fax, sizeof fax);
     EXPECT_STREQ(fax, "+49 (30)-1");
   });
+}
+
+TEST_F(RecipientsStep, AChangedJobUsesItsOwnLayout) {
+  page_.UseTemplate(kSelectRecipientsEditTemplate);
+  page_.SetRecipients({Person("Ann Lee", "Acme", "+49 30 1111")});
+  Run([&](HWND sheet, HWND p) {
+    char heading[128] = {};
+    ::GetDlgItemTextA(p, 1202, heading, sizeof heading);
+    EXPECT_STREQ(heading, "Who receives this queued fax?");
+    EXPECT_EQ(ListRows(p, kList), "Ann Lee|");
+    EXPECT_NE(PressNext(sheet), p);
+  });
+  EXPECT_EQ(Recipients(page_), std::vector<std::string>{"Ann Lee|Acme|+49 30 1111"});
 }
 
 TEST_F(RecipientsStep, Pictures) {

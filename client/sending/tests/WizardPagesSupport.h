@@ -1,5 +1,5 @@
-// What the send wizard pages' tests stand on: the client's application and resources, the address
-// book installed as the client finds it (PhoneBookFixture), and every modal window answered: the
+// What the send wizard pages' tests stand on: a client fixture (by default PhoneBookFixture, with
+// the address book installed as the client finds it), and every modal window answered: the
 // client's message boxes recorded and answered in turn, the wizard sheet handed to the test body,
 // other dialogs, menus and file dialogs to the case's own answers.
 #pragma once
@@ -17,9 +17,19 @@
 
 namespace vx::client::testing {
 
-class WizardPagesFixture : public PhoneBookFixture {
+inline Contact Person(const char* name, const char* company, const char* fax) {
+  Contact c;
+  c.SetName(name);
+  c.SetCompany(company);
+  c.SetFaxNumber(fax);
+  return c;
+}
+
+template <class Base>
+class WizardPagesFixtureOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     InitCommonControls();
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
       switch (r.kind) {
@@ -50,15 +60,21 @@ class WizardPagesFixture : public PhoneBookFixture {
         body(dlg);
         return IDCANCEL;
       }
-      return onModal ? onModal(dlg) : IDCANCEL;
+      return this->onModal ? this->onModal(dlg) : IDCANCEL;
     });
   }
 
   // Runs the pages in a wizard sheet and `body` with the sheet's window on the first page.
   void RunInSheet(std::initializer_list<CPropertyPage*> pages, const std::function<void(HWND sheet)>& body) {
     CVendrixWizardPropertySheet sheet("Send Fax");
+    RunInSheet(sheet, pages, body);
+  }
+  // The same in a sheet of the test's own, on its page `first`.
+  void RunInSheet(CVendrixWizardPropertySheet& sheet, std::initializer_list<CPropertyPage*> pages,
+                  const std::function<void(HWND sheet)>& body, int first = 0) {
     for (CPropertyPage* page : pages) sheet.AddPage(page);
     sheet.SetWizardMode();
+    sheet.SetActivePage(first);
     bool ran = false;
     sheetBody_ = [&](HWND h) {
       body(h);
@@ -92,5 +108,7 @@ class WizardPagesFixture : public PhoneBookFixture {
  private:
   std::function<void(HWND)> sheetBody_;
 };
+
+using WizardPagesFixture = WizardPagesFixtureOn<PhoneBookFixture>;
 
 }  // namespace vx::client::testing

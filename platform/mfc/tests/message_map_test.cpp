@@ -217,15 +217,15 @@ TEST_F(MessageMapTest, AttachDetachAndTemporaryObjects) {
   EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
   EXPECT_TRUE(IsWindow(h));
 
-  // A window wrapped for a moment (GetDlgItem and the like) can still be taken over for good; the
-  // temporary object goes and the window stays.
-  CWnd* wrapped = CWnd::FromHandle(h);
-  ASSERT_NE(wrapped, nullptr);
-  CWnd subclassed;
-  ASSERT_TRUE(subclassed.SubclassWindow(h));
-  EXPECT_EQ(CWnd::FromHandle(h), &subclassed);
+  // Binding a window that still has a temporary object (a control looked up before it is
+  // subclassed) drops that object without hanging on the map's lock, and keeps the window.
+  CWnd* looked = CWnd::FromHandle(h);
+  ASSERT_NE(looked, nullptr);
+  CWnd bound;
+  ASSERT_TRUE(bound.SubclassWindow(h));
+  EXPECT_EQ(CWnd::FromHandle(h), &bound);
   EXPECT_TRUE(IsWindow(h));
-  subclassed.UnsubclassWindow();
+  bound.UnsubclassWindow();
   DestroyWindow(h);
 }
 
