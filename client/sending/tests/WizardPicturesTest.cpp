@@ -56,6 +56,28 @@ class WizardPictures : public CoverFolderFixture {
     SaveWindowArtefact(window, "wizard_" + number + "_headless.png");
     vx::xtest::ExpectXShowsSurface(dpy_, window, "wizard_" + number + "_x11.png");
   }
+  // A control's rectangle in the coordinates of `window` (an ancestor).
+  static RECT RectIn(HWND window, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  // The first column of a rectangle with a dark pixel, -1 for none.
+  static int FirstInkColumn(HWND window, const RECT& r) {
+    HDC dc = GetDC(window);
+    int found = -1;
+    for (int x = r.left; x < r.right && found < 0; ++x)
+      for (int y = r.top; y < r.bottom; ++y) {
+        const COLORREF p = GetPixel(dc, x, y);
+        if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 300) {
+          found = x - r.left;
+          break;
+        }
+      }
+    ReleaseDC(window, dc);
+    return found;
+  }
   // White pixels of a rectangle of the window's surface.
   static int WhiteIn(HWND window, const RECT& r) {
     HDC dc = GetDC(window);
@@ -106,6 +128,11 @@ TEST_F(WizardPictures, TheChangedJobsCoverPageAndOptionsSteps) {
       EXPECT_EQ(page, wizard->OptionsPage()->m_hWnd);
       EXPECT_EQ(IsDlgButtonChecked(page, kSendLaterButton), BST_CHECKED) << "the job's time is still to come";
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, kLaterDateControl)));
+      // The labels have no background of their own: the sheet's white shows around their text.
+      for (int label : {1203, 1250, 1251}) {
+        const RECT r = RectIn(sheet, GetDlgItem(page, label));
+        EXPECT_EQ(WhiteIn(sheet, {r.left, r.top, r.left + 2, r.top + 2}), 4) << label;
+      }
       char finish[64] = {};
       GetDlgItemTextA(sheet, ID_WIZFINISH, finish, sizeof finish);
       EXPECT_EQ(std::string(finish), LoadResourceString(kFinishButtonText).GetString());
@@ -136,6 +163,10 @@ TEST_F(WizardPictures, TheFaxInformationDialog) {
     char text[64] = {};
     GetDlgItemTextA(dlg, kModifyStationId, text, sizeof text);
     EXPECT_STREQ(text, "+1 212 555 0100");
+    // Without the reported blanks the number starts at the field's left edge.
+    const int ink = FirstInkColumn(dlg, RectIn(dlg, GetDlgItem(dlg, kModifyStationId)));
+    EXPECT_GE(ink, 0);
+    EXPECT_LE(ink, 3);
     SaveWindowArtefact(dlg, "dlg145_headless.png");
     vx::xtest::ExpectXShowsSurface(dpy_, dlg, "dlg145_x11.png");
     return IDCANCEL;
