@@ -11,6 +11,7 @@
 #include "client/records/BlockList.h"
 #include "client/records/OutlookPhoneBook.h"
 #include "client/records/PhoneBookManagerDialog.h"
+#include "client/records/ReportFrame.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/FaxPrinter.h"
@@ -51,6 +52,7 @@ void InstallClientParts() {
   FaxWindowSeams windows;
   windows.configureCoverPageDialog = RunCoverPageDialog;
   windows.phoneBookManagerDialog = RunPhoneBookManager;
+  windows.newReportFrame = []() -> ReportFrameWindow* { return new ReportFrame; };
   SendFaxLauncher::Install(windows);
   SetFaxWindowSeams(windows);
 

@@ -465,8 +465,7 @@ LRESULT SendFaxPropertySheet::OnScannedImage(WPARAM wParam, LPARAM) {
   AttachDocumentsPropPage* page = DocumentsPage();
   if (wParam && page) {
     PxImage image;
-    image.Attach(DWORD(wParam));
-    page->AddScannedImage(image);
+    if (TakeScannedPage(DWORD(wParam), image)) page->AddScannedImage(image);
   }
   return 0;
 }

@@ -114,7 +114,8 @@ XcvAnswer MonitorHost::XcvSized(const std::u16string& object, ACCESS_MASK access
 }
 
 JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16string& printer,
-                                 DWORD job_id, const std::vector<BYTE>& data, DWORD piece) {
+                                 DWORD job_id, const std::vector<BYTE>& data, DWORD piece,
+                                 const std::function<bool()>& stop) {
   JobOutcome out;
   auto failed = [&](BOOL ok) {
     if (!ok && out.last_error == 0) out.last_error = GetLastError();
@@ -144,7 +145,7 @@ JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16
   if (!failed(out.started)) {
     std::vector<BYTE> bytes = data;
     out.written = TRUE;
-    for (size_t at = 0; at < bytes.size() && out.written;) {
+    for (size_t at = 0; at < bytes.size() && out.written && !(stop && stop());) {
       DWORD size = static_cast<DWORD>(std::min<size_t>(piece ? piece : 1, bytes.size() - at));
       DWORD written = 0;
       BOOL ok = table_->pfnWritePort(port, bytes.data() + at, size, &written);

@@ -125,6 +125,9 @@ class CVendrixFaxDlg : public CDialog,
   void ShowReport(int kind);
   void ShowPhoneBook();
   void ShowHistory(BOOL received);
+  // The settings sheet with `page` in front (0 modem, 1 sending, 2 receiving).
+  void ShowSettings(UINT page);
+  void ShowHelp();
   void CloseWindow();
   void HandOffPrintJob();
   BOOL IsCommandEnabled(UINT id);

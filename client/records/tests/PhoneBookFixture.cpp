@@ -1,8 +1,6 @@
 #include "client/records/tests/PhoneBookFixture.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,19 +128,6 @@ PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::st
     if (f.GetName().str() == name) return f;
   ADD_FAILURE() << "no folder named " << name;
   return PhoneBookFolder();
-}
-
-int RunAsNobody(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
-      _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string WindowText(HWND window) {

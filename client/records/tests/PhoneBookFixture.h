@@ -12,6 +12,7 @@
 #include "client/core/tests/ClientFixture.h"
 #include "client/records/Contact.h"
 #include "client/records/PhoneBookFolder.h"
+#include "tools/testmain/run_as_nobody.h"
 
 namespace vx::client::testing {
 
@@ -60,8 +61,6 @@ std::vector<std::string> Describe(const std::vector<PhoneBookFolder>& folders);
 Contact Named(const std::vector<Contact>& entries, const std::string& name);
 PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::string& name);
 
-// Runs `body` in a child process as uid and gid 65534 (when this process may change them), so
-// writes that file modes forbid are refused even for a privileged user; its exit code.
-int RunAsNobody(const std::function<int()>& body);
+using vx::test::RunAsNobody;
 
 }  // namespace vx::client::testing

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,21 +35,6 @@ constexpr int kList = 1034;
 constexpr int kViewLink = 1190, kRemoveLink = 1191, kUpLink = 1192, kDownLink = 1193, kScanLink = 1189,
               kAddLink = 1188;
 
-// The wizard sheet's part in scanning: each page it is sent goes to the documents page.
-class ScanningSheet : public CVendrixWizardPropertySheet {
- public:
-  ScanningSheet() : CVendrixWizardPropertySheet("Send Fax") {}
-  AttachDocumentsPropPage* documents = nullptr;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == vx::twain::kImageMessage) {
-      PxImage image;
-      if (documents && TakeScannedPage(DWORD(wParam), image)) documents->AddScannedImage(image);
-      return 0;
-    }
-    return CVendrixWizardPropertySheet::WindowProc(message, wParam, lParam);
-  }
-};
-
 std::vector<std::string> Lines(HWND page) {
   std::vector<std::string> lines;
   HWND list = ::GetDlgItem(page, kList);
@@ -76,6 +62,15 @@ bool NextOffered(HWND sheet) {
 
 class DocumentsStep : public WizardPagesFixtureOn<RecordFixture> {
  protected:
+  void SetUp() override {
+    // The stand-in server library first, then the build's other modules: the shell folders'
+    // module puts the data folders into the test's own root.
+    const std::string modules = std::string(FAKE_SARVLIB_DIR) + ":" + getenv("VX_BUILD_DIR") + "/modules";
+    setenv("VX_MODULE_PATH", modules.c_str(), 1);
+    WizardPagesFixtureOn<RecordFixture>::SetUp();
+    ASSERT_EQ(HostFilePath(GetDataRootFolder()).rfind(vx::test::Root(), 0), 0u)
+        << "the test's own data folders: " << GetDataRootFolder().GetString();
+  }
   std::string In(const CString& folder, const std::string& name) { return HostFilePath(folder) + name; }
   // Files the user might pick, outside the data folders.
   std::string UserFile(const std::string& name) {
@@ -98,8 +93,7 @@ class DocumentsStep : public WizardPagesFixtureOn<RecordFixture> {
   }
   // The documents page after the cover page step, `body` on the documents page.
   void Run(AttachDocumentsPropPage& page, SelectCoverPagePropPage& cover, const std::function<void(HWND, HWND)>& body) {
-    ScanningSheet sheet;
-    sheet.documents = &page;
+    CVendrixWizardPropertySheet sheet("Send Fax");
     RunInSheet(sheet, {&cover, &page}, [&](HWND h) { body(h, page.m_hWnd); }, 1);
   }
   static SCoverPageSettings NoCover() {
@@ -360,7 +354,7 @@ TEST_F(DocumentsStep, NextConvertsTheDocumentsAndStaysWhenOneIsNotConverted) {
     page.SetDocuments(docs);
     SelectCoverPagePropPage cover;
     CVendrixWizardPropertyPage after(kSelectCoverPageTemplate);
-    ScanningSheet sheet;
+    CVendrixWizardPropertySheet sheet("Send Fax");
     RunInSheet(sheet, {&cover, &page, &after}, [&](HWND h) {
       EXPECT_EQ(PressNext(h) != page.m_hWnd, c.advances);
     }, 1);
@@ -385,10 +379,16 @@ class Scanning : public DocumentsStep {
 };
 
 TEST_F(Scanning, EveryPageFromTheFeederBecomesAScannedTiffDocumentOfItsOwn) {
-  AttachDocumentsPropPage page;
+  // In the send wizard, whose sheet receives the pages while the scan runs.
+  SelectRecipientsPropPage recipients;
   SelectCoverPagePropPage cover;
+  AttachDocumentsPropPage page;
+  SendOptionsPropPage options;
   cover.SetCoverSettings(NoCover());
-  Run(page, cover, [&](HWND sheet, HWND p) {
+  SendFaxPropertySheet wizard("Send Fax");
+  std::set<std::string> paths;
+  RunInSheet(wizard, {&recipients, &cover, &page, &options}, [&](HWND sheet) {
+    HWND p = page.m_hWnd;
     EXPECT_FALSE(NextOffered(sheet));
     // The sources are listed on the main window, as the client has one.
     app_.m_pMainWnd = CWnd::FromHandlePermanent(sheet);
@@ -403,29 +403,31 @@ TEST_F(Scanning, EveryPageFromTheFeederBecomesAScannedTiffDocumentOfItsOwn) {
       EXPECT_EQ(lines[i], std::string(expected.GetString()) + (i + 1 == lines.size() ? "*" : ""));
     }
     SaveWindowArtefact(sheet, "documents_page_137.png");
-  });
+
+    const AttachDocList docs = page.GetDocuments();
+    EXPECT_EQ(size_t(docs.GetCount()), lines.size());
+    EXPECT_EQ(docs.GetScannedCount(), docs.GetCount());
+    for (int i = 0; i < docs.GetCount(); ++i) {
+      const AttachDoc doc = docs.GetAt(i);
+      SCOPED_TRACE(doc.path.GetString());
+      EXPECT_EQ(doc.kind, kDocScanned);
+      const std::string path = HostFilePath(doc.path);
+      paths.insert(path);
+      EXPECT_EQ(path.rfind(HostFilePath(GetScannedFolder()), 0), 0u) << "in the scanned folder";
+      EXPECT_EQ(fs::path(path).extension(), ".tif");
+      vx::server::test::TiffPage tiff;
+      ASSERT_TRUE(vx::server::test::ReadTiff(path, &tiff)) << "libtiff reads it";
+      EXPECT_EQ(tiff.pages, 1);
+      EXPECT_GT(tiff.width, 100);
+      size_t ink = 0;
+      for (uint8_t byte : tiff.rows) ink += size_t(__builtin_popcount(byte));
+      EXPECT_GT(ink, 0u) << "the test picture left ink";
+      EXPECT_LT(ink, tiff.rows.size() * 8) << "and paper";
+    }
+    EXPECT_EQ(paths.size(), size_t(docs.GetCount())) << "a file each";
+  }, 2);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
-  const AttachDocList docs = page.GetDocuments();
-  EXPECT_EQ(docs.GetScannedCount(), docs.GetCount());
-  std::set<std::string> paths;
-  for (int i = 0; i < docs.GetCount(); ++i) {
-    const AttachDoc doc = docs.GetAt(i);
-    SCOPED_TRACE(doc.path.GetString());
-    EXPECT_EQ(doc.kind, kDocScanned);
-    const std::string path = HostFilePath(doc.path);
-    paths.insert(path);
-    EXPECT_EQ(path.rfind(HostFilePath(GetScannedFolder()), 0), 0u) << "in the scanned folder";
-    EXPECT_EQ(fs::path(path).extension(), ".tif");
-    vx::server::test::TiffPage tiff;
-    ASSERT_TRUE(vx::server::test::ReadTiff(path, &tiff)) << "libtiff reads it";
-    EXPECT_EQ(tiff.pages, 1);
-    EXPECT_GT(tiff.width, 100);
-    size_t ink = 0;
-    for (uint8_t byte : tiff.rows) ink += size_t(__builtin_popcount(byte));
-    EXPECT_GT(ink, 0u) << "the test picture left ink";
-    EXPECT_LT(ink, tiff.rows.size() * 8) << "and paper";
-  }
-  EXPECT_EQ(paths.size(), size_t(docs.GetCount())) << "a file each";
+  for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << "the cancelled wizard removed " << path;
 }
 
 TEST_F(Scanning, WithoutAScannerTheUserIsToldAndNothingIsAdded) {

@@ -45,8 +45,23 @@ TEST_F(WizardPagesOnX11, TheRecipientsStepWithItsListAndInItsTestLayout) {
   test.SetTestCase(1133);
   test.SetMode(kRecipientsTestLayout);
   SelectCoverPagePropPage nextCover;
+  // The case's menu opens by itself after a while, over the sheet: the sheet is taken first with
+  // the page's timer held back, then the menu once the timer has run.
+  onMenu = [&](const vx::user::ModalRequest& m) {
+    EXPECT_NE(m.window, nullptr);
+    if (m.window) vx::xtest::ExpectXShowsSurface(dpy_, m.window, "recipients_menu_1133_x11.png");
+    return 0;
+  };
   RunInSheet({&test, &nextCover}, [&](HWND sheet) {
+    ::KillTimer(test.m_hWnd, 5);
     vx::xtest::ExpectXShowsSurface(dpy_, sheet, "recipients_page_1133_x11.png");
+    ::SetTimer(test.m_hWnd, 5, 10, nullptr);
+    const DWORD start = ::GetTickCount();
+    while (menus_.empty() && ::GetTickCount() - start < 10000) {
+      PumpMessages();
+      ::Sleep(20);
+    }
+    EXPECT_EQ(menus_.size(), 1u);
   });
 }
 

@@ -12,6 +12,10 @@
 //
 // Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
 // it; 1 (failed) for anything else, such as a bad argument or an unknown user.
+//
+// A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
+// ends the document short and deletes the page files and the target it wrote, instead of dying
+// with half a document in the user's folder.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/kernel/text.h"
@@ -34,6 +39,9 @@ constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
 constexpr int kBackendCancel = 5;
 constexpr char kScheme[] = "peltrane:";
+
+volatile sig_atomic_t g_terminated = 0;
+void OnTerminate(int) { g_terminated = 1; }
 
 // The port of a device URI: what follows the scheme and its slashes, with %XX decoded.
 bool PortOfUri(const std::string& uri, std::string& port) {
@@ -73,6 +81,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return kBackendFailed;
   }
+  struct sigaction terminate {};
+  terminate.sa_handler = OnTerminate;
+  sigemptyset(&terminate.sa_mask);
+  sigaction(SIGTERM, &terminate, nullptr);
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
   if (!PortOfUri(uri ? uri : argv[0], port)) {
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
     data.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
   }
   const char* printer = std::getenv("PRINTER");
+  if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
 
   vx::spooler::MonitorHost host;
   if (!host.Load("PELTRANE")) {
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
   }
   host.SetPrintingUser(argv[2]);
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
-                                 job, data, 4096);
+                                 job, data, 4096, [] { return g_terminated != 0; });
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;

@@ -2,6 +2,10 @@
 // tells the server, and the developer dialog's one-page sheets with their lists open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -13,6 +17,7 @@
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
 #include "shared/DeviceRecord.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
@@ -153,6 +158,39 @@ TEST_F(SettingsPages, ReceivingPageShowsTheBlockListAndAnswerMode) {
       return true;
     });
     EXPECT_EQ(Stored("Receiving", "Block"), c.block ? 0 : 1);
+  }
+}
+
+// The sound button starts the desktop's sound settings (a stand-in of it on the path records the
+// start); with none installed the user is told so.
+TEST_F(SettingsPages, TheSoundButtonStartsTheDesktopsSoundSettings) {
+  const std::string savedPath = std::getenv("PATH");
+  const std::string bin = vx::test::Root() + "/desktop-bin";
+  const std::string record = vx::test::Root() + "/sound-settings.txt";
+  std::filesystem::create_directories(bin);
+  const std::string told = LoadResourceString(kNoSoundSettingsProgram).GetString();
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed);
+    if (installed) {
+      std::ofstream(bin + "/pavucontrol") << "#!/bin/sh\necho started > '" << record << "'\n";
+      std::filesystem::permissions(bin + "/pavucontrol", std::filesystem::perms::owner_all);
+    } else {
+      std::filesystem::remove(bin + "/pavucontrol");
+    }
+    shown_.clear();
+    setenv("PATH", bin.c_str(), 1);
+    ReceivePropPage page;
+    RunPage(page, [&](HWND, HWND window) {
+      Press(window, kReceiveSoundSettings);
+      return false;
+    });
+    setenv("PATH", savedPath.c_str(), 1);
+    const bool messaged = std::any_of(shown_.begin(), shown_.end(), [&](const ShownMessage& m) { return m.text == told; });
+    EXPECT_EQ(messaged, !installed);
+    if (installed) {
+      for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) ::Sleep(25);
+      EXPECT_TRUE(std::filesystem::exists(record)) << "the stand-in was not started";
+    }
   }
 }
 
@@ -297,7 +335,7 @@ TEST_F(SettingsPages, ABusyModemChangesNoDevice) {
   fake_.onCall = [&](const FakeCall& c) {
     if (c.name != "_FaxEnumDevices@4") return;
     device(1, shared::kDeviceSendEnabled);
-    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusyReceiving);
+    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusySending);
   };
   std::vector<std::string> messages;
   {
