@@ -321,6 +321,38 @@ TEST_F(Launcher, ForwardingAColourFaxNotYetKnownAsSuchMarksItOnce) {
   EXPECT_FALSE(callers.IsColorFax()) << "the caller's record stays the caller's";
 }
 
+TEST_F(Launcher, ResendingAColourJobWithColourPagesPreselectsColour) {
+  AttachDoc colourDoc(PageFile("colour.tif", 80, 6).c_str(), kDocConverted);
+  colourDoc.workPath = colourDoc.path;
+  colourDoc.isColour = 1;
+  colourDoc.colourPageCount = 1;
+  AttachDocList documents;
+  documents.Append(colourDoc);
+  struct Case {
+    int storedColour;
+    bool colourChecked;
+  };
+  for (const Case c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.storedColour);
+    UserDefinedData data;
+    ASSERT_TRUE(data.SetAttachDocList(documents));
+    data.SetColorFax(c.storedColour);
+    const LONG id = Queue({{FaxText::kDestName, "Resent"}, {FaxText::kOptionText, data.Format().GetString()}}, kLogCompleted);
+    ServerRecord record;
+    ASSERT_TRUE(CallFaxLogFind(record.out(), id) & 0xFFFF);
+    bool checked = !c.colourChecked, enabled = false;
+    Opened([&] { SendFaxLauncher::RunExistingFaxWizard(record.get(), true, nullptr); },
+           [&](HWND sheet) {
+             HWND options = ShowPage(sheet, 3);
+             checked = IsDlgButtonChecked(options, kColourButton) == BST_CHECKED;
+             enabled = IsWindowEnabled(GetDlgItem(options, kColourButton)) != 0;
+             return IDCANCEL;
+           });
+    EXPECT_EQ(checked, c.colourChecked);
+    EXPECT_TRUE(enabled) << "the documents still have colour pages";
+  }
+}
+
 // --- printed documents -------------------------------------------------------------------------------
 
 TEST_F(Launcher, APrintedDocumentOpensTheWizardByItsKindAndCancelDeletesItsPages) {
@@ -434,6 +466,10 @@ TEST_F(Launcher, ChoosingTomorrowFreesTheTimeAndTodayHoldsItToNow) {
                      GetLocalTime(&now);
                      EXPECT_LE(std::abs((COleDateTime(now) - COleDateTime(shown)).GetTotalSeconds()), 120.0)
                          << "today moves the time to now";
+                     // The printed copy is remembered at once, for the next fax too.
+                     SendMessageA(GetDlgItem(options, kPrintCopyBox), BM_CLICK, 0, 0);
+                     Pump();
+                     EXPECT_EQ(app_.GetProfileInt("Wizard", "PrintCopy", 0), 1u);
                      return IDCANCEL;
                    }),
             1);
