@@ -15,6 +15,7 @@
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/FaxPrinter.h"
+#include "client/sending/SendFaxLauncher.h"
 #include "client/sending/StockTemplates.h"
 
 namespace {
@@ -52,6 +53,7 @@ void InstallClientParts() {
   windows.configureCoverPageDialog = RunCoverPageDialog;
   windows.phoneBookManagerDialog = RunPhoneBookManager;
   windows.newReportFrame = []() -> ReportFrameWindow* { return new ReportFrame; };
+  SendFaxLauncher::Install(windows);
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

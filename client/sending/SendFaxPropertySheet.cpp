@@ -68,6 +68,18 @@ void SetLocalId(LPVOID record, const CString& id) {
   std::copy(text.begin(), text.begin() + std::ptrdiff_t(length), field);
 }
 
+// The wizard's buttons: white behind, the green of the pictures transparent, the caption drawn
+// over the picture.
+void MakeWizardButton(CVendrixHoverButton& button) {
+  button.NormalBitmap = kButtonNormal;
+  button.PressedBitmap = kButtonPressed;
+  button.DisabledBitmap = kButtonDisabled;
+  button.BackgroundColor = kWhite;
+  button.TransparentColor = kButtonTransparent;
+  button.TrackHover = TRUE;
+  button.DrawCaption = TRUE;
+}
+
 void DeleteAllIfInDataFolder(const std::vector<CString>& paths) {
   for (const CString& path : paths)
     if (!path.IsEmpty()) DeleteIfInDataFolder(path);
@@ -86,6 +98,7 @@ IMPLEMENT_DYNAMIC(SendFaxPropertySheet, CVendrixWizardPropertySheet)
 
 BEGIN_MESSAGE_MAP(SendFaxPropertySheet, CVendrixWizardPropertySheet)
   ON_MESSAGE(WM_INITDIALOG, OnInitDialogMessage)
+  ON_MESSAGE(WM_SETTEXT, OnSetText)
   ON_COMMAND(IDCANCEL, OnCancel)
   ON_COMMAND(kPreviewButtonId, OnPreview)
   ON_MESSAGE(WM_SCANNED_IMAGE, OnScannedImage)
@@ -99,7 +112,13 @@ SendFaxPropertySheet::SendFaxPropertySheet(LPCSTR caption, CWnd* parent)
 
 SendFaxPropertySheet::~SendFaxPropertySheet() {
   SetSourceRecord(nullptr);
-  if (m_pPreviewFrame && m_pPreviewFrame->m_hWnd) m_pPreviewFrame->DestroyWindow();
+  if (ViewFaxFrame* frame = PreviewFrame()) frame->DestroyWindow();
+}
+
+ViewFaxFrame* SendFaxPropertySheet::PreviewFrame() const {
+  // The frame object goes with its window: only a window still bound to it proves it lives.
+  if (!m_pPreviewFrame || !::IsWindow(m_hPreviewFrame)) return nullptr;
+  return CWnd::FromHandlePermanent(m_hPreviewFrame) == m_pPreviewFrame ? m_pPreviewFrame : nullptr;
 }
 
 void SendFaxPropertySheet::SetSourceRecord(LPCVOID record) {
@@ -237,6 +256,11 @@ int SendFaxPropertySheet::SubmitFax() {
   for (int i = 0; i < count; ++i) {
     CWaitCursor wait;
     CString faxFile = MakeUniqueFileName(GetSendingFolder(), "txf");
+    if (documents.GetCount() > 0 && faxFile.IsEmpty()) {
+      // The sending folder takes no new file: nothing can be made for this recipient.
+      ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNoRecordText), MB_ICONEXCLAMATION, UINT(-1));
+      continue;
+    }
     if (documents.GetCount() == 0) {
       if (!faxFile.IsEmpty()) DeleteIfInDataFolder(faxFile);
       faxFile.Empty();
@@ -246,14 +270,12 @@ int SendFaxPropertySheet::SubmitFax() {
       // The conversion reads and writes its files by host path: the data folders' names carry
       // backslashes.
       const LONG failed = CallFaxCreate(HostFilePath(workPaths).c_str(), HostFilePath(faxFile).c_str()) & 0xFFFF;
-      if (failed > 0 || faxFile.IsEmpty()) {
+      if (failed > 0) {
         CString text;
-        const int index = failed > 0 ? int(failed) - 1 : 0;
-        text.Format(LoadResourceString(kDocumentFailedText), index < documents.GetCount()
-                                                                 ? documents.GetAt(index).path.GetString()
-                                                                 : "");
+        const int index = std::min(int(failed), documents.GetCount()) - 1;
+        text.Format(LoadResourceString(kDocumentFailedText), documents.GetAt(index).path.GetString());
         ShowSubmitMessage(kDocumentFailedCaption, text, MB_ICONHAND, kSubmitHelpId);
-        if (!faxFile.IsEmpty()) DeleteIfInDataFolder(faxFile);
+        DeleteIfInDataFolder(faxFile);
         break;
       }
     }
@@ -323,26 +345,20 @@ LRESULT SendFaxPropertySheet::OnInitDialogMessage(WPARAM, LPARAM) {
 }
 
 BOOL SendFaxPropertySheet::OnInitDialog() {
-  if (CWnd* help = GetDlgItem(kHelpId)) {
-    help->EnableWindow(FALSE);
-    help->ShowWindow(SW_HIDE);
+  if (HWND help = ::GetDlgItem(m_hWnd, kHelpId)) {
+    ::EnableWindow(help, FALSE);
+    ::ShowWindow(help, SW_HIDE);
   }
-  if (CWnd* divider = GetDlgItem(kDividerId)) divider->ShowWindow(SW_HIDE);
+  if (HWND divider = ::GetDlgItem(m_hWnd, kDividerId)) ::ShowWindow(divider, SW_HIDE);
 
   struct Wizard {
     CVendrixHoverButton* button;
     int id;
   } buttons[] = {{&m_btnBack, kBackId}, {&m_btnNext, kNextId}, {&m_btnCancel, IDCANCEL}, {&m_btnFinish, kFinishId}};
   for (const Wizard& b : buttons) {
-    b.button->NormalBitmap = kButtonNormal;
-    b.button->PressedBitmap = kButtonPressed;
-    b.button->DisabledBitmap = kButtonDisabled;
-    b.button->BackgroundColor = kWhite;
-    b.button->TransparentColor = kButtonTransparent;
-    b.button->TrackHover = TRUE;
-    b.button->DrawCaption = TRUE;
-    if (CWnd* control = GetDlgItem(b.id)) {
-      ::SendMessageA(control->m_hWnd, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
+    MakeWizardButton(*b.button);
+    if (HWND control = ::GetDlgItem(m_hWnd, b.id)) {
+      ::SendMessageA(control, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
       b.button->SubclassDlgItem(UINT(b.id), this);
     }
   }
@@ -368,13 +384,7 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
 
   HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   const int previewX = backX - 8 - w;
-  m_btnPreview.NormalBitmap = kButtonNormal;
-  m_btnPreview.PressedBitmap = kButtonPressed;
-  m_btnPreview.DisabledBitmap = kButtonDisabled;
-  m_btnPreview.BackgroundColor = kWhite;
-  m_btnPreview.TransparentColor = kButtonTransparent;
-  m_btnPreview.TrackHover = TRUE;
-  m_btnPreview.DrawCaption = TRUE;
+  MakeWizardButton(m_btnPreview);
   const RECT previewRect = {previewX, y, previewX + w, y + h};
   m_btnPreview.Create(LoadResourceString(kPreviewCaption), WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, previewRect, this,
                       kPreviewButtonId);
@@ -405,10 +415,14 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
   m_helpLabel.SetFitToText(TRUE);
 
   if (m_bEditJob || m_bSendAsNew) m_btnPreview.ShowWindow(SW_SHOW);
-  CString caption;
-  GetWindowText(caption);
-  if (caption.IsEmpty()) SetWindowText(LoadResourceString(kNewFaxCaption));
+  SetWindowText(m_strCaption);
   return TRUE;
+}
+
+// The wizard keeps its own caption on every step (the pages' titles would replace it).
+LRESULT SendFaxPropertySheet::OnSetText(WPARAM, LPARAM) {
+  const CString caption = m_strCaption.IsEmpty() ? LoadResourceString(kNewFaxCaption) : m_strCaption;
+  return DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.GetString()));
 }
 
 void SendFaxPropertySheet::OnCancel() {
@@ -428,20 +442,22 @@ void SendFaxPropertySheet::OnPreview() {
   const Contact first = GetRecipient(0);
   LPVOID record = BuildSendRecord(CString(), first, CoverPage(), OptionsPage(), GetDocumentList(), TRUE, 0);
   if (!record) return;
-  if (!m_pPreviewFrame) {
-    m_pPreviewFrame = new ViewFaxFrame;
-    m_pPreviewFrame->SetOwnerWindow(this);
-    if (!m_pPreviewFrame->CreateFrame(0, WS_OVERLAPPEDWINDOW, this, nullptr)) {
-      delete m_pPreviewFrame;
-      m_pPreviewFrame = nullptr;
+  ViewFaxFrame* frame = PreviewFrame();
+  if (!frame) {
+    frame = new ViewFaxFrame;
+    frame->SetOwnerWindow(this);
+    if (!frame->CreateFrame(0, WS_OVERLAPPEDWINDOW, this, nullptr)) {
+      delete frame;
       FreeFaxRecord(record);
       return;
     }
+    m_pPreviewFrame = frame;
+    m_hPreviewFrame = frame->m_hWnd;
   }
   EnableWindow(FALSE);
-  m_pPreviewFrame->SetTitleText(LoadResourceString(kPreviewTitle));
-  m_pPreviewFrame->RestoreAndShow();
-  m_pPreviewFrame->LoadFax(record);
+  frame->SetTitleText(LoadResourceString(kPreviewTitle));
+  frame->RestoreAndShow();
+  frame->LoadFax(record);
   FreeFaxRecord(record);
 }
 

@@ -72,7 +72,8 @@ class SendFaxPropertySheet : public CVendrixWizardPropertySheet {
   SelectCoverPagePropPage* CoverPage() const;
   AttachDocumentsPropPage* DocumentsPage() const;
   SendOptionsPropPage* OptionsPage() const;
-  ViewFaxFrame* PreviewFrame() const { return m_pPreviewFrame; }
+  // The preview window while it is open (it deletes itself when closed); null otherwise.
+  ViewFaxFrame* PreviewFrame() const;
 
   BYTE m_bEditJob = 0;
   BYTE m_bSendAsNew = 0;
@@ -91,6 +92,7 @@ class SendFaxPropertySheet : public CVendrixWizardPropertySheet {
   void OnPreview();
   LRESULT OnScannedImage(WPARAM wParam, LPARAM lParam);
   LRESULT OnInitDialogMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   LPVOID m_pSourceRecord = nullptr;
@@ -102,4 +104,5 @@ class SendFaxPropertySheet : public CVendrixWizardPropertySheet {
   CVendrixHoverButton m_btnFinish;
   CWKStatic m_helpLabel;
   ViewFaxFrame* m_pPreviewFrame = nullptr;
+  HWND m_hPreviewFrame = nullptr;
 };

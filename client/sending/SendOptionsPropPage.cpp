@@ -2,6 +2,7 @@
 
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/SendFaxPropertySheet.h"
+#include "client/sending/WizardPageLook.h"
 #include "platform/kernel/locale.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
@@ -90,12 +91,9 @@ BOOL SendOptionsPropPage::OnInitDialog() {
   font.lfWeight = 700;
   for (CWKStatic* label : {&whenLabel, &howLabel}) {
     label->SetTextLogFont(&font, FALSE);
-    label->m_nBackEffect = int(WKSTATIC_NO_BACKGROUND);
+    MakeTransparentLabel(*label);
   }
-  font.lfHeight = 20;
-  title.SetTextLogFont(&font, FALSE);
-  title.m_nBackEffect = int(WKSTATIC_NO_BACKGROUND);
-  title.SetFitToText(TRUE);
+  MakeWizardHeading(*this, title);
   RefreshAsActive();
   return TRUE;
 }

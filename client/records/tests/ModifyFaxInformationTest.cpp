@@ -47,7 +47,7 @@ TEST_F(FaxInformation, ShowsTheTrimmedStationAndWritesBothTexts) {
     EXPECT_EQ(Text(dlg, kModifyFromLine), "Old Sender");
     for (int edit : {kModifyFromCompany, kModifyFromLine})
       EXPECT_EQ(SendDlgItemMessageA(dlg, edit, EM_GETLIMITTEXT, 0, 0), kModifyTextMaxChars) << edit;
-    SaveArtefact(dlg, "dlg145_headless.png");
+    SaveArtefact(dlg, "dlg145_stored_headless.png");
     SetDlgItemTextA(dlg, kModifyFromCompany, company64.c_str());
     SetDlgItemTextA(dlg, kModifyFromLine, line64.c_str());
     Click(dlg, IDOK);

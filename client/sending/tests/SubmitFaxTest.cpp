@@ -407,6 +407,37 @@ TEST_F(Submission, CopiesArePrintedOfTheQueuedJobs) {
   EXPECT_EQ(printed, (std::vector<std::string>{jobs["copy one"]["ID"], jobs["copy two"]["ID"]}));
 }
 
+// Printing copies runs at idle priority; the client's priorities come back afterwards.
+class PrintingSheet : public SendFaxPropertySheet {
+ public:
+  PrintingSheet() : SendFaxPropertySheet("Send Fax") {}
+  using SendFaxPropertySheet::PrintCopies;
+};
+
+TEST_F(Submission, CopiesPrintAtIdlePriorityAndThePrioritiesComeBack) {
+  const LONG id = Queue({{FaxText::kDestName, "printed"}, {FaxText::kFileList, PageFile("printed.tif", 80, 3)}});
+  ServerRecord record;
+  ASSERT_TRUE(CallFaxLogFind(record.out(), id) & 0xFFFF);
+  const DWORD processBefore = GetPriorityClass(GetCurrentProcess());
+  const int threadBefore = GetThreadPriority(GetCurrentThread());
+  DWORD processWhile = 0;
+  int threadWhile = 0, asked = 0;
+  // The printer choice is the one modal window: note the priorities then, and cancel it.
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    ++asked;
+    processWhile = GetPriorityClass(GetCurrentProcess());
+    threadWhile = GetThreadPriority(GetCurrentThread());
+    return IDCANCEL;
+  });
+  PrintingSheet sheet;
+  sheet.PrintCopies({record.get()});
+  EXPECT_EQ(asked, 1) << "the user picks the printer";
+  EXPECT_EQ(processWhile, DWORD(IDLE_PRIORITY_CLASS));
+  EXPECT_EQ(threadWhile, THREAD_PRIORITY_IDLE);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), processBefore);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), threadBefore);
+}
+
 TEST_F(Submission, NothingQueuedKeepsTheWizardOpenWithItsDocuments) {
   StopServer(SIGKILL);
   ScriptedSheet sheet;

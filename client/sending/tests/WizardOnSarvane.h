@@ -20,6 +20,7 @@
 #include "client/core/VendrixMessageBox.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
 #include "server/tests/e2e/ServerOnModems.h"
 
@@ -109,13 +110,14 @@ class WizardOnSarvane : public server::testing::ServerOnModems {
   }
 
   // A job queued through the library with the given texts; its ID.
-  LONG Queue(const std::map<FaxText, std::string>& texts, int log = 1, const std::string& remoteId = "") {
+  // Its send time far in the future unless given: no port takes it meanwhile.
+  LONG Queue(const std::map<FaxText, std::string>& texts, int log = 1, const std::string& remoteId = "",
+             const COleDateTime& when = COleDateTime(2099, 1, 1, 12, 0, 0)) {
     LPVOID record = AllocFaxRecord();
     CallFaxInitSendStruct(record);
     for (const auto& [which, text] : texts) SetRecordText(record, which, text.c_str());
     SetRecordText(record, FaxText::kDestFax, texts.count(FaxText::kDestFax) ? texts.at(FaxText::kDestFax).c_str() : "555 0100");
-    // Far in the future: no port takes it meanwhile.
-    SetSendTime(record, 2099, 1, 1, 12, 0, 0);
+    SetSendTime(record, when.GetYear(), when.GetMonth(), when.GetDay(), when.GetHour(), when.GetMinute(), when.GetSecond());
     const LONG id = CallFaxSchedule(record);
     EXPECT_GT(id, 0);
     if (log != 1 || !remoteId.empty()) {
