@@ -9,6 +9,7 @@
 #include "client/core/settings/SettingsSeams.h"
 #include "client/records/BlockDialogs.h"
 #include "client/records/BlockList.h"
+#include "client/records/FaxHistoryDialog.h"
 #include "client/records/OutlookPhoneBook.h"
 #include "client/records/PhoneBookManagerDialog.h"
 #include "client/records/WabPhoneBook.h"
@@ -50,6 +51,7 @@ void InstallClientParts() {
   FaxWindowSeams windows;
   windows.configureCoverPageDialog = RunCoverPageDialog;
   windows.phoneBookManagerDialog = RunPhoneBookManager;
+  windows.faxHistoryDialog = RunFaxHistory;
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

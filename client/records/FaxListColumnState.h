@@ -1,0 +1,26 @@
+// The column state of a fax list kept in a profile section: the visible-column mask, the header's
+// order array and each column's width, the last two as one little-endian int32 per column. The
+// main window and the fax history keep their lists' columns this way, each in its own section.
+#pragma once
+
+#include <vector>
+
+#include "platform/kernel/types.h"
+
+class CFaxListCtrl;
+
+// The stored value's 32-bit entries; empty unless the value holds exactly `count` of them.
+std::vector<int> DecodeColumnEntries(const BYTE* data, UINT length, int count);
+std::vector<BYTE> EncodeColumnEntries(const std::vector<int>& entries);
+// Whether `order` is a permutation of the columns 0 .. count-1: anything else would make the
+// header point at columns it lacks.
+bool IsColumnOrder(const std::vector<int>& order, int count);
+
+// Marks the list as the sent or the received list, turns on header dragging and full-row
+// selection, makes it sortable, sets up its columns and applies what `section` holds: a stored
+// order only when it is a permutation, stored widths (low 16 bits of each entry) else the
+// defaults by header position. A stored value whose count differs from the header's is ignored,
+// so a damaged or older value cannot reorder the header out of range.
+void RestoreFaxListColumnState(CFaxListCtrl& list, const char* section, bool sentList,
+                               const std::vector<int>& defaultWidths = {});
+void SaveFaxListColumnState(CFaxListCtrl& list, const char* section, bool sentList);
