@@ -302,8 +302,10 @@ void FaxHistoryDialog::UpdateDetails() {
     const bool deleted = selected ? data.IsDeleted() : true;
     SetPageText(!deleted && pages > 0 ? 1 : 0, !deleted && pages > 0 ? pages : 0);
   }
-  EnablePageButtons();
+  // The page buttons follow the pages just found; enabled before, the next-page button would
+  // stay off for every fresh selection.
   BuildPreviewPages();
+  EnablePageButtons();
   RenderPreview();
   PushValues();
 }
@@ -312,7 +314,9 @@ void FaxHistoryDialog::FillSentDetails(LPCVOID record, int* pages) {
   UserDefinedData data;
   data.Parse(RecordText(record, FaxText::kOptionText), kLastUserDataField);
   Values[kStatus] = GetFaxStatusText(record);
-  Values[kCreated] = vx::server::FormatLocaleDateTime(data.GetDateTime());
+  // A job whose user data carries no creation time (the zero date) shows none.
+  const COleDateTime created = data.GetDateTime();
+  if (created.GetYear() > 1899) Values[kCreated] = vx::server::FormatLocaleDateTime(created);
   const FaxListPreferences preferences = FaxListPreferences::Read();
   Values[kParty] = FaxColumnText(record, kColumnParty, preferences);
   *pages = RecordGet(record, fsr::kTotalPages);
@@ -401,7 +405,11 @@ void FaxHistoryDialog::RenderPreview() {
     canvas->CombineExt(scaled, w, h, 0, 0, 0, 0, 0x30);
     PreviewBitmap = std::move(canvas);
   }
-  Invalidate();
+  // Only the preview's place: the labels beside it keep what they have drawn.
+  CRect at = ChildRect(this, kHistoryPreview);
+  at.right = at.left + std::max(w, at.Width());
+  at.bottom = at.top + std::max(h, at.Height());
+  InvalidateRect(&at, TRUE);
 }
 
 void FaxHistoryDialog::PaintPreview(HDC dc) {
@@ -461,9 +469,8 @@ void FaxHistoryDialog::UpdateButtons() {
   for (const Gate& g : gates) ::EnableWindow(::GetDlgItem(m_hWnd, g.id), g.on);
   // The focus goes to the first enabled control after the resend button, else the details button.
   HWND focus = ::GetDlgItem(m_hWnd, kHistoryDetails);
-  for (HWND at = ::GetNextDlgTabItem(m_hWnd, ::GetDlgItem(m_hWnd, kHistoryResend), FALSE);
-       at && at != ::GetDlgItem(m_hWnd, kHistoryResend); at = ::GetNextDlgTabItem(m_hWnd, at, FALSE)) {
-    if (::IsWindowEnabled(at) && ::IsWindowVisible(at)) {
+  for (HWND at = ::GetWindow(::GetDlgItem(m_hWnd, kHistoryResend), GW_HWNDNEXT); at; at = ::GetWindow(at, GW_HWNDNEXT)) {
+    if (::IsWindowEnabled(at) && ::IsWindowVisible(at) && (::GetWindowLongA(at, GWL_STYLE) & WS_TABSTOP)) {
       focus = at;
       break;
     }
