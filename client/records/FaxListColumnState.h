@@ -5,16 +5,9 @@
 
 #include <vector>
 
-#include "platform/kernel/types.h"
+#include "client/records/FaxListColumnBlob.h"
 
 class CFaxListCtrl;
-
-// The stored value's 32-bit entries; empty unless the value holds exactly `count` of them.
-std::vector<int> DecodeColumnEntries(const BYTE* data, UINT length, int count);
-std::vector<BYTE> EncodeColumnEntries(const std::vector<int>& entries);
-// Whether `order` is a permutation of the columns 0 .. count-1: anything else would make the
-// header point at columns it lacks.
-bool IsColumnOrder(const std::vector<int>& order, int count);
 
 // Marks the list as the sent or the received list, turns on header dragging and full-row
 // selection, makes it sortable, sets up its columns and applies what `section` holds: a stored
