@@ -89,24 +89,10 @@ FaxHistoryDialog::FaxHistoryDialog(CWnd* parent)
 }
 
 FaxHistoryDialog::~FaxHistoryDialog() {
-  Unsubscribe();
+  Unsubscribe();  // before the list the events would reach goes
   if (BigIcon) DestroyIcon(BigIcon);
   if (SmallIcon) DestroyIcon(SmallIcon);
   if (ViewerFrame && ViewerFrame->m_hWnd) ViewerFrame->DestroyWindow();
-}
-
-void FaxHistoryDialog::Subscribe() {
-  if (EventHandler* events = GetEventHandler()) {
-    events->AddLoggingListener(this);
-    events->AddSendReceiveListener(this);
-  }
-}
-
-void FaxHistoryDialog::Unsubscribe() {
-  if (EventHandler* events = GetEventHandler()) {
-    events->RemoveLoggingListener(this);
-    events->RemoveSendReceiveListener(this);
-  }
 }
 
 // ---- start -------------------------------------------------------------------------------------

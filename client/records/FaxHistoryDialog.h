@@ -14,9 +14,9 @@
 #include "classlib/controls/WKLayoutManager.h"
 #include "classlib/controls/WKStatic.h"
 #include "classlib/frames/toolbar/WKSeparator.h"
-#include "client/core/EventListeners.h"
 #include "client/core/VendrixDialogTest.h"
 #include "client/records/FaxListCtrl.h"
+#include "client/records/FaxLogListener.h"
 #include "platform/mfc/dialog.h"
 
 class FaxPageLoader;
@@ -43,10 +43,7 @@ inline constexpr UINT kHistoryViewCommand = 45191, kHistoryResendCommand = 45190
                       kHistoryDeleteCommand = 45194, kHistoryPrintCommand = 45192, kHistoryForwardCommand = 45218;
 inline constexpr UINT_PTR kHistoryTestTimer = 5;
 
-class FaxHistoryDialog : public CDialog,
-                         public LoggingEventsIF,
-                         public SendReceiveEventsIF,
-                         public VendrixDialogTest {
+class FaxHistoryDialog : public CDialog, public FaxLogListener, public VendrixDialogTest {
  public:
   explicit FaxHistoryDialog(CWnd* parent = nullptr);
   ~FaxHistoryDialog() override;
@@ -54,39 +51,17 @@ class FaxHistoryDialog : public CDialog,
   void SetReceivedView(int received) { receivedView = received ? 1 : 0; }
   int GetReceivedView() const { return receivedView; }
 
-  void Subscribe() override;
-  void Unsubscribe() override;
-
-  // LoggingEventsIF
+  // What the dialog follows of the server.
   void OnPendingAdded(LPVOID record) override;
   void OnSendingAdded(LPVOID record) override;
   void OnCompletedAdded(LPVOID record) override;
   void OnFailedAdded(LPVOID record) override;
   void OnReceivedAdded(LPVOID record) override;
-  void OnCompletedRemoved(LPVOID) override {}
-  void OnFailedRemoved(LPVOID) override {}
-  void OnPendingRemoved(LPVOID) override {}
   void OnReceivedRemoved(LPVOID record) override;
-  void OnSendingRemoved(LPVOID) override {}
-  // SendReceiveEventsIF
-  void OnSendStatus2(LPVOID) override {}
-  void OnSendStatus4(LPVOID) override {}
-  void OnSendStatus5(LPVOID) override {}
-  void OnSendStatus6(LPVOID) override {}
-  void OnSendStatus9(LPVOID) override {}
-  void OnSendStatus13(LPVOID) override {}
   void OnSendStatus14(LPVOID record) override;
-  void OnSendStatus15(LPVOID) override {}
-  void OnSendStatus7(LPVOID) override {}
-  void OnReceiveStatus19(LPVOID) override {}
-  void OnReceiveStatus20(LPVOID) override {}
   void OnReceiveStatus21(LPVOID record) override;
   void OnReceiveStatus22(LPVOID record) override;
-  void OnReceiveStatus23(LPVOID) override {}
   void OnReceiveStatus24(LPVOID record) override;
-  void OnReceiveStatus25(LPVOID) override {}
-  void OnSessionStatus18(LPVOID) override {}
-  void OnSessionStatus16(LPVOID) override {}
 
   void ShowTestContent() override;
 
@@ -181,7 +156,6 @@ class FaxHistoryDialog : public CDialog,
   DWORD lastProgressJobId = 0;
   int loadCount = 0;
   int columnSaveCount = 0;
-  bool subscribed = false;
 };
 
 // Runs the dialog on the side given, as the main window opens it.

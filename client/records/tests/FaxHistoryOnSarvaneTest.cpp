@@ -21,6 +21,7 @@
 #include "client/records/FaxHistoryDialog.h"
 #include "client/records/FaxListColumnState.h"
 #include "client/records/FaxListFillers.h"
+#include "client/records/FaxLogListener.h"
 #include "client/records/tests/FaxListFixture.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
@@ -104,20 +105,9 @@ class Pixels {
 
 // Records the log state of one job's row in the history each time the server reports a change
 // of the log; subscribed after the dialog, so it sees the row as the dialog has just left it.
-class RowStates : public LoggingEventsIF, public SendReceiveEventsIF {
+class RowStates : public FaxLogListener {
  public:
   RowStates(FaxHistoryDialog& dialog, CFaxListCtrl& mainList) : dialog_(dialog), mainList_(mainList) {}
-  ~RowStates() override { Unsubscribe(); }
-  void Subscribe() override {
-    GetEventHandler()->AddLoggingListener(this);
-    GetEventHandler()->AddSendReceiveListener(this);
-  }
-  void Unsubscribe() override {
-    if (EventHandler* e = GetEventHandler()) {
-      e->RemoveLoggingListener(this);
-      e->RemoveSendReceiveListener(this);
-    }
-  }
   void Note() {
     if (!job) return;
     for (auto [list, seen] : {std::pair{&dialog_.List(), &history}, std::pair{&mainList_, &main}}) {
@@ -130,30 +120,8 @@ class RowStates : public LoggingEventsIF, public SendReceiveEventsIF {
   void OnSendingAdded(LPVOID) override { Note(); }
   void OnCompletedAdded(LPVOID) override { Note(); }
   void OnFailedAdded(LPVOID) override { Note(); }
-  void OnReceivedAdded(LPVOID) override {}
-  void OnCompletedRemoved(LPVOID) override {}
-  void OnFailedRemoved(LPVOID) override {}
-  void OnPendingRemoved(LPVOID) override {}
-  void OnReceivedRemoved(LPVOID) override {}
-  void OnSendingRemoved(LPVOID) override {}
   void OnSendStatus2(LPVOID) override { Note(); }
-  void OnSendStatus4(LPVOID) override { Note(); }
-  void OnSendStatus5(LPVOID) override { Note(); }
-  void OnSendStatus6(LPVOID) override { Note(); }
-  void OnSendStatus9(LPVOID) override { Note(); }
-  void OnSendStatus13(LPVOID) override { Note(); }
   void OnSendStatus14(LPVOID) override { Note(); }
-  void OnSendStatus15(LPVOID) override { Note(); }
-  void OnSendStatus7(LPVOID) override { Note(); }
-  void OnReceiveStatus19(LPVOID) override {}
-  void OnReceiveStatus20(LPVOID) override {}
-  void OnReceiveStatus21(LPVOID) override {}
-  void OnReceiveStatus22(LPVOID) override {}
-  void OnReceiveStatus23(LPVOID) override {}
-  void OnReceiveStatus24(LPVOID) override {}
-  void OnReceiveStatus25(LPVOID) override {}
-  void OnSessionStatus18(LPVOID) override {}
-  void OnSessionStatus16(LPVOID) override {}
 
   LONG job = 0;
   std::vector<int> history, main;
