@@ -418,21 +418,16 @@ void FaxHistoryDialog::EnablePageButtons() {
   NextPageButton.EnableWindow(live && previewPage + 1 < previewPageCount);
 }
 
-void FaxHistoryDialog::NextPage() {
-  if (previewPage + 1 >= previewPageCount) return;
-  ++previewPage;
-  EnablePageButtons();
-  if (!NextPageButton.IsWindowEnabled()) GotoDlgCtrl(GetDlgItem(IDOK));
-  SetPageText(previewPage + 1, previewPageCount);
-  PushValues();
-  RenderPreview();
-}
+void FaxHistoryDialog::NextPage() { TurnPage(+1); }
+void FaxHistoryDialog::PreviousPage() { TurnPage(-1); }
 
-void FaxHistoryDialog::PreviousPage() {
-  if (previewPage <= 0) return;
-  --previewPage;
+void FaxHistoryDialog::TurnPage(int step) {
+  const int page = previewPage + step;
+  if (page < 0 || page >= previewPageCount) return;
+  previewPage = page;
   EnablePageButtons();
-  if (!PreviousPageButton.IsWindowEnabled()) GotoDlgCtrl(GetDlgItem(IDOK));
+  // The button just pressed may have gone off at the first or last page.
+  if (!NextPageButton.IsWindowEnabled() || !PreviousPageButton.IsWindowEnabled()) GotoDlgCtrl(GetDlgItem(IDOK));
   SetPageText(previewPage + 1, previewPageCount);
   PushValues();
   RenderPreview();

@@ -109,6 +109,7 @@ class FaxHistoryDialog : public CDialog, public FaxLogListener, public VendrixDi
   void RenderPreview();
   void PaintPreview(HDC dc);
   void EnablePageButtons();
+  void TurnPage(int step);
   void SetPageText(int page, int count);
   void UpdateButtons();
   void SetDetailsButton();

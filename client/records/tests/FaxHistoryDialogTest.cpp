@@ -13,11 +13,6 @@
 namespace vx::client::testing {
 namespace {
 
-std::string ItemText(HWND dlg, int id) {
-  char text[256] = {};
-  GetDlgItemTextA(dlg, id, text, sizeof text);
-  return text;
-}
 bool Visible(HWND dlg, int id) { return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE; }
 
 struct SampleCase {

@@ -54,11 +54,6 @@ void WriteBlackPages(const std::string& path, int width, int height, int count) 
   }
 }
 
-std::string ItemText(HWND dlg, int id) {
-  char text[256] = {};
-  GetDlgItemTextA(dlg, id, text, sizeof text);
-  return text;
-}
 
 // Serves this thread's messages until `done` holds or `ms` pass; whether it held.
 bool PumpUntil(const std::function<bool()>& done, int ms) {

@@ -143,6 +143,12 @@ int RunAsNobody(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string ItemText(HWND dlg, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
 std::string WindowText(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof text);

@@ -42,6 +42,8 @@ int DarkPixelsIn(HWND window, int controlId);
 
 // Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
 std::string WindowText(HWND window);
+// The text of a dialog item.
+std::string ItemText(HWND dlg, int id);
 void Press(HWND dlg, int id);
 bool Enabled(HWND dlg, int id);
 // A report list's rows by their first column, "*" after selected ones and, with `withData`,
