@@ -83,29 +83,30 @@ TEST_P(HistorySamples, ShowTheCasesStatusAndTheSampleRows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistorySamples, ::testing::ValuesIn(kSampleCases));
 
-// The same cases on an X server: X shows what the headless surface holds.
-class HistorySamplesOnX : public ClientOnX<SampleCase> {
+// The same cases on one X server: X shows what the headless surface holds.
+class HistorySamplesOnX : public ClientOnX<int> {
  protected:
   void SetUp() override {
-    ClientOnX<SampleCase>::SetUp();
+    ClientOnX<int>::SetUp();
     InitCommonControls();
   }
 };
 
 TEST_P(HistorySamplesOnX, ShowAsTheyRenderHeadless) {
-  const SampleCase& c = GetParam();
-  bool looked = false;
-  RunSample(
-      c,
-      [&](HWND dlg) {
-        looked = true;
-        vx::xtest::ExpectXShowsSurface(dpy_, dlg, "dialog_" + std::to_string(c.number) + "_x11.png");
-      },
-      onModal);
-  EXPECT_TRUE(looked);
+  for (const SampleCase& c : kSampleCases) {
+    bool looked = false;
+    RunSample(
+        c,
+        [&](HWND dlg) {
+          looked = true;
+          vx::xtest::ExpectXShowsSurface(dpy_, dlg, "dialog_" + std::to_string(c.number) + "_x11.png");
+        },
+        onModal);
+    EXPECT_TRUE(looked) << c.number;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HistorySamplesOnX, ::testing::ValuesIn(kSampleCases));
+INSTANTIATE_TEST_SUITE_P(Once, HistorySamplesOnX, ::testing::Values(0));
 
 // ---- the stored column values ------------------------------------------------------------------
 

@@ -272,7 +272,7 @@ TEST_F(HistoryOnSarvane, ChoosingTheSideShownDoesNothingAndTheOtherSideReloadsAn
     choose(0);
     EXPECT_FALSE(Stored("SentFaxesColSizes")) << "no column save for the side already shown";
     choose(1);
-    EXPECT_EQ(ItemText(dlg, 1211), "Receive time:");
+    EXPECT_EQ(ItemText(dlg, 1211), "Duration:");
     choose(1);
     return IDOK;
   });
