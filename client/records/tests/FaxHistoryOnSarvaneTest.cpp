@@ -16,6 +16,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/records/FaxHistoryDialog.h"
@@ -24,6 +25,7 @@
 #include "client/records/FaxLogListener.h"
 #include "client/records/tests/FaxListFixture.h"
 #include "client/records/tests/PhoneBookFixture.h"
+#include "client/sending/ViewFaxFrame.h"
 #include "platform/comctl/comctl.h"
 #include "platform/imaging/tiff_pages.h"
 #include "server/FaxDatabase.h"
@@ -139,12 +141,20 @@ class HistoryOnSarvane : public server::testing::ServerOnModems {
     ASSERT_NE(resources_, nullptr);
     AfxSetResourceHandle(resources_);
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
-      if (r.kind == vx::user::ModalRequest::Kind::Dialog && onModal) {
+      if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+      HWND dlg = vx::user::CurrentModalDialog();
+      if (onModal) {
         auto run = std::move(onModal);  // a message box inside the dialog is not the dialog
         onModal = nullptr;
-        return run(vx::user::CurrentModalDialog());
+        return run(dlg);
       }
-      return r.kind == vx::user::ModalRequest::Kind::Dialog ? std::optional<int>(IDCANCEL) : std::nullopt;
+      // A message box: the button that bears the answer's text.
+      messages_.push_back(ItemText(dlg, 1006));
+      char wanted[64] = {};
+      LoadStringA(resources_, messageAnswer, wanted, sizeof wanted);
+      for (int id : kMessageBoxButtons)
+        if (ItemText(dlg, id) == wanted) return id;
+      return IDCANCEL;
     });
   }
   void TearDown() override {
@@ -249,6 +259,9 @@ class HistoryOnSarvane : public server::testing::ServerOnModems {
   CWinApp app_;
   HMODULE resources_ = nullptr;
   EventHandler events_;
+  // The message boxes shown, and the button text that answers them (32917 "Yes", 32918 "No").
+  std::vector<std::string> messages_;
+  UINT messageAnswer = 32918;
   std::function<int(HWND)> onModal;
   CWnd mainParent_;
   CFaxListCtrl mainList_;
@@ -443,6 +456,70 @@ TEST_F(HistoryOnSarvane, EscapeStoresPlacementAndColumnsAndTheNextOpeningRestore
     SaveWindowArtefact(dlg, "history_restored.png");
     return IDOK;
   });
+}
+
+// View opens the viewer on the fax with this dialog disabled until the viewer closes; the
+// viewer is made once and serves every later view.
+TEST_F(HistoryOnSarvane, ViewShowsTheFaxInTheViewerAndTheDialogWaitsForIt) {
+  const std::string pages = PagePath("two.tif");
+  WriteBlackPages(pages, 1728, 1000, 2);
+  Store({.id = 1, .log = 4, .pages = 2}, pages);
+  Store({.id = 2, .log = 8, .fe = 3, .pages = 2}, pages);
+  Connect();
+  FaxHistoryDialog dialog;
+  Run(dialog, false, [&](HWND dlg) {
+    Select(dialog, {1});
+    Press(dlg, kHistoryView);
+    ViewFaxFrame* frame = dialog.GetViewerFrame();
+    EXPECT_NE(frame, nullptr);
+    if (!frame) return IDOK;
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(IsWindowEnabled(dlg)) << "the dialog waits for the viewer";
+    EXPECT_EQ(frame->GetPageCount(), 2);
+    EXPECT_EQ(WindowText(frame->m_hWnd), "Fax Viewer");
+    frame->SendMessage(WM_CLOSE);
+    PumpMessages();
+    EXPECT_TRUE(IsWindowEnabled(dlg));
+    Select(dialog, {2});
+    Press(dlg, kHistoryView);
+    EXPECT_EQ(dialog.GetViewerFrame(), frame) << "one viewer for every view";
+    EXPECT_EQ(WindowText(frame->m_hWnd), "Sent Fax");
+    frame->SendMessage(WM_CLOSE);
+    PumpMessages();
+    return IDOK;
+  });
+}
+
+// Deleting asks first; Yes marks the job deleted in the server's log and a queued job becomes
+// failed there (python3-dbfread reads the table); No leaves everything as it was.
+TEST_F(HistoryOnSarvane, DeleteAsksAndMarksTheJobDeletedInTheLog) {
+  Store({.id = 1, .log = 1, .date = {2031, 1, 1, 9, 0, 0}});
+  Store({.id = 2, .log = 8, .fe = 3});
+  Connect();
+  for (UINT answer : {32918u, 32917u}) {
+    messageAnswer = answer;
+    FaxHistoryDialog dialog;
+    Run(dialog, false, [&](HWND dlg) {
+      Select(dialog, {1});
+      Press(dlg, kHistoryDelete);
+      return IDOK;
+    });
+    bool ok = false;
+    std::string log, extra;
+    for (const auto& row : LogRows(&ok))
+      if (row.at("ID") == "1") log = row.at("LOG"), extra = row.at("F_EXTRA");
+    ASSERT_TRUE(ok);
+    std::string memo;
+    for (size_t i = 0; i + 1 < extra.size(); i += 2) memo += char(std::stoi(extra.substr(i, 2), nullptr, 16));
+    if (answer == 32918) {
+      EXPECT_EQ(log, "1") << "No leaves the job queued";
+      EXPECT_NE(memo.find("1,0,1,2048,"), std::string::npos) << memo;
+    } else {
+      EXPECT_EQ(log, "8") << "a deleted queued job is failed";
+      EXPECT_NE(memo.find("1,1,1,2048,"), std::string::npos) << "the deleted flag: " << memo;
+    }
+  }
+  EXPECT_EQ(messages_.size(), 2u);
 }
 
 // Each list keeps its own last progress job: the main window's list seeing a job's progress first
