@@ -12,6 +12,7 @@
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/WorkspaceStateFrame.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/records/FaxListColumnState.h"
 #include "client/records/FaxListColumns.h"
 #include "client/records/FaxSampleRecords.h"
@@ -61,6 +62,25 @@ const std::vector<int> kSentWidths = {75, 125, 100, 45, 75, 100, 125};
 const std::vector<int> kReceivedWidths = {100, 100, 100, 100, 100};
 
 LONG JobIdOf(LPCVOID record) { return RecordGet(record, fsr::kID); }
+
+// While the history runs the send wizard, the main window knows it is open, so a document
+// printed to the fax printer meanwhile does not start a second one.
+class SendWizardOpen {
+ public:
+  explicit SendWizardOpen(bool applies) {
+    CWinApp* app = AfxGetApp();
+    main_ = applies && app ? dynamic_cast<CVendrixFaxDlg*>(app->m_pMainWnd) : nullptr;
+    if (main_) main_->SetWizardOpen(TRUE);
+  }
+  ~SendWizardOpen() {
+    if (main_) main_->SetWizardOpen(FALSE);
+  }
+  SendWizardOpen(const SendWizardOpen&) = delete;
+  SendWizardOpen& operator=(const SendWizardOpen&) = delete;
+
+ private:
+  CVendrixFaxDlg* main_;
+};
 
 CString Number(int n) {
   CString text;
@@ -565,7 +585,12 @@ void FaxHistoryDialog::EditSelected() {
   ServerRecord record(SelectedRecordOrWarn());
   if (!record) return;
   const LONG id = JobIdOf(record.get());
-  if (RunFaxRecordAction(record.get(), this)) {
+  bool changed;
+  {
+    SendWizardOpen wizard(RecordGet(record.get(), fsr::kLog) != kLogReceived);
+    changed = RunFaxRecordAction(record.get(), this);
+  }
+  if (changed) {
     FaxList.RemoveAllRecords();
     LoadRecords();
     ReselectJob(id);
@@ -576,7 +601,10 @@ void FaxHistoryDialog::EditSelected() {
 void FaxHistoryDialog::ForwardSelected() {
   ServerRecord record(SelectedRecordOrWarn());
   if (!record) return;
-  RunExistingFaxWizard(record.get(), true, this);
+  {
+    SendWizardOpen wizard(true);
+    RunExistingFaxWizard(record.get(), true, this);
+  }
   GotoDlgCtrl(GetDlgItem(kHistoryForward));
 }
 

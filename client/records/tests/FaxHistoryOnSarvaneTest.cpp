@@ -17,6 +17,8 @@
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
+#include "client/core/FaxWindowSeams.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/records/FaxHistoryDialog.h"
@@ -488,6 +490,52 @@ TEST_F(HistoryOnSarvane, ViewShowsTheFaxInTheViewerAndTheDialogWaitsForIt) {
     PumpMessages();
     return IDOK;
   });
+}
+
+// Edit, forward and resend hand the selected job, as the server holds it, to the send path; while
+// the wizard runs for a sent job the main window knows it is open. A change reloads the list.
+TEST_F(HistoryOnSarvane, EditForwardAndResendHandTheJobToTheSendPath) {
+  Store({.id = 1, .log = 8, .name = "Before", .fe = 3});
+  Store({.id = 2, .log = 4});
+  Connect();
+  CVendrixFaxDlg main;
+  ASSERT_TRUE(main.Create(kMainDialogTemplate));
+  app_.m_pMainWnd = &main;
+  std::vector<std::string> calls;
+  FaxWindowSeams seams;
+  seams.runFaxRecordAction = [&](LPCVOID record, CWnd*) {
+    calls.push_back("edit " + std::to_string(RecordGet(record, fsr::kID)) + (main.IsWizardOpen() ? " wizard" : ""));
+    return true;
+  };
+  seams.runExistingFaxWizard = [&](LPCVOID record, bool asNew, CWnd*) {
+    calls.push_back("forward " + std::to_string(RecordGet(record, fsr::kID)) + (asNew ? " new" : "") +
+                    (main.IsWizardOpen() ? " wizard" : ""));
+    return true;
+  };
+  seams.retryFaxJob = [&](LPCVOID record) {
+    calls.push_back("resend " + std::to_string(RecordGet(record, fsr::kID)) + " " +
+                    std::string(RecordText(record, FaxText::kDestName)));
+    return true;
+  };
+  SetFaxWindowSeams(seams);
+  FaxHistoryDialog dialog;
+  int loadsBefore = 0, loadsAfter = 0;
+  Run(dialog, false, [&](HWND dlg) {
+    Select(dialog, {1});
+    loadsBefore = dialog.GetLoadCount();
+    Press(dlg, kHistoryEdit);
+    Press(dlg, kHistoryForward);
+    Press(dlg, kHistoryResend);
+    loadsAfter = dialog.GetLoadCount();
+    EXPECT_EQ(dialog.List().GetCurSel(), dialog.List().FindRowByJobId(1)) << "the job stays selected";
+    return IDOK;
+  });
+  SetFaxWindowSeams({});
+  app_.m_pMainWnd = nullptr;
+  main.DestroyWindow();
+  EXPECT_EQ(calls, (std::vector<std::string>{"edit 1 wizard", "forward 1 new wizard", "resend 1 Before"}));
+  EXPECT_EQ(loadsAfter - loadsBefore, 2) << "edit and resend changed the job; forward made a new one";
+  EXPECT_FALSE(main.IsWizardOpen());
 }
 
 // Deleting asks first; Yes marks the job deleted in the server's log and a queued job becomes
