@@ -871,6 +871,10 @@ LRESULT FaxHistoryDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
       }
       break;
+    case WM_INITMENUPOPUP:
+      // The context menu's items were set by their gates when it opened; the framework's
+      // update rules know nothing of the commands this dialog handles and would grey them all.
+      return 0;
     case WM_VIEWFAXFRAME_DESTROYED:
       if (reinterpret_cast<ViewFaxFrame*>(lParam) == ViewerFrame) ViewerFrame = nullptr;
       return 0;

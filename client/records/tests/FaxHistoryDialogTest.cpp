@@ -83,6 +83,38 @@ TEST_P(HistorySamples, ShowTheCasesStatusAndTheSampleRows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistorySamples, ::testing::ValuesIn(kSampleCases));
 
+// Case 148 hands its case to the list two seconds after opening, and the list opens the history's
+// menu at its centre; in test mode no item is greyed.
+class HistoryTestMode : public ClientFixture {
+ protected:
+  void SetUp() override { InitCommonControls(); }
+};
+
+TEST_F(HistoryTestMode, Case148OpensTheListsMenuAfterTwoSeconds) {
+  std::string menu;
+  DWORD opened = 0;
+  RunSample(
+      kSampleCases[0],
+      [&](HWND) {
+        const DWORD start = GetTickCount();
+        vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+          if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+          menu = vx::user::DescribeMenu(r.menu);
+          opened = GetTickCount() - start;
+          return 0;
+        });
+        while (menu.empty() && GetTickCount() - start < 10000) {
+          PumpMessages();
+          Sleep(20);
+        }
+      },
+      onModal);
+  EXPECT_GE(opened, 1000u) << "not at once: about two seconds after the dialog opened";
+  EXPECT_EQ(menu,
+            "&View = 45191\n&Print... = 45192\n&Resend = 45190\n&Edit... = 45193\n&Forward... = 45218\n"
+            "-\n&Delete = 45194\n");
+}
+
 // The same cases on one X server: X shows what the headless surface holds.
 class HistorySamplesOnX : public ClientOnX<int> {
  protected:

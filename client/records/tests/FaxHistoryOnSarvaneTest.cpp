@@ -143,6 +143,10 @@ class HistoryOnSarvane : public server::testing::ServerOnModems {
     ASSERT_NE(resources_, nullptr);
     AfxSetResourceHandle(resources_);
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
+      if (r.kind == vx::user::ModalRequest::Kind::Menu) {
+        menus_.push_back(vx::user::DescribeMenu(r.menu));
+        return 0;
+      }
       if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
       HWND dlg = vx::user::CurrentModalDialog();
       if (onModal) {
@@ -264,6 +268,8 @@ class HistoryOnSarvane : public server::testing::ServerOnModems {
   // The message boxes shown, and the button text that answers them (32917 "Yes", 32918 "No").
   std::vector<std::string> messages_;
   UINT messageAnswer = 32918;
+  // The menus opened, as described by the window layer.
+  std::vector<std::string> menus_;
   std::function<int(HWND)> onModal;
   CWnd mainParent_;
   CFaxListCtrl mainList_;
@@ -315,7 +321,10 @@ TEST_F(HistoryOnSarvane, TwoSelectedRowsShowNoDetailsNoPreviewAndNoSingleFaxActi
     EXPECT_TRUE(Enabled(dlg, kHistoryNextPage));
     EXPECT_TRUE(Enabled(dlg, kHistoryResend)) << "a failed fax may be sent again";
     EXPECT_EQ(ItemText(dlg, 1125), "2");
+    // The context menu from the keyboard: the single failed fax's commands are on.
+    SendMessageA(GetDlgItem(dlg, kHistoryList), WM_CONTEXTMENU, WPARAM(GetDlgItem(dlg, kHistoryList)), MAKELPARAM(-1, -1));
     Select(dialog, {1, 2});
+    SendMessageA(GetDlgItem(dlg, kHistoryList), WM_CONTEXTMENU, WPARAM(GetDlgItem(dlg, kHistoryList)), MAKELPARAM(-1, -1));
     for (int id : kHistoryValues) EXPECT_EQ(ItemText(dlg, id), "") << id;
     for (int id : {kHistoryNextPage, kHistoryPreviousPage, kHistoryView, kHistoryResend, kHistoryEdit})
       EXPECT_FALSE(Enabled(dlg, id)) << id;
@@ -326,6 +335,11 @@ TEST_F(HistoryOnSarvane, TwoSelectedRowsShowNoDetailsNoPreviewAndNoSingleFaxActi
     SaveWindowArtefact(dlg, "history_two_rows.png");
     return IDOK;
   });
+  EXPECT_EQ(menus_, (std::vector<std::string>{
+                        "&View = 45191\n&Print... = 45192\n&Resend = 45190\n&Edit... = 45193\n&Forward... = 45218\n"
+                        "-\n&Delete = 45194\n",
+                        "&View = 45191 (grayed)\n&Print... = 45192\n&Resend = 45190 (grayed)\n&Edit... = 45193 (grayed)\n"
+                        "&Forward... = 45218 (grayed)\n-\n&Delete = 45194\n"}));
 }
 
 TEST_F(HistoryOnSarvane, WideAndTallPagesFillThePreviewsWidthOrHeightOnWhite) {
