@@ -845,15 +845,9 @@ LRESULT FaxHistoryDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SIZE: {
       const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
-      // The band between the list and the details is the dialog's own background.
-      if (FaxList.m_hWnd) {
-        CRect band = ChildRect(this, kHistoryList);
-        CRect client;
-        GetClientRect(&client);
-        band.top = band.bottom;
-        band.bottom = client.bottom;
-        InvalidateRect(&band);
-      }
+      // The layout has moved the children: the band between the list and the details, and every
+      // child on its new place, are drawn again.
+      ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       return r;
     }
     case WM_PAINT: {

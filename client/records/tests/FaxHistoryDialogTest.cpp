@@ -115,6 +115,59 @@ TEST_F(HistoryTestMode, Case148OpensTheListsMenuAfterTwoSeconds) {
             "-\n&Delete = 45194\n");
 }
 
+// The dialog grows and shrinks down to its start size; the actions keep to the right edge, Close
+// and Help to the bottom, the list takes the rest, and hiding the details gives the list their room.
+TEST_F(HistoryTestMode, LayoutFollowsTheSizeAndTheDetailsToggle) {
+  auto rect = [](HWND dlg, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RunSample(
+      kSampleCases[0],
+      [&](HWND dlg) {
+        RECT start{}, client{};
+        GetWindowRect(dlg, &start);
+        GetClientRect(dlg, &client);
+        const RECT view = rect(dlg, kHistoryView), ok = rect(dlg, IDOK), list = rect(dlg, kHistoryList);
+        const RECT value = rect(dlg, 1121), preview = rect(dlg, kHistoryPreview);
+        MoveWindow(dlg, start.left, start.top, start.right - start.left + 120, start.bottom - start.top + 90, TRUE);
+        PumpMessages();
+        RECT grown{};
+        GetClientRect(dlg, &grown);
+        EXPECT_EQ(grown.right - rect(dlg, kHistoryView).right, client.right - view.right);
+        EXPECT_EQ(grown.bottom - rect(dlg, IDOK).bottom, client.bottom - ok.bottom);
+        EXPECT_EQ(rect(dlg, kHistoryList).right - list.right, 120) << "the list takes the new width";
+        EXPECT_EQ(rect(dlg, kHistoryList).bottom - list.bottom, 90) << "and the new height";
+        EXPECT_EQ(rect(dlg, 1121).top - value.top, 90) << "the details keep to the bottom";
+        EXPECT_EQ(rect(dlg, kHistoryPreview).bottom - preview.bottom, 90);
+        SaveWindowArtefact(dlg, "dialog_148_grown.png");
+        // Every child is drawn again on its new place.
+        for (int id : {kHistoryView, kHistoryDetails, kHistoryHelp, IDOK, kHistorySide})
+          EXPECT_GT(DarkPixelsIn(dlg, id), 20) << id;
+
+        MINMAXINFO limits{};
+        SendMessageA(dlg, WM_GETMINMAXINFO, 0, LPARAM(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, start.right - start.left);
+        EXPECT_EQ(limits.ptMinTrackSize.y, start.bottom - start.top);
+
+        const RECT withDetails = rect(dlg, kHistoryList);
+        Press(dlg, kHistoryDetails);
+        PumpMessages();
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 1121)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 1214)));
+        EXPECT_GT(rect(dlg, kHistoryList).bottom, withDetails.bottom + 100) << "the list takes the details' room";
+        EXPECT_EQ(WindowText(GetDlgItem(dlg, kHistoryDetails)), "Show &Details");
+        Press(dlg, kHistoryDetails);
+        PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, 1121)));
+        EXPECT_EQ(rect(dlg, kHistoryList).bottom, withDetails.bottom);
+        EXPECT_EQ(WindowText(GetDlgItem(dlg, kHistoryDetails)), "Hide &Details");
+      },
+      onModal);
+}
+
 // The same cases on one X server: X shows what the headless surface holds.
 class HistorySamplesOnX : public ClientOnX<int> {
  protected:
