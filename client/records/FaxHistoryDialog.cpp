@@ -63,6 +63,14 @@ const std::vector<int> kReceivedWidths = {100, 100, 100, 100, 100};
 
 LONG JobIdOf(LPCVOID record) { return RecordGet(record, fsr::kID); }
 
+// The last session record the event window holds, when it is a fax being received: while a call
+// comes in, a send on another port reports its progress too and may be the last one held.
+LPCVOID FaxBeingReceived() {
+  EventHandler* events = GetEventHandler();
+  LPCVOID last = events ? events->GetLastReceiveRecord() : nullptr;
+  return last && RecordGet(last, fsr::kLog) == kLogReceived ? last : nullptr;
+}
+
 // While the history runs the send wizard, the main window knows it is open, so a document
 // printed to the fax printer meanwhile does not start a second one.
 class SendWizardOpen {
@@ -245,8 +253,7 @@ void FaxHistoryDialog::LoadRecords() {
   }
   if (receivedView) {
     // The fax being received right now is listed before the server writes it to the log.
-    EventHandler* events = GetEventHandler();
-    if (events && events->GetLastReceiveRecord()) FaxList.InsertRecord(events->GetLastReceiveRecord());
+    if (LPCVOID arriving = FaxBeingReceived()) FaxList.InsertRecord(arriving);
   }
 }
 
@@ -336,8 +343,7 @@ void FaxHistoryDialog::FillSentDetails(LPCVOID record, int* pages) {
 }
 
 void FaxHistoryDialog::FillReceivedDetails(LONG jobId, int* pages) {
-  EventHandler* events = GetEventHandler();
-  LPCVOID inProgress = events ? events->GetLastReceiveRecord() : nullptr;
+  LPCVOID inProgress = FaxBeingReceived();
   ServerRecord found;
   LPVOID copy = nullptr;
   LPCVOID record = nullptr;
@@ -375,8 +381,8 @@ void FaxHistoryDialog::BuildPreviewPages() {
   if (FaxList.GetSelectedCount() != 1) return;
   const LONG id = LONG(FaxList.GetItemData(FaxList.GetCurSel()));
   // The fax being received has no pages yet, whatever the log holds under its job id.
-  EventHandler* events = GetEventHandler();
-  if (receivedView && events && events->GetLastReceiveRecord() && JobIdOf(events->GetLastReceiveRecord()) == id) return;
+  LPCVOID arriving = FaxBeingReceived();
+  if (receivedView && arriving && JobIdOf(arriving) == id) return;
   ServerRecord record;
   CallFaxLogFind(record.out(), id);
   if (!record) return;

@@ -584,6 +584,46 @@ TEST_F(HistoryOnSarvane, DeleteAsksAndMarksTheJobDeletedInTheLog) {
   EXPECT_EQ(messages_.size(), 2u);
 }
 
+// What each side follows of the server's reports: a table of notifications, each with the row it
+// leaves (or not) for its job.
+struct Followed {
+  WPARAM code;  // 0 progress, 3 added to the log, 4 removed from it
+  int id, log, fs, fe;
+  bool sentRow, receivedRow;
+};
+
+TEST_F(HistoryOnSarvane, EachSideFollowsItsOwnReports) {
+  const Followed table[] = {
+      {3, 11, kLogPending, 0, 0, true, false},   {3, 12, kLogSending, 0, 0, true, false},
+      {3, 13, kLogCompleted, 0, 0, true, false}, {3, 14, kLogFailed, 0, 3, true, false},
+      {3, 15, kLogReceived, 0, 0, false, true},  {0, 16, kLogReceived, 21, 0, false, true},
+      {0, 17, kLogReceived, 22, 0, false, true}, {0, 18, kLogSending, 5, 0, false, false},
+      {4, 13, kLogCompleted, 0, 0, true, false},  // other removals leave the row
+  };
+  Connect();
+  for (bool received : {false, true}) {
+    FaxHistoryDialog dialog;
+    Run(dialog, received, [&](HWND) {
+      for (const Followed& f : table) {
+        Notify(f.code, {.id = f.id, .log = f.log, .fe = f.fe}, f.fs);
+        EXPECT_EQ(dialog.List().FindRowByJobId(f.id) >= 0, received ? f.receivedRow : f.sentRow)
+            << (received ? "received" : "sent") << " side, job " << f.id;
+      }
+      if (received) {
+        // A call the block list refused (session result 29) leaves the list; the selection stays.
+        Select(dialog, {16});
+        Notify(4, {.id = 15, .log = kLogReceived, .fe = 29}, 0);
+        EXPECT_LT(dialog.List().FindRowByJobId(15), 0);
+        EXPECT_EQ(dialog.List().GetCurSel(), dialog.List().FindRowByJobId(16));
+      } else {
+        EXPECT_EQ(dialog.List().GetSelectedCount(), 1u);
+        EXPECT_EQ(dialog.List().GetCurSel(), dialog.List().FindRowByJobId(11)) << "the new queued job is selected";
+      }
+      return IDOK;
+    });
+  }
+}
+
 // Each list keeps its own last progress job: the main window's list seeing a job's progress first
 // does not keep the history from showing it.
 TEST_F(HistoryOnSarvane, ProgressOfAJobReachesTheHistoryAndTheMainWindowsList) {
