@@ -46,9 +46,21 @@ INT_PTR RunSample(const SampleCase& c, const std::function<void(HWND)>& look, st
   return dialog.DoModal();
 }
 
+// Case 148 opens its list's menu two seconds after it opens; a slow run may still be looking.
+void DismissMenus(std::function<int(HWND)>& onModal) {
+  vx::user::SetModalTestHook([&onModal](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind == vx::user::ModalRequest::Kind::Menu) return 0;
+    if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+    return onModal ? onModal(vx::user::CurrentModalDialog()) : IDCANCEL;
+  });
+}
+
 class HistorySamples : public ClientFixture, public ::testing::WithParamInterface<SampleCase> {
  protected:
-  void SetUp() override { InitCommonControls(); }
+  void SetUp() override {
+    InitCommonControls();
+    DismissMenus(onModal);
+  }
 };
 
 TEST_P(HistorySamples, ShowTheCasesStatusAndTheSampleRows) {
@@ -87,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistorySamples, ::testing::ValuesIn(kSampleCases
 // menu at its centre; in test mode no item is greyed.
 class HistoryTestMode : public ClientFixture {
  protected:
-  void SetUp() override { InitCommonControls(); }
+  void SetUp() override {
+    InitCommonControls();
+    DismissMenus(onModal);
+  }
 };
 
 TEST_F(HistoryTestMode, Case148OpensTheListsMenuAfterTwoSeconds) {
@@ -125,7 +140,7 @@ TEST_F(HistoryTestMode, LayoutFollowsTheSizeAndTheDetailsToggle) {
     return r;
   };
   RunSample(
-      kSampleCases[0],
+      kSampleCases[1],
       [&](HWND dlg) {
         RECT start{}, client{};
         GetWindowRect(dlg, &start);
@@ -142,7 +157,7 @@ TEST_F(HistoryTestMode, LayoutFollowsTheSizeAndTheDetailsToggle) {
         EXPECT_EQ(rect(dlg, kHistoryList).bottom - list.bottom, 90) << "and the new height";
         EXPECT_EQ(rect(dlg, 1121).top - value.top, 90) << "the details keep to the bottom";
         EXPECT_EQ(rect(dlg, kHistoryPreview).bottom - preview.bottom, 90);
-        SaveWindowArtefact(dlg, "dialog_148_grown.png");
+        SaveWindowArtefact(dlg, "dialog_1148_grown.png");
         // Every child is drawn again on its new place.
         for (int id : {kHistoryView, kHistoryDetails, kHistoryHelp, IDOK, kHistorySide})
           EXPECT_GT(DarkPixelsIn(dlg, id), 20) << id;
@@ -174,6 +189,7 @@ class HistorySamplesOnX : public ClientOnX<int> {
   void SetUp() override {
     ClientOnX<int>::SetUp();
     InitCommonControls();
+    DismissMenus(onModal);
   }
 };
 
