@@ -106,26 +106,10 @@ class HistoryTestMode : public ClientFixture {
 };
 
 TEST_F(HistoryTestMode, Case148OpensTheListsMenuAfterTwoSeconds) {
-  std::string menu;
-  DWORD opened = 0;
-  RunSample(
-      kSampleCases[0],
-      [&](HWND) {
-        const DWORD start = GetTickCount();
-        vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
-          if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
-          menu = vx::user::DescribeMenu(r.menu);
-          opened = GetTickCount() - start;
-          return 0;
-        });
-        while (menu.empty() && GetTickCount() - start < 10000) {
-          PumpMessages();
-          Sleep(20);
-        }
-      },
-      onModal);
-  EXPECT_GE(opened, 1000u) << "not at once: about two seconds after the dialog opened";
-  EXPECT_EQ(menu,
+  OpenedMenu menu;
+  RunSample(kSampleCases[0], [&](HWND) { menu = WaitForMenu(); }, onModal);
+  EXPECT_GE(menu.after, 1000u) << "not at once: about two seconds after the dialog opened";
+  EXPECT_EQ(menu.items,
             "&View = 45191\n&Print... = 45192\n&Resend = 45190\n&Edit... = 45193\n&Forward... = 45218\n"
             "-\n&Delete = 45194\n");
 }

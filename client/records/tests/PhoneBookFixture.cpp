@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/comctl/comctl.h"
@@ -141,6 +142,23 @@ int RunAsNobody(const std::function<int()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+OpenedMenu WaitForMenu(DWORD ms) {
+  // Held by the hook too, which outlives this call.
+  auto opened = std::make_shared<OpenedMenu>();
+  const DWORD start = GetTickCount();
+  vx::user::SetModalTestHook([opened, start](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+    opened->items = vx::user::DescribeMenu(r.menu);
+    opened->after = GetTickCount() - start;
+    return 0;
+  });
+  while (opened->items.empty() && GetTickCount() - start < ms) {
+    PumpMessages();
+    Sleep(20);
+  }
+  return *opened;
 }
 
 std::string ItemText(HWND dlg, int id) {
