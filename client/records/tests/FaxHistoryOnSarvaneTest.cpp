@@ -552,6 +552,31 @@ TEST_F(HistoryOnSarvane, EditForwardAndResendHandTheJobToTheSendPath) {
   EXPECT_FALSE(main.IsWizardOpen());
 }
 
+// Print asks for a printer for the faxes still held; a deleted one alone prints nothing. On the
+// received side printing marks faxes viewed, so the list is read again with the selection kept.
+TEST_F(HistoryOnSarvane, PrintAsksForAPrinterOnlyForFaxesNotDeleted) {
+  Store({.id = 1, .log = 16, .station = "+49 30 1"});
+  Store({.id = 2, .log = 16, .deleted = true, .station = "+49 30 2"});
+  Connect();
+  app_.WriteProfileInt("Preference", "DisplayDel", 1);
+  FaxHistoryDialog dialog;
+  Run(dialog, true, [&](HWND dlg) {
+    Select(dialog, {2});
+    int loads = dialog.GetLoadCount();
+    Press(dlg, kHistoryPrint);
+    EXPECT_TRUE(messages_.empty()) << "no printer is asked for a deleted fax";
+    EXPECT_EQ(dialog.GetLoadCount(), loads);
+    Select(dialog, {1});
+    loads = dialog.GetLoadCount();
+    Press(dlg, kHistoryPrint);
+    EXPECT_EQ(messages_.size(), 1u) << "the print dialog";
+    EXPECT_EQ(dialog.GetLoadCount(), loads + 1);
+    EXPECT_EQ(dialog.List().GetSelectedCount(), 1u);
+    EXPECT_EQ(dialog.List().GetCurSel(), dialog.List().FindRowByJobId(1));
+    return IDOK;
+  });
+}
+
 // Deleting asks first; Yes marks the job deleted in the server's log and a queued job becomes
 // failed there (python3-dbfread reads the table); No leaves everything as it was.
 TEST_F(HistoryOnSarvane, DeleteAsksAndMarksTheJobDeletedInTheLog) {
