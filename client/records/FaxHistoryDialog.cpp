@@ -669,7 +669,6 @@ void FaxHistoryDialog::SideChanged(int index) {
   LoadColumns();
   LoadRecords();
   SetLabels();
-  UpdateDetails();
   if (FaxList.GetItemCount() > 0) FaxList.SelectItemClamped(0);
   UpdateDetails();
   UpdateButtons();
