@@ -9,6 +9,7 @@
 #include "client/core/settings/SettingsSeams.h"
 #include "client/records/BlockDialogs.h"
 #include "client/records/BlockList.h"
+#include "client/records/FaxHistoryDialog.h"
 #include "client/records/OutlookPhoneBook.h"
 #include "client/records/PhoneBookManagerDialog.h"
 #include "client/records/ReportFrame.h"
@@ -54,6 +55,7 @@ void InstallClientParts() {
   windows.phoneBookManagerDialog = RunPhoneBookManager;
   windows.newReportFrame = []() -> ReportFrameWindow* { return new ReportFrame; };
   SendFaxLauncher::Install(windows);
+  windows.faxHistoryDialog = RunFaxHistory;
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

@@ -16,6 +16,7 @@
 #include "client/core/settings/ReceivePropPage.h"
 #include "client/core/settings/SendingFaxPropPage.h"
 #include "client/core/settings/SetupSettingsPropertySheet.h"
+#include "client/records/FaxSampleRecords.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ViewFaxFrame.h"
 #include "platform/comctl/comctl.h"
@@ -74,25 +75,10 @@ std::vector<int> SelectedRows(CFaxListCtrl& list) {
   return rows;
 }
 
-// The job record of the sample lists of the developer test, as the Part's sample set gives it.
-LPVOID SampleRecord(int32_t id, int log, int fs = 0, int fe = 0) {
-  LPVOID r = AllocFaxRecord();
-  RecordSet(r, fsr::kID, id);
-  RecordSet(r, fsr::kLog, uint16_t(log));
-  RecordSet(r, fsr::kFs, int16_t(fs));
-  RecordSet(r, fsr::kFe, int16_t(fe));
-  const uint16_t when[6] = {1999, 1, 1, 1, 1, 1};
-  for (int i = 0; i < 6; ++i) {
-    RecordSet(r, vx::shared::RecordField<uint16_t>{uint16_t(fsr::kSendTime.offset + 2 * i)}, when[i]);
-    RecordSet(r, vx::shared::RecordField<uint16_t>{uint16_t(fsr::kSentTime.offset + 2 * i)}, when[i]);
-  }
-  return r;
-}
-
 // The developer's main-window cases 5000 to 5010: each shows one state of the line as a server
 // notification leaves it, with a sample record of 3 pages.
 void DriveEventDisplay(MainDialogEventImpl& events, int testCase) {
-  LPVOID r = SampleRecord(1, kLogSending);
+  LPVOID r = MakeSampleFaxRecord(1, kLogSending);
   RecordSet(r, fsr::kCurrentPage, int16_t(2));
   RecordSet(r, fsr::kTotalPages, int16_t(3));
   RecordSet(r, fsr::kRetryCount, int16_t(1));
@@ -298,22 +284,22 @@ void CVendrixFaxDlg::AddTestRecords() {
   const Sample sent[] = {{1, kLogPending, 0, 0}, {2, kLogCompleted, 0, 0}, {3, kLogFailed, 0, 0},
                          {4, kLogSending, 4, 0}, {5, kLogSending, 14, 0}, {6, kLogFailed, 0, 14}};
   for (const Sample& s : sent) {
-    LPVOID r = SampleRecord(s.id, s.log, s.fs, s.fe);
+    LPVOID r = MakeSampleFaxRecord(s.id, s.log, s.fs, s.fe);
     SentList.InsertRecord(r);
     FreeFaxRecord(r);
   }
-  LPVOID deleted = SampleRecord(9, kLogPending);
-  SetRecordText(deleted, FaxText::kOptionText, "1,1,0,0,,0,0,,,1,1,0,,1899,12,30,0,0,0,,,-1,");
+  LPVOID deleted = MakeSampleFaxRecord(9, kLogPending);
+  SetRecordText(deleted, FaxText::kOptionText, kDeletedSampleUserData);
   SentList.InsertRecord(deleted);
   ReceivedList.InsertRecord(deleted);
   FreeFaxRecord(deleted);
-  LPVOID retried = SampleRecord(10, kLogPending);
+  LPVOID retried = MakeSampleFaxRecord(10, kLogPending);
   RecordSet(retried, fsr::kRetries, int16_t(3));
   RecordSet(retried, fsr::kRetryCount, int16_t(1));
   SentList.InsertRecord(retried);
   FreeFaxRecord(retried);
   for (const Sample& s : {Sample{7, kLogReceived, 0, 0}, Sample{8, kLogReceived, 0, 14}}) {
-    LPVOID r = SampleRecord(s.id, s.log, s.fs, s.fe);
+    LPVOID r = MakeSampleFaxRecord(s.id, s.log, s.fs, s.fe);
     ReceivedList.InsertRecord(r);
     FreeFaxRecord(r);
   }

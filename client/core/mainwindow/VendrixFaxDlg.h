@@ -94,6 +94,8 @@ class CVendrixFaxDlg : public CDialog,
   MainDialogEventImpl& GetEventImpl() { return EventImpl; }
   ProgressDialog* GetProgress() { return Progress.get(); }
   BOOL IsWizardOpen() const { return WizardOpen; }
+  // Other windows that run the send wizard (the fax history) mark it open for its duration.
+  void SetWizardOpen(BOOL open) { WizardOpen = open; }
   BOOL IsCloseBlocked() const { return CloseBlocked; }
   // Started by the port monitor: close waits for its job, at most `waitMs` (the monitor's own
   // limit); taken from the application unless set before the window is created.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/comctl/comctl.h"
@@ -128,6 +129,29 @@ PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::st
     if (f.GetName().str() == name) return f;
   ADD_FAILURE() << "no folder named " << name;
   return PhoneBookFolder();
+}
+
+OpenedMenu WaitForMenu(DWORD ms) {
+  // Held by the hook too, which outlives this call.
+  auto opened = std::make_shared<OpenedMenu>();
+  const DWORD start = GetTickCount();
+  vx::user::SetModalTestHook([opened, start](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+    opened->items = vx::user::DescribeMenu(r.menu);
+    opened->after = GetTickCount() - start;
+    return 0;
+  });
+  while (opened->items.empty() && GetTickCount() - start < ms) {
+    PumpMessages();
+    Sleep(20);
+  }
+  return *opened;
+}
+
+std::string ItemText(HWND dlg, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
 }
 
 std::string WindowText(HWND window) {

@@ -45,11 +45,21 @@ int DarkPixelsOver(HWND window, HWND control);
 
 // Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
 std::string WindowText(HWND window);
+// The text of a dialog item.
+std::string ItemText(HWND dlg, int id);
 void Press(HWND dlg, int id);
 bool Enabled(HWND dlg, int id);
 // A report list's rows by their first column, "*" after selected ones and, with `withData`,
 // "#<item data>" after the text; each row ends in "|".
 std::string ListRows(HWND dlg, int id, bool withData = false);
+// Serves this thread's messages until a menu opens, at most `ms`; the menu as the window layer
+// describes it ("" when none opened) and the milliseconds from the call until it opened. The
+// menu is dismissed; the modal hook stays the one installed here.
+struct OpenedMenu {
+  std::string items;
+  DWORD after = 0;
+};
+OpenedMenu WaitForMenu(DWORD ms = 10000);
 // Selects exactly these rows of a report list.
 void SelectRows(HWND dlg, int id, std::initializer_list<int> rows);
 
