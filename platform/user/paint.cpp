@@ -122,6 +122,16 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
     if (!c || !(c->style & WS_VISIBLE)) continue;
     RECT in_child = box;
     OffsetRect(&in_child, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+    // A parent that does not clip its children erases over their frames too: a child's edge or
+    // border is drawn again with its client area.
+    RECT over_frame;
+    if (erase && !(w->style & WS_CLIPCHILDREN) && IntersectRect(&over_frame, &box, &c->rect)) {
+      const RECT in = NonClientInsets(c->style, c->ex_style, false);
+      if (in.left || in.top || in.right || in.bottom) {
+        Guard g(Lock());
+        c->frame_pending = true;
+      }
+    }
     InvalidateWindow(c, &in_child, erase, true);
   }
 }
@@ -196,6 +206,7 @@ void PaintNonClient(const Window& w) {
     InflateRect(&r, -1, -1);
   }
   if (w.ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (w.ex_style & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
     CaptionLayout layout = LayOutCaption(w);
     RECT cap = layout.caption;
