@@ -37,6 +37,9 @@ class PhoneBookFixture : public ClientFixture {
 
 // Saves the window's surface as a PNG under <build>/test-artefacts.
 void SaveWindowArtefact(HWND window, const std::string& name);
+// A control's pixels as its dialog's surface holds them, row after row; `width` per row.
+std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width);
+bool IsDark(COLORREF c);
 // Pixels darker than mid grey inside a control of a top-level window, as painted.
 int DarkPixelsIn(HWND window, int controlId);
 
