@@ -184,10 +184,7 @@ TEST_F(PhoneBookOnX, TimedCasesShowTheirMenusAndLists) {
 // A contact edited in place, its company changed.
 TEST_F(PhoneBookOnX, TheContactDialogWithAnEditedCompany) {
   CContactDialog dialog;
-  dialog.SetTitle("Edit Contact");
-  dialog.SetName("Smith");
-  dialog.SetCompany("ACME");
-  dialog.SetFaxNumber("123");
+  StartEditingSmith(dialog);
   onModal = [&](HWND dlg) -> int {
     SetDlgItemTextA(dlg, kContactCompanyEdit, "Widgets");
     vx::xtest::ExpectXShowsSurface(dpy_, dlg, "dialog_1139_x11.png");

@@ -124,10 +124,7 @@ TEST_F(ContactDialogs, IsChangedComparesWithWhatTheDialogOpenedWith) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     CContactDialog dialog;
-    dialog.SetTitle("Edit Contact");
-    dialog.SetName("Smith");
-    dialog.SetCompany("ACME");
-    dialog.SetFaxNumber("123");
+    StartEditingSmith(dialog);
     onModal = [&](HWND dlg) -> int {
       SetDlgItemTextA(dlg, kContactNameEdit, "Smith");
       SetDlgItemTextA(dlg, kContactCompanyEdit, r.company);

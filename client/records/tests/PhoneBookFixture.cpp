@@ -81,6 +81,13 @@ void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str()));
 }
 
+void StartEditingSmith(CContactDialog& dialog) {
+  dialog.SetTitle("Edit Contact");
+  dialog.SetName("Smith");
+  dialog.SetCompany("ACME");
+  dialog.SetFaxNumber("123");
+}
+
 std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width) {
   vx::user::PumpPendingMessages();
   RECT outer, inner;
