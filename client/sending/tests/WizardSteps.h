@@ -16,6 +16,14 @@ class StepPage : public CVendrixWizardPropertyPage {
     ShowWizardStep(step_, kStepButtons[step_]);
     return CVendrixWizardPropertyPage::OnSetActive();
   }
+  // The page's texts and buttons on the sheet's white, as the wizard's own pages show them.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) {
+      ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    }
+    return CVendrixWizardPropertyPage::WindowProc(message, wParam, lParam);
+  }
 
  private:
   int step_;
