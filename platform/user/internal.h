@@ -265,4 +265,9 @@ bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp)
 // Makes sure this process serves its socket.
 void EnsureServing();
 
+namespace ctl {
+// Draws the frame scroll bar `bar` (SB_HORZ, SB_VERT) of `h` into `r` of a frame context.
+void DrawFrameScrollBar(HWND h, HDC dc, int bar, const RECT& r);
+}  // namespace ctl
+
 }  // namespace vx::user

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/user/x11/x11_display.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 
 namespace vx::user {
@@ -237,11 +238,15 @@ void PaintNonClient(const Window& w) {
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {
     RECT bar = {c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+    ctl::DrawFrameScrollBar(w.hwnd(), dc, SB_VERT, bar);
   }
   if (w.style & WS_HSCROLL) {
     RECT bar = {c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+    ctl::DrawFrameScrollBar(w.hwnd(), dc, SB_HORZ, bar);
+  }
+  if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL)) {
+    RECT corner = {c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
   }
   vx::gdi::ReleaseWindowSurfaceDC(dc);
 }

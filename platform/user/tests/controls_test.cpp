@@ -526,6 +526,37 @@ TEST_F(ControlTest, ListBoxScrollBarFollowsItsItems) {
   EXPECT_EQ(info().nPos, 0);
 }
 
+// A window's own scroll bars are drawn as the control draws them: greyed arrows while there is
+// nothing to scroll, black arrows and a thumb once there is.
+TEST_F(ControlTest, FrameScrollBarsShowArrowsGreyedUntilThereIsSomethingToScroll) {
+  HWND w = Make("Static", WS_VSCROLL | WS_HSCROLL, 66);
+  const int sb = GetSystemMetrics(SM_CXVSCROLL);
+  RECT win;
+  GetWindowRect(w, &win);
+  const int right = win.right - win.left;
+  // Black pixels inside the up arrow's button (its glyph), and highlights of the track just
+  // below it (the thumb's raised edge).
+  auto look = [&](int* glyph, int* thumb) {
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetWindowDC(w);
+    *glyph = *thumb = 0;
+    for (int y = 3; y < sb - 3; ++y)
+      for (int x = right - sb + 3; x < right - 3; ++x) *glyph += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    for (int y = sb; y < 2 * sb; ++y)
+      for (int x = right - sb; x < right; ++x) *thumb += GetPixel(dc, x, y) == GetSysColor(COLOR_3DHILIGHT);
+    ReleaseDC(w, dc);
+  };
+  int glyph = 0, thumb = 0;
+  look(&glyph, &thumb);
+  EXPECT_EQ(glyph, 0) << "greyed: nothing to scroll";
+  EXPECT_EQ(thumb, 0);
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  look(&glyph, &thumb);
+  EXPECT_GT(glyph, 3) << "the arrow of a bar that scrolls";
+  EXPECT_GT(thumb, 3) << "the thumb at the top of the track";
+}
+
 TEST_F(ControlTest, ComboBoxSelectionFieldHeightAndScrollStyles) {
   // WS_VSCROLL asks for the list's scroll bar: the field keeps the whole width.
   HWND cb = Make("ComboBox", CBS_DROPDOWN | WS_VSCROLL, 74);
