@@ -220,6 +220,9 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
                       bool children);
 bool ReallyVisible(const Window& w);
 std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter);
+// The property of a window drawn above its siblings whatever the z-order (a dropped list).
+inline constexpr const char* kDrawnAboveSiblings = "vx.above";
+bool DrawnAboveSiblings(const Window& w);
 void ForgetWindowInput(DWORD handle);
 void ForgetWindowTimers(Window& w);
 void ForgetWindowMenus(Window& w);

@@ -137,6 +137,10 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
   }
 }
 
+// A window that shows above its siblings whatever their order, as a combo box's dropped list
+// does: it paints after them, so nothing of theirs covers it.
+bool DrawnAboveSiblings(const Window& w) { return GetPropA(w.hwnd(), kDrawnAboveSiblings) != nullptr; }
+
 std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
   std::shared_ptr<Window> best;
   int best_depth = 1 << 30;
@@ -157,6 +161,7 @@ std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
         p = pw ? pw->parent : 0;
       }
     }
+    if (DrawnAboveSiblings(*w)) depth += 1 << 20;
     // Parents paint before their children.
     if (depth < best_depth) best = w, best_depth = depth;
   }
@@ -329,7 +334,9 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     if (flags & RDW_NOFRAME) w->frame_pending = false;
   }
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
-    std::vector<std::shared_ptr<Window>> order = {w};
+    // Windows drawn above their siblings (a dropped list) come after all the others.
+    std::vector<std::shared_ptr<Window>> order = {w}, later;
+    for (; !order.empty(); order.swap(later), later.clear())
     for (size_t i = 0; i < order.size(); ++i) {
       auto cur = order[i];
       if (!FindWindowObject(cur->handle) || !ReallyVisible(*cur)) continue;
@@ -358,9 +365,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
         ReleaseDC(cur->hwnd(), dc);
       }
       if (children) {
-        Guard g(Lock());
-        for (DWORD k : cur->children)
-          if (auto c = FindWindowObject(k)) order.push_back(c);
+        std::vector<std::shared_ptr<Window>> kids;
+        {
+          Guard g(Lock());
+          for (DWORD k : cur->children)
+            if (auto c = FindWindowObject(k)) kids.push_back(c);
+        }
+        for (auto& c : kids) (DrawnAboveSiblings(*c) ? later : order).push_back(c);
       }
     }
   }

@@ -557,6 +557,34 @@ TEST_F(ControlTest, FrameScrollBarsShowArrowsGreyedUntilThereIsSomethingToScroll
   EXPECT_GT(thumb, 3) << "the thumb at the top of the track";
 }
 
+// A dropped list lies over the controls below its field, though they come later in the dialog
+// and so paint after the combo box itself.
+TEST_F(ControlTest, ADroppedListIsDrawnOverTheControlsBelowIt) {
+  HWND cb = Make("ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, 75, "", 150, 120);
+  SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Address Book"));
+  // A control below the field with a child of its own (as a list view's header), which paints
+  // after the combo box's own child, the list.
+  HWND below = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_GRAYRECT, 10, 40, 150, 60, parent_,
+                               reinterpret_cast<HMENU>(intptr_t(76)), nullptr, nullptr);
+  ASSERT_NE(below, nullptr);
+  ASSERT_NE(CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 0, 150, 60, below,
+                            reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr),
+            nullptr);
+  auto at = [&](int x, int y) {  // a pixel of the parent's client area
+    RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(parent_);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(parent_, dc);
+    return c;
+  };
+  EXPECT_EQ(at(60, 80), RGB(0, 0, 0)) << "closed: the control below shows";
+  SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(at(60, 80), GetSysColor(COLOR_WINDOW)) << "dropped: the list covers it";
+  SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(at(60, 80), RGB(0, 0, 0)) << "closed again";
+}
+
 TEST_F(ControlTest, ComboBoxSelectionFieldHeightAndScrollStyles) {
   // WS_VSCROLL asks for the list's scroll bar: the field keeps the whole width.
   HWND cb = Make("ComboBox", CBS_DROPDOWN | WS_VSCROLL, 74);
