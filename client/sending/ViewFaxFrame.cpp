@@ -332,6 +332,12 @@ void ViewFaxFrame::SetTestCase(int number) {
   text.Format(LoadResourceString(kPageOfPagesText), 1, 1);
   m_statusBar.SetPaneText(0, text);
   if (number == 20004) SelectZoomEntry(0);
+  // The page pane shows the page its thumbnail stands for, at the selected zoom, so the case
+  // shows the viewer as a user meets it rather than beside an empty pane.
+  m_picture = ThumbnailViewer::SamplePage();
+  m_lastZoomPercent = 0;
+  const int zoom = m_toolBar.m_zoomCombo.GetCurSel();
+  ApplyZoom(zoom >= 0 ? zoom : kZoomEntry100);
   if (number == 20003 || number == 20004) OnOpenZoom();
 }
 

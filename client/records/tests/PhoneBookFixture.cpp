@@ -80,27 +80,52 @@ void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str()));
 }
 
-int DarkPixelsIn(HWND window, int controlId) { return DarkPixelsOver(window, GetDlgItem(window, controlId)); }
+void StartEditingSmith(CContactDialog& dialog) {
+  dialog.SetTitle("Edit Contact");
+  dialog.SetName("Smith");
+  dialog.SetCompany("ACME");
+  dialog.SetFaxNumber("123");
+}
 
-int DarkPixelsOver(HWND window, HWND control) {
+namespace {
+
+// The pixels of `control` as `window`'s surface holds them, row by row.
+std::vector<COLORREF> PixelsOver(HWND window, HWND control, int* width) {
   vx::user::PumpPendingMessages();
   RECT outer, inner;
   GetWindowRect(window, &outer);
   GetWindowRect(control, &inner);
+  *width = inner.right - inner.left;
+  std::vector<COLORREF> pixels;
   HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
-  if (!surface) return -1;
+  if (!surface) return pixels;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, surface);
-  int dark = 0;
   for (int y = inner.top - outer.top; y < inner.bottom - outer.top; ++y)
-    for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x) {
-      COLORREF c = GetPixel(dc, x, y);
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) ++dark;
-    }
+    for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x) pixels.push_back(GetPixel(dc, x, y));
   SelectObject(dc, old);
   DeleteDC(dc);
+  return pixels;
+}
+
+}  // namespace
+
+std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width) {
+  return PixelsOver(window, GetDlgItem(window, controlId), width);
+}
+
+bool IsDark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; }
+
+int DarkPixelsOver(HWND window, HWND control) {
+  int width = 0;
+  const std::vector<COLORREF> pixels = PixelsOver(window, control, &width);
+  if (pixels.empty()) return -1;
+  int dark = 0;
+  for (COLORREF c : pixels) dark += IsDark(c);
   return dark;
 }
+
+int DarkPixelsIn(HWND window, int controlId) { return DarkPixelsOver(window, GetDlgItem(window, controlId)); }
 
 std::vector<std::string> Describe(const std::vector<Contact>& entries) {
   std::vector<std::string> out;

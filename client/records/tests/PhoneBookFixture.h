@@ -11,6 +11,7 @@
 
 #include "client/core/tests/ClientFixture.h"
 #include "client/records/Contact.h"
+#include "client/records/ContactDialog.h"
 #include "client/records/PhoneBookFolder.h"
 #include "tools/testmain/run_as_nobody.h"
 
@@ -38,6 +39,11 @@ class PhoneBookFixture : public ClientFixture {
 
 // Saves the window's surface as a PNG under <build>/test-artefacts.
 void SaveWindowArtefact(HWND window, const std::string& name);
+// The contact the edit cases start from: "Smith" of "ACME", fax 123, in the edit dialog.
+void StartEditingSmith(CContactDialog& dialog);
+// A control's pixels as its dialog's surface holds them, row after row; `width` per row.
+std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width);
+bool IsDark(COLORREF c);
 // Pixels darker than mid grey inside a control of a top-level window, as painted.
 int DarkPixelsIn(HWND window, int controlId);
 // The same over any control of the top-level window, a child of a child included.

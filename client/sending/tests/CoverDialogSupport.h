@@ -56,6 +56,10 @@ class CoverFolderFixture : public ClientFixture {
     for (int index = 0; index < kStockTemplateCount; ++index)
       std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file, Stock(index),
                                  std::filesystem::copy_options::overwrite_existing);
+    // The stock templates as the client's first start leaves them: adjusted for the language. The
+    // shipped ones stack some labels where the adjustment moves them from, so unadjusted they draw
+    // the To and From labels over each other.
+    LocalizeStockTemplates();
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
       if (r.kind == vx::user::ModalRequest::Kind::MessageBox) {
         boxes_.push_back(r.text);

@@ -247,6 +247,19 @@ TEST_P(ViewerTestCase, ShowsTheSampleThumbnailAndItsZoomList) {
   for (int y = icon.top; y < icon.bottom; ++y)
     for (int x = icon.left; x < icon.right; ++x) ink += GetRValue(Pixel(list.m_hWnd, x, y)) < 128;
   EXPECT_GT(ink, 20);
+  // The page pane shows that page too, at the selected zoom (100 %, or the first entry for
+  // 20004): a pane of the background grey alone is a viewer showing nothing.
+  CRect pane;
+  frame_->PagePane()->GetClientRect(&pane);
+  int page_ink = 0, page_white = 0;
+  for (int y = 0; y < pane.Height(); y += 2)
+    for (int x = 0; x < pane.Width(); x += 2) {
+      const COLORREF c = Pixel(frame_->PagePane()->m_hWnd, x, y);
+      page_ink += GetRValue(c) < 128 && GetBValue(c) > GetRValue(c);  // the sample's dark blue
+      page_white += c == RGB(255, 255, 255);
+    }
+  EXPECT_GT(page_ink, 50);
+  EXPECT_GT(page_white, 50);
   SavePng(std::to_string(number) + ".png");
 }
 
