@@ -1,0 +1,124 @@
+// A call from a blocked sender, end to end: spandsp (through modemsim) calls the real server's
+// waiting receive with a station ID that the client's block list holds (blanks around it); the
+// main window, linked to sarvane through the real client library, cancels the call, and the
+// server's log keeps no received record of it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "client/core/DataFolders.h"
+#include "client/core/EventHandler.h"
+#include "client/core/ServerLink.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
+#include "client/core/tests/RecordingFaxWindows.h"
+#include "client/core/tests/ScriptedStart.h"
+#include "client/records/BlockList.h"
+#include "server/tests/e2e/ServerOnModems.h"
+
+// This program links the server's code for its harness, and the client library it loads carries
+// its own copy of the shared record code: two copies by design, not one global defined twice.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
+namespace vx::client::testing {
+namespace {
+
+constexpr int kPort = 1;
+
+class BlockedSenderOnSarvane : public server::testing::ServerOnModems {
+ protected:
+  void SetUp() override {
+    ServerOnModems::SetUp();
+    halvyn_ = LoadLibraryA("Halvyn");
+    ASSERT_NE(halvyn_, nullptr);
+    AfxSetResourceHandle(halvyn_);
+    app_ = std::make_unique<CWinApp>("Brindle");
+    app_->SetRegistryKey("VendrixFax");
+    vx::user::SetModalTestHook([](const vx::user::ModalRequest& r) -> std::optional<int> {
+      ADD_FAILURE() << "unexpected modal window: " << r.text;
+      return IDCANCEL;
+    });
+  }
+  void TearDown() override {
+    if (dlg_ && dlg_->m_hWnd) dlg_->DestroyWindow();
+    dlg_.reset();
+    UnloadFaxServerLibrary();
+    SetEventHandler(nullptr);
+    if (handler_.m_hWnd) handler_.DestroyWindow();
+    vx::user::SetModalTestHook(nullptr);
+    app_.reset();
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(halvyn_);
+    ServerOnModems::TearDown();
+  }
+  // Serves this thread's messages (the server's events arrive here) until `done` or `seconds`.
+  bool PumpUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (Clock::now() > deadline) return false;
+      vx::user::PumpPendingMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  HMODULE halvyn_ = nullptr;
+  std::unique_ptr<CWinApp> app_;
+  EventHandler handler_;
+  RecordingFaxWindows windows_;
+  std::unique_ptr<CVendrixFaxDlg> dlg_;
+};
+
+TEST_F(BlockedSenderOnSarvane, TheCallIsCancelledAndLeavesNoReceivedRecord) {
+  ASSERT_TRUE(PrepareDataFolders());
+  std::filesystem::create_directories(HostPath(GetDataRootFolder()));
+  CreateDataFolders();
+  // The block list as the manager writes it: CR LF lines of ID and description.
+  std::ofstream(HostPath(GetDataRootFolder()) + "blkidlst.csv", std::ios::binary) << "5550100,nuisance\r\n";
+  CString blocked = "5550100";
+  ASSERT_TRUE(csvBlockList().IsBlocked(blocked));
+  app_->WriteProfileInt("Receiving", "Block", 1);
+
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Receive", "1");
+  Profile("Port1", "Class1", "1");
+  Profile("FaxGeneral", "AutoReceive", "ON");
+  Profile("FaxGeneral", "RingCount", "1");
+  // The line rings unanswered until the main window, once linked, sets the answer mode it keeps
+  // (automatic): so the client sees the whole call.
+  Profile("FaxGeneral", "AnswerMode", "MANUAL");
+  const std::string source = PageFile("source.tif", 150, 3);
+  const std::string result = vx::test::Root() + "/caller.json";
+  engine::testing::ModemSim caller(MODEMSIM_PATH, kPort,
+                                  {"--send", source, "--result", result, "--ident", "  5550100  ", "--timeout", "240"});
+  ASSERT_TRUE(caller.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+  ASSERT_TRUE(WatchEvents());
+
+  ASSERT_TRUE(handler_.Create());
+  SetEventHandler(&handler_);
+  ASSERT_TRUE(LoadFaxServerLibrary("Corvane", handler_.GetSafeHwnd()));
+  ASSERT_TRUE(CallFaxSubscribe(kLogAllStates));  // as the start-up subscribes
+  dlg_ = std::make_unique<CVendrixFaxDlg>();
+  ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+
+  // The call is answered, the sender named, refused; the session ends.
+  EXPECT_TRUE(PumpUntil([&] { return dlg_->GetEventImpl().IsBlockedCall(); }, 120))
+      << "events:\n" << engine::testing::ReadTextFile(events_);
+  EXPECT_TRUE(PumpUntil([&] { return !dlg_->GetEventImpl().IsBlockedCall(); }, 120)) << Transcript();
+  PumpUntil([&] { return caller.Wait(0) != -1; }, 60);
+  const std::string called = engine::testing::ReadTextFile(result);
+  EXPECT_EQ(called.find("\"status\":0,"), std::string::npos) << "the caller's fax went through: " << called;
+  // Nothing of the call is left in the server's log.
+  bool ok = false;
+  const auto rows = LogRows(&ok);
+  ASSERT_TRUE(ok);
+  for (const auto& row : rows) EXPECT_NE(row.count("Log") ? row.at("Log") : "", "16") << "a received record of the refused call";
+}
+
+}  // namespace
+}  // namespace vx::client::testing
