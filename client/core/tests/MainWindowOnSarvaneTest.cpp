@@ -1,7 +1,6 @@
-// A call from a blocked sender, end to end: spandsp (through modemsim) calls the real server's
-// waiting receive with a station ID that the client's block list holds (blanks around it); the
-// main window, linked to sarvane through the real client library, cancels the call, and the
-// server's log keeps no received record of it.
+// The main window linked to the real server through the real client library: its lists over the
+// server's log, the developer's list cases, and a call from a blocked sender refused end to end
+// (spandsp, through modemsim, calls the server's waiting receive).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,7 +28,7 @@ namespace {
 
 constexpr int kPort = 1;
 
-class BlockedSenderOnSarvane : public server::testing::ServerOnModems {
+class MainWindowOnSarvane : public server::testing::ServerOnModems {
  protected:
   void SetUp() override {
     ServerOnModems::SetUp();
@@ -66,6 +65,22 @@ class BlockedSenderOnSarvane : public server::testing::ServerOnModems {
     return true;
   }
 
+  // Links this process to the running server as faxdesk does, and opens the main window.
+  void LinkAndOpen(int testCase = 0) {
+    ASSERT_TRUE(handler_.Create());
+    SetEventHandler(&handler_);
+    ASSERT_TRUE(LoadFaxServerLibrary("Corvane", handler_.GetSafeHwnd()));
+    ASSERT_TRUE(CallFaxSubscribe(kLogAllStates));  // as the start-up subscribes
+    dlg_ = std::make_unique<CVendrixFaxDlg>();
+    if (testCase) {
+      dlg_->SetTestMode(true);
+      dlg_->SetTestCase(testCase);
+    }
+    ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+    dlg_->ShowWindow(SW_SHOW);
+  }
+  bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, id)); }
+
   HMODULE halvyn_ = nullptr;
   std::unique_ptr<CWinApp> app_;
   EventHandler handler_;
@@ -73,7 +88,7 @@ class BlockedSenderOnSarvane : public server::testing::ServerOnModems {
   std::unique_ptr<CVendrixFaxDlg> dlg_;
 };
 
-TEST_F(BlockedSenderOnSarvane, TheCallIsCancelledAndLeavesNoReceivedRecord) {
+TEST_F(MainWindowOnSarvane, ABlockedSendersCallIsCancelledAndLeavesNoReceivedRecord) {
   ASSERT_TRUE(PrepareDataFolders());
   std::filesystem::create_directories(HostPath(GetDataRootFolder()));
   CreateDataFolders();
@@ -99,12 +114,7 @@ TEST_F(BlockedSenderOnSarvane, TheCallIsCancelledAndLeavesNoReceivedRecord) {
   ASSERT_TRUE(StartServer()) << Transcript();
   ASSERT_TRUE(WatchEvents());
 
-  ASSERT_TRUE(handler_.Create());
-  SetEventHandler(&handler_);
-  ASSERT_TRUE(LoadFaxServerLibrary("Corvane", handler_.GetSafeHwnd()));
-  ASSERT_TRUE(CallFaxSubscribe(kLogAllStates));  // as the start-up subscribes
-  dlg_ = std::make_unique<CVendrixFaxDlg>();
-  ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+  LinkAndOpen();
 
   // The call is answered, the sender named, refused; the session ends.
   EXPECT_TRUE(PumpUntil([&] { return dlg_->GetEventImpl().IsBlockedCall(); }, 120))
@@ -118,6 +128,55 @@ TEST_F(BlockedSenderOnSarvane, TheCallIsCancelledAndLeavesNoReceivedRecord) {
   const auto rows = LogRows(&ok);
   ASSERT_TRUE(ok);
   for (const auto& row : rows) EXPECT_NE(row.count("Log") ? row.at("Log") : "", "16") << "a received record of the refused call";
+}
+
+// A job the server queues reaches the sent list through the log events and the client library's
+// log walk; selected, it enables what a pending job allows.
+TEST_F(MainWindowOnSarvane, AQueuedJobIsListedAndEnablesTheSentButtons) {
+  ASSERT_TRUE(StartServer()) << Transcript();
+  LinkAndOpen();
+  CFaxListCtrl& sent = *dlg_->GetSentFaxList();
+  EXPECT_EQ(sent.GetItemCount(), 0);
+  const long id = Schedule(PageFile("page.tif", 100, 1));
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sent.FindRowByJobId(int32_t(id)) >= 0; }, 30)) << Transcript();
+  sent.SelectItemClamped(sent.FindRowByJobId(int32_t(id)));
+  NMHDR click{sent.m_hWnd, UINT_PTR(sent.GetDlgCtrlID()), UINT(NM_CLICK)};
+  ::SendMessageA(dlg_->m_hWnd, WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
+  EXPECT_TRUE(Enabled(kSentViewButton));
+  EXPECT_TRUE(Enabled(kSentPrintButton));
+  EXPECT_TRUE(Enabled(kSentModifyButton));
+  EXPECT_TRUE(Enabled(kSentDeleteButton));
+  EXPECT_FALSE(Enabled(kSentRetryButton)) << "a pending job is not retried";
+}
+
+// The developer's list cases: after two seconds the received list (5100, 5102) or the sent list
+// (5101, 5103) opens its context menu (the received one offers the fax action, the sent one the
+// retry).
+TEST_F(MainWindowOnSarvane, TheListCasesOpenTheirListsColumnMenu) {
+  ASSERT_TRUE(StartServer()) << Transcript();
+  for (int testCase : {5100, 5101, 5102, 5103}) {
+    SCOPED_TRACE(testCase);
+    HMENU shown = nullptr;
+    bool action = false, retry = false;
+    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+      if (r.kind != vx::user::ModalRequest::Kind::Menu) return IDCANCEL;
+      shown = r.menu;
+      action = ::GetMenuState(r.menu, 45171, MF_BYCOMMAND) != UINT(-1);
+      retry = ::GetMenuState(r.menu, 45178, MF_BYCOMMAND) != UINT(-1);
+      return 0;
+    });
+    LinkAndOpen(testCase);
+    EXPECT_TRUE(PumpUntil([&] { return shown != nullptr; }, 10));
+    const bool received = testCase == 5100 || testCase == 5102;
+    EXPECT_EQ(action, received);
+    EXPECT_EQ(retry, !received);
+    dlg_->DestroyWindow();
+    dlg_.reset();
+    UnloadFaxServerLibrary();
+    SetEventHandler(nullptr);
+    handler_.DestroyWindow();
+  }
 }
 
 }  // namespace
