@@ -14,10 +14,10 @@
 #include "client/core/EventHandler.h"
 #include "client/core/ServerLink.h"
 #include "client/core/mainwindow/VendrixFaxDlg.h"
+#include "client/core/tests/ClientBesideServer.h"
 #include "client/core/tests/RecordingFaxWindows.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/records/BlockList.h"
-#include "server/tests/e2e/ServerOnModems.h"
 
 // This program links the server's code for its harness, and the client library it loads carries
 // its own copy of the shared record code: two copies by design, not one global defined twice.
@@ -28,15 +28,10 @@ namespace {
 
 constexpr int kPort = 1;
 
-class MainWindowOnSarvane : public server::testing::ServerOnModems {
+class MainWindowOnSarvane : public ClientBesideServer {
  protected:
   void SetUp() override {
-    ServerOnModems::SetUp();
-    halvyn_ = LoadLibraryA("Halvyn");
-    ASSERT_NE(halvyn_, nullptr);
-    AfxSetResourceHandle(halvyn_);
-    app_ = std::make_unique<CWinApp>("Brindle");
-    app_->SetRegistryKey("VendrixFax");
+    ClientBesideServer::SetUp();
     vx::user::SetModalTestHook([](const vx::user::ModalRequest& r) -> std::optional<int> {
       ADD_FAILURE() << "unexpected modal window: " << r.text;
       return IDCANCEL;
@@ -48,11 +43,7 @@ class MainWindowOnSarvane : public server::testing::ServerOnModems {
     UnloadFaxServerLibrary();
     SetEventHandler(nullptr);
     if (handler_.m_hWnd) handler_.DestroyWindow();
-    vx::user::SetModalTestHook(nullptr);
-    app_.reset();
-    AfxSetResourceHandle(nullptr);
-    FreeLibrary(halvyn_);
-    ServerOnModems::TearDown();
+    ClientBesideServer::TearDown();
   }
   // Serves this thread's messages (the server's events arrive here) until `done` or `seconds`.
   bool PumpUntil(const std::function<bool()>& done, int seconds) {
@@ -81,8 +72,6 @@ class MainWindowOnSarvane : public server::testing::ServerOnModems {
   }
   bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, id)); }
 
-  HMODULE halvyn_ = nullptr;
-  std::unique_ptr<CWinApp> app_;
   EventHandler handler_;
   RecordingFaxWindows windows_;
   std::unique_ptr<CVendrixFaxDlg> dlg_;
@@ -153,7 +142,7 @@ TEST_F(MainWindowOnSarvane, AQueuedJobIsListedAndEnablesTheSentButtons) {
 // The developer's list cases: after two seconds the received list (5100, 5102) or the sent list
 // (5101, 5103) opens its context menu (the received one offers the fax action, the sent one the
 // retry).
-TEST_F(MainWindowOnSarvane, TheListCasesOpenTheirListsColumnMenu) {
+TEST_F(MainWindowOnSarvane, TheListCasesOpenTheirListsContextMenu) {
   ASSERT_TRUE(StartServer()) << Transcript();
   for (int testCase : {5100, 5101, 5102, 5103}) {
     SCOPED_TRACE(testCase);
