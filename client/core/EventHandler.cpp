@@ -152,30 +152,24 @@ void EventHandler::OnJobProgress(LPVOID record) {
   CurrentJobId = RecordGet(record, fsr::kID);
   const bool received = RecordGet(record, fsr::kLog) == kLogReceived;
   const int fs = RecordGet(record, fsr::kFs);
-  // The line's state is kept whether or not a listener is subscribed: the modem choice asks for
-  // it without listening to progress itself.
-  if (received) {
-    if (fs == 0 || fs == 1 || fs == 18 || (fs >= 21 && fs <= 25)) ReceiveBusy = 1;
-    if (fs == 16) ReceiveBusy = 0;
-  } else {
-    SendBusy = 1;
-  }
   ForEach(SendReceiveListeners, [&](SendReceiveEventsIF& l) {
     if (received) {
       switch (fs) {
-        case 16: l.OnSessionStatus16(record); break;
-        case 18: l.OnSessionStatus18(record); break;
-        case 19: l.OnReceiveStatus19(record); break;
-        case 20: l.OnReceiveStatus20(record); break;
-        case 21: l.OnReceiveStatus21(record); break;
-        case 22: l.OnReceiveStatus22(record); break;
-        case 23: l.OnReceiveStatus23(record); break;
-        case 24: l.OnReceiveStatus24(record); break;
-        case 25: l.OnReceiveStatus25(record); break;
+        case 0: case 1: ReceiveBusy = 1; break;
+        case 16: ReceiveBusy = 0; l.OnSessionStatus16(record); break;
+        case 18: ReceiveBusy = 1; l.OnSessionStatus18(record); break;
+        case 19: l.OnReceiveStatus19(record); ReceiveBusy = 0; break;
+        case 20: l.OnReceiveStatus20(record); ReceiveBusy = 0; break;
+        case 21: ReceiveBusy = 1; l.OnReceiveStatus21(record); break;
+        case 22: ReceiveBusy = 1; l.OnReceiveStatus22(record); break;
+        case 23: ReceiveBusy = 1; l.OnReceiveStatus23(record); break;
+        case 24: ReceiveBusy = 1; l.OnReceiveStatus24(record); break;
+        case 25: ReceiveBusy = 1; l.OnReceiveStatus25(record); break;
         default: break;
       }
       return;
     }
+    SendBusy = 1;
     switch (fs) {
       case 2: l.OnSendStatus2(record); break;
       case 4: l.OnSendStatus4(record); break;
@@ -186,14 +180,11 @@ void EventHandler::OnJobProgress(LPVOID record) {
       case 13: l.OnSendStatus13(record); break;
       case 14: l.OnSendStatus14(record); break;
       case 15: l.OnSendStatus15(record); break;
-      case 16: l.OnSessionStatus16(record); break;
+      case 16: l.OnSessionStatus16(record); SendBusy = 0; break;
       case 18: l.OnSessionStatus18(record); break;
       default: break;
     }
   });
-  // A receive that ended waiting or without a call, and a send session's end, free the line.
-  if (received && (fs == 19 || fs == 20)) ReceiveBusy = 0;
-  if (!received && fs == 16) SendBusy = 0;
   if (ReceiveBusy) {
     LPVOID copy = CallFaxCopy(record);
     FreeLastReceiveRecord();

@@ -32,9 +32,9 @@ bool SendOrReceiveInProgress() {
 }
 
 // A port is in use while it sends, or while a send or a call is under way as the server's
-// progress told us. The server's "busy receiving" flag alone is no sign of use: it stands for a
-// receive session on the port, which is how every port waits for calls while auto-receive is on,
-// and the change made for the choice switches auto-receive off around it.
+// progress told the event window. The server's "busy receiving" flag alone is no sign of use: it
+// stands for a receive session on the port, which is how every port waits for calls while
+// auto-receive is on, and the change made for the choice switches auto-receive off around it.
 bool PortInUse(const DeviceRecord& record) {
   return (record.Flags() & vx::shared::kDeviceBusySending) || SendOrReceiveInProgress();
 }

@@ -10,6 +10,7 @@
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
+#include "client/core/mainwindow/ProgressDialog.h"
 #include "client/core/tests/ClientFixture.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/core/tests/FakeServerLibrary.h"
@@ -153,6 +154,10 @@ TEST_F(ModemChoice, ABusyPortLeavesEveryDeviceAsItWas) {
                {"receiving a call", uint16_t(kEnabled | shared::kDeviceBusyReceiving), true, true, 0},
                {"waiting for calls", uint16_t(kEnabled | shared::kDeviceBusyReceiving), false, false, 3},
                {"idle", kEnabled, false, false, 3}};
+  // While the client runs, its windows listen to the line's progress; the event window keeps
+  // track of a call only then.
+  ProgressDialog progress(nullptr);
+  progress.Subscribe();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int before = fake_.Count("_FaxConfigureDevice@8");

@@ -9,7 +9,7 @@
 #include "client/core/settings/ModemDialingPropPage.h"
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
-#include "server/tests/e2e/ServerOnModems.h"
+#include "client/core/tests/ClientBesideServer.h"
 
 namespace vx::client::testing {
 namespace {
@@ -19,23 +19,8 @@ constexpr int kPort = 1;
 // long-distance prefix "0" and the area.
 constexpr char kCanonical[] = "+44 (20) 7946 0000";
 
-class LocationOnServer : public server::testing::ServerOnModems {
+class LocationOnServer : public ClientBesideServer {
  protected:
-  void SetUp() override {
-    ServerOnModems::SetUp();
-    halvyn_ = LoadLibraryA("Halvyn");
-    ASSERT_NE(halvyn_, nullptr);
-    AfxSetResourceHandle(halvyn_);
-    app_ = std::make_unique<CWinApp>("Brindle");
-    app_->SetRegistryKey("VendrixFax");
-  }
-  void TearDown() override {
-    vx::user::SetModalTestHook(nullptr);
-    app_.reset();
-    AfxSetResourceHandle(nullptr);
-    FreeLibrary(halvyn_);
-    ServerOnModems::TearDown();
-  }
   // Picks `location` on the modem page of a sheet and closes the sheet with OK.
   INT_PTR PickOnTheModemPage(const std::string& location) {
     ModemDialingPropPage page;
@@ -68,8 +53,6 @@ class LocationOnServer : public server::testing::ServerOnModems {
     return transcript.substr(at + 5, transcript.find_first_of("\r\n", at) - at - 5);
   }
 
-  HMODULE halvyn_ = nullptr;
-  std::unique_ptr<CWinApp> app_;
   int jobs_ = 0;
 };
 
