@@ -16,15 +16,14 @@
 // A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
 // ends the document short and deletes the page files and the target it wrote, instead of dying
 // with half a document in the user's folder.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -92,17 +91,18 @@ int main(int argc, char** argv) {
     return kBackendFailed;
   }
   const DWORD job = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-  std::vector<BYTE> data;
-  if (argc == 7) {
-    std::ifstream in(argv[6], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
-      return kBackendFailed;
-    }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    data.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
+  // The job comes from the named file, or from the filter through standard input as it makes it.
+  int input = STDIN_FILENO;
+  if (argc == 7 && (input = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
+    std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
+    return kBackendFailed;
   }
+  const vx::spooler::MonitorHost::ReadJobData read_job = [input](BYTE* buffer, size_t size) -> long {
+    for (;;) {
+      const ssize_t got = read(input, buffer, size);
+      if (got >= 0 || errno != EINTR || g_terminated) return static_cast<long>(got);
+    }
+  };
   const char* printer = std::getenv("PRINTER");
   if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   }
   host.SetPrintingUser(argv[2]);
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
-                                 job, data, 4096, [] { return g_terminated != 0; });
+                                 job, read_job, 4096, [] { return g_terminated != 0; });
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
