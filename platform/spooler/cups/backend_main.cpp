@@ -29,6 +29,7 @@
 
 #include "platform/kernel/text.h"
 #include "platform/spooler/job_control.h"
+#include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/user_session.h"
 
@@ -97,11 +98,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
     return kBackendFailed;
   }
-  const vx::spooler::MonitorHost::ReadJobData read_job = [input](BYTE* buffer, size_t size) -> long {
-    for (;;) {
-      const ssize_t got = read(input, buffer, size);
-      if (got >= 0 || errno != EINTR || g_terminated) return static_cast<long>(got);
-    }
+  // Read on a thread of its own from the start: the filter goes on rendering while the monitor
+  // waits for the client.
+  vx::spooler::ReadAhead job_data(input);
+  const auto terminated = [] { return g_terminated != 0; };
+  const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
+    return job_data.Take(buffer, size, terminated);
   };
   const char* printer = std::getenv("PRINTER");
   if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   }
   host.SetPrintingUser(argv[2]);
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
-                                 job, read_job, 4096, [] { return g_terminated != 0; });
+                                 job, read_job, 4096, terminated);
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
