@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kWindow = 32768;
 // Below this a piece is not worth a thread of its own.
-constexpr size_t kSmallestPiece = 256 * 1024;
+constexpr size_t kSmallestPiece = 64 * 1024;
 constexpr size_t kMostPieces = 4;
 
 // Raw deflate of [begin, end) with the bytes before `begin` (up to a window) as its dictionary;

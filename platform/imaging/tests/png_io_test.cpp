@@ -105,7 +105,7 @@ TEST(UnfilteredPng, PiecesMakeTheSamePixelsAtAboutLibpngsSize) {
     const RgbPage* colour;
     int level;
   } cases[] = {
-      {"a 1-bit page, in two pieces", &mono, nullptr, 9},
+      {"a 1-bit page, in four pieces", &mono, nullptr, 9},
       {"a colour page, in four pieces", nullptr, &big, 9},
       {"a colour page at level 1", nullptr, &big, 1},
       {"a small colour page, in one piece", nullptr, &small, 9},
