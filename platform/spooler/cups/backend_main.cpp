@@ -98,13 +98,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
     return kBackendFailed;
   }
-  // Read on a thread of its own from the start: the filter goes on rendering while the monitor
-  // waits for the client.
-  vx::spooler::ReadAhead job_data(input);
-  const auto terminated = [] { return g_terminated != 0; };
-  const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
-    return job_data.Take(buffer, size, terminated);
-  };
   const char* printer = std::getenv("PRINTER");
   if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
 
@@ -126,6 +119,13 @@ int main(int argc, char** argv) {
     }
   }
   host.SetPrintingUser(argv[2]);
+  // Read on a thread of its own (started once the process is the user's alone): the filter goes on
+  // rendering while the monitor waits for the client.
+  vx::spooler::ReadAhead job_data(input);
+  const auto terminated = [] { return g_terminated != 0; };
+  const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
+    return job_data.Take(buffer, size, terminated);
+  };
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
                                  job, read_job, 4096, terminated);
   bool deleted = false;
