@@ -80,6 +80,12 @@ class MonitorHost {
   JobOutcome PrintJob(const std::u16string& port, const std::u16string& printer, DWORD job_id,
                       const std::vector<BYTE>& data, DWORD piece = 4096,
                       const std::function<bool()>& stop = nullptr);
+  // The same with the data read as it comes (up to `piece` bytes a call; 0 at its end, negative
+  // when it failed, which ends the document short), so the monitor works on the first pages
+  // while the later ones are still being made.
+  using ReadJobData = std::function<long(BYTE* buffer, size_t size)>;
+  JobOutcome PrintJob(const std::u16string& port, const std::u16string& printer, DWORD job_id,
+                      const ReadJobData& read, DWORD piece = 4096, const std::function<bool()>& stop = nullptr);
 
  private:
   bool Fail(std::string why);

@@ -49,6 +49,42 @@ TEST_F(PrintRoad, SourcesThatCannotBeReadAndPrintsThatFailAtOnceAreReported) {
   EXPECT_TRUE(FilesIn(HostFilePath(GetPrinterFolder())).empty());
 }
 
+// A dialog that already holds another document's failure, as a run over several documents would.
+class GenerateAfterAFailure : public GenerateFaxFiles {
+ public:
+  GenerateAfterAFailure(const char* path, LONG code) { results[path] = code; }
+};
+
+// The message names one list only, the later in the order print, image, missing, whichever failure
+// came first.
+TEST_F(PrintRoad, OfTwoKindsOfFailureOnlyTheLaterListsMessageIsShown) {
+  const std::string blob = tmp_ + "blob.xyz", broken = tmp_ + "broken.png";
+  std::ofstream(blob, std::ios::binary) << std::string("\x01\x02\x03\x00\xfe", 5);
+  std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n not an image after all";
+  struct Row {
+    const char* what;
+    LONG earlier;
+    std::string source;
+    UINT shown, hidden;
+  } rows[] = {
+      {"an image failed, then the print command fails on the queue", kGenerateImageFailed, blob, 32957, 32955},
+      {"a print failed, then an image cannot be read", kGeneratePrintFailed, broken, 32957, 32955},
+      {"an image failed, then the source is missing", kGenerateImageFailed, tmp_ + "gone.pdf", 32961, 32957},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    shown_.clear();
+    GenerateAfterAFailure dialog("/elsewhere/earlier.doc", row.earlier);
+    dialog.SetDocument(AttachDoc(row.source.c_str(), kDocUserFile));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetResults().size(), 2u) << "the document's own failure is recorded too";
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_TRUE(WasShown(shown_, row.shown)) << shown_.front().text;
+    EXPECT_FALSE(WasShown(shown_, row.hidden)) << shown_.front().text;
+    EXPECT_EQ(DefaultPrinter(), "Office");
+  }
+}
+
 // A queue that holds its jobs never asks for a file name: after a minute of the clock the
 // document fails.
 TEST_F(PrintRoad, NoFileNameWithinAMinuteFailsTheDocument) {
@@ -146,6 +182,56 @@ TEST_F(PrintRoad, AfterAClientDiedHoldingTheFaxPrinterTheUsersDefaultComesBack) 
     EXPECT_TRUE(RestoreRememberedDefaultPrinter());
     EXPECT_EQ(DefaultPrinter(), "Office");
   }
+}
+
+// A visible top-level window of process `pid`, or none.
+HWND VisibleWindowOf(pid_t pid) {
+  struct Search {
+    pid_t pid;
+    HWND found = nullptr;
+  } search{pid};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(hwnd, &owner) && pid_t(owner) == s->pid && IsWindowVisible(hwnd)) {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The real program, started by the user after the crash: by the time it shows any window the
+// user's default is back.
+TEST_F(PrintRoad, AfterAClientDiedHoldingTheFaxPrinterFaxdeskPutsTheDefaultBackBeforeItsWindowShows) {
+  // A user who has run the program before, on a screen it accepts without asking.
+  AfxGetApp()->WriteProfileInt("Settings", "FirstTime", 0);
+  AfxGetApp()->WriteProfileInt("Settings", "DisplayWarning", 1);
+  KillAClientHoldingTheFaxPrinter();
+  const pid_t faxdesk = fork();
+  if (faxdesk == 0) {
+    execl(FAXDESK, FAXDESK, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(faxdesk, 0);
+  HWND shown = nullptr;
+  std::string defaultWhenShown;
+  const auto until = Clock::now() + std::chrono::seconds(90);
+  while (!shown && Clock::now() < until && waitpid(faxdesk, nullptr, WNOHANG) == 0) {
+    // The default is read just after the window is seen: a repair still to come would be late.
+    if ((shown = VisibleWindowOf(faxdesk))) defaultWhenShown = DefaultPrinter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  char title[256] = {};
+  if (shown) GetWindowTextA(shown, title, sizeof title);
+  kill(faxdesk, SIGKILL);
+  waitpid(faxdesk, nullptr, 0);
+  ASSERT_TRUE(shown) << "faxdesk showed no window";
+  EXPECT_EQ(defaultWhenShown, "Office") << "when \"" << title << "\" showed";
+  EXPECT_EQ(DefaultPrinter(), "Office");
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ PngHeader ReadPngHeader(const std::string& path) {
 
 class PrintedDocuments : public PrintRoad {
  protected:
-  // What every printed document ends as: a printed kind, a 1-bit work file of its pages (the
-  // port's TIFF), the pages of the colour-page pass on the fax page, and the user's default back.
+  // What every printed document ends as: a printed kind, its pages fitted onto 24-bit page files
+  // (the colour-page pass), a work file at fax geometry rendered from them, and the user's default
+  // back.
   void ExpectPrinted(const std::string& what, int pages, bool colour) {
     EXPECT_EQ(doc_.kind, kDocPrinted) << what;
     EXPECT_EQ(doc_.isColour, colour ? 1 : 0) << what;
@@ -45,12 +46,7 @@ class PrintedDocuments : public PrintRoad {
       EXPECT_EQ(h.width, 1728u) << what << " " << page.GetString();
       EXPECT_EQ(h.colour_type, 2) << what << ": 24-bit RGB";
     }
-    if (!colour) {
-      std::string info;
-      const FaxFile f = Inspect(HostFilePath(doc_.workPath), info);
-      EXPECT_EQ(f.pages, pages) << what << "\n" << info;
-      EXPECT_EQ(f.bits, 1) << what << "\n" << info;
-    }
+    ExpectFaxFile(what, pages);
     EXPECT_EQ(DefaultPrinter(), "Office") << what;
     EXPECT_TRUE(shown_.empty()) << what << ": " << shown_.front().text;
   }
@@ -93,25 +89,37 @@ TEST_F(PrintedDocuments, PdfPostScriptAndColourPdfBecomeTheirFaxFiles) {
   }
 }
 
-// The port's pages of the two-page PDF against poppler's rendering of it at the port's
-// resolution, block by block.
-TEST_F(PrintedDocuments, ThePagesOfAPrintedPdfArePopplersPages) {
+// The fax file's pages of the two-page PDF against poppler's rendering of it at fax density,
+// block by block. A letter page is wider than a fax line holds, so it lies scaled into the
+// 1608-pixel box at (60, 25) of a 1728 x 2049 page; poppler renders straight into that box, and
+// everything outside it stays paper white.
+TEST_F(PrintedDocuments, ThePagesOfAPrintedPdfArePopplersPagesAtFaxDensity) {
   std::ofstream(tmp_ + "job.ps") << kTwoPages;
   ASSERT_EQ(Shell("ps2pdf " + tmp_ + "job.ps " + tmp_ + "job.pdf"), 0);
   ASSERT_EQ(Convert(tmp_ + "job.pdf"), IDOK) << Slurp(cups_.ErrorLog());
-  ASSERT_EQ(Shell("pdftoppm -r 200 -mono " + tmp_ + "job.pdf " + tmp_ + "oracle"), 0);
+  ASSERT_EQ(Shell("pdftoppm -rx 204 -ry 196 -scale-to-x 1608 -scale-to-y 1999 -mono " + tmp_ + "job.pdf " + tmp_ +
+                  "oracle"),
+            0);
   const auto ours = imaging::testing::LibtiffReadPages(HostFilePath(doc_.workPath));
   ASSERT_EQ(ours.size(), 2u);
+  constexpr int kLeft = 60, kTop = 25;
   for (int p = 0; p < 2; ++p) {
     SCOPED_TRACE("page " + std::to_string(p + 1));
     const auto oracle = spooler::testing::ReadPbm(tmp_ + "oracle-" + std::to_string(p + 1) + ".pbm");
     const imaging::testing::Page& page = ours[size_t(p)];
-    ASSERT_EQ(page.width, oracle.width);
-    ASSERT_EQ(page.height, oracle.height);
-    auto [differ, inked] = spooler::testing::CompareBlocks(
-        [&](int x, int y) { return (page.row(y)[x / 8] >> (7 - x % 8)) & 1; }, oracle);
+    ASSERT_EQ(page.width, 1728);
+    ASSERT_EQ(page.height, oracle.height + 50);
+    ASSERT_EQ(oracle.width, 1608);
+    const auto ink = [&](int x, int y) { return (page.row(y)[x / 8] >> (7 - x % 8)) & 1; };
+    auto [differ, inked] = spooler::testing::CompareBlocks([&](int x, int y) { return bool(ink(x + kLeft, y + kTop)); },
+                                                           oracle);
     EXPECT_GT(inked, 100);
     EXPECT_LE(differ, inked * 3 / 100) << differ << " of " << inked << " inked blocks differ";
+    long outside = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if ((x < kLeft || x >= kLeft + oracle.width || y < kTop || y >= kTop + oracle.height) && ink(x, y)) ++outside;
+    EXPECT_EQ(outside, 0) << "ink outside the fitted box";
   }
 }
 

@@ -16,20 +16,20 @@
 // A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
 // ends the document short and deletes the page files and the target it wrote, instead of dying
 // with half a document in the user's folder.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "platform/kernel/text.h"
 #include "platform/spooler/job_control.h"
+#include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/user_session.h"
 
@@ -92,16 +92,11 @@ int main(int argc, char** argv) {
     return kBackendFailed;
   }
   const DWORD job = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-  std::vector<BYTE> data;
-  if (argc == 7) {
-    std::ifstream in(argv[6], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
-      return kBackendFailed;
-    }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    data.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
+  // The job comes from the named file, or from the filter through standard input as it makes it.
+  int input = STDIN_FILENO;
+  if (argc == 7 && (input = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
+    std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
+    return kBackendFailed;
   }
   const char* printer = std::getenv("PRINTER");
   if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
@@ -124,8 +119,15 @@ int main(int argc, char** argv) {
     }
   }
   host.SetPrintingUser(argv[2]);
+  // Read on a thread of its own (started once the process is the user's alone): the filter goes on
+  // rendering while the monitor waits for the client.
+  vx::spooler::ReadAhead job_data(input);
+  const auto terminated = [] { return g_terminated != 0; };
+  const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
+    return job_data.Take(buffer, size, terminated);
+  };
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
-                                 job, data, 4096, [] { return g_terminated != 0; });
+                                 job, read_job, 4096, terminated);
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
