@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace vx::kernel {
 namespace {
@@ -13,12 +14,13 @@ std::string Lower(std::string s) {
 
 struct Applet {
   const char* file;  // the applet's file as the command line names it
+  const char* configured;  // the variable naming a program of the user's choice, run before the rest
   std::vector<std::vector<std::string>> programs;  // in order of preference
 };
 
 // The sound settings: the desktops' own panels first, then the stand-alone volume controls.
 const Applet kApplets[] = {
-    {"mmsys.cpl",
+    {"mmsys.cpl", "VX_SOUND_SETTINGS",
      {{"gnome-control-center", "sound"},
       {"pavucontrol"},
       {"mate-volume-control"},
@@ -39,6 +41,8 @@ std::optional<std::vector<std::string>> DesktopAppletFor(const std::vector<std::
       return Lower(a).find(applet.file) != std::string::npos;
     });
     if (!named) continue;
+    const char* chosen = std::getenv(applet.configured);
+    if (chosen && *chosen && installed(chosen)) return std::vector<std::string>{chosen};
     for (const auto& candidate : applet.programs)
       if (installed(candidate[0])) return candidate;
     return std::vector<std::string>{};

@@ -10,8 +10,9 @@
 
 namespace vx::kernel {
 
-// The argument vector of the desktop program standing in for the applet `args` starts, the
-// first of its candidates that `installed` finds; an empty vector when the applet is known but
+// The argument vector of the desktop program standing in for the applet `args` starts: the
+// program the applet's variable names (VX_SOUND_SETTINGS for the sound settings) when installed,
+// else the first of its candidates that `installed` finds; an empty vector when the applet is known but
 // no candidate is installed; nothing when `args` starts no known applet.
 std::optional<std::vector<std::string>> DesktopAppletFor(const std::vector<std::string>& args,
                                                          const std::function<bool(const std::string&)>& installed);

@@ -359,12 +359,13 @@ TEST(VerbsWithoutADefault, PrintingHasNowhereToGo) {
             SE_ERR_NOASSOC);
 }
 
-// The sound settings as programs open them: a command line for RUNDLL32.
+// The sound settings as programs open them, a command line for RUNDLL32: the program the user
+// configured runs in its place; with nothing to run the start fails, so the caller can say so.
 TEST(ControlPanel, TheSoundSettingsRequestStartsTheConfiguredProgram) {
   const std::string bin = std::string(std::getenv("VX_BUILD_DIR")) + "/bin";
-  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  setenv("PATH", bin.c_str(), 1);  // no desktop's own sound settings program
   const std::string marker = Root() + "/tmp/settings-ran", stub = Root() + "/tmp/settings";
-  Write(stub, "#!/bin/sh\ntouch " + marker + "\n");
+  Write(stub, "#!/bin/sh\n: > " + marker + "\n");
   chmod(stub.c_str(), 0755);
   auto run = [](const char* command) {
     std::string line = command;
@@ -384,8 +385,9 @@ TEST(ControlPanel, TheSoundSettingsRequestStartsTheConfiguredProgram) {
   EXPECT_EQ(run(sound_settings), 0);
   EXPECT_TRUE(fs::exists(marker));
   setenv("VX_SOUND_SETTINGS", (Root() + "/tmp/no-such-program").c_str(), 1);
-  EXPECT_EQ(run(sound_settings), 2);
-  EXPECT_EQ(run("RUNDLL32.EXE SHELL32.DLL,Control_RunDLL desk.cpl"), 1);
+  EXPECT_EQ(run(sound_settings), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(run("RUNDLL32.EXE SHELL32.DLL,Control_RunDLL desk.cpl"), -1);
 }
 
 // The client decides its right-to-left layout from its resource library's language.
