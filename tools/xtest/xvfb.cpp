@@ -25,7 +25,8 @@ constexpr const char* kClaims = "/tmp/.vx-xvfb";
 // An exclusive claim on a display number among the processes of the test suite, or -1 when
 // another test holds it. The lock goes with the process, so a crashed test frees its number.
 int Claim(int number) {
-  mkdir(kClaims, 01777);
+  // Open to every user like /tmp itself, whatever the umask, so tests run as another user claim too.
+  if (mkdir(kClaims, 01777) == 0) chmod(kClaims, 01777);
   std::string path = std::string(kClaims) + "/" + std::to_string(number);
   int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
