@@ -61,7 +61,7 @@ int ThumbnailViewer::OnCreate(LPCREATESTRUCT cs) {
   if (CScrollView::OnCreate(cs) == -1) return -1;
   if (!m_images.Create(kThumbnailWidth, kThumbnailHeight, ILC_COLOR24, 0, 1)) return -1;
   const CRect r(0, 0, kThumbnailWidth, kThumbnailHeight);
-  if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+  if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE,
                      r, this, kThumbnailListId))
     return -1;
   m_list.SetImageList(&m_images, LVSIL_NORMAL);

@@ -102,7 +102,7 @@ int Insert(HWND h, State& s, const LVITEMA& in) {
   s.items.insert(s.items.begin() + at, it);
   if (s.focus_mark >= at) ++s.focus_mark;
   if (s.edit_item >= at) ++s.edit_item;
-  if (View(h) == LVS_ICON || View(h) == LVS_SMALLICON) Arrange(h, s);
+  if (View(h) == LVS_ICON || View(h) == LVS_SMALLICON) PlaceInserted(h, s, at);
   if ((in.mask & LVIF_STATE) && (in.state & in.stateMask))
     s.items[size_t(at)].state = in.state & in.stateMask;
   NotifyItem(h, LVN_INSERTITEM, at);
@@ -506,7 +506,9 @@ void OnScroll(HWND h, State& s, int bar, int code) {
   SCROLLINFO si = {sizeof si, SIF_ALL};
   GetScrollInfo(h, bar, &si);
   bool report = View(h) == LVS_REPORT;
-  int unit = bar == SB_VERT ? (report ? RowHeight(h, s) : 1) : (report ? 8 : ListColumnWidth(h, s));
+  const bool icons = View(h) == LVS_ICON || View(h) == LVS_SMALLICON;
+  int unit = bar == SB_VERT ? (report ? RowHeight(h, s) : 1) : (report || icons ? 8 : ListColumnWidth(h, s));
+  if (icons && bar == SB_VERT) unit = 8;
   int page = std::max(1, int(si.nPage));
   int delta = 0;
   switch (code) {
@@ -520,7 +522,7 @@ void OnScroll(HWND h, State& s, int bar, int code) {
     case SB_BOTTOM: delta = si.nMax - si.nPos; break;
     default: return;
   }
-  if (report && bar == SB_HORZ && (code == SB_PAGEUP || code == SB_PAGEDOWN || code == SB_THUMBTRACK ||
+  if (((report && bar == SB_HORZ) || icons) && (code == SB_PAGEUP || code == SB_PAGEDOWN || code == SB_THUMBTRACK ||
                                    code == SB_THUMBPOSITION || code == SB_TOP || code == SB_BOTTOM))
     unit = 1;
   if (bar == SB_VERT) ScrollBy(h, s, 0, delta * unit);
@@ -672,6 +674,9 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!Valid(s, int(wp))) return FALSE;
       POINT p = msg == LVM_SETITEMPOSITION ? pt : *reinterpret_cast<POINT*>(lp);
       s.items[wp].pos = {p.x + s.origin.x, p.y + s.origin.y};
+      // An auto-arranged view keeps its items in their slots whatever place is asked for.
+      if ((Style(h) & LVS_AUTOARRANGE) && (View(h) == LVS_ICON || View(h) == LVS_SMALLICON)) Arrange(h, s);
+      Layout(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }

@@ -81,6 +81,8 @@ int HitTest(HWND h, const State& s, POINT pt, UINT* flags, int* sub_item);
 void Layout(HWND h, State& s);
 // Puts the icon views' items on a grid, in item order.
 void Arrange(HWND h, State& s);
+// Gives a newly inserted icon-view item its place.
+void PlaceInserted(HWND h, State& s, int i);
 // Scrolls so that item `i` is shown.
 void EnsureVisible(HWND h, State& s, int i, bool partial_ok);
 void ScrollBy(HWND h, State& s, int dx, int dy);

@@ -241,6 +241,35 @@ int HitTest(HWND h, const State& s, POINT pt, UINT* flags, int* sub_item) {
   return found;
 }
 
+namespace {
+// The items of an icon view in view coordinates (origin 0), with the top left corner included.
+RECT ViewExtent(HWND h, const State& s) {
+  RECT extent = {0, 0, 0, 0};
+  for (int i = 0; i < Count(s); ++i) {
+    RECT b = ItemRect(h, s, i, LVIR_BOUNDS);
+    OffsetRect(&b, s.origin.x, s.origin.y);
+    extent = {std::min(extent.left, b.left), std::min(extent.top, b.top), std::max(extent.right, b.right),
+              std::max(extent.bottom, b.bottom)};
+  }
+  return extent;
+}
+
+// The client area as it is with neither scroll bar shown.
+SIZE AreaWithoutBars(HWND h) {
+  RECT c = Client(h);
+  const LONG style = GetWindowLongA(h, GWL_STYLE);
+  return {c.right + ((style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0),
+          c.bottom + ((style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
+}
+
+// Keeps an icon view's origin within the items' extent (nothing scrolled past the last item).
+void ClampOrigin(HWND h, State& s) {
+  RECT extent = ViewExtent(h, s), c = Client(h);
+  s.origin.x = std::clamp<LONG>(s.origin.x, extent.left, std::max<LONG>(extent.left, extent.right - c.right));
+  s.origin.y = std::clamp<LONG>(s.origin.y, extent.top, std::max<LONG>(extent.top, extent.bottom - c.bottom));
+}
+}  // namespace
+
 void Layout(HWND h, State& s) {
   if (s.in_layout) return;
   s.in_layout = true;
@@ -276,6 +305,24 @@ void Layout(HWND h, State& s) {
       hz.nMax = std::max(0, cols - 1);
       hz.nPage = UINT(shown);
       hz.nPos = s.top;
+    } else {
+      // Icon views scroll over the items' extent in pixels, so no item is out of reach.
+      RECT extent = ViewExtent(h, s);
+      SIZE area = AreaWithoutBars(h);
+      for (int pass = 0; pass < 2; ++pass) {  // one bar taking room may call for the other
+        need_h = extent.right - extent.left > area.cx - (need_v ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        need_v = extent.bottom - extent.top > area.cy - (need_h ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+      }
+      const int width = area.cx - (need_v ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+      const int height = area.cy - (need_h ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+      hz.nMin = extent.left;
+      hz.nMax = std::max<int>(extent.left, extent.right - 1);
+      hz.nPage = UINT(std::max(1, width));
+      hz.nPos = s.origin.x;
+      v.nMin = extent.top;
+      v.nMax = std::max<int>(extent.top, extent.bottom - 1);
+      v.nPage = UINT(std::max(1, height));
+      v.nPos = s.origin.y;
     }
     ShowScrollBar(h, SB_VERT, need_v);
     ShowScrollBar(h, SB_HORZ, need_h);
@@ -285,13 +332,28 @@ void Layout(HWND h, State& s) {
   s.in_layout = false;
 }
 
-void Arrange(HWND h, State& s) {
+namespace {
+// Slot `i` of the row-by-row arrangement of an icon view.
+POINT Slot(HWND h, const State& s, int i) {
   RECT c = Client(h);
-  bool icon = View(h) == LVS_ICON;
-  SIZE cell = icon ? IconSpacing(h, s) : SIZE{ListColumnWidth(h, s), RowHeight(h, s)};
+  SIZE cell = View(h) == LVS_ICON ? IconSpacing(h, s) : SIZE{ListColumnWidth(h, s), RowHeight(h, s)};
   int per_row = std::max(1, int(c.right) / int(cell.cx));
-  for (int i = 0; i < Count(s); ++i)
-    s.items[size_t(i)].pos = {(i % per_row) * cell.cx, (i / per_row) * cell.cy};
+  return {(i % per_row) * cell.cx, (i / per_row) * cell.cy};
+}
+}  // namespace
+
+void Arrange(HWND h, State& s) {
+  for (int i = 0; i < Count(s); ++i) s.items[size_t(i)].pos = Slot(h, s, i);
+  ClampOrigin(h, s);
+}
+
+void PlaceInserted(HWND h, State& s, int i) {
+  if (Style(h) & LVS_AUTOARRANGE) {
+    Arrange(h, s);
+    return;
+  }
+  // The slot after the item before it, so an insertion moves none of the items already placed.
+  s.items[size_t(i)].pos = Slot(h, s, i);
 }
 
 void EnsureVisible(HWND h, State& s, int i, bool partial_ok) {
@@ -343,6 +405,7 @@ void ScrollBy(HWND h, State& s, int dx, int dy) {
     default:
       s.origin.x += dx;
       s.origin.y += dy;
+      ClampOrigin(h, s);
       break;
   }
   Layout(h, s);

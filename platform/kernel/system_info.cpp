@@ -2,7 +2,6 @@
 // system error texts.
 #include <atomic>
 #include <cerrno>
-#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/priority.h"
 #include "platform/kernel/text.h"
 
 namespace vx::kernel {
@@ -338,10 +338,14 @@ int MulDiv(int a, int b, int c) {
 
 BOOL SetPriorityClass(HANDLE process, DWORD priority_class) {
   if (process != GetCurrentProcess()) return Fail(ERROR_ACCESS_DENIED);
-  int nice = priority_class == IDLE_PRIORITY_CLASS ? 19 : priority_class == HIGH_PRIORITY_CLASS ? -10
-             : priority_class == REALTIME_PRIORITY_CLASS                                        ? -20
-                                                                                                : 0;
-  setpriority(PRIO_PROCESS, 0, nice);  // raising needs privileges we usually lack
+  switch (priority_class) {
+    case IDLE_PRIORITY_CLASS:
+    case NORMAL_PRIORITY_CLASS:
+    case HIGH_PRIORITY_CLASS:
+    case REALTIME_PRIORITY_CLASS: break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  vx::kernel::ApplyPriorityClass(priority_class);
   return TRUE;
 }
 
@@ -350,12 +354,7 @@ DWORD GetPriorityClass(HANDLE process) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
-  errno = 0;
-  int nice = getpriority(PRIO_PROCESS, 0);
-  if (nice >= 10) return IDLE_PRIORITY_CLASS;
-  if (nice <= -15) return REALTIME_PRIORITY_CLASS;
-  if (nice <= -5) return HIGH_PRIORITY_CLASS;
-  return NORMAL_PRIORITY_CLASS;
+  return vx::kernel::CurrentPriorityClass();
 }
 
 LANGID GetSystemDefaultLangID() { return CurrentLanguage(); }

@@ -4,12 +4,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/priority.h"
 
 namespace vx::kernel {
 namespace {
@@ -101,6 +101,8 @@ void* Trampoline(void* arg) {
   std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(arg));
   std::shared_ptr<ThreadObject> self = block->object;
   self->SetTid(GetCurrentThreadId());
+  // A thread starts at its creator's nice, which carries the creator's own thread priority.
+  vx::kernel::ApplyThreadPriority(GetCurrentThreadId(), self->priority);
   t_current.object = self;
   t_current.ours = true;
   self->WaitUntilResumed();
@@ -171,12 +173,6 @@ std::mutex g_tls_mutex;
 bool g_tls_used[kTlsSlots];
 thread_local LPVOID t_tls[kTlsSlots];
 
-int NiceFor(int priority) {
-  if (priority >= THREAD_PRIORITY_TIME_CRITICAL) return -15;
-  if (priority <= THREAD_PRIORITY_IDLE) return 19;
-  return -priority * 5;
-}
-
 }  // namespace
 
 std::shared_ptr<WaitableObject> CurrentThreadObject() {
@@ -232,9 +228,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
   auto t = vx::kernel::LookupHandleAs<ThreadObject>(thread);
   if (!t) return FALSE;
   t->priority = priority;
-  // Raising priority needs privileges we usually lack; the request is kept either way.
-  if (t->tid.load() != 0)
-    setpriority(PRIO_PROCESS, static_cast<id_t>(t->tid.load()), vx::kernel::NiceFor(priority));
+  // A thread not started yet takes its priority when it starts.
+  if (t->tid.load() != 0) vx::kernel::ApplyThreadPriority(t->tid.load(), t->priority);
   return TRUE;
 }
 

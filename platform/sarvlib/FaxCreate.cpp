@@ -9,6 +9,7 @@
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_internal.h"
 
 namespace vx::sarvlib {
 
@@ -27,7 +28,8 @@ std::vector<std::string> SplitList(const std::string& source) {
   size_t start = 0;
   for (;;) {
     size_t plus = source.find('+', start);
-    parts.push_back(source.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    // Either separator, as every file call of the system takes.
+    parts.push_back(kernel::NormalizePath(source.substr(start, plus == std::string::npos ? std::string::npos : plus - start)));
     if (plus == std::string::npos) return parts;
     start = plus + 1;
   }
@@ -195,7 +197,8 @@ bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages
 
 }  // namespace
 
-int CreateFaxFile(const std::string& source, const std::string& target) {
+int CreateFaxFile(const std::string& source, const std::string& raw_target) {
+  const std::string target = kernel::NormalizePath(raw_target);
   std::vector<std::string> documents = SplitList(source);
   std::vector<BilevelPage> pages;
   std::vector<float> ydpi;

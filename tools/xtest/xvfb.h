@@ -1,4 +1,5 @@
-// An X server of a test's own: Xvfb on a display number it picks itself, stopped with the object.
+// An X server of a test's own: Xvfb on a display number no other test of this suite uses at the
+// same time, stopped with the object.
 #pragma once
 
 #include <sys/types.h>
@@ -17,9 +18,15 @@ class Xvfb {
   // not come up.
   bool Start(std::string* why);
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
 
  private:
+  // Runs Xvfb on display `number`; true once it accepts clients there.
+  bool StartOn(int number);
+  void Stop();
+
   pid_t pid_ = -1;
+  int claim_ = -1;  // this process's claim on the display number, held while the server runs
   std::string display_;
 };
 

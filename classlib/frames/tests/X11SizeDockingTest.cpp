@@ -25,12 +25,11 @@ uint32_t XColour(int index) {
 
 // The scene's frame at the screen's top left, its floating bar beside it so that no part of the
 // frame's X window is covered.
-class SizeDockingOnX11 : public ::testing::Test {
+class SizeDockingOnX11 : public vx::xtest::OnTestDisplay<> {
  protected:
   void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
+    OnTestDisplay::SetUp();
+    if (IsSkipped()) return;
     frame_ = new CWKFrameWndSizeDock;  // deletes itself with its window
     ASSERT_TRUE(frame_->CreateEx(0, nullptr, "Fax bars", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600,
                                  480, nullptr, nullptr));
@@ -43,11 +42,9 @@ class SizeDockingOnX11 : public ::testing::Test {
   void TearDown() override {
     if (::IsWindow(hwnd_)) frame_->DestroyWindow();
     scene_.pane.reset();
-    if (dpy_) XCloseDisplay(dpy_);
+    OnTestDisplay::TearDown();
   }
 
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   CWKFrameWndSizeDock* frame_ = nullptr;
   HWND hwnd_ = nullptr;
   vx::frames::test::DockScene scene_;

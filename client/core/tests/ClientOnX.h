@@ -14,18 +14,6 @@
 namespace vx::client::testing {
 
 template <class Param>
-class ClientOnX : public ClientFixture, public ::testing::WithParamInterface<Param> {
- protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+class ClientOnX : public vx::xtest::OnTestDisplay<ClientFixture>, public ::testing::WithParamInterface<Param> {};
 
 }  // namespace vx::client::testing

@@ -20,12 +20,11 @@
 namespace vx::client::testing {
 namespace {
 
-class PhoneBookOnX : public PhoneBookFixture {
+class PhoneBookOnX : public vx::xtest::OnTestDisplay<PhoneBookFixture> {
  protected:
   void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
+    OnTestDisplay::SetUp();
+    if (IsSkipped()) return;
     InitCommonControls();
     InstallAddressBook();
     ASSERT_FALSE(HasFatalFailure());
@@ -34,11 +33,6 @@ class PhoneBookOnX : public PhoneBookFixture {
     WriteGroup("3-team.vcf", "urn:uuid:b0000000-0000-4000-8000-00000000000a", "Team",
                {"urn:uuid:a0000000-0000-4000-8000-000000000001"});
   }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
 TEST_F(PhoneBookOnX, EveryDialogShowsAsItRendersHeadless) {

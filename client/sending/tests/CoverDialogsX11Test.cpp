@@ -18,17 +18,8 @@
 namespace vx::client::testing {
 namespace {
 
-class CoverDialogsOnX11 : public CoverFolderFixture {
+class CoverDialogsOnX11 : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
  protected:
-  void SetUp() override {
-    CoverFolderFixture::SetUp();
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
   // The window on X as on the headless surface, saved; how many of its pixels are white.
   size_t ShowsOnX(HWND window, const std::string& name) {
     PumpMessages();
@@ -41,8 +32,6 @@ class CoverDialogsOnX11 : public CoverFolderFixture {
     EXPECT_GT(white, pictures.x.size() / 4) << name << ": the white background shows";
     return white;
   }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
 TEST_F(CoverDialogsOnX11, TheCoverPageStepInTheWizard) {

@@ -15,19 +15,7 @@
 namespace vx::client::testing {
 namespace {
 
-class GenerateDialogOnX11 : public ClientFixture {
- protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+using GenerateDialogOnX11 = vx::xtest::OnTestDisplay<ClientFixture>;
 
 TEST_F(GenerateDialogOnX11, BothSampleStatesShowAsDrawn) {
   for (int testCase : {int(kGenerateFaxFilesTemplate), kGenerateCancellingCase}) {

@@ -16,19 +16,12 @@
 namespace vx::client::testing {
 namespace {
 
-class GraphicsDialogOnX11 : public ClientFixture {
+class GraphicsDialogOnX11 : public vx::xtest::OnTestDisplay<ClientFixture> {
  protected:
   void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-    InitCommonControls();
+    OnTestDisplay::SetUp();
+    if (!IsSkipped()) InitCommonControls();
   }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
 TEST_F(GraphicsDialogOnX11, ShowsAsDrawnAndStoresWhatWasTyped) {

@@ -66,19 +66,35 @@ TEST_F(Viewer, PanesThumbnailsAndPageTextOfASixPageFax) {
   EXPECT_EQ(StatusText(), "Page 1 of 6");
   SavePng("viewer-six-pages.png");
 
-  // Thumbnails lie 92 pixels apart from x = 6, each a white page on the grey list.
+  // The auto-arranged thumbnails lie in the list's slots, none beside the pane or on another, each
+  // a white page on the grey list; those below the pane are reached with the scroll bar.
   CListCtrl& list = frame_->Thumbnails()->List();
   ASSERT_EQ(list.GetItemCount(), 6);
+  CRect client;
+  list.GetClientRect(&client);
+  std::vector<CRect> places;
+  for (int i = 0; i < 6; ++i) {
+    CRect bounds;
+    list.GetItemRect(i, &bounds, LVIR_BOUNDS);
+    EXPECT_GE(bounds.left, client.left) << "item " << i;
+    EXPECT_LE(bounds.right, client.right) << "item " << i;
+    for (const CRect& other : places) {
+      CRect overlap;
+      EXPECT_FALSE(::IntersectRect(&overlap, &bounds, &other)) << "item " << i;
+    }
+    places.push_back(bounds);
+  }
+  EXPECT_TRUE(list.GetStyle() & WS_VSCROLL);
+  SCROLLINFO bar = {sizeof bar, SIF_ALL};
+  ASSERT_TRUE(list.GetScrollInfo(SB_VERT, &bar));
+  EXPECT_GE(bar.nMax - bar.nMin + 1, places.back().bottom - places.front().top) << "every thumbnail in reach";
   for (int i = 0; i < 2; ++i) {
-    CPoint at;
-    list.GetItemPosition(i, &at);
-    EXPECT_EQ(at.x, 6 + 92 * i);
     CRect icon;
     list.GetItemRect(i, &icon, LVIR_ICON);
     const int x = icon.CenterPoint().x, y = icon.CenterPoint().y;
     EXPECT_EQ(Pixel(list.m_hWnd, x, y + 40), RGB(255, 255, 255)) << "item " << i;
   }
-  EXPECT_EQ(Pixel(list.m_hWnd, 3, 3), RGB(128, 128, 128));
+  EXPECT_EQ(Pixel(list.m_hWnd, client.right - 3, 3), RGB(128, 128, 128)) << "the grey list beside the thumbnails";
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
 
   // The page pane starts after the 240-pixel thumbnail pane and the splitter bar.

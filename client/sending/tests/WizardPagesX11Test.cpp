@@ -17,20 +17,7 @@
 namespace vx::client::testing {
 namespace {
 
-class WizardPagesOnX11 : public WizardPagesFixture {
- protected:
-  void SetUp() override {
-    WizardPagesFixture::SetUp();
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
-};
+using WizardPagesOnX11 = vx::xtest::OnTestDisplay<WizardPagesFixture>;
 
 TEST_F(WizardPagesOnX11, TheRecipientsStepWithItsListAndInItsTestLayout) {
   SelectRecipientsPropPage page;

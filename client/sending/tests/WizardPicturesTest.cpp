@@ -40,17 +40,8 @@ LPVOID QueuedJob() {
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
-class WizardPictures : public CoverFolderFixture {
+class WizardPictures : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
  protected:
-  void SetUp() override {
-    CoverFolderFixture::SetUp();
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
   // Saved headless and from X, the two compared.
   void Keep(HWND window, const std::string& number) {
     SaveWindowArtefact(window, "wizard_" + number + "_headless.png");
@@ -87,8 +78,6 @@ class WizardPictures : public CoverFolderFixture {
     ReleaseDC(window, dc);
     return white;
   }
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
 TEST_F(WizardPictures, TheChangedJobsCoverPageAndOptionsSteps) {

@@ -558,6 +558,52 @@ TEST_F(ListViewTest, OwnerDrawnHeaderItemsAndDividerDoubleClick) {
     if (h.code == HDN_DIVIDERDBLCLICKA) EXPECT_EQ(h.item, 1);
 }
 
+// Placed items stay where they were put when more come; an auto-arranged view keeps its slots
+// whatever place is asked for; the items beyond the control are reached with its scroll bars.
+TEST_F(ListViewTest, IconViewsPlaceNewItemsKeepSlotsAndScrollToEveryItem) {
+  auto position = [](HWND lv, int i) {
+    POINT p{};
+    SendMessageA(lv, LVM_GETITEMPOSITION, i, reinterpret_cast<LPARAM>(&p));
+    return p;
+  };
+  auto insert = [](HWND lv, int i) {
+    std::string text = "Page " + std::to_string(i + 1);
+    LVITEMA it = {LVIF_TEXT};
+    it.iItem = i;
+    it.pszText = text.data();
+    return int(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)));
+  };
+  HWND placed = MakeList(LVS_ICON, 2);
+  ASSERT_TRUE(SendMessageA(placed, LVM_SETITEMPOSITION, 0, MAKELPARAM(150, 90)));
+  ASSERT_EQ(insert(placed, 2), 2);
+  EXPECT_EQ(position(placed, 0).x, 150);
+  EXPECT_EQ(position(placed, 0).y, 90) << "an insertion moved a placed item";
+
+  HWND arranged = MakeList(LVS_ICON | LVS_AUTOARRANGE, 0);
+  for (int i = 0; i < 24; ++i) insert(arranged, i);
+  const POINT slot = position(arranged, 1);
+  ASSERT_TRUE(SendMessageA(arranged, LVM_SETITEMPOSITION, 1, MAKELPARAM(7, 333)));
+  EXPECT_EQ(position(arranged, 1).x, slot.x);
+  EXPECT_EQ(position(arranged, 1).y, slot.y);
+
+  // Twenty-four cells do not fit 400 x 300: a vertical bar over all of them, none of them cut at the side.
+  RECT client, last;
+  GetClientRect(arranged, &client);
+  EXPECT_TRUE(GetWindowLongA(arranged, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_FALSE(GetWindowLongA(arranged, GWL_STYLE) & WS_HSCROLL);
+  for (int i = 0; i < 24; ++i) EXPECT_LE(ItemRect(arranged, i, LVIR_BOUNDS).right, client.right) << i;
+  SendMessageA(arranged, WM_VSCROLL, SB_BOTTOM, 0);
+  last = ItemRect(arranged, 23, LVIR_BOUNDS);
+  EXPECT_LE(last.bottom, client.bottom) << "the last item in view at the bottom";
+  EXPECT_GE(last.top, client.top);
+  SCROLLINFO bar = {sizeof bar, SIF_POS};
+  GetScrollInfo(arranged, SB_VERT, &bar);
+  EXPECT_GT(bar.nPos, 0);
+  SaveArtefact(arranged, "listview_icons_scrolled");
+  SendMessageA(arranged, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(position(arranged, 0).y, slot.y) << "back at the top";
+}
+
 TEST_F(ListViewTest, IconItemsMoveToTheirPositionsAndArrangeBack) {
   HWND lv = MakeList(LVS_ICON, 3);
   POINT p0, p1;

@@ -117,5 +117,24 @@ TEST_F(FaxCreate, PageFilesJoinIntoOneFaxFileAndAMissingOneIsNamed) {
   }
 }
 
+// The data folders' names come with backslashes; the library takes them as the file calls do.
+TEST_F(FaxCreate, BackslashPathsAreTheSameFiles) {
+  auto backslashed = [](std::string path) {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  };
+  WritePageFile(Path("a.txf"), {Page(1728, 1100, 100), Page(1728, 1100, 300)});
+  std::ofstream(Path("note.txt")) << "Please call back.\n";
+  const std::string pages = backslashed(Path("a.txf")) + "+" + Path("a.txf");
+  ASSERT_EQ(x_.Create(nullptr, pages.c_str(), backslashed(Path("joined.tif")).c_str(), 0), 0);
+  EXPECT_EQ(ServerPageCount(Path("joined.tif")), 4);
+  ASSERT_EQ(x_.Create(nullptr, backslashed(Path("note.txt")).c_str(), backslashed(Path("note.tif")).c_str(), 0), 0);
+  EXPECT_EQ(ServerPageCount(Path("note.tif")), 1);
+  for (const auto& entry : std::filesystem::directory_iterator(vx::test::Root()))
+    EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << "a file named with a backslash";
+  EXPECT_EQ(x_.Create(nullptr, backslashed(Path("missing.txf")).c_str(), backslashed(Path("x.tif")).c_str(), 0), 1);
+}
+
 }  // namespace
 }  // namespace vx::sarvlib::testing

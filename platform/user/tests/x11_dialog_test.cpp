@@ -27,26 +27,13 @@ namespace {
 
 using vx::xtest::PumpUntil;
 
-class X11DialogTest : public DialogTest {
+class X11DialogTest : public vx::xtest::OnTestDisplay<DialogTest> {
  protected:
-  void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
-    DialogTest::SetUp();
-  }
-  void TearDown() override {
-    DialogTest::TearDown();
-    if (dpy_) XCloseDisplay(dpy_);
-  }
   unsigned long XWindowOf(HWND top) {
     uint32_t id = VxHandleToUlong(top);
     EXPECT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) << "no X window appeared";
     return vx::user::X11WindowOf(id);
   }
-
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
 };
 
 // The surface compared here is the one the headless reference PNG is saved from; both pictures

@@ -98,12 +98,11 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 using vx::xtest::PumpUntil;
 using vx::xtest::SavePixelsPng;
 
-class X11Display : public ::testing::Test {
+class X11Display : public vx::xtest::OnTestDisplay<> {
  protected:
   void SetUp() override {
-    std::string why;
-    dpy_ = vx::xtest::StartTestDisplay(xvfb_, &why);
-    if (!dpy_) GTEST_SKIP() << why;
+    OnTestDisplay::SetUp();
+    if (IsSkipped()) return;
 
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
@@ -121,11 +120,9 @@ class X11Display : public ::testing::Test {
   }
   void TearDown() override {
     if (hwnd_) DestroyWindow(hwnd_);
-    if (dpy_) XCloseDisplay(dpy_);
+    OnTestDisplay::TearDown();
   }
 
-  vx::xtest::Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   HWND hwnd_ = nullptr;
   uint32_t top_ = 0;
   unsigned long xid_ = 0;
