@@ -4,6 +4,7 @@
 #include <set>
 
 #include "client/core/mainwindow/VendrixFaxDlg.h"
+#include "client/core/tests/FrameSurface.h"
 #include "client/sending/AttachDocList.h"
 #include "client/sending/tests/PrintRoadFixture.h"
 #include "platform/imaging/tests/tiff_oracle.h"
@@ -29,7 +30,7 @@ std::set<std::string> PrinterFiles() {
   return names;
 }
 
-class PrintToFax : public PrintRoad {
+class MainWindowPrintToFax : public PrintRoad {
  protected:
   void SetUp() override {
     PrintRoad::SetUp();
@@ -86,8 +87,20 @@ class PrintToFax : public PrintRoad {
 // The printed letter reaches the wizard with its page count and a fax file of that many pages.
 // A second letter printed while that wizard runs is refused with a message and its file removed;
 // the wizard's own job keeps its file and close stays held until the wizard ends.
-TEST_F(PrintToFax, APrintedDocumentReachesTheWizardAndOnePrintedWhileItRunsIsRefused) {
+TEST_F(MainWindowPrintToFax, APrintedDocumentReachesTheWizardAndOnePrintedWhileItRunsIsRefused) {
   CVendrixFaxDlg& dlg = Open();
+  // The refusal as the user sees it, kept as a picture.
+  vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
+    HWND box = vx::user::CurrentModalDialog();
+    if (r.kind != vx::user::ModalRequest::Kind::Dialog || !box) return std::nullopt;
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    vx::user::PumpPendingMessages();
+    SaveFrameArtefact(box, "main-window-print-refused-while-wizard-runs.png");
+    char text[512] = {};
+    GetDlgItemTextA(box, kMessageBoxText, text, sizeof text);
+    shown_.push_back({"", text});
+    return IDOK;
+  });
   std::set<std::string> filesDuringWizard;
   duringWizard_ = [&] {
     duringWizard_ = nullptr;
@@ -114,7 +127,7 @@ TEST_F(PrintToFax, APrintedDocumentReachesTheWizardAndOnePrintedWhileItRunsIsRef
 // While the client makes a document into its fax file through the queue, the generator's own
 // job is not the main window's: no wizard, no message, the file left to the generator. A
 // document the user prints meanwhile is refused with a message and its file removed.
-TEST_F(PrintToFax, WhileGeneratingTheGeneratorsJobIsIgnoredAndAForeignOneRefused) {
+TEST_F(MainWindowPrintToFax, WhileGeneratingTheGeneratorsJobIsIgnoredAndAForeignOneRefused) {
   CVendrixFaxDlg& dlg = Open();
   AttachDocList documents;
   documents.AddDocument(CString((tmp_ + "letter.ps").c_str()), kDocUserFile);
@@ -138,7 +151,7 @@ TEST_F(PrintToFax, WhileGeneratingTheGeneratorsJobIsIgnoredAndAForeignOneRefused
 
 // Started by the port monitor, the window cannot be closed until the monitor's job has been
 // handed over; then it closes through its own close sequence.
-TEST_F(PrintToFax, StartedByTheMonitorCloseWaitsForTheHandOver) {
+TEST_F(MainWindowPrintToFax, StartedByTheMonitorCloseWaitsForTheHandOver) {
   CVendrixFaxDlg& dlg = Open(TRUE);
   EXPECT_TRUE(dlg.IsCloseBlocked());
   ::SendMessageA(dlg.m_hWnd, WM_CLOSE, 0, 0);
