@@ -556,8 +556,13 @@ void CVendrixFaxDlg::OnPrintJobDone(LPVOID jobDone) {
   job.fileName[sizeof job.fileName - 1] = 0;
   if (GeneratingFaxFiles) {
     // The generator's own job is for the generator. A job with another file came from the user
-    // meanwhile: say so and take its files away rather than leave them behind unseen.
-    if (AwaitedGeneratorFile.IsEmpty() || AwaitedGeneratorFile.CompareNoCase(job.fileName) == 0) return;
+    // meanwhile (its name was handed out before the generation began, or while the generator's
+    // was outstanding): say so and take its files away rather than leave them behind unseen.
+    if (!AwaitedGeneratorFile.IsEmpty() && AwaitedGeneratorFile.CompareNoCase(job.fileName) == 0) {
+      // The generator's next document asks for a name of its own.
+      AwaitedGeneratorFile.Empty();
+      return;
+    }
     ShowMessageBox(57355, 32877, MB_ICONEXCLAMATION, 0);
     DiscardPrintJob(job, job.fileName);
     return;
@@ -570,7 +575,12 @@ void CVendrixFaxDlg::OnPrintJobDone(LPVOID jobDone) {
 }
 
 void CVendrixFaxDlg::OnPrintFileName(const CString* name) {
-  if (name) PrintJobFile = *name;
+  if (!name) return;
+  if (GeneratingFaxFiles) {
+    if (AwaitedGeneratorFile.IsEmpty()) AwaitedGeneratorFile = *name;
+    return;
+  }
+  PrintJobFile = *name;
 }
 
 void CVendrixFaxDlg::DiscardPrintJob(const PrintJobBlock& job, const CString& file) {
@@ -588,11 +598,17 @@ void CVendrixFaxDlg::HandOffPrintJob() {
   if (WizardOpen) {
     ShowMessageBox(57355, 32877, MB_ICONEXCLAMATION, 0);
     DiscardPrintJob(PrintJob, PrintJobFile);
+    // Refused while this window's own hand-over runs its wizard: that hand-over still holds close.
+    if (HandingOver) return;
   } else {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kWizardMutex);
     WizardOpen = TRUE;
+    HandingOver = TRUE;
+    // Copies: a job refused while the wizard runs lands in the members.
     const PrintJobBlock job = PrintJob;
-    if (RunSendWizardForPrintJob(job, PrintJobFile)) SentListFiller.Fill(true);
+    const CString file = PrintJobFile;
+    if (RunSendWizardForPrintJob(job, file)) SentListFiller.Fill(true);
+    HandingOver = FALSE;
     WizardOpen = FALSE;
     if (mutex) CloseHandle(mutex);
   }

@@ -17,6 +17,7 @@
 #include "client/core/controls/VendrixHoverButton.h"
 #include "client/records/FaxListCtrl.h"
 #include "client/records/FaxListFillers.h"
+#include "client/sending/GeneratingFaxFiles.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/gdi_wrappers.h"
 
@@ -65,7 +66,8 @@ class CVendrixFaxDlg : public CDialog,
                        public PrintingEventsIF,
                        public VendrixDialogTest,
                        public FaxListOwner,
-                       public MainDialogEventOwner {
+                       public MainDialogEventOwner,
+                       public GeneratingFaxFilesIF {
  public:
   explicit CVendrixFaxDlg(CWnd* parent = nullptr);
   ~CVendrixFaxDlg() override;
@@ -83,9 +85,10 @@ class CVendrixFaxDlg : public CDialog,
   void UpdateReceivedFaxButtons();
 
   // While the client prints its own documents to the fax printer, the generator's jobs are its
-  // own business. The generator names the file it waits for once it knows it; any other job that
+  // own business. The generator prints one document at a time, so the first file name handed out
+  // while generating (and after each of its jobs) is the one it waits for; any other job that
   // arrives meanwhile came from the user and is refused with a message, not lost silently.
-  void SetGeneratingFaxFiles(bool generating);
+  void SetGeneratingFaxFiles(bool generating) override;
   void SetAwaitedGeneratorFile(const CString& file) { AwaitedGeneratorFile = file; }
   // MainDialogEventOwner
   CWnd* OwnerWindow() override { return this; }
@@ -177,6 +180,7 @@ class CVendrixFaxDlg : public CDialog,
   CBitmap Background, SendingPicture, ReceivingPicture;
   // Close is held back until the port monitor's job has been handed over (or its wait ended).
   BOOL CloseBlocked = FALSE;
+  BOOL HandingOver = FALSE;
   BOOL Subscribed = FALSE;
   HMENU OpenContextMenu = nullptr;
   BOOL StartedByMonitor = FALSE;
