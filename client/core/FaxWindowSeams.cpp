@@ -1,5 +1,8 @@
 #include "client/core/FaxWindowSeams.h"
 
+#include "client/core/ServerLink.h"
+#include "client/core/VendrixMessageBox.h"
+
 namespace {
 
 // Until their parts are built the windows do not open: every wizard counts as cancelled and no
@@ -44,6 +47,10 @@ void SetFaxWindowSeams(FaxWindowSeams given) {
   Install(s.faxHistoryDialog, std::move(given.faxHistoryDialog), standIns.faxHistoryDialog);
   Install(s.phoneBookManagerDialog, std::move(given.phoneBookManagerDialog), standIns.phoneBookManagerDialog);
   Install(s.newReportFrame, std::move(given.newReportFrame), standIns.newReportFrame);
+  s.testSendWizard = std::move(given.testSendWizard);
+  s.testFaxHistoryDialog = std::move(given.testFaxHistoryDialog);
+  s.editRecipientDialog = std::move(given.editRecipientDialog);
+  s.modifyFaxInformationDialog = std::move(given.modifyFaxInformationDialog);
 }
 
 bool RunNewFaxWizard(CWnd* parent) { return Seams().runNewFaxWizard(parent); }
@@ -64,3 +71,21 @@ INT_PTR RunConfigureCoverPageDialog(int testFlag, int variant) {
 INT_PTR RunFaxHistoryDialog(BOOL receivedView) { return Seams().faxHistoryDialog(receivedView); }
 PhoneBookResult RunPhoneBookManagerDialog() { return Seams().phoneBookManagerDialog(); }
 ReportFrameWindow* NewReportFrame() { return Seams().newReportFrame(); }
+
+INT_PTR RefuseUnavailableWindow() {
+  ShowMessageBox(kServerLinkCaption, kWindowNotAvailable, MB_ICONEXCLAMATION, 0);
+  return IDCANCEL;
+}
+INT_PTR RunTestSendWizard(const TestSendWizardCase& test) {
+  return Seams().testSendWizard ? Seams().testSendWizard(test) : RefuseUnavailableWindow();
+}
+INT_PTR RunTestFaxHistoryDialog(BOOL receivedView, int testCase) {
+  return Seams().testFaxHistoryDialog ? Seams().testFaxHistoryDialog(receivedView, testCase)
+                                      : RefuseUnavailableWindow();
+}
+INT_PTR RunEditRecipientDialog(UINT captionId) {
+  return Seams().editRecipientDialog ? Seams().editRecipientDialog(captionId) : RefuseUnavailableWindow();
+}
+INT_PTR RunModifyFaxInformationDialog() {
+  return Seams().modifyFaxInformationDialog ? Seams().modifyFaxInformationDialog() : RefuseUnavailableWindow();
+}
