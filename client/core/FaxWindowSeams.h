@@ -1,7 +1,8 @@
 // The windows that the main window opens but other parts of the client build: the send wizard and
 // its launchers, the cover page editor, the fax history, the report frame and the phone book. The
-// main window reaches each through the free function named after it; the part that builds the
-// real one installs it, tests install recording ones. An empty entry puts the stand-in back.
+// main window reaches each through the free function named after it; faxdesk installs the real
+// ones (client/ClientParts.cpp), tests install recording ones. A window whose entry is empty is
+// not part of this build: the user is told so and it counts as cancelled.
 #pragma once
 
 #include <functional>
@@ -74,7 +75,7 @@ struct FaxWindowSeams {
   std::function<INT_PTR()> modifyFaxInformationDialog;
 };
 
-// Installs every non-empty entry of `seams`; the empty ones get their stand-ins back.
+// Installs `seams` whole, replacing what was installed before.
 void SetFaxWindowSeams(FaxWindowSeams seams);
 
 bool RunNewFaxWizard(CWnd* parent);
@@ -86,7 +87,7 @@ bool RunSendWizardForPrintJob(const PrintJobBlock& job, const CString& fileName)
 INT_PTR RunConfigureCoverPageDialog(int testFlag, int variant);
 INT_PTR RunFaxHistoryDialog(BOOL receivedView);
 PhoneBookResult RunPhoneBookManagerDialog();
-// Null when no report frame can be made.
+// Null when no report frame can be made (the user was told when there is none in this build).
 ReportFrameWindow* NewReportFrame();
 // IDCANCEL after telling the user when the window is not installed.
 INT_PTR RunTestSendWizard(const TestSendWizardCase& test);
