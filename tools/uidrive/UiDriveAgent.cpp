@@ -138,6 +138,13 @@ bool Carry(const std::string& line, std::string* reply, bool* changed) {
     vx::user::PumpPendingMessages();
     return vx::gdi::SaveWindowSurfacePng(uint32_t(reinterpret_cast<uintptr_t>(top)), path.c_str());
   }
+  if (verb == "rect") {
+    RECT r{};
+    GetWindowRect(top, &r);
+    *reply = std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom);
+    return true;
+  }
   if (verb == "xid") {
     *reply = std::to_string(vx::user::X11WindowOf(uint32_t(reinterpret_cast<uintptr_t>(top))));
     return *reply != "0";

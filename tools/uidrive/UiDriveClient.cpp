@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/user/user.h"
@@ -132,6 +133,17 @@ std::string RuntimeClass(HWND top) {
   std::string name;
   ToWindow(top, "class " + HandleText(top), &name);
   return name;
+}
+RECT WindowRect(HWND top) {
+  std::string text;
+  RECT r{};
+  if (ToWindow(top, "rect " + HandleText(top), &text)) {
+    long values[4] = {};
+    std::istringstream in(text);
+    in >> values[0] >> values[1] >> values[2] >> values[3];
+    r = RECT{LONG(values[0]), LONG(values[1]), LONG(values[2]), LONG(values[3])};
+  }
+  return r;
 }
 bool SavePng(HWND top, const std::string& path, bool fromX) {
   if (!fromX) return ToWindow(top, "png " + HandleText(top) + " " + path);

@@ -43,6 +43,8 @@ HWND ModalDialog(DWORD pid);
 // The C++ class of the window's object ("Sheet/ActivePage" for a property sheet); "" when it has
 // none.
 std::string RuntimeClass(HWND top);
+// The window's place on the screen (empty when the process cannot say).
+RECT WindowRect(HWND top);
 // A PNG of the window: its surface as the process paints it, or with `fromX` the X window as the
 // X server shows it (DISPLAY must name that server).
 bool SavePng(HWND top, const std::string& path, bool fromX = false);

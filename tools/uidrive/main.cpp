@@ -13,6 +13,7 @@
 //   uidrive select HWND ID INDEX            selects a row of a list box, combo box or list view
 //   uidrive answer HWND ID                  ends the modal dialog with that button's answer
 //   uidrive class HWND                      the run-time class of the window's object
+//   uidrive rect HWND                       the window's place on the screen: left top right bottom
 //   uidrive png HWND FILE [--x11]           a PNG of the window (its surface, or the X window)
 //   uidrive close HWND                      asks the window to close
 // Handles are decimal or 0x-hex. Exit status 0 when done, 1 when not, 2 on bad arguments.
@@ -29,7 +30,7 @@ using namespace vx::uidrive;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|answer|class|png|close ...\n");
+  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|answer|class|rect|png|close ...\n");
   return 2;
 }
 
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
     const std::string name = RuntimeClass(handle(0));
     std::printf("%s\n", name.c_str());
     return Done(!name.empty());
+  }
+  if (verb == "rect") {
+    const RECT r = WindowRect(handle(0));
+    std::printf("%d %d %d %d\n", int(r.left), int(r.top), int(r.right), int(r.bottom));
+    return Done(r.right > r.left);
   }
   if (verb == "close") return Done(PostMessageA(handle(0), WM_CLOSE, 0, 0) != FALSE);
   if (args.size() < 2) return Usage();
