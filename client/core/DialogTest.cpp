@@ -317,11 +317,9 @@ void DialogTest::CreateModelessCase() {
     frame->SetTestCase(n);
     frame->ShowWindow(SW_SHOWNORMAL);
   } else if (n >= 21000 && n <= 21005) {
+    // Without a report frame in this build the user has been told so.
     ReportFrameWindow* frame = NewReportFrame();
-    if (!frame) {
-      RefuseUnavailableWindow();
-      return;
-    }
+    if (!frame) return;
     frame->SetOwnerWindow(this);
     frame->EnterTestMode(n == 21002 || n == 21003, n);
     if (!frame->CreateFrame(247, WS_OVERLAPPEDWINDOW, this)) {
