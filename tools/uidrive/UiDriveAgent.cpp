@@ -74,29 +74,26 @@ std::string RuntimeName(HWND hwnd) {
   return name;
 }
 
+// Posted, not sent: a click that opens a modal window would otherwise hold uidrive's request
+// until that window closes.
 bool Click(HWND control) {
-  if (ClassOf(control) == "Button") {
-    SendMessageA(control, BM_CLICK, 0, 0);
-    return true;
-  }
-  SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
-               reinterpret_cast<LPARAM>(control));
-  return true;
+  if (ClassOf(control) == "Button") return PostMessageA(control, BM_CLICK, 0, 0) != FALSE;
+  return PostMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(control)) != FALSE;
 }
 
-// Selects the row as a user's click would, with the notification the owner listens for.
+// Selects the row as a user's click would, with the notification the owner listens for (posted,
+// as a click is).
 bool Select(HWND control, int index) {
   const std::string cls = ClassOf(control);
   const int id = GetDlgCtrlID(control);
   if (cls == "ListBox") {
     if (SendMessageA(control, LB_SETCURSEL, WPARAM(index), 0) == LB_ERR) return false;
-    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
-    return true;
+    return PostMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
   }
   if (cls == "ComboBox") {
     if (SendMessageA(control, CB_SETCURSEL, WPARAM(index), 0) == CB_ERR) return false;
-    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
-    return true;
+    return PostMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
   }
   if (cls == "SysListView32") {
     LVITEMA item{};

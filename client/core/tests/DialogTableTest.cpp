@@ -20,7 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "client/core/DataFolders.h"
+#include "client/core/tests/FaxdeskDrive.h"
+#include "client/core/tests/PendingParts.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/resources.h"
@@ -40,15 +41,7 @@ using vx::uidrive::testing::FaxdeskRun;
 using vx::uidrive::testing::Picture;
 using vx::uidrive::testing::ReadPng;
 
-// Windows whose parts are not in faxdesk yet: their numbers show the refusal until the part
-// lands. Flip each to true when its part is installed in client/ClientParts.cpp.
-constexpr bool kSendWizardLanded = false;
-constexpr bool kEditRecipientLanded = false;
-constexpr bool kModifyFaxInformationLanded = false;
-constexpr bool kFaxHistoryLanded = false;
-constexpr bool kReportFrameLanded = false;
-
-constexpr UINT kNotAvailable = 22601;
+constexpr UINT kNotAvailable = kNotAvailableText;
 constexpr int kWait = 30000;
 
 enum class Shows {
@@ -67,23 +60,12 @@ struct Row {
   bool landed = true;
 };
 
-std::string String(UINT id) {
-  static HMODULE resources = LoadLibraryA("Halvyn");
-  char text[1024] = {};
-  LoadStringA(resources, id, text, sizeof text);
-  return text;
-}
-
-std::string ArtefactDir(const std::string& sub) {
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts/dialog-table/" + sub;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+std::string TableDir(const std::string& sub) { return ArtefactDir("dialog-table/" + sub); }
 
 // Every picture of both folders on one sheet, labelled with its number ("X": from the X server).
 // Rebuilt by each group as it ends, under a lock, so the last one leaves the whole set.
 void BuildContactSheet() {
-  const std::string root = ArtefactDir("");
+  const std::string root = TableDir("");
   const int lock = open((root + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
   flock(lock, LOCK_EX);
   struct Shot {
@@ -140,17 +122,6 @@ class DialogTable : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { BuildContactSheet(); }
 
-  // The stock cover pages in the user's cover page folder, as an installed client has them.
-  static void InstallStockCoverPages() {
-    const char* root = std::getenv("VENDRIX_ROOT");
-    ASSERT_NE(root, nullptr);
-    const std::filesystem::path folder =
-        std::filesystem::path(root) / "user" / "Application Data" / kDataRootName / "coverpgs";
-    std::filesystem::create_directories(folder);
-    for (const auto& page : std::filesystem::directory_iterator(STOCK_COVER_DIR))
-      std::filesystem::copy_file(page.path(), folder / page.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
   bool OnX() const { return GetParam(); }
 
   std::vector<TopWindow> Shown(DWORD pid) {
@@ -210,7 +181,7 @@ class DialogTable : public ::testing::TestWithParam<bool> {
       else
         EXPECT_FALSE(window.title.empty());
     }
-    const std::string picture = ArtefactDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
+    const std::string picture = TableDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
     EXPECT_TRUE(vx::uidrive::SavePng(window.hwnd, picture, OnX()));
     // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
     vx::uidrive::Answer(modal, IDCANCEL);
@@ -223,7 +194,7 @@ class DialogTable : public ::testing::TestWithParam<bool> {
       if (!row.landed) {
         // Pending: the window's part is not installed in faxdesk, which says so.
         std::printf("dlg %d: pending, %s is not in faxdesk yet\n", row.n, row.cls);
-        row = Row{row.n, Shows::Message, "CVendrixMessageBox", 57355, kNotAvailable};
+        row = Row{row.n, Shows::Message, "CVendrixMessageBox", kNotAvailableCaption, kNotAvailable};
       }
       Check(row);
     }
@@ -317,7 +288,7 @@ TEST_P(DialogTable, ModelessCasesHideTheDeveloperDialog) {
       std::printf("dlg %d: pending, ReportFrame is not in faxdesk yet\n", n);
       FaxdeskRun run({"dlg", std::to_string(n)}, OnX());
       const TopWindow box = vx::uidrive::WaitForWindow(
-          [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.title == String(57355); }, kWait);
+          [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.title == String(kNotAvailableCaption); }, kWait);
       ASSERT_TRUE(box.hwnd) << n;
       EXPECT_EQ(vx::uidrive::GetText(box.hwnd, 1006), String(kNotAvailable)) << n;
       vx::uidrive::Answer(box.hwnd, IDCANCEL);
