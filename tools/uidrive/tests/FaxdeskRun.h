@@ -1,11 +1,12 @@
 // faxdesk started as a separate process in the test's own system root with the uidrive agent
 // awake, on the headless desktop or on the test's X server; killed when the object goes if it
-// is still running.
+// is still running, and when the test process dies before that.
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -32,7 +33,14 @@ class FaxdeskRun {
     for (std::string& s : env) e.push_back(s.data());
     a.push_back(nullptr);
     e.push_back(nullptr);
-    if (posix_spawn(&pid_, FAXDESK, nullptr, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      execve(FAXDESK, a.data(), e.data());
+      _exit(127);
+    }
   }
   FaxdeskRun(const FaxdeskRun&) = delete;
   FaxdeskRun& operator=(const FaxdeskRun&) = delete;
