@@ -11,11 +11,14 @@
 #include "client/core/settings/SettingsSeams.h"
 #include "client/records/BlockDialogs.h"
 #include "client/records/BlockList.h"
+#include "client/records/FaxHistoryDialog.h"
 #include "client/records/OutlookPhoneBook.h"
 #include "client/records/PhoneBookManagerDialog.h"
+#include "client/records/ReportFrame.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/FaxPrinter.h"
+#include "client/sending/SendFaxLauncher.h"
 #include "client/sending/StockTemplates.h"
 
 namespace {
@@ -58,6 +61,9 @@ void InstallClientParts() {
   FaxWindowSeams windows;
   windows.configureCoverPageDialog = RunCoverPageDialog;
   windows.phoneBookManagerDialog = RunPhoneBookManager;
+  windows.newReportFrame = []() -> ReportFrameWindow* { return new ReportFrame; };
+  SendFaxLauncher::Install(windows);
+  windows.faxHistoryDialog = RunFaxHistory;
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

@@ -1,9 +1,11 @@
 #include "portmonitor/ClientAnswer.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/kernel/kernel.h"
-#include "platform/kernel/system_root.h"
+#include "platform/shell/shellapi.h"
 #include "portmonitor/MonitorMessages.h"
 
 namespace peltrane {
@@ -29,37 +31,56 @@ AnswerReader::Status AnswerReader::Take(const uint8_t* data, size_t size) {
   return status_;
 }
 
-std::string ClientDataFolder() { return vx::kernel::RootDir(vx::kernel::RootArea::User) + "/" + kClientName; }
+std::string ClientDataFolder() {
+  char app_data[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, app_data))) return "";
+  return std::string(app_data) + "/" + kClientDataRootName;
+}
 
 std::string CheckTargetPath(const std::string& path, const std::string& data_folder) {
+  namespace fs = std::filesystem;
   if (path.size() >= kJobDonePathSize)
     return "the path has " + std::to_string(path.size()) + " bytes; the job-done notice holds " +
            std::to_string(kJobDonePathSize - 1);
   for (char c : path)
     if (static_cast<unsigned char>(c) < 0x20) return "the path holds a control character";
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  std::string folder = data_folder;
-  std::replace(folder.begin(), folder.end(), '\\', '/');
+  const std::string p = TargetWritePath(path);
+  std::string folder = TargetWritePath(data_folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty() || p.compare(0, folder.size() + 1, folder + "/") != 0)
+  if (folder.empty() || folder[0] != '/' || p.compare(0, folder.size() + 1, folder + "/") != 0)
     return "the path is not in the fax client's data folder " + folder;
-  // Every component below the folder must be a plain name, so the path cannot climb out of it.
+  // The data folder itself may be reached through the user's own links.
+  std::error_code folder_error;
+  if (!fs::is_directory(fs::status(folder, folder_error))) return "the fax client's data folder does not exist";
+  // Every component below the folder must be a plain name, so the path cannot climb out of it;
+  // and every folder on the way a real one, so a link cannot carry it elsewhere.
   const std::string rest = p.substr(folder.size() + 1);
+  std::string walked = folder;
   size_t start = 0;
   for (;;) {
     size_t end = rest.find('/', start);
     const std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") return "the path has an empty, \".\" or \"..\" component";
     if (end == std::string::npos) break;
+    walked += "/" + part;
+    std::error_code ec;
+    if (fs::symlink_status(walked, ec).type() != fs::file_type::directory)
+      return "the path's folder " + walked + " is not a folder of its own";
     start = end + 1;
   }
-  const std::string parent = p.substr(0, p.rfind('/'));
-  const DWORD parent_attributes = GetFileAttributesA(parent.c_str());
-  if (parent_attributes == INVALID_FILE_ATTRIBUTES || !(parent_attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return "the path's folder does not exist";
-  if (GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES) return "a file exists at the path already";
+  std::error_code ec;
+  const fs::file_status target = fs::symlink_status(p, ec);
+  if (target.type() == fs::file_type::not_found) return "";
+  if (target.type() != fs::file_type::regular) return "something other than a file is at the path";
+  // The client reserves its name with an empty file; anything in it is someone's data.
+  if (fs::file_size(p, ec) != 0 || ec) return "a file with data in it exists at the path already";
   return "";
+}
+
+std::string TargetWritePath(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
 }
 
 }  // namespace peltrane

@@ -101,7 +101,7 @@ BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return Fail(GetLastError());
   port.parser.Reset();
   port.sink.EndDocument();
-  port.sink.BeginDocument(path.c_str());
+  port.sink.BeginDocument(TargetWritePath(path).c_str());
   port.target_path = path;
   port.printer = printer;
   port.job_id = job_id;

@@ -17,6 +17,9 @@
 namespace vx::shared::monitor {
 
 inline constexpr char kClientName[] = "Corvane";
+// The fax client's data root in the user's application data folder. The monitor takes targets
+// only below it; the client names (and reserves) them in its "printer" folder there.
+inline constexpr char kClientDataRootName[] = "Halvyn";
 // The monitor's own endpoint window (class "QVPR2FAX_<client>", title "<client>") and the
 // client's ("FAXDLL_<client>" titled "TXClient_<client>", given as "class,title").
 inline constexpr char kOwnWindowClass[] = "QVPR2FAX_Corvane";

@@ -111,6 +111,15 @@ BOOL CWKBitmapButton::PreCreateWindow(CREATESTRUCTA& cs) {
   return CButton::PreCreateWindow(cs);
 }
 
+// A button of a dialog template exists before it is attached; it draws its image only once it is
+// owner-drawn, as a button this class creates is made. Its alignment bits stay.
+void CWKBitmapButton::PreSubclassWindow() {
+  const DWORD style = GetStyle();
+  if ((style & BS_TYPEMASK) != BS_OWNERDRAW)
+    ::SetWindowLongA(m_hWnd, GWL_STYLE, LONG((style & ~DWORD(BS_TYPEMASK)) | BS_OWNERDRAW));
+  CButton::PreSubclassWindow();
+}
+
 BOOL CWKBitmapButton::PreTranslateMessage(MSG* msg) {
   if (m_toolTip.m_hWnd) {
     m_toolTip.m_bActive = TRUE;

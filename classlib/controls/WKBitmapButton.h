@@ -91,6 +91,7 @@ class CWKBitmapButton : public CButton {
   virtual BOOL OnClicked();
 
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+  void PreSubclassWindow() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // Properties the owner sets before the button shows.

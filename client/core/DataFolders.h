@@ -4,8 +4,11 @@
 #pragma once
 
 #include "platform/mfc/cstring.h"
+#include "shared/MonitorMessages.h"
 
-inline constexpr char kDataRootName[] = "Halvyn";
+// The print monitor writes only below this root, so both take the one name.
+inline constexpr const char (&kDataRootName)[sizeof vx::shared::monitor::kClientDataRootName] =
+    vx::shared::monitor::kClientDataRootName;
 
 // What finding the application data folder asks of the system; tests give their own.
 class DataFolderSystem {

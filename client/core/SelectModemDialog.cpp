@@ -31,6 +31,14 @@ bool SendOrReceiveInProgress() {
   return events && events->IsBusy();
 }
 
+// A port is in use while it sends, or while a send or a call is under way as the server's
+// progress told the event window. The server's "busy receiving" flag alone is no sign of use: it
+// stands for a receive session on the port, which is how every port waits for calls while
+// auto-receive is on, and the change made for the choice switches auto-receive off around it.
+bool PortInUse(const DeviceRecord& record) {
+  return (record.Flags() & vx::shared::kDeviceBusySending) || SendOrReceiveInProgress();
+}
+
 CString Formatted(UINT id, int port) {
   CString text;
   text.Format(LoadResourceString(id), port);
@@ -91,7 +99,7 @@ void SelectModemDialog::RequestDetection() {
 void SelectModemDialog::OnSettingChanged(LPVOID) {}
 
 BOOL SelectModemDialog::CheckDevicePort(DeviceRecord& record) {
-  if ((record.Flags() & vx::shared::kDeviceBusyFlags) || SendOrReceiveInProgress()) {
+  if (PortInUse(record)) {
     ModemBusy = true;
     return FALSE;
   }
@@ -108,7 +116,7 @@ void SelectModemDialog::OnDeviceChanged(LPVOID device) {
   DeviceRecord record;
   if (!DeviceRecord::FromBytes(static_cast<const uint8_t*>(device), DeviceRecord::Size(), &record)) return;
   if (InitialisingMode) {
-    if (record.Flags() & vx::shared::kDeviceBusyFlags) ModemBusy = true;
+    if (PortInUse(record)) ModemBusy = true;
     Learnt.push_back(record);
     return;
   }

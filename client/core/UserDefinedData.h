@@ -44,7 +44,9 @@ class UserDefinedDataBase {
   void SetViewed(bool viewed) { Viewed = viewed ? 1 : 0; }
   bool IsViewed() const { return Viewed != 0; }
   bool IsColorFax() const { return ColorFax != 0; }
+  void SetColorFax(int colour) { ColorFax = colour; }
   int GetFlagB() const { return FlagB; }
+  void SetFlagB(int value) { FlagB = value; }
   long GetFaxSize() const { return FaxSize; }
   void SetFaxSize(long size) { FaxSize = size; }
   const CString& GetPageNames() const { return PageNames; }

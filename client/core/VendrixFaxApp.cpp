@@ -276,10 +276,27 @@ BOOL CVendrixFaxApp::RunFirstModemCheck(SelectModemDialog& modem) {
   return FALSE;
 }
 
+// The name a stock page has in `folder`, whatever its case there (the pages are installed as
+// "Standard.pg" and the like); the name as given when none is there.
+static CString StockCoverPageIn(const CString& folder, const char* page) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(folder + "*.pg", &found);
+  CString name = page;
+  if (search == INVALID_HANDLE_VALUE) return name;
+  do {
+    if (lstrcmpiA(found.cFileName, page) == 0) {
+      name = found.cFileName;
+      break;
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return name;
+}
+
 void CVendrixFaxApp::LocaliseStockCoverPages() {
   CString folder = GetCoverPagesFolder();
   if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\' && folder[folder.GetLength() - 1] != '/') folder += "\\";
-  for (const char* page : kStockCoverPages) LocaliseCoverPageFile(folder + page);
+  for (const char* page : kStockCoverPages) LocaliseCoverPageFile(folder + StockCoverPageIn(folder, page));
 }
 
 BOOL CVendrixFaxApp::InitOle() { return AfxOleInit(); }

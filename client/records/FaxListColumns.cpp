@@ -47,7 +47,11 @@ CString CoverText(LPCVOID record, bool includePath) {
   return file.IsEmpty() ? LoadResourceString(32814) : LastComponent(file, includePath);
 }
 
-// The pattern with %1, %2, ... replaced by the arguments.
+int Sign(long long d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+int CompareText(const CString& a, const CString& b) { return Sign(std::strcmp(a, b)); }
+
+}  // namespace
+
 CString FillPattern(const CString& pattern, std::initializer_list<CString> args) {
   CString out;
   for (int i = 0; i < pattern.GetLength(); ++i) {
@@ -61,11 +65,6 @@ CString FillPattern(const CString& pattern, std::initializer_list<CString> args)
   }
   return out;
 }
-
-int Sign(long long d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
-int CompareText(const CString& a, const CString& b) { return Sign(std::strcmp(a, b)); }
-
-}  // namespace
 
 FaxListPreferences FaxListPreferences::Read() {
   CWinApp* app = AfxGetApp();

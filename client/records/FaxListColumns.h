@@ -2,6 +2,8 @@
 // holds and what a column sorts by come from the record and the user's display preferences.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/mfc/cstring.h"
 
 inline constexpr DWORD kColumnStatus = 1;
@@ -31,3 +33,5 @@ DWORD FaxColumnBitAt(DWORD mask, int position);
 CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& preferences);
 // -1, 0 or 1 as a's sort key of the column is smaller, equal or larger than b's.
 int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit);
+// The pattern with %1, %2, ... replaced by the arguments.
+CString FillPattern(const CString& pattern, std::initializer_list<CString> args);

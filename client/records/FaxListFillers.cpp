@@ -78,22 +78,6 @@ CString FaxListFilter(bool sentList, int recentTime, const SYSTEMTIME& today, in
 // ---- shared parts ------------------------------------------------------------------------------
 
 FaxListFiller::FaxListFiller() = default;
-FaxListFiller::~FaxListFiller() { FaxListFiller::Unsubscribe(); }
-
-void FaxListFiller::Subscribe() {
-  if (EventHandler* events = GetEventHandler()) {
-    events->AddLoggingListener(this);
-    events->AddSendReceiveListener(this);
-  }
-}
-
-void FaxListFiller::Unsubscribe() {
-  if (EventHandler* events = GetEventHandler()) {
-    events->RemoveLoggingListener(this);
-    events->RemoveSendReceiveListener(this);
-  }
-}
-
 int FaxListFiller::FindRowByJobId(DWORD jobId) { return list ? list->FindRowByJobId(LONG(jobId)) : -1; }
 
 void FaxListFiller::SaveSelectedJobIds(std::vector<DWORD>& ids) {

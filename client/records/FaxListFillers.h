@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/EventListeners.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/records/FaxListCtrl.h"
+#include "client/records/FaxLogListener.h"
 
 // Log filters of the fills ("%s" is a date written by FormatNumericDate).
 extern const char kReceivedNewestFilter[];  // "Log = %d" with 16
@@ -45,17 +45,13 @@ using ReceivedFaxPrinter = BOOL (*)(LPCVOID record);
 void SetReceivedFaxPrinter(ReceivedFaxPrinter printer);
 
 // What both fillers share: the list, the row limit, the owner and the selection helpers.
-class FaxListFiller : public LoggingEventsIF, public SendReceiveEventsIF {
+class FaxListFiller : public FaxLogListener {
  public:
   FaxListFiller();
-  ~FaxListFiller() override;
 
   void SetListControl(CFaxListCtrl* list) { this->list = list; }
   void SetOwner(FaxListOwner* owner) { this->owner = owner; }
   int GetRowLimit() const { return rowLimit; }
-
-  void Subscribe() override;
-  void Unsubscribe() override;
 
   virtual void Fill(bool keepSelection) = 0;
   virtual void AddRecordWithLimit(LPVOID record) = 0;
@@ -63,36 +59,6 @@ class FaxListFiller : public LoggingEventsIF, public SendReceiveEventsIF {
   void SaveSelectedJobIds(std::vector<DWORD>& ids);
   void RestoreSelectedJobIds(const std::vector<DWORD>& ids);
   int FindRowByJobId(DWORD jobId);
-
-  // Every slot does nothing unless a filler overrides it.
-  void OnPendingAdded(LPVOID) override {}
-  void OnSendingAdded(LPVOID) override {}
-  void OnCompletedAdded(LPVOID) override {}
-  void OnFailedAdded(LPVOID) override {}
-  void OnReceivedAdded(LPVOID) override {}
-  void OnCompletedRemoved(LPVOID) override {}
-  void OnFailedRemoved(LPVOID) override {}
-  void OnPendingRemoved(LPVOID) override {}
-  void OnReceivedRemoved(LPVOID) override {}
-  void OnSendingRemoved(LPVOID) override {}
-  void OnSendStatus2(LPVOID) override {}
-  void OnSendStatus4(LPVOID) override {}
-  void OnSendStatus5(LPVOID) override {}
-  void OnSendStatus6(LPVOID) override {}
-  void OnSendStatus9(LPVOID) override {}
-  void OnSendStatus13(LPVOID) override {}
-  void OnSendStatus14(LPVOID) override {}
-  void OnSendStatus15(LPVOID) override {}
-  void OnSendStatus7(LPVOID) override {}
-  void OnReceiveStatus19(LPVOID) override {}
-  void OnReceiveStatus20(LPVOID) override {}
-  void OnReceiveStatus21(LPVOID) override {}
-  void OnReceiveStatus22(LPVOID) override {}
-  void OnReceiveStatus23(LPVOID) override {}
-  void OnReceiveStatus24(LPVOID) override {}
-  void OnReceiveStatus25(LPVOID) override {}
-  void OnSessionStatus18(LPVOID) override {}
-  void OnSessionStatus16(LPVOID) override {}
 
  protected:
   // Inserts the record and, under a row limit, keeps only the newest rows of the list.

@@ -36,7 +36,7 @@ class PhoneBookDialogBase {
   BOOL OnFolderBoxNotify(UINT code, CComboBox& folderBox, bool testMode);
   // The list's context menu (sub-menu 0 of `menuId`) at a screen point (-1, -1: the list's
   // centre): `editCommand` needs exactly one selected row, `needSelection` at least one.
-  void ShowListMenu(CWnd& owner, CListCtrlEx& list, UINT menuId, CPoint point, UINT editCommand,
+  static void ShowListMenu(CWnd& owner, CListCtrlEx& list, UINT menuId, CPoint point, UINT editCommand,
                     std::initializer_list<UINT> needSelection);
   void EditContact(CComboBox& folderBox, CListCtrlEx& list);
   void EditGroup(CComboBox& folderBox, CListCtrlEx& list);

@@ -1,5 +1,6 @@
 #include "client/sending/GenerateFaxFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -215,6 +216,18 @@ void GenerateFaxFiles::Convert() {
   else
     ConvertText(produced);
   if (!produced.empty() && !IsCancelled()) RunColourPagePass(document, produced, CString(), generatedFiles, stop);
+  if (type == 1 && document.kind == kDocPrinted && !IsCancelled()) RenderPrintedWorkFile();
+}
+
+void GenerateFaxFiles::RenderPrintedWorkFile() {
+  // The port's file holds the pages at the printer's density and size (a colour job's work file
+  // is not written at all yet); the fitted page files are at fax geometry, so the fax file is
+  // made from them now rather than left for the send to find.
+  if (document.pageFiles.empty()) return;
+  const bool fresh = std::find(generatedFiles.begin(), generatedFiles.end(), document.workPath) == generatedFiles.end();
+  if (fresh) generatedFiles.push_back(document.workPath);
+  if (!::RerenderDocument(document, [this] { return IsCancelled(); }) && !IsCancelled())
+    results[document.path] = kGeneratePrintFailed;
 }
 
 void GenerateFaxFiles::ConvertByPrinting(std::vector<CString>& produced) {

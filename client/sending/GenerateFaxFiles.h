@@ -64,6 +64,8 @@ class GenerateFaxFiles : public CDialog, public PrintingEventsIF, public Vendrix
   void Convert();
   void ConvertByPrinting(std::vector<CString>& produced);
   void ConvertText(std::vector<CString>& produced);
+  // Renders a printed document's fax file from its fitted page files.
+  void RenderPrintedWorkFile();
   bool IsCancelled() const { return cancelled.load(); }
   void RunWorker();
 

@@ -9,6 +9,7 @@
 #include "client/sending/HostFilePath.h"
 #include "client/sending/LogoPipeline.h"
 #include "client/sending/StockTemplates.h"
+#include "client/sending/WizardPageLook.h"
 #include "platform/mfc/winapp.h"
 #include "shared/CoverFile.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kHeading = 1202, kViewTemplateLink = 1187, kQuestion = 1252;
 constexpr int kCoverButton = 1027, kNoCoverButton = 1023, kTemplateLabel = 1028, kTemplateCombo = 1029;
 constexpr int kNoteEdit = 1031, kNoteLabel = 1032;
-constexpr COLORREF kLinkColour = 0x65885C;
 
 const UINT kViewTemplateMessage = RegisterWindowMessageA("ViewTemplateLink");
 
@@ -83,18 +83,8 @@ BOOL SelectCoverPagePropPage::OnInitDialog() {
   for (int index = 0; index < kStockTemplateCount; ++index) templateCombo.AddString(GetStockTemplateTitle(index));
   templateCombo.SetCurSel(templateIndex);
 
-  viewTemplateLink.SetAction(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, kViewTemplateMessage, m_hWnd);
-  viewTemplateLink.SetVisitedColor(kLinkColour, FALSE);
-  viewTemplateLink.SetUnvisitedColor(kLinkColour, FALSE);
-  viewTemplateLink.SetBkColor(RGB(255, 255, 255), FALSE);
-  viewTemplateLink.SetShowToolTip(FALSE);
-  LOGFONTA font = {};
-  if (HFONT dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))) ::GetObjectA(dialogFont, sizeof font, &font);
-  font.lfHeight = 20;
-  font.lfWeight = 700;
-  heading.SetTextLogFont(&font, FALSE);
-  heading.m_nBackEffect = int(WKSTATIC_NO_BACKGROUND);
-  heading.SetFitToText(TRUE);
+  MakeWizardLink(viewTemplateLink, kViewTemplateMessage, m_hWnd);
+  MakeWizardHeading(*this, heading);
 
   if (m_bSendAsNew) {
     noCover = 0;

@@ -38,6 +38,9 @@ class ThumbnailViewer : public CScrollView, public VendrixDialogTest {
   void Clear();
   CListCtrl& List() { return m_list; }
 
+  // The test mode's page, which its one thumbnail shows.
+  static LBitmap SamplePage();
+
   // Called with the page index when the user selects a thumbnail.
   std::function<void(int)> pageChosen;
 
@@ -51,7 +54,6 @@ class ThumbnailViewer : public CScrollView, public VendrixDialogTest {
 
  private:
   void DeleteBitmaps();
-  static LBitmap SamplePage();
 
   CListCtrl m_list;
   CImageList m_images;

@@ -96,24 +96,32 @@ int ViewFaxFrame::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-BOOL ViewFaxFrame::CreateToolBar() {
-  if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
-                          AFX_IDW_TOOLBAR) ||
-      !m_toolBar.LoadToolBar(kViewerResource))
+BOOL CComboToolBar::CreateWithZoomList(CFrameWnd* frame, UINT resourceId, int listReach) {
+  if (!CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(0, 0, 0, 0),
+                AFX_IDW_TOOLBAR) ||
+      !LoadToolBar(resourceId))
     return FALSE;
-  m_toolBar.SetSizes(CSize(16 + 7, 16 + 6), CSize(16, 16));
-  m_toolBar.SetButtonInfo(5, kZoomComboId, TBBS_SEPARATOR, kZoomComboWidth);
+  SetSizes(CSize(16 + 7, 16 + 6), CSize(16, 16));
+  SetButtonInfo(5, kZoomComboId, TBBS_SEPARATOR, kZoomComboWidth);
   CRect r;
-  m_toolBar.GetItemRect(5, &r);
-  r.bottom += 100;  // room for the dropped list
-  if (!m_toolBar.m_zoomCombo.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_CHILD | WS_VISIBLE, r, &m_toolBar, kZoomComboId))
+  GetItemRect(5, &r);
+  r.bottom = listReach > 0 ? r.top + listReach : r.bottom + 100;  // room for the dropped list
+  if (!m_zoomCombo.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_CHILD | WS_VISIBLE, r, this, kZoomComboId))
     return FALSE;
-  for (int i = 0; i < kZoomEntries; ++i) m_toolBar.m_zoomCombo.AddString(LoadResourceString(kZoomFirstString + UINT(i)));
+  for (int i = 0; i < kZoomEntries; ++i) m_zoomCombo.AddString(LoadResourceString(kZoomFirstString + UINT(i)));
   const bool japanese = PRIMARYLANGID(::GetSystemDefaultLangID()) == 0x11;
-  if (m_toolBar.m_comboFont.CreatePointFont(japanese ? 100 : 85, japanese ? "ＭＳ Ｐゴシック" : "MS Sans Serif"))
-    m_toolBar.m_zoomCombo.SendMessage(WM_SETFONT, WPARAM(m_toolBar.m_comboFont.m_hObject), TRUE);
+  if (m_comboFont.CreatePointFont(japanese ? 100 : 85, japanese ? "ＭＳ Ｐゴシック" : "MS Sans Serif"))
+    m_zoomCombo.SendMessage(WM_SETFONT, WPARAM(m_comboFont.m_hObject), TRUE);
   return TRUE;
 }
+
+bool CComboToolBar::CloseDroppedZoomList() {
+  if (!m_zoomCombo.m_hWnd || !m_zoomCombo.GetDroppedState()) return false;
+  m_zoomCombo.ShowDropDown(FALSE);
+  return true;
+}
+
+BOOL ViewFaxFrame::CreateToolBar() { return m_toolBar.CreateWithZoomList(this, kViewerResource); }
 
 void ViewFaxFrame::RestoreAndShow() {
   CWorkspaceStateFrame state(static_cast<CFrameWnd*>(this));
@@ -256,13 +264,7 @@ void ViewFaxFrame::RecalcLayout(BOOL notify) {
 
 BOOL ViewFaxFrame::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-    CComboBox& combo = m_toolBar.m_zoomCombo;
-    const bool listOpen = combo.m_hWnd && combo.GetDroppedState();
-    if (!listOpen) {
-      SendMessage(WM_CLOSE);
-      return TRUE;
-    }
-    combo.ShowDropDown(FALSE);
+    if (!m_toolBar.CloseDroppedZoomList()) SendMessage(WM_CLOSE);
     return TRUE;
   }
   return CFrameWnd::PreTranslateMessage(msg);
@@ -330,6 +332,12 @@ void ViewFaxFrame::SetTestCase(int number) {
   text.Format(LoadResourceString(kPageOfPagesText), 1, 1);
   m_statusBar.SetPaneText(0, text);
   if (number == 20004) SelectZoomEntry(0);
+  // The page pane shows the page its thumbnail stands for, at the selected zoom, so the case
+  // shows the viewer as a user meets it rather than beside an empty pane.
+  m_picture = ThumbnailViewer::SamplePage();
+  m_lastZoomPercent = 0;
+  const int zoom = m_toolBar.m_zoomCombo.GetCurSel();
+  ApplyZoom(zoom >= 0 ? zoom : kZoomEntry100);
   if (number == 20003 || number == 20004) OnOpenZoom();
 }
 

@@ -50,6 +50,12 @@ class CComboToolBar : public CWKCoolToolBar {
   DWORD GetButtonSize() const { return DWORD(GetToolBarCtrl().SendMessage(TB_GETBUTTONSIZE)); }
   // The zoom list's notifications go to the frame, like the buttons' commands.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The bar of a tool bar resource on top of the frame, its sixth button replaced by the zoom list
+  // with the zoom entries. The dropped list reaches `listReach` pixels below the button's top; by
+  // default 100 pixels below the button.
+  BOOL CreateWithZoomList(CFrameWnd* frame, UINT resourceId, int listReach = 0);
+  // Closes the zoom list when it is dropped down; whether it was.
+  bool CloseDroppedZoomList();
 
   CWKCoolComboBox m_zoomCombo;
   CFont m_comboFont;

@@ -181,7 +181,7 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   EXPECT_EQ(ProcessesRunning(prefix_ + "/bin/faxpeer").size(), 1u) << "one client serves both jobs";
 
   // Each job is a two-page TIFF in the user's printer folder, the user's own.
-  const std::string printer = home + "/.config/vendrix/Corvane/printer";
+  const std::string printer = home + "/.config/vendrix/Application Data/Halvyn/printer";
   std::vector<std::string> faxes;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(printer, ec)) faxes.push_back(entry.path().string());

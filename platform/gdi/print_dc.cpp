@@ -1,6 +1,8 @@
 // Printer DCs: documents and pages drawn by the DIB engine and written as PDF (see print.h).
 #include <cairo-pdf.h>
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +46,62 @@ std::string MakeTempFile(const std::string& target) {
 void ClearPage(PrintJob& job) {
   Surface& s = *job.page->surface;
   std::memset(s.bits, 0xFF, s.Bytes());
+  job.texts.clear();
+}
+
+// The face of the PDF's text layer: the system's sans-serif font, loaded once and kept for the
+// process (cairo holds it until every document that used it is finished). Null when there is none.
+// At exit it goes, and cairo's caches with it, before fontconfig's configuration is released, so
+// leak checkers see only real leaks.
+cairo_font_face_t* TextLayerFace() {
+  static FT_Library library = nullptr;
+  static FT_Face ft_face = nullptr;
+  static cairo_font_face_t* face = []() -> cairo_font_face_t* {
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (!want) return nullptr;
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, want, &result);
+    FcPatternDestroy(want);
+    std::string file;
+    FcChar8* path = nullptr;
+    if (found && FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+    if (found) FcPatternDestroy(found);
+    if (file.empty() || FT_Init_FreeType(&library) != 0) return nullptr;
+    if (FT_New_Face(library, file.c_str(), 0, &ft_face) != 0) return nullptr;
+    std::atexit([] {
+      cairo_font_face_destroy(face);
+      cairo_debug_reset_static_data();
+      FT_Done_Face(ft_face);
+      FT_Done_FreeType(library);
+    });
+    return cairo_ft_font_face_create_for_ft_face(ft_face, 0);
+  }();
+  return face;
+}
+
+// The page's texts, each where its glyphs are; the page's picture then covers them, so the PDF
+// looks exactly as drawn and still holds its words.
+void WriteHiddenTexts(cairo_t* cr, PrintJob& job) {
+  const PrinterGeometry& g = job.geometry;
+  // Text was drawn only through a realised font, which has set fontconfig up already.
+  cairo_font_face_t* face = job.texts.empty() ? nullptr : TextLayerFace();
+  if (!face) {
+    job.texts.clear();
+    return;
+  }
+  cairo_save(cr);
+  cairo_set_font_face(cr, face);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (const PrintedText& t : job.texts) {
+    if (t.size <= 0) continue;
+    cairo_set_font_size(cr, t.size);
+    cairo_move_to(cr, g.offset_x + t.x, g.offset_y + t.y);
+    cairo_show_text(cr, t.utf8.c_str());
+  }
+  cairo_restore(cr);
+  job.texts.clear();
 }
 
 // Places the page image on the PDF page at its physical offset, one image pixel a device pixel.
@@ -65,6 +123,7 @@ bool WritePage(PrintJob& job) {
   const PrinterGeometry& g = job.geometry;
   cairo_t* cr = cairo_create(job.pdf);
   cairo_scale(cr, 72.0 / g.dpi_x, 72.0 / g.dpi_y);
+  WriteHiddenTexts(cr, job);
   cairo_set_source_surface(cr, img, g.offset_x, g.offset_y);
   // No smoothing: the PDF shows the engine's pixels as they are (text without grey levels).
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

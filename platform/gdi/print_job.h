@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/print.h"
@@ -10,6 +11,14 @@
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace vx::gdi {
+
+// A run of text drawn on the page, kept so that the PDF carries it as text (found by searching and
+// by text extraction) under the page's picture.
+struct PrintedText {
+  double x = 0, y = 0;  // the start of the baseline, in page pixels
+  double size = 0;      // the font's height in page pixels
+  std::string utf8;
+};
 
 struct PrintJob {
   std::string printer;
@@ -22,6 +31,7 @@ struct PrintJob {
   std::string target;    // the file a document goes to; empty for a CUPS queue
   std::string temp_path; // the PDF being written
   cairo_surface_t* pdf = nullptr;
+  std::vector<PrintedText> texts;  // of the page in progress
 
   ~PrintJob();
   // Drops the document in progress: the PDF, its temporary file and the CUPS job.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gdi/print_job.h"
 #include "platform/gdi/record.h"
 
 namespace vx::gdi {
@@ -145,6 +146,8 @@ bool TextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const uin
     px = org.x + (int)shift;
     py = org.y + (int)down;
   }
+  if (dc.printer && upright && n > 0)
+    dc.printer->texts.push_back(PrintedText{px, py, double(m.ascent + m.descent), EncodeUtf8(std::vector<uint32_t>(cps, cps + n))});
   if (dc.s.bk_mode == OPAQUE && !(options & ETO_OPAQUE) && upright) {
     RECT cell{(LONG)px, (LONG)(py - m.ascent), (LONG)px + total, (LONG)(py + m.descent)};
     FillSurfaceRect(*t, clip, cell, t->ColorToPixel(dc.s.bk));

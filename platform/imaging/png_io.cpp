@@ -1,10 +1,15 @@
 #include "platform/imaging/png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "platform/imaging/deflate_pieces.h"
 
 namespace vx::imaging {
 namespace {
@@ -22,6 +27,69 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+  PutBigEndian(out, static_cast<uint32_t>(size));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  PutBigEndian(out, static_cast<uint32_t>(crc32(0L, out.data() + start, static_cast<uInt>(size + 4))));
+}
+
+// Unfiltered rows need no look at their neighbours, so their compression can be shared out: the
+// rows are deflated in pieces side by side and the file's chunks written here. The same file
+// libpng would write with these options, but for the compressed bytes.
+template <typename RowFn>
+bool WriteUnfilteredPng(const std::string& path, int width, int height, int bit_depth, int colour_type,
+                        const PngWriteOptions& options, RowFn row, std::string* error) {
+  const int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  const size_t row_bytes = (static_cast<size_t>(width) * channels * bit_depth + 7) / 8;
+  std::vector<uint8_t> raw;
+  raw.reserve((row_bytes + 1) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter type None
+    const uint8_t* r = row(y);
+    raw.insert(raw.end(), r, r + row_bytes);
+  }
+  std::vector<uint8_t> compressed;
+  if (!DeflateInPieces(raw.data(), raw.size(), options.compression_level, compressed)) {
+    SetError(error, "PNG writing failed: the rows could not be compressed");
+    return false;
+  }
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {static_cast<uint8_t>(bit_depth), static_cast<uint8_t>(colour_type), 0, 0, 0});
+  PutChunk(file, "IHDR", header.data(), header.size());
+  if (options.xppm > 0 && options.yppm > 0) {
+    std::vector<uint8_t> phys;
+    PutBigEndian(phys, static_cast<uint32_t>(options.xppm));
+    PutBigEndian(phys, static_cast<uint32_t>(options.yppm));
+    phys.push_back(1);  // per metre
+    PutChunk(file, "pHYs", phys.data(), phys.size());
+  }
+  constexpr size_t kDataChunk = 1 << 20;
+  for (size_t at = 0; at < compressed.size(); at += kDataChunk)
+    PutChunk(file, "IDAT", compressed.data() + at, std::min(kDataChunk, compressed.size() - at));
+  PutChunk(file, "IEND", nullptr, 0);
+  FILE* f = std::fopen(path.c_str(), "wbe");
+  if (!f) {
+    SetError(error, path + ": cannot be created");
+    return false;
+  }
+  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  if (std::fclose(f) != 0 || !written) {
+    SetError(error, "PNG writing failed: " + path + " could not be written");
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Writes rows through libpng; `row(y)` gives row y in the PNG's own layout.
 template <typename RowFn>
 bool WritePng(const std::string& path, int width, int height, int bit_depth, int colour_type,
@@ -30,6 +98,8 @@ bool WritePng(const std::string& path, int width, int height, int bit_depth, int
     SetError(error, "bad image size");
     return false;
   }
+  if (options.filters == PNG_FILTER_NONE && options.compression_level >= 1)
+    return WriteUnfilteredPng(path, width, height, bit_depth, colour_type, options, row, error);
   FILE* f = std::fopen(path.c_str(), "wbe");
   if (!f) {
     SetError(error, path + ": cannot be created");

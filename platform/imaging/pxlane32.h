@@ -52,6 +52,9 @@ INT PxCloseWriter(HPXWRITER writer, void* status);
 typedef DWORD HPXIMAGE;
 // 0 when the file cannot be read as an image (TIFF, JPEG, PNG, BMP; the first page).
 HPXIMAGE PxOpenImage(LPCSTR path, INT flags);
+// An image already in memory (a scanned page), held in the table like an opened file.
+class LBitmapBase;
+HPXIMAGE PxImageFromBitmap(const LBitmapBase& page);
 // 1 when the handle was open.
 INT PxCloseImage(HPXIMAGE image);
 // The image's header followed by its colour table; null for an unknown handle.

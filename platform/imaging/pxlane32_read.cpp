@@ -69,6 +69,11 @@ std::unique_ptr<PxImageData> FromBitmap(const LBitmapBase& page) {
 HPXIMAGE PxOpenImage(LPCSTR path, INT) {
   LBitmap page;
   if (!path || page.Load(path, 0) != IMG_SUCCESS) return 0;
+  return PxImageFromBitmap(page);
+}
+
+HPXIMAGE PxImageFromBitmap(const LBitmapBase& page) {
+  if (page.GetWidth() <= 0 || page.GetHeight() <= 0) return 0;
   auto data = FromBitmap(page);
   std::lock_guard<std::mutex> lock(table_mutex);
   HPXIMAGE handle = next_handle++;

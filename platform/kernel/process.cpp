@@ -20,6 +20,7 @@
 
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/desktop_applets.h"
 #include "platform/kernel/process_launch.h"
 #include "platform/kernel/text.h"
 
@@ -225,6 +226,12 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
            bool wide_environment, const std::string* current_directory, bool inherit_handles,
            const STARTUPINFOW* startup, const ProcessCredentials* credentials, PROCESS_INFORMATION* info) {
   std::vector<std::string> args = SplitCommandLine(command_line);
+  if (!application) {
+    // A control-panel applet runs as the desktop's program for the same settings.
+    auto desktop = DesktopAppletFor(args, [](const std::string& name) { return !ResolveProgram(name).empty(); });
+    if (desktop && desktop->empty()) return Fail(ERROR_FILE_NOT_FOUND);
+    if (desktop) args = std::move(*desktop);
+  }
   std::string program_name = application ? NormalizePath(*application) : std::string();
   if (program_name.empty()) {
     if (args.empty()) return Fail(ERROR_INVALID_PARAMETER);

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CMemFile, CFile)
@@ -33,7 +35,11 @@ BOOL CFile::Open(LPCTSTR file_name, UINT flags, CFileException* error) {
   int oflags = mode == modeWrite ? O_WRONLY : mode == modeReadWrite ? O_RDWR : O_RDONLY;
   if (flags & modeCreate) oflags |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
   oflags |= O_CLOEXEC;
-  int fd = file_name ? ::open(file_name, oflags, 0666) : -1;
+  // A path in the system's own form (".../Application Data\Halvyn\x.csv") names the same file as the
+  // kernel's file functions open, not one whose name holds backslashes.
+  std::string path = file_name ? file_name : "";
+  std::replace(path.begin(), path.end(), '\\', '/');
+  int fd = file_name ? ::open(path.c_str(), oflags, 0666) : -1;
   int os_error = file_name ? errno : ENOENT;
   if (fd >= 0) {
     // Exclusive and deny-write sharing become an advisory lock that other openers of ours honour.

@@ -80,7 +80,8 @@ void RefreshWindowMenu(HWND client) {
     if (id >= s.first_id && id < s.first_id + 0x100) ::DeleteMenu(s.window_menu, UINT(i), MF_BYPOSITION);
   }
   int n = ::GetMenuItemCount(s.window_menu);
-  if (n > 0 && (::GetMenuState(s.window_menu, UINT(n - 1), MF_BYPOSITION) & MF_SEPARATOR)) {
+  // Only a real separator: a popup's item count can set the same bit.
+  if (n > 0 && (::GetMenuState(s.window_menu, UINT(n - 1), MF_BYPOSITION) & (MF_POPUP | MF_SEPARATOR)) == MF_SEPARATOR) {
     ::DeleteMenu(s.window_menu, UINT(n - 1), MF_BYPOSITION);
   }
   int shown = 0;

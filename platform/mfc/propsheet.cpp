@@ -78,6 +78,17 @@ CPropertySheet::CPropertySheet(UINT caption_id, CWnd* parent, UINT select_page)
   m_strCaption.LoadString(caption_id);
 }
 
+CPropertyPage::~CPropertyPage() {
+  if (!m_pSheet) return;
+  std::vector<CPropertyPage*>& pages = m_pSheet->m_pages;
+  pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+}
+
+CPropertySheet::~CPropertySheet() {
+  for (CPropertyPage* page : m_pages)
+    if (page->m_pSheet == this) page->m_pSheet = nullptr;
+}
+
 void CPropertySheet::AddPage(CPropertyPage* page) {
   page->m_pSheet = this;
   m_pages.push_back(page);

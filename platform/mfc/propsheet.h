@@ -20,6 +20,8 @@ class CPropertyPage : public CDialog {
 
  public:
   explicit CPropertyPage(UINT template_id, UINT caption_id = 0);
+  // A page that goes before its sheet leaves the sheet's list.
+  ~CPropertyPage() override;
 
   PROPSHEETPAGEA m_psp;
   // Marks the page changed (the sheet's Apply button comes on) or unchanged.
@@ -58,10 +60,13 @@ class CPropertyPage : public CDialog {
 
 class CPropertySheet : public CWnd {
   DECLARE_DYNAMIC(CPropertySheet)
+  friend class CPropertyPage;
 
  public:
   explicit CPropertySheet(LPCSTR caption = nullptr, CWnd* parent = nullptr, UINT select_page = 0);
   explicit CPropertySheet(UINT caption_id, CWnd* parent = nullptr, UINT select_page = 0);
+  // Pages that outlive it no longer name it.
+  ~CPropertySheet() override;
 
   PROPSHEETHEADERA m_psh;
 

@@ -29,9 +29,18 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporary() {
 }
 
 void Bind(HWND h, CWnd* w) {
-  std::lock_guard<std::mutex> g(MapLock());
-  Permanent()[h] = w;
-  Temporary().erase(h);
+  std::unique_ptr<CWnd> stale;
+  {
+    std::lock_guard<std::mutex> g(MapLock());
+    Permanent()[h] = w;
+    auto it = Temporary().find(h);
+    if (it != Temporary().end()) {
+      stale = std::move(it->second);
+      Temporary().erase(it);
+    }
+  }
+  // A temporary wrapper the handle had goes outside the lock: its destructor looks the map up.
+  if (stale) stale->m_hWnd = nullptr;
 }
 void Unbind(HWND h) {
   std::lock_guard<std::mutex> g(MapLock());

@@ -114,7 +114,21 @@ XcvAnswer MonitorHost::XcvSized(const std::u16string& object, ACCESS_MASK access
 }
 
 JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16string& printer,
-                                 DWORD job_id, const std::vector<BYTE>& data, DWORD piece) {
+                                 DWORD job_id, const std::vector<BYTE>& data, DWORD piece,
+                                 const std::function<bool()>& stop) {
+  size_t at = 0;
+  const ReadJobData read = [&](BYTE* buffer, size_t size) {
+    const size_t n = std::min(size, data.size() - at);
+    std::memcpy(buffer, data.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+  return PrintJob(port_name, printer, job_id, read, piece, stop);
+}
+
+JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16string& printer,
+                                 DWORD job_id, const ReadJobData& read, DWORD piece,
+                                 const std::function<bool()>& stop) {
   JobOutcome out;
   auto failed = [&](BOOL ok) {
     if (!ok && out.last_error == 0) out.last_error = GetLastError();
@@ -142,14 +156,15 @@ JobOutcome MonitorHost::PrintJob(const std::u16string& port_name, const std::u16
   std::u16string printer_name = printer;
   out.started = table_->pfnStartDocPort(port, printer_name.data(), job_id, 1, nullptr);
   if (!failed(out.started)) {
-    std::vector<BYTE> bytes = data;
+    std::vector<BYTE> bytes(piece ? piece : 1);
     out.written = TRUE;
-    for (size_t at = 0; at < bytes.size() && out.written;) {
-      DWORD size = static_cast<DWORD>(std::min<size_t>(piece ? piece : 1, bytes.size() - at));
+    while (out.written && !(stop && stop())) {
+      const long got = read(bytes.data(), bytes.size());
+      if (got <= 0) break;
+      const DWORD size = static_cast<DWORD>(got);
       DWORD written = 0;
-      BOOL ok = table_->pfnWritePort(port, bytes.data() + at, size, &written);
+      BOOL ok = table_->pfnWritePort(port, bytes.data(), size, &written);
       out.bytes_written += written;
-      at += written;
       out.written = ok && written == size;
       failed(out.written);
     }

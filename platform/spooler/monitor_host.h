@@ -6,6 +6,7 @@
 // error per thread, one handle table, one job ledger.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,17 @@ class MonitorHost {
   // A job as the spooler runs it: OpenPort, StartDocPort, WritePort in pieces of `piece` bytes,
   // EndDocPort, ClosePort. Each step runs only when the one before it succeeded, except that an
   // open port is always closed. The calling thread impersonates the printing user meanwhile.
+  // When `stop` says so before a piece, no more is written: the document ends short, as a
+  // cancelled job's does, and the monitor drops what it wrote of it.
   JobOutcome PrintJob(const std::u16string& port, const std::u16string& printer, DWORD job_id,
-                      const std::vector<BYTE>& data, DWORD piece = 4096);
+                      const std::vector<BYTE>& data, DWORD piece = 4096,
+                      const std::function<bool()>& stop = nullptr);
+  // The same with the data read as it comes (up to `piece` bytes a call; 0 at its end, negative
+  // when it failed, which ends the document short), so the monitor works on the first pages
+  // while the later ones are still being made.
+  using ReadJobData = std::function<long(BYTE* buffer, size_t size)>;
+  JobOutcome PrintJob(const std::u16string& port, const std::u16string& printer, DWORD job_id,
+                      const ReadJobData& read, DWORD piece = 4096, const std::function<bool()>& stop = nullptr);
 
  private:
   bool Fail(std::string why);

@@ -79,7 +79,9 @@ void PaintButton(HWND h, Button* b) {
       return;
     }
     HBRUSH bg = ParentColours(h, dc, WM_CTLCOLORBTN);
-    FillRect(dc, &r, bg);
+    // A group box draws its frame and caption only: the controls inside it are its siblings, and
+    // filling its whole rectangle would paint over them.
+    if (kind != BS_GROUPBOX) FillRect(dc, &r, bg);
     if (kind == BS_GROUPBOX) {
       TEXTMETRICA tm;
       GetTextMetricsA(dc, &tm);

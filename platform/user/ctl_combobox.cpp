@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/user/ctl_common.h"
+#include "platform/user/internal.h"
 
 namespace vx::user::ctl {
 namespace {
@@ -72,6 +73,11 @@ void Drop(HWND h, Combo* c, bool down, bool ok = true) {
   if (Kind(h) == CBS_SIMPLE || c->dropped == down) return;
   if (down) Notify(h, CBN_DROPDOWN);
   c->dropped = down;
+  // The dropped list lies over the controls below the field, whichever of them paints later.
+  if (down)
+    SetPropA(c->list, kDrawnAboveSiblings, reinterpret_cast<HANDLE>(1));
+  else
+    RemovePropA(c->list, kDrawnAboveSiblings);
   ShowWindow(c->list, down ? SW_SHOWNA : SW_HIDE);
   if (!down) {
     Notify(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);

@@ -245,6 +245,15 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, msg, wp, lp);
 }
 
+// A window's own scroll bar in its frame: arrows, track and thumb as the control draws them.
+// A bar that was never given a range, or has nothing to scroll, shows its arrows greyed.
+void DrawFrameScrollBar(HWND h, HDC dc, int bar, const RECT& r) {
+  const ScrollState s = LoadBar(h, bar);
+  const bool set = GetPropA(h, PropName(bar, 4)) != nullptr;
+  const bool scrolls = set && MaxPos(s) > s.min && IsWindowEnabled(h);
+  DrawBar(dc, r, bar == SB_VERT, s, scrolls, nullptr);
+}
+
 }  // namespace vx::user::ctl
 
 using namespace vx::user::ctl;

@@ -220,6 +220,9 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
                       bool children);
 bool ReallyVisible(const Window& w);
 std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter);
+// The property of a window drawn above its siblings whatever the z-order (a dropped list).
+inline constexpr const char* kDrawnAboveSiblings = "vx.above";
+bool DrawnAboveSiblings(const Window& w);
 void ForgetWindowInput(DWORD handle);
 void ForgetWindowTimers(Window& w);
 void ForgetWindowMenus(Window& w);
@@ -264,5 +267,10 @@ LRESULT SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT time
 bool PostToProcess(const DirectoryEntry& target, UINT msg, WPARAM wp, LPARAM lp);
 // Makes sure this process serves its socket.
 void EnsureServing();
+
+namespace ctl {
+// Draws the frame scroll bar `bar` (SB_HORZ, SB_VERT) of `h` into `r` of a frame context.
+void DrawFrameScrollBar(HWND h, HDC dc, int bar, const RECT& r);
+}  // namespace ctl
 
 }  // namespace vx::user

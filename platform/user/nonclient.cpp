@@ -46,7 +46,8 @@ void PaintMenuBar(HMENU menu, HDC dc, RECT bar) {
   int count = GetMenuItemCount(menu);
   for (int i = 0; i < count && x < bar.right; ++i) {
     UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
-    if (state & MF_SEPARATOR) continue;
+    // A popup's item count sits in the bits above its flags, where 8 items read as MF_SEPARATOR.
+    if ((state & (MF_POPUP | MF_SEPARATOR)) == MF_SEPARATOR) continue;
     char text[256] = "";
     GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
     RECT measure = {0, 0, 0, 0};

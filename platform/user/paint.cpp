@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/user/x11/x11_display.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 
 namespace vx::user {
@@ -122,9 +123,23 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
     if (!c || !(c->style & WS_VISIBLE)) continue;
     RECT in_child = box;
     OffsetRect(&in_child, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+    // A parent that does not clip its children erases over their frames too: a child's edge or
+    // border is drawn again with its client area.
+    RECT over_frame;
+    if (erase && !(w->style & WS_CLIPCHILDREN) && IntersectRect(&over_frame, &box, &c->rect)) {
+      const RECT in = NonClientInsets(c->style, c->ex_style, false);
+      if (in.left || in.top || in.right || in.bottom) {
+        Guard g(Lock());
+        c->frame_pending = true;
+      }
+    }
     InvalidateWindow(c, &in_child, erase, true);
   }
 }
+
+// A window that shows above its siblings whatever their order, as a combo box's dropped list
+// does: it paints after them, so nothing of theirs covers it.
+bool DrawnAboveSiblings(const Window& w) { return GetPropA(w.hwnd(), kDrawnAboveSiblings) != nullptr; }
 
 std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
   std::shared_ptr<Window> best;
@@ -146,6 +161,7 @@ std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
         p = pw ? pw->parent : 0;
       }
     }
+    if (DrawnAboveSiblings(*w)) depth += 1 << 20;
     // Parents paint before their children.
     if (depth < best_depth) best = w, best_depth = depth;
   }
@@ -196,6 +212,7 @@ void PaintNonClient(const Window& w) {
     InflateRect(&r, -1, -1);
   }
   if (w.ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (w.ex_style & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
     CaptionLayout layout = LayOutCaption(w);
     RECT cap = layout.caption;
@@ -226,11 +243,15 @@ void PaintNonClient(const Window& w) {
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {
     RECT bar = {c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+    ctl::DrawFrameScrollBar(w.hwnd(), dc, SB_VERT, bar);
   }
   if (w.style & WS_HSCROLL) {
     RECT bar = {c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+    ctl::DrawFrameScrollBar(w.hwnd(), dc, SB_HORZ, bar);
+  }
+  if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL)) {
+    RECT corner = {c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
   }
   vx::gdi::ReleaseWindowSurfaceDC(dc);
 }
@@ -313,7 +334,9 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     if (flags & RDW_NOFRAME) w->frame_pending = false;
   }
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
-    std::vector<std::shared_ptr<Window>> order = {w};
+    // Windows drawn above their siblings (a dropped list) come after all the others.
+    std::vector<std::shared_ptr<Window>> order = {w}, later;
+    for (; !order.empty(); order.swap(later), later.clear())
     for (size_t i = 0; i < order.size(); ++i) {
       auto cur = order[i];
       if (!FindWindowObject(cur->handle) || !ReallyVisible(*cur)) continue;
@@ -342,9 +365,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
         ReleaseDC(cur->hwnd(), dc);
       }
       if (children) {
-        Guard g(Lock());
-        for (DWORD k : cur->children)
-          if (auto c = FindWindowObject(k)) order.push_back(c);
+        std::vector<std::shared_ptr<Window>> kids;
+        {
+          Guard g(Lock());
+          for (DWORD k : cur->children)
+            if (auto c = FindWindowObject(k)) kids.push_back(c);
+        }
+        for (auto& c : kids) (DrawnAboveSiblings(*c) ? later : order).push_back(c);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/user/classes.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 #include "platform/user/procedures.h"
 
@@ -135,6 +136,8 @@ HWND Create(DWORD ex_style, std::shared_ptr<WindowClass> cls, const void* class_
   w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   w->ex_style = ex_style;
   if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME)) w->ex_style |= WS_EX_WINDOWEDGE;
+  // A sunken static is a static with the thin sunken edge round it.
+  if (EqualNoCase(cls->name, "Static") && (style & SS_SUNKEN)) w->ex_style |= WS_EX_STATICEDGE;
   w->parent = parent;
   w->owner = owner;
   w->instance = instance;

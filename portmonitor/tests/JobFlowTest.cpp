@@ -305,6 +305,11 @@ TEST_F(JobFlowTest, HostileAnswersAreRefusedAndNothingIsDeletedOrWritten) {
   const std::string victim = vx::kernel::RootDir(vx::kernel::RootArea::Machine) + "/victim.tif";
   const std::string old = folder_ + "/old.tif";
   for (const std::string& f : {victim, old}) std::ofstream(f) << "keep me";
+  // An empty file elsewhere looks like a reservation when reached through a link.
+  const std::string empty_victim = vx::kernel::RootDir(vx::kernel::RootArea::Machine) + "/empty.tif";
+  const std::string link = folder_ + "/link.tif";
+  std::ofstream{empty_victim};
+  fs::create_symlink(empty_victim, link);
   const std::string long_name = folder_ + "/" + std::string(128 - folder_.size(), 'x') + ".tif";
   struct Case {
     std::string what;
@@ -315,6 +320,7 @@ TEST_F(JobFlowTest, HostileAnswersAreRefusedAndNothingIsDeletedOrWritten) {
       {"climbs out with ..", {"--answer", folder_ + "/../../../machine/victim.tif"}, ERROR_BAD_PATHNAME},
       {"a relative path", {"--answer", "victim.tif"}, ERROR_BAD_PATHNAME},
       {"an existing file", {"--answer", old}, ERROR_BAD_PATHNAME},
+      {"a link to an empty file elsewhere", {"--answer", link}, ERROR_BAD_PATHNAME},
       {"longer than the notice holds", {"--answer", long_name}, ERROR_FILENAME_EXCED_RANGE},
       {"longer than the target field", {"--answer-hex", std::string(600, '6') + "00"}, ERROR_INVALID_DATA},
       {"bytes after the path", {"--answer-hex", "2f6100620000"}, ERROR_INVALID_DATA},
@@ -338,7 +344,22 @@ TEST_F(JobFlowTest, HostileAnswersAreRefusedAndNothingIsDeletedOrWritten) {
     EXPECT_EQ(text, "keep me") << f;
   }
   EXPECT_FALSE(fs::exists(long_name));
+  EXPECT_EQ(fs::file_size(empty_victim), 0u);
+  EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(Notices().empty());
+}
+
+// The client names its target with '\\' separators and reserves it empty, as its own file calls
+// allow: the pages land in that file, and the notice names it as the client did.
+TEST_F(JobFlowTest, TheClientsReservedFileInItsOwnSpellingReceivesThePages) {
+  std::ofstream{folder_ + "/reserved.tif"};
+  const std::string spelled = ClientDataFolder() + "\\printer\\reserved.tif";
+  StartPeer({"--answer", spelled});
+  auto job = Print(u"FAX1", 70, MonoJob(2));
+  ASSERT_TRUE(job.started && job.ended) << "error " << job.last_error;
+  ASSERT_TRUE(WaitForLog("notice ", 1));
+  EXPECT_EQ(Notices()[0].path, spelled);
+  EXPECT_EQ(LibtiffCountPages(folder_ + "/reserved.tif"), 2) << "not a file with '\\' in its name";
 }
 
 TEST_F(JobFlowTest, AnAnswerInTwoWritesIsTakenWhole) {

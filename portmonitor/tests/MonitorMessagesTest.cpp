@@ -104,31 +104,46 @@ TEST(ClientAnswer, IsOnePathWithItsNulInAnyPieces) {
   }
 }
 
-TEST(ClientAnswer, ATargetIsANewFileInTheClientsFolder) {
-  const std::string folder = vx::test::Root() + "/user/Corvane";
+TEST(ClientAnswer, ATargetIsANewOrReservedEmptyFileInTheClientsFolder) {
+  const std::string folder = vx::test::Root() + "/user/Application Data/Halvyn";
+  const std::string elsewhere = vx::test::Root() + "/machine";
   fs::create_directories(folder + "/printer");
+  fs::create_directories(elsewhere);
   std::ofstream(folder + "/printer/old.tif") << "x";
-  fs::create_directories(vx::test::Root() + "/user/Corvane2");
+  std::ofstream(folder + "/printer/reserved.tif");
+  std::ofstream(elsewhere + "/empty.tif");
+  fs::create_symlink(elsewhere + "/empty.tif", folder + "/printer/link.tif");
+  fs::create_symlink(elsewhere, folder + "/linked");
+  fs::create_directories(folder + "/printer/folder.tif");
+  fs::create_directories(vx::test::Root() + "/user/Application Data/Halvyn2");
   struct Case {
     std::string path;
     bool ok;
   } cases[] = {
       {folder + "/printer/new.tif", true},
+      {folder + "/printer/reserved.tif", true},
       {folder + "\\printer\\new.tif", true},
+      {folder + "\\printer\\reserved.tif", true},
       {folder + "/new.tif", true},
       {folder + "/printer/old.tif", false},
+      {folder + "/printer/link.tif", false},
+      {folder + "/linked/empty.tif", false},
+      {folder + "/linked/new.tif", false},
+      {folder + "/printer/folder.tif", false},
       {folder + "/missing/new.tif", false},
       {folder + "/printer/../../x.tif", false},
       {folder + "/./printer/new.tif", false},
       {folder + "//printer/new.tif", false},
       {folder + "/printer/", false},
       {folder, false},
-      {vx::test::Root() + "/user/Corvane2/new.tif", false},
+      {vx::test::Root() + "/user/Application Data/Halvyn2/new.tif", false},
       {"printer/new.tif", false},
       {folder + "/printer/a\nb.tif", false},
       {folder + "/printer/" + std::string(128, 'x'), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckTargetPath(c.path, folder).empty(), c.ok) << c.path;
+  // The folder is the client's own, in the application data folder the client finds.
+  EXPECT_EQ(ClientDataFolder(), vx::test::Root() + "/user/Application Data/Halvyn");
 }
 
 }  // namespace

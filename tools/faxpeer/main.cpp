@@ -4,10 +4,10 @@
 //   faxpeer [InvokeAppFromPrnMon | InvokeForeGround] [options]
 //
 // It serves the client's endpoint window ("FAXDLL_Corvane" titled "TXClient_Corvane"), answers
-// each file-name request with a new file in the client's data folder, logs every job-done notice,
-// and sets the named events the monitor waits for. Started by the monitor it gets only its command
-// word (as its whole command line, so as argv[0]); options also come from the environment
-// variable VX_FAXPEER_OPTIONS (blank-separated).
+// each file-name request with a file in the client's data folder that it reserves empty first, as
+// the client does, logs every job-done notice, and sets the named events the monitor waits for.
+// Started by the monitor it gets only its command word (as its whole command line, so as argv[0]);
+// options also come from the environment variable VX_FAXPEER_OPTIONS (blank-separated).
 //
 //   --log FILE          append one line per event: "ready", "foreground", "request NAME",
 //                       "answer PATH", "notice pages=N flags=F path=P", "bad-message WHY"
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -118,9 +119,12 @@ std::vector<uint8_t> AnswerBytes() {
   std::string path = g_options.answer;
   if (path.empty()) {
     std::string dir = g_options.answer_dir.empty() ? peltrane::ClientDataFolder() + "/printer" : g_options.answer_dir;
-    CreateDirectoryA(peltrane::ClientDataFolder().c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    // A fresh user has none of the folders yet, the application data folder included.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     path = dir + "/fax-" + std::to_string(getpid()) + "-" + std::to_string(++g_answers) + ".tif";
+    HANDLE reserved = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (reserved != INVALID_HANDLE_VALUE) CloseHandle(reserved);
   }
   std::vector<uint8_t> bytes(path.begin(), path.end());
   bytes.push_back(0);

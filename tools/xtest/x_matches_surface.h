@@ -50,6 +50,8 @@ inline void ExpectXShowsSurface(Display* dpy, HWND top, const std::string& png) 
   const bool same = XShowsSurface(dpy, top, &pictures);
   ASSERT_FALSE(pictures.surface.empty()) << png << ": no X window appeared";
   if (!pictures.x.empty()) SavePixelsPng(pictures.x, pictures.width, pictures.height, png);
+  // The headless picture beside it when they differ, to see which side is wrong.
+  if (!same) SavePixelsPng(pictures.surface, pictures.width, pictures.height, "surface-of-" + png);
   EXPECT_TRUE(same) << png << ": " << FirstDifference(pictures.x, pictures.surface, pictures.width);
 }
 

@@ -45,7 +45,9 @@ int CWKSizableMiniDockFrameWnd::DecideFrameKind() {
     HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
     for (UINT id : {UINT(SC_MAXIMIZE), UINT(SC_MINIMIZE), UINT(SC_RESTORE), UINT(SC_TASKLIST)}) ::DeleteMenu(menu, id, MF_BYCOMMAND);
     for (int i = ::GetMenuItemCount(menu); i-- > 0;) {
-      if (::GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) ::DeleteMenu(menu, UINT(i), MF_BYPOSITION);
+      // A popup's item count can set the separator bit: only real separators go.
+      if ((::GetMenuState(menu, UINT(i), MF_BYPOSITION) & (MF_POPUP | MF_SEPARATOR)) == MF_SEPARATOR)
+        ::DeleteMenu(menu, UINT(i), MF_BYPOSITION);
     }
     if (!(bar->m_nSizeBarStyle & SIZEBAR_DESTROYONCLOSE)) {
       CString hide;

@@ -87,6 +87,7 @@ class XPPopupTest : public MenuTest {
     ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
     const UINT ids[] = {1, 2};
     ASSERT_TRUE(bar.SetButtons(ids, 2));
+    bar.GetToolBarCtrl().SetImageList(&images);
     bar.SetWindowPos(nullptr, 40, 20, 400, 40, SWP_NOZORDER);
     host.UpdateWindow();
     bar.UpdateWindow();
@@ -96,13 +97,17 @@ class XPPopupTest : public MenuTest {
 
   // Opens the menu under button 1; `look` runs while it shows with the popup window.
   void Open(const std::function<void(HWND)>& look) {
+    // As a click on the button's arrow leaves it: pressed, and named the dropped one.
     bar.m_nDroppedButton = 1;
+    bar.GetToolBarCtrl().PressButton(1, TRUE);
+    bar.Invalidate();
     vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
       look(r.window);
       return 0;
     });
     menu->TrackPopupMenu(&bar, &host);
     vx::user::SetModalTestHook(nullptr);
+    bar.GetToolBarCtrl().PressButton(1, FALSE);
   }
   static void Hover(HWND popup, int item_y) { SendMessage(popup, WM_MOUSEMOVE, 0, MAKELPARAM(20, item_y)); }
   static int Ramp(int n, int from_end, int depth) {
@@ -156,6 +161,14 @@ TEST_F(XPPopupTest, FrameJoinsTheButtonAndHotImagesLookRaised) {
   Open([&](HWND popup) {
     GetWindowRect(popup, &win);
     EXPECT_EQ(win.top, button.bottom - 1);  // the menu hangs from the button's bottom
+    // On the screen the open menu lies under its button, over the window it belongs to: the
+    // button above it, the menu's own pixels below, the host's colour beside both.
+    CRect area(button.left - 30, button.top - 20, win.right + 30, win.bottom + 30);
+    const ScreenPicture screen = SaveScreenArtefact(area, {popup}, "menu-xp-popup-under-button.png");
+    EXPECT_NE(screen.At(button.CenterPoint().x, button.top + 2), kDesk) << "the tool bar's button";
+    EXPECT_EQ(screen.At(win.left + win.Width() / 2, win.top + win.Height() / 2),
+              SurfacePixel(popup, win.Width() / 2, win.Height() / 2));
+    EXPECT_EQ(screen.At(win.right + 20, win.top + win.Height() / 2), kDesk);
     // Over the button the frame's top line is gone; beyond it the line is there.
     joined = SurfacePixel(popup, button.left - win.left + button.Width() / 2, 0);
     border = SurfacePixel(popup, win.Width() - 10, 0);

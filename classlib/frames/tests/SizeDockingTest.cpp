@@ -503,12 +503,19 @@ TEST_F(SizeDrag, OutlineWindowsFrameTheFeedbackWhileDragging) {
   CPoint start(r.left + 30, r.top + 20);
   std::vector<CRect> edges;
   CRect shown;
+  COLORREF on_screen = CLR_INVALID, inside = CLR_INVALID;
   vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
     shown = ctx->m_rectShown;
     for (int i = 0; i < 4; ++i) {
       HWND e = ctx->m_outline.Edge(i);
       if (e && ::IsWindowVisible(e)) edges.push_back(Screen(CWnd::FromHandle(e)));
     }
+    // The drag as the user sees it: the outline over the frame and its dock bars.
+    CRect area = Screen(frame_);
+    ::UnionRect(&area, &area, &shown);
+    const vx::frames::test::ScreenPicture screen = vx::frames::test::SaveScreenArtefact(area, {}, "size_docking_drag.png");
+    on_screen = screen.At(shown.left + 5, shown.top);
+    inside = screen.At(shown.CenterPoint().x, shown.CenterPoint().y);
     return IDCANCEL;
   });
   ctx->StartDrag(start);
@@ -518,6 +525,8 @@ TEST_F(SizeDrag, OutlineWindowsFrameTheFeedbackWhileDragging) {
   for (const CRect& e : edges) ::UnionRect(&around, &around, &e);
   EXPECT_EQ(around, shown);
   EXPECT_EQ(edges[0].Height(), 1) << "the docking outline is one pixel";
+  EXPECT_EQ(on_screen, ::GetSysColor(COLOR_HIGHLIGHT)) << "the outline drawn over the frame";
+  EXPECT_NE(inside, ::GetSysColor(COLOR_HIGHLIGHT)) << "an outline, not a filled rectangle";
   EXPECT_EQ(ctx->m_outline.Edge(0), nullptr) << "gone with the drag";
 }
 

@@ -16,6 +16,33 @@
 namespace vx::frames::test {
 namespace {
 
+// The X screen round the open menu, kept as a picture: the menu lies under its button.
+void ExpectScreenShowsPopupUnderButton(Display* dpy, CWKCoolToolBar& bar, HWND popup) {
+  CRect button, win;
+  bar.GetItemRect(0, &button);
+  MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  GetWindowRect(popup, &win);
+  EXPECT_EQ(win.top, button.bottom - 1);
+  XWindowAttributes root = {};
+  XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root);
+  CRect area(button.left - 20, button.top - 20, win.right + 20, win.bottom + 20);
+  { const CRect screen_rect(0, 0, root.width, root.height); ::IntersectRect(&area, &area, &screen_rect); }
+  std::vector<uint32_t> screen, crop;
+  const COLORREF centre = SurfacePixel(popup, win.Width() / 2, win.Height() / 2);
+  const uint32_t want = (GetRValue(centre) << 16) | (GetGValue(centre) << 8) | GetBValue(centre);
+  auto at = [&](int x, int y) { return screen[size_t(y) * root.width + size_t(x)]; };
+  vx::xtest::PumpUntil([&] {
+    screen = vx::xtest::XWindowPixels(dpy, DefaultRootWindow(dpy), root.width, root.height);
+    return !screen.empty() && at(win.CenterPoint().x, win.CenterPoint().y) == want;
+  }, 5);
+  ASSERT_FALSE(screen.empty());
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) crop.push_back(at(x, y));
+  vx::xtest::SavePixelsPng(crop, area.Width(), area.Height(), "x11-menu-xp-popup-under-button.png");
+  EXPECT_EQ(at(win.CenterPoint().x, win.CenterPoint().y), want) << "the menu on the screen";
+  EXPECT_NE(at(button.CenterPoint().x, button.top + 2), 0xB4783Cu) << "the button above it";
+}
+
 void ShowPopupUnderButton(Display* dpy) {
   auto app = std::make_unique<CWKSkinnedApp>();
   ASSERT_TRUE(app->SetCurrentSkin("Office XP"));
@@ -30,13 +57,18 @@ void ShowPopupUnderButton(Display* dpy) {
   ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), 100));
   const UINT ids[] = {1, 2};
   ASSERT_TRUE(bar.SetButtons(ids, 2));
+  bar.GetToolBarCtrl().SetImageList(&images);
   bar.SetWindowPos(nullptr, 10, 10, 300, 40, SWP_NOZORDER);
   CWKBitmapMenu* menu = MakeDemoMenu(organizer, images);
+  // As a click on the button's arrow leaves it: pressed, and named the dropped one.
   bar.m_nDroppedButton = 1;
+  bar.GetToolBarCtrl().PressButton(1, TRUE);
+  bar.Invalidate();
   bool looked = false;
   vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
     SendMessage(r.window, WM_MOUSEMOVE, 0, MAKELPARAM(20, 5));  // the first item hot
     vx::xtest::ExpectXShowsSurface(dpy, r.window, "x11-menu-xp-popup.png");
+    ExpectScreenShowsPopupUnderButton(dpy, bar, r.window);
     looked = true;
     return 0;
   });

@@ -11,6 +11,12 @@
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/MainWindowColumns.h"
+#include "client/core/settings/ModemDialingPropPage.h"
+#include "client/core/settings/PreferencePropPage.h"
+#include "client/core/settings/ReceivePropPage.h"
+#include "client/core/settings/SendingFaxPropPage.h"
+#include "client/core/settings/SetupSettingsPropertySheet.h"
+#include "client/records/FaxSampleRecords.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ViewFaxFrame.h"
 #include "platform/comctl/comctl.h"
@@ -69,19 +75,33 @@ std::vector<int> SelectedRows(CFaxListCtrl& list) {
   return rows;
 }
 
-// The job record of the sample lists of the developer test, as the Part's sample set gives it.
-LPVOID SampleRecord(int32_t id, int log, int fs = 0, int fe = 0) {
-  LPVOID r = AllocFaxRecord();
-  RecordSet(r, fsr::kID, id);
-  RecordSet(r, fsr::kLog, uint16_t(log));
-  RecordSet(r, fsr::kFs, int16_t(fs));
-  RecordSet(r, fsr::kFe, int16_t(fe));
-  const uint16_t when[6] = {1999, 1, 1, 1, 1, 1};
-  for (int i = 0; i < 6; ++i) {
-    RecordSet(r, vx::shared::RecordField<uint16_t>{uint16_t(fsr::kSendTime.offset + 2 * i)}, when[i]);
-    RecordSet(r, vx::shared::RecordField<uint16_t>{uint16_t(fsr::kSentTime.offset + 2 * i)}, when[i]);
+// The developer's main-window cases 5000 to 5010: each shows one state of the line as a server
+// notification leaves it, with a sample record of 3 pages.
+void DriveEventDisplay(MainDialogEventImpl& events, int testCase) {
+  LPVOID r = MakeSampleFaxRecord(1, kLogSending);
+  RecordSet(r, fsr::kCurrentPage, int16_t(2));
+  RecordSet(r, fsr::kTotalPages, int16_t(3));
+  RecordSet(r, fsr::kRetryCount, int16_t(1));
+  const auto with = [r](int fs, int fe) {
+    RecordSet(r, fsr::kFs, int16_t(fs));
+    RecordSet(r, fsr::kFe, int16_t(fe));
+    return r;
+  };
+  switch (testCase) {
+    case 5000: events.OnSendStatus2(r); break;               // dialling out
+    case 5001: events.OnSendStatus14(r); break;              // page 2 of 3 going out
+    case 5002: events.OnPendingAdded(with(0, 10)); break;    // the line was busy: retried
+    case 5003: events.OnPendingAdded(with(0, 11)); break;    // no answer: retried
+    case 5004: events.OnFailedAdded(with(0, 14)); break;     // failed for good
+    case 5005: events.OnSendingRemoved(with(0, 18)); break;  // the session ended with an error
+    case 5006: events.OnSendingAdded(with(26, 0)); break;    // a retry starts
+    case 5007: events.OnReceiveStatus25(r); break;           // the line rings
+    case 5008: events.OnReceiveStatus21(r); break;           // a call answered
+    case 5009: events.OnReceiveStatus23(r); break;           // a page coming in
+    case 5010: events.OnCompletedAdded(with(0, 0)); break;   // sent: the line at rest again
+    default: break;
   }
-  return r;
+  FreeFaxRecord(r);
 }
 
 }  // namespace
@@ -198,6 +218,7 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   EnableItemOf(m_hWnd, kCancelFaxButton, sending || (events && events->IsBusy()));
   if (IsTestMode()) {
     EventImpl.SetTestMode(true);
+    DriveEventDisplay(EventImpl, GetTestCase());
     EnableItemOf(m_hWnd, kAnswerNowButton, TRUE);
     SetTimer(kTestCaseTimer, 2000, nullptr);
   }
@@ -263,22 +284,22 @@ void CVendrixFaxDlg::AddTestRecords() {
   const Sample sent[] = {{1, kLogPending, 0, 0}, {2, kLogCompleted, 0, 0}, {3, kLogFailed, 0, 0},
                          {4, kLogSending, 4, 0}, {5, kLogSending, 14, 0}, {6, kLogFailed, 0, 14}};
   for (const Sample& s : sent) {
-    LPVOID r = SampleRecord(s.id, s.log, s.fs, s.fe);
+    LPVOID r = MakeSampleFaxRecord(s.id, s.log, s.fs, s.fe);
     SentList.InsertRecord(r);
     FreeFaxRecord(r);
   }
-  LPVOID deleted = SampleRecord(9, kLogPending);
-  SetRecordText(deleted, FaxText::kOptionText, "1,1,0,0,,0,0,,,1,1,0,,1899,12,30,0,0,0,,,-1,");
+  LPVOID deleted = MakeSampleFaxRecord(9, kLogPending);
+  SetRecordText(deleted, FaxText::kOptionText, kDeletedSampleUserData);
   SentList.InsertRecord(deleted);
   ReceivedList.InsertRecord(deleted);
   FreeFaxRecord(deleted);
-  LPVOID retried = SampleRecord(10, kLogPending);
+  LPVOID retried = MakeSampleFaxRecord(10, kLogPending);
   RecordSet(retried, fsr::kRetries, int16_t(3));
   RecordSet(retried, fsr::kRetryCount, int16_t(1));
   SentList.InsertRecord(retried);
   FreeFaxRecord(retried);
   for (const Sample& s : {Sample{7, kLogReceived, 0, 0}, Sample{8, kLogReceived, 0, 14}}) {
-    LPVOID r = SampleRecord(s.id, s.log, s.fs, s.fe);
+    LPVOID r = MakeSampleFaxRecord(s.id, s.log, s.fs, s.fe);
     ReceivedList.InsertRecord(r);
     FreeFaxRecord(r);
   }
@@ -477,6 +498,33 @@ void CVendrixFaxDlg::ShowHistory(BOOL received) {
   UpdateReceivedFaxButtons();
 }
 
+void CVendrixFaxDlg::ShowSettings(UINT page) {
+  ModemDialingPropPage modem;
+  SendingFaxPropPage sending;
+  ReceivePropPage receiving;
+  PreferencePropPage preferences;
+  SetupSettingsPropertySheet sheet(LoadResourceString(kSettingsSheetCaption), this, 0);
+  // The sheet saves in this order, the modem page first.
+  sheet.AddPage(&modem);
+  sheet.AddPage(&sending);
+  sheet.AddPage(&receiving);
+  sheet.AddPage(&preferences);
+  sheet.SetActivePage(static_cast<int>(page));
+  if (sheet.DoModal() == IDOK) {
+    ApplyAnswerMode();
+    if (Progress) Progress->ShowProgress(nullptr);
+  }
+  FillLists(true);
+  UpdateSentFaxButtons();
+  UpdateReceivedFaxButtons();
+}
+
+void CVendrixFaxDlg::ShowHelp() {
+  // The window's own topic: the help context of its dialog template.
+  constexpr DWORD_PTR kResourceHelpBase = 0x20000;
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(kResourceHelpBase + kMainDialogTemplate, HELP_CONTEXT);
+}
+
 void CVendrixFaxDlg::EnableClose(BOOL enable) {
   CloseBlocked = !enable;
   const UINT state = MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
@@ -671,6 +719,8 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case 45205: ShowHistory(ReceivedList.GetSelectedCount() == 1); return TRUE;
     case 45239: ShowReport(ReceivedList.GetSelectedCount() > 0 ? 1 : 0); return TRUE;
+    case 45206: ShowSettings(0); return TRUE;
+    case 45207: ShowHelp(); return TRUE;
     case kExitCommand: CloseWindow(); return TRUE;
     default: return CDialog::OnCommand(wParam, lParam);
   }
@@ -791,7 +841,10 @@ BOOL CVendrixFaxDlg::HandleLinkMessage(UINT message, WPARAM wParam, LPARAM lPara
       case 1199: ShowHistory(TRUE); break;
       case 1196: ShowReport(0); break;
       case 1200: ShowReport(1); break;
-      default: break;  // the settings sheet and help belong to windows built elsewhere
+      case 1198: ShowSettings(1); break;
+      case 1201: ShowSettings(2); break;
+      case 1222: ShowHelp(); break;
+      default: break;
     }
     return TRUE;
   }

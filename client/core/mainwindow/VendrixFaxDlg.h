@@ -94,6 +94,8 @@ class CVendrixFaxDlg : public CDialog,
   MainDialogEventImpl& GetEventImpl() { return EventImpl; }
   ProgressDialog* GetProgress() { return Progress.get(); }
   BOOL IsWizardOpen() const { return WizardOpen; }
+  // Other windows that run the send wizard (the fax history) mark it open for its duration.
+  void SetWizardOpen(BOOL open) { WizardOpen = open; }
   BOOL IsCloseBlocked() const { return CloseBlocked; }
   // Started by the port monitor: close waits for its job, at most `waitMs` (the monitor's own
   // limit); taken from the application unless set before the window is created.
@@ -125,6 +127,9 @@ class CVendrixFaxDlg : public CDialog,
   void ShowReport(int kind);
   void ShowPhoneBook();
   void ShowHistory(BOOL received);
+  // The settings sheet with `page` in front (0 modem, 1 sending, 2 receiving).
+  void ShowSettings(UINT page);
+  void ShowHelp();
   void CloseWindow();
   void HandOffPrintJob();
   BOOL IsCommandEnabled(UINT id);

@@ -5,6 +5,7 @@
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/settings/SettingsSeams.h"
+#include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
 
@@ -124,6 +125,9 @@ BOOL ReceivePropPage::OnCommand(WPARAM wParam, LPARAM lParam) {
                          &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+      } else {
+        // A desktop without a sound settings program: say so rather than do nothing.
+        ShowMessageBox(kSettingsSheetCaption, kNoSoundSettingsProgram, MB_ICONEXCLAMATION, 0);
       }
       return TRUE;
     }

@@ -17,6 +17,8 @@ inline constexpr int kReceiveSoundSettings = 1154;
 inline constexpr int kReceiveBlockCount = 1162;
 inline constexpr UINT kBlockCountFormat = 57407;
 // The desktop's sound settings, started by the sound button.
+// Shown when the sound settings cannot be started.
+inline constexpr UINT kNoSoundSettingsProgram = 57452;
 inline constexpr char kSoundSettingsCommand[] = "RUNDLL32.EXE SHELL32.DLL,Control_RunDLL mmsys.cpl,@1";
 
 class ReceivePropPage : public SettingsPage {

@@ -17,6 +17,7 @@
 #include "client/records/BlockList.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "server/ServerFrame.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -29,7 +30,7 @@ class EventDisplay : public RecordFixture {
     dlg_ = std::make_unique<CVendrixFaxDlg>();
   }
   void TearDown() override {
-    if (dlg_->m_hWnd) dlg_->DestroyWindow();
+    if (dlg_ && dlg_->m_hWnd) dlg_->DestroyWindow();
     dlg_.reset();
     RecordFixture::TearDown();
   }
@@ -156,6 +157,41 @@ TEST_F(EventDisplay, ProgressNotificationsSetTheLinesAndButtons) {
   EXPECT_EQ(Line(kStatusLine1), "Sending page 3 of 4");
 }
 
+// The developer's cases 5000 to 5010 each leave the lines as one notification does, and an
+// important text stays in test mode.
+TEST_F(EventDisplay, DeveloperCasesShowOneStateOfTheLineEach) {
+  const auto format = [](UINT id, int a, int b = 0) {
+    CString text;
+    text.Format(LoadResourceString(id), a, b);
+    return std::string(text);
+  };
+  struct Case {
+    int testCase;
+    std::string line1, line2;
+    bool important;
+  } cases[] = {{5000, Text(32853), Text(32862), false}, {5001, format(32929, 2, 3), Text(32862), false},
+               {5002, Text(32854), "", true},           {5003, Text(32862), "", true},
+               {5004, Text(32795), "", true},           {5005, Text(32855), "", true},
+               {5006, Text(32857), "", false},          {5007, Text(32862), Text(32859), false},
+               {5008, Text(32862), Text(32860), false}, {5009, Text(32862), format(57428, 0), false},
+               {5010, Text(kLine1Resting), Text(kLine2Resting), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.testCase);
+    dlg_ = std::make_unique<CVendrixFaxDlg>();
+    dlg_->SetTestMode(true);
+    dlg_->SetTestCase(c.testCase);
+    ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
+    dlg_->ShowWindow(SW_SHOW);
+    PumpMessages();
+    EXPECT_EQ(Line(kStatusLine1), c.line1);
+    if (!c.line2.empty()) EXPECT_EQ(Line(kStatusLine2), c.line2);
+    EXPECT_EQ(Ink(kStatusLine1).first > 40, c.important);
+    // A retry's notice is held though it is not important.
+    EXPECT_EQ(dlg_->GetEventImpl().IsHolding(), c.important || c.testCase == 5006);
+    dlg_->DestroyWindow();
+  }
+}
+
 // Important texts are red and bold; the resting texts black and of normal weight.
 TEST_F(EventDisplay, ImportantTextsAreRedAndBold) {
   MainDialogEventImpl& events = Open();
@@ -203,10 +239,23 @@ TEST_F(EventDisplay, BlockedSendersAreRefused) {
   }
 }
 
-// The server tells a running client by its event window's title.
+// Another process, as the server does, looks for the client by its event window's title: it
+// finds the window of this process while the main window runs, and nothing once it is gone.
+VX_CHILD(find_client) {
+  HWND found = ::FindWindowA(nullptr, vx::server::kClientWindowTitle);
+  if (!found) return 3;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(found, &pid);
+  return std::to_string(pid) == args.at(0) ? 0 : 4;
+}
+
 TEST_F(EventDisplay, TheServerFindsTheRunningClient) {
-  EXPECT_EQ(::FindWindowA(nullptr, kMainDialogEventTitle), dlg_->GetEventImpl().m_hWnd);
-  EXPECT_NE(dlg_->GetEventImpl().m_hWnd, nullptr);
+  Open();
+  const std::string me = std::to_string(::GetCurrentProcessId());
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("find_client", {me}), 20000), 0);
+  dlg_->DestroyWindow();
+  dlg_.reset();  // the event window goes with the main window's object
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("find_client", {me}), 20000), 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -280,6 +281,59 @@ TEST_F(MainWindow, LinksAndTheDeleteMenu) {
   EXPECT_TRUE(StoredDeleted(14));
   EXPECT_TRUE(StoredDeleted(13));
   EXPECT_FALSE(StoredDeleted(11));
+}
+
+// The settings links and menu open the sheet on their page; OK there applies the answer mode
+// stored meanwhile, Cancel does not. Help opens the window's own topic.
+TEST_F(MainWindow, SettingsSheetOnItsPageAndHelp) {
+  Open();
+  const auto link = [&](const char* name) {
+    const UINT message = MainWindowLinkMessage(name);
+    CWKHyperLinkAction here;
+    here.Set(WKLINK_CALLBACK, nullptr, nullptr, nullptr, SW_SHOWNORMAL, message, Hwnd());
+    EXPECT_EQ(::SendMessageA(Hwnd(), message, 0, reinterpret_cast<LPARAM>(&here)), 1) << name;
+  };
+  struct Case {
+    std::function<void()> open;
+    int page;
+    int answer;
+    const char* mode;  // what the server is told after the sheet, when it is told
+  } cases[] = {{[&] { link("SendingSettingsLink"); }, 1, IDCANCEL, nullptr},
+               {[&] { link("SReceivedSettingsLink"); }, 2, IDOK, "AUTO"},
+               {[&] { Command(45206); }, 0, IDOK, "MANUAL"}};
+  int stored = 1;
+  for (const Case& c : cases) {
+    AfxGetApp()->WriteProfileInt("Receiving", "Answer", stored);
+    const size_t told = ConfigValues("AnswerMode").size();
+    int page = -1;
+    std::string caption;
+    onModal = [&](HWND sheet) {
+      char text[128] = "";
+      ::GetWindowTextA(sheet, text, sizeof text);
+      caption = text;
+      page = int(::SendMessageA(::FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr), TCM_GETCURSEL, 0, 0));
+      return c.answer;
+    };
+    c.open();
+    EXPECT_EQ(caption, LoadResourceString(32909).GetString());
+    EXPECT_EQ(page, c.page);
+    const std::vector<std::string> after = ConfigValues("AnswerMode");
+    if (c.mode) {
+      ASSERT_EQ(after.size(), told + 1) << c.page;
+      EXPECT_EQ(after.back(), c.mode);
+      EXPECT_EQ(::IsDlgButtonChecked(Hwnd(), kAnswerManualRadio), stored == 1 ? BST_CHECKED : BST_UNCHECKED);
+    } else {
+      EXPECT_EQ(after.size(), told) << "a cancelled sheet changes nothing";
+    }
+    stored = stored == 1 ? 0 : 1;
+  }
+  onModal = nullptr;
+  for (const auto& help : std::vector<std::function<void()>>{[&] { link("HelpLink"); }, [&] { Command(45207); }}) {
+    app_.m_dwLastHelpData = 0;
+    help();
+    EXPECT_EQ(app_.m_dwLastHelpData, 0x20000u + kMainDialogTemplate);
+    EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_CONTEXT));
+  }
 }
 
 // Column state survives the window; values whose count differs from the header's are ignored.

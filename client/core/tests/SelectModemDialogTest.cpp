@@ -10,7 +10,9 @@
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
+#include "client/core/mainwindow/ProgressDialog.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RecordFixture.h"
 #include "client/core/tests/FakeServerLibrary.h"
 #include "client/core/tests/PtyModem.h"
 #include "platform/gdi/window_surface.h"
@@ -138,31 +140,44 @@ TEST_F(ModemChoice, TwoModemsAreListedAndOkRemovesTheOther) {
   EXPECT_EQ(dialog.GetSelectedModemName(), "USB Data/Fax Modem");
 }
 
-// A port busy receiving counts as busy; while one is busy no device is changed at all, however
-// the ports came in.
+// A port that sends, or any port while a call is being received, is in use: then no device is
+// changed at all, however the ports came in. A receive session that only waits for calls (the
+// server's "busy receiving" flag with no call under way) is idle, and is made idle for the choice.
 TEST_F(ModemChoice, ABusyPortLeavesEveryDeviceAsItWas) {
-  for (uint16_t busy : {shared::kDeviceBusyReceiving, shared::kDeviceBusySending}) {
+  struct Case {
+    const char* name;
+    uint16_t port2;
+    bool callUnderWay;
+    bool inUse;
+    int changed;
+  } cases[] = {{"sending", uint16_t(kEnabled | shared::kDeviceBusySending), false, true, 0},
+               {"receiving a call", uint16_t(kEnabled | shared::kDeviceBusyReceiving), true, true, 0},
+               {"waiting for calls", uint16_t(kEnabled | shared::kDeviceBusyReceiving), false, false, 3},
+               {"idle", kEnabled, false, false, 3}};
+  // While the client runs, its windows listen to the line's progress; the event window keeps
+  // track of a call only then.
+  ProgressDialog progress(nullptr);
+  progress.Subscribe();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = fake_.Count("_FaxConfigureDevice@8");
+    HeldRecord answered(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 21}));
+    if (c.callUnderWay) events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(answered.get()));
     SelectModemDialog dialog;
     dialog.Subscribe();
-    fake_.onCall = [&](const FakeCall& c) {
-      if (c.name != "_FaxEnumDevices@4") return;
+    fake_.onCall = [&](const FakeCall& call) {
+      if (call.name != "_FaxEnumDevices@4") return;
       Device(1, kEnabled);
-      Device(2, uint16_t(kEnabled | busy));
+      Device(2, c.port2);
       Device(3, kEnabled);
     };
-    EXPECT_TRUE(dialog.IsModemInUse()) << busy;
-    EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0) << busy;
+    EXPECT_EQ(dialog.IsModemInUse(), c.inUse);
+    EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8") - before, c.changed);
+    // The call ends: the line is free again.
+    HeldRecord ended(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 19}));
+    events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(ended.get()));
+    EXPECT_FALSE(events_.IsBusy());
   }
-  // With none busy every enabled port is made idle for the choice.
-  SelectModemDialog dialog;
-  dialog.Subscribe();
-  fake_.onCall = [&](const FakeCall& c) {
-    if (c.name != "_FaxEnumDevices@4") return;
-    Device(1, kEnabled);
-    Device(3, kEnabled);
-  };
-  EXPECT_FALSE(dialog.IsModemInUse());
-  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 2);
 }
 
 TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {

@@ -79,12 +79,12 @@ TEST_F(StartupOnServer, SettingsReachTheServerInOrder) {
   EXPECT_EQ(seams_.calls, (std::vector<std::string>{"printer repair", "main window"}));
 }
 
-// A first run whose server has a modem busy receiving: the modem is in use, so no device is
+// A first run whose server has a modem busy sending: the modem is in use, so no device is
 // changed and the choice is skipped.
-TEST_F(StartupOnServer, AModemBusyReceivingIsInUseAndNoDeviceChanges) {
+TEST_F(StartupOnServer, AModemBusySendingIsInUseAndNoDeviceChanges) {
   for (auto [port, flags] : {std::pair{1, uint16_t(shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled)},
                              std::pair{2, uint16_t(shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled |
-                                                   shared::kDeviceBusyReceiving)}}) {
+                                                   shared::kDeviceBusySending)}}) {
     shared::DeviceRecord d;
     d.SetPort(port);
     d.SetFlags(flags);

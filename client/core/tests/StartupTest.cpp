@@ -21,7 +21,9 @@
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/FakeServerLibrary.h"
 #include "client/core/tests/PtyModem.h"
+#include "client/core/ClientSeams.h"
 #include "client/core/tests/RecordingSeams.h"
+#include "client/sending/StockTemplates.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "platform/registry/registry.h"
 #include "shared/DeviceRecord.h"
@@ -294,6 +296,31 @@ TEST_F(Startup, FirstRunKeepsLoggedJobsAndTheUsersFiles) {
   app_->WriteProfileInt("Settings", "FirstTime", 1);
   Start("");
   EXPECT_FALSE(fs::exists(root + "/FaxLog32.DBF")) << "an empty table goes";
+}
+
+// The stock cover pages, installed under their own names ("Standard.pg"), are localised on the
+// first run whatever the case of their names; a page the user changed since is left as the user
+// has it by a repeated first run, and so is a page already localised.
+TEST_F(Startup, FirstRunLocalisesTheStockCoverPagesOnceAndKeepsTheUsersChanges) {
+  SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
+  ASSERT_TRUE(PrepareDataFolders());
+  const std::string covers = HostPath(GetCoverPagesFolder());
+  fs::create_directories(covers);
+  for (const char* page : {"Standard.pg", "Simple.pg"})
+    fs::copy_file(std::string(STOCK_COVER_DIR) + "/" + page, covers + "/" + page);
+  const std::string stock = ReadFile(covers + "/Simple.pg");
+  Start("");
+  const std::string localised = ReadFile(covers + "/Simple.pg");
+  EXPECT_NE(localised, stock) << "the stock page was not localised";
+
+  // The user edits the standard page; a repeated first run changes neither page.
+  std::string mine = ReadFile(covers + "/Standard.pg");
+  mine[mine.size() / 2] = char(mine[mine.size() / 2] ^ 0x01);
+  WriteFile(covers + "/Standard.pg", mine);
+  app_->WriteProfileInt("Settings", "FirstTime", 1);
+  Start("");
+  EXPECT_EQ(ReadFile(covers + "/Standard.pg"), mine);
+  EXPECT_EQ(ReadFile(covers + "/Simple.pg"), localised);
 }
 
 // The machine's contacts program, when it is one the client knows (case ignored), becomes the

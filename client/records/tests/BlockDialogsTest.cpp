@@ -151,26 +151,15 @@ TEST_F(BlockDialogs, TestModeOpensTheContextMenuAfterThreeSeconds) {
   Put("one,first\r\n");
   ManageBlockDialog dialog(path_.c_str());
   dialog.SetTestMode(true);
-  std::string menu;
-  DWORD opened = 0;
+  OpenedMenu menu;
   onModal = [&](HWND dlg) -> int {
-    const DWORD start = GetTickCount();
-    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
-      if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
-      menu = vx::user::DescribeMenu(r.menu);
-      opened = GetTickCount() - start;
-      return 0;
-    });
-    while (menu.empty() && GetTickCount() - start < 10000) {
-      PumpMessages();
-      Sleep(20);
-    }
+    menu = WaitForMenu();
     EXPECT_EQ(Rows(dlg), "") << "nothing is loaded in test mode";
     return IDCANCEL;
   };
   dialog.DoModal();
-  EXPECT_GE(opened, 2900u);
-  EXPECT_EQ(menu, "&Add... = 45233\n&Edit... = 45234 (grayed)\n&Delete = 45235 (grayed)\n");
+  EXPECT_GE(menu.after, 2900u);
+  EXPECT_EQ(menu.items, "&Add... = 45233\n&Edit... = 45234 (grayed)\n&Delete = 45235 (grayed)\n");
 }
 
 // The same dialogs on an X server: X shows what the headless surface holds.

@@ -12,6 +12,7 @@
 #include "client/records/SelectFromPhoneBookDialog.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_matches_surface.h"
 #include "tools/xtest/xvfb.h"
@@ -83,6 +84,113 @@ TEST_F(PhoneBookOnX, EveryDialogShowsAsItRendersHeadless) {
   picker.DoModal();
   EXPECT_EQ(shown, (std::vector<std::string>{"Phone Book", "Edit Group", "New Contact", "New Group",
                                              "Select Recipients"}));
+}
+
+// The X screen round a dialog and what it opened (a context menu, a dropped list), kept as the
+// picture `png` once the screen shows `probe`'s pixel as its surface holds it.
+void SaveScreenAround(Display* dpy, CRect area, HWND probe, const std::string& png) {
+  XWindowAttributes root = {};
+  XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root);
+  { const CRect screen_rect(0, 0, root.width, root.height); ::IntersectRect(&area, &area, &screen_rect); }
+  CRect r;
+  GetWindowRect(probe, &r);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> surface = vx::xtest::SurfacePixels(VxHandleToUlong(probe), &w, &h);
+  const uint32_t want = surface.empty() ? 0 : surface[size_t(h / 2) * w + size_t(w / 2)];
+  std::vector<uint32_t> screen, crop;
+  auto at = [&](int x, int y) { return screen[size_t(y) * root.width + size_t(x)]; };
+  vx::xtest::PumpUntil([&] {
+    screen = vx::xtest::XWindowPixels(dpy, DefaultRootWindow(dpy), root.width, root.height);
+    return !screen.empty() && at(r.left + w / 2, r.top + h / 2) == want;
+  }, 5);
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(at(r.left + w / 2, r.top + h / 2), want) << png << ": the opened window shows on the screen";
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) crop.push_back(at(x, y));
+  vx::xtest::SavePixelsPng(crop, area.Width(), area.Height(), png);
+}
+
+// The developer's timed cases: each dialog with the context menu or the folder list it opens.
+TEST_F(PhoneBookOnX, TimedCasesShowTheirMenusAndLists) {
+  struct Case {
+    int number;
+    const char* title;
+    bool menu;
+  };
+  HWND dialog = nullptr;
+  std::string png, title;
+  int pictures = 0;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind == vx::user::ModalRequest::Kind::Menu) {
+      if (dialog && r.window) {
+        CRect around, menu;
+        GetWindowRect(dialog, &around);
+        GetWindowRect(r.window, &menu);
+        ::UnionRect(&around, &around, &menu);
+        SaveScreenAround(dpy_, around, r.window, png);
+        ++pictures;
+      }
+      return 0;
+    }
+    if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+    dialog = vx::user::CurrentModalDialog();
+    title = WindowText(dialog);
+    // The case acts on a 2-second timer; wait for it with room to spare.
+    HWND folders = GetDlgItem(dialog, kPickerFolderBox);
+    const int before = pictures;
+    auto dropped = [&] { return folders && SendMessageA(folders, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    vx::xtest::PumpUntil([&] { return pictures > before || dropped(); }, 6);
+    if (dropped()) {
+      // The open list is drawn on the dialog's own surface.
+      vx::xtest::ExpectXShowsSurface(dpy_, dialog, png);
+      ++pictures;
+    }
+    return IDCANCEL;
+  });
+  const Case cases[] = {{232, "Phone Book", true},          {241, "New Group", true},
+                        {1241, "Edit Group", true},         {249, "Select Recipients", false},
+                        {349, "Select Recipients", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    png = "dialog_" + std::to_string(c.number) + "_x11.png";
+    dialog = nullptr;
+    title.clear();
+    const int before = pictures;
+    auto run = [&](auto& d) {
+      d.SetTestMode(true);
+      d.SetTestCase(c.number);
+      d.DoModal();
+    };
+    if (c.number == 232) {
+      PhoneBookManagerDialog d;
+      run(d);
+    } else if (c.number == 241) {
+      NewGroupDialog d;
+      run(d);
+    } else if (c.number == 1241) {
+      GroupDialog d;
+      d.SetTitle("Edit Group");
+      run(d);
+    } else {
+      SelectFromPhoneBookDialog d;
+      run(d);
+    }
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(pictures, before + 1) << "the case opened its " << (c.menu ? "menu" : "folder list");
+  }
+  vx::user::SetModalTestHook(nullptr);
+}
+
+// A contact edited in place, its company changed.
+TEST_F(PhoneBookOnX, TheContactDialogWithAnEditedCompany) {
+  CContactDialog dialog;
+  StartEditingSmith(dialog);
+  onModal = [&](HWND dlg) -> int {
+    SetDlgItemTextA(dlg, kContactCompanyEdit, "Widgets");
+    vx::xtest::ExpectXShowsSurface(dpy_, dlg, "dialog_1139_x11.png");
+    return IDCANCEL;
+  };
+  dialog.DoModal();
 }
 
 }  // namespace

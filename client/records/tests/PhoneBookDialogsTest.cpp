@@ -124,10 +124,7 @@ TEST_F(ContactDialogs, IsChangedComparesWithWhatTheDialogOpenedWith) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     CContactDialog dialog;
-    dialog.SetTitle("Edit Contact");
-    dialog.SetName("Smith");
-    dialog.SetCompany("ACME");
-    dialog.SetFaxNumber("123");
+    StartEditingSmith(dialog);
     onModal = [&](HWND dlg) -> int {
       SetDlgItemTextA(dlg, kContactNameEdit, "Smith");
       SetDlgItemTextA(dlg, kContactCompanyEdit, r.company);
@@ -674,6 +671,26 @@ TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
     third = Text(dlg, kPickerCountText);
     SaveWindowArtefact(dlg, "dialog_149.png");
     EXPECT_GT(DarkPixelsIn(dlg, kPickerRecipientsList), 100) << "the recipients are drawn";
+    // The add button, inside its frame: its text whole in the left half, the green arrow in the
+    // right half.
+    int width = 0;
+    const std::vector<COLORREF> add = ControlPixels(dlg, kPickerAddButton, &width);
+    const int height = width ? int(add.size()) / width : 0;
+    int textLeft = 0, textAtEdge = 0, arrowRight = 0, arrowLeft = 0;
+    for (size_t i = 0; i < add.size(); ++i) {
+      const int x = int(i % size_t(width)), y = int(i / size_t(width));
+      if (x < 3 || x >= width - 3 || y < 3 || y >= height - 3) continue;
+      const COLORREF c = add[i];
+      const bool green = GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40;
+      (x < width / 2 ? arrowLeft : arrowRight) += green;
+      if (!IsDark(c) || green) continue;
+      if (x < width / 2) ++textLeft;
+      else if (x >= width - 8) ++textAtEdge;
+    }
+    EXPECT_GT(arrowRight, 20) << "the arrow bitmap is drawn";
+    EXPECT_EQ(arrowLeft, 0);
+    EXPECT_GT(textLeft, 10) << "the text";
+    EXPECT_EQ(textAtEdge, 0) << "nothing cut at the right edge";
     return IDOK;
   });
   EXPECT_EQ(first, "Ann Lee|Cy*|");

@@ -1,13 +1,12 @@
 #include "client/records/tests/PhoneBookFixture.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/comctl/comctl.h"
@@ -81,25 +80,52 @@ void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str()));
 }
 
-int DarkPixelsIn(HWND window, int controlId) {
+void StartEditingSmith(CContactDialog& dialog) {
+  dialog.SetTitle("Edit Contact");
+  dialog.SetName("Smith");
+  dialog.SetCompany("ACME");
+  dialog.SetFaxNumber("123");
+}
+
+namespace {
+
+// The pixels of `control` as `window`'s surface holds them, row by row.
+std::vector<COLORREF> PixelsOver(HWND window, HWND control, int* width) {
   vx::user::PumpPendingMessages();
   RECT outer, inner;
   GetWindowRect(window, &outer);
-  GetWindowRect(GetDlgItem(window, controlId), &inner);
+  GetWindowRect(control, &inner);
+  *width = inner.right - inner.left;
+  std::vector<COLORREF> pixels;
   HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
-  if (!surface) return -1;
+  if (!surface) return pixels;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, surface);
-  int dark = 0;
   for (int y = inner.top - outer.top; y < inner.bottom - outer.top; ++y)
-    for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x) {
-      COLORREF c = GetPixel(dc, x, y);
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) ++dark;
-    }
+    for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x) pixels.push_back(GetPixel(dc, x, y));
   SelectObject(dc, old);
   DeleteDC(dc);
+  return pixels;
+}
+
+}  // namespace
+
+std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width) {
+  return PixelsOver(window, GetDlgItem(window, controlId), width);
+}
+
+bool IsDark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; }
+
+int DarkPixelsOver(HWND window, HWND control) {
+  int width = 0;
+  const std::vector<COLORREF> pixels = PixelsOver(window, control, &width);
+  if (pixels.empty()) return -1;
+  int dark = 0;
+  for (COLORREF c : pixels) dark += IsDark(c);
   return dark;
 }
+
+int DarkPixelsIn(HWND window, int controlId) { return DarkPixelsOver(window, GetDlgItem(window, controlId)); }
 
 std::vector<std::string> Describe(const std::vector<Contact>& entries) {
   std::vector<std::string> out;
@@ -130,17 +156,27 @@ PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::st
   return PhoneBookFolder();
 }
 
-int RunAsNobody(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
-      _exit(100);
-    _exit(body());
+OpenedMenu WaitForMenu(DWORD ms) {
+  // Held by the hook too, which outlives this call.
+  auto opened = std::make_shared<OpenedMenu>();
+  const DWORD start = GetTickCount();
+  vx::user::SetModalTestHook([opened, start](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
+    opened->items = vx::user::DescribeMenu(r.menu);
+    opened->after = GetTickCount() - start;
+    return 0;
+  });
+  while (opened->items.empty() && GetTickCount() - start < ms) {
+    PumpMessages();
+    Sleep(20);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return *opened;
+}
+
+std::string ItemText(HWND dlg, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
 }
 
 std::string WindowText(HWND window) {

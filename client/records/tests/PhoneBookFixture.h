@@ -11,7 +11,9 @@
 
 #include "client/core/tests/ClientFixture.h"
 #include "client/records/Contact.h"
+#include "client/records/ContactDialog.h"
 #include "client/records/PhoneBookFolder.h"
+#include "tools/testmain/run_as_nobody.h"
 
 namespace vx::client::testing {
 
@@ -37,16 +39,33 @@ class PhoneBookFixture : public ClientFixture {
 
 // Saves the window's surface as a PNG under <build>/test-artefacts.
 void SaveWindowArtefact(HWND window, const std::string& name);
+// The contact the edit cases start from: "Smith" of "ACME", fax 123, in the edit dialog.
+void StartEditingSmith(CContactDialog& dialog);
+// A control's pixels as its dialog's surface holds them, row after row; `width` per row.
+std::vector<COLORREF> ControlPixels(HWND window, int controlId, int* width);
+bool IsDark(COLORREF c);
 // Pixels darker than mid grey inside a control of a top-level window, as painted.
 int DarkPixelsIn(HWND window, int controlId);
+// The same over any control of the top-level window, a child of a child included.
+int DarkPixelsOver(HWND window, HWND control);
 
 // Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
 std::string WindowText(HWND window);
+// The text of a dialog item.
+std::string ItemText(HWND dlg, int id);
 void Press(HWND dlg, int id);
 bool Enabled(HWND dlg, int id);
 // A report list's rows by their first column, "*" after selected ones and, with `withData`,
 // "#<item data>" after the text; each row ends in "|".
 std::string ListRows(HWND dlg, int id, bool withData = false);
+// Serves this thread's messages until a menu opens, at most `ms`; the menu as the window layer
+// describes it ("" when none opened) and the milliseconds from the call until it opened. The
+// menu is dismissed; the modal hook stays the one installed here.
+struct OpenedMenu {
+  std::string items;
+  DWORD after = 0;
+};
+OpenedMenu WaitForMenu(DWORD ms = 10000);
 // Selects exactly these rows of a report list.
 void SelectRows(HWND dlg, int id, std::initializer_list<int> rows);
 
@@ -58,8 +77,6 @@ std::vector<std::string> Describe(const std::vector<PhoneBookFolder>& folders);
 Contact Named(const std::vector<Contact>& entries, const std::string& name);
 PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::string& name);
 
-// Runs `body` in a child process as uid and gid 65534 (when this process may change them), so
-// writes that file modes forbid are refused even for a privileged user; its exit code.
-int RunAsNobody(const std::function<int()>& body);
+using vx::test::RunAsNobody;
 
 }  // namespace vx::client::testing

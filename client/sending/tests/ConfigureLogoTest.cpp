@@ -26,6 +26,23 @@ void TypePath(HWND dlg, const std::string& path) {
   PumpMessages();
 }
 
+// Runs of rows with ink in a box of the page given in twips of the templates' Letter page: one
+// run per line of text.
+int InkBands(LBitmap& page, int left, int top, int right, int bottom) {
+  auto px = [](int twips, int pixels, int page_twips) { return pixels * twips / page_twips; };
+  const int x0 = px(left, page.GetWidth(), 12240), x1 = px(right, page.GetWidth(), 12240);
+  const int y0 = px(top, page.GetHeight(), 15840), y1 = px(bottom, page.GetHeight(), 15840);
+  int bands = 0;
+  bool inside = false;
+  for (int y = y0; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = (page.GetPixelColor(y, x) & 0xFFFFFF) == 0;
+    bands += ink && !inside;
+    inside = ink;
+  }
+  return bands;
+}
+
 class LogoDialog : public CoverFolderFixture {
  protected:
   SLogoSettings WithImage(const std::string& path) {
@@ -197,6 +214,9 @@ TEST_F(LogoDialog, PagePreviewShowsTheCoverPageWithTheLogoInItsBox) {
     const int sx = page->GetWidth() * (box.left + box.width / 2) / kLogoPageWidth;
     const int sy = page->GetHeight() * (box.top + box.height / 2) / kLogoPageHeight;
     EXPECT_EQ(page->GetPixelColor(sy, sx) & 0xFFFFFF, 0u);
+    // The To block's labels ("Name:", "Company:", "Fax:") lie on three lines of their own, below
+    // the block's rule, not drawn over each other.
+    EXPECT_EQ(InkBands(*page, 1440, 3990, 3000, 6000), 3);
     SaveWindowArtefact(frame->m_hWnd, "logo_dialog_154_page_preview.png");
     Click(dlg, 1090);
     EXPECT_EQ(dialog.PagePreview().Frame(), frame) << "one viewer, kept";

@@ -3,10 +3,6 @@
 // file bytes, images and artefacts.
 #pragma once
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -21,6 +17,7 @@
 #include "platform/comctl/comctl.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/imaging/lbitmap.h"
+#include "tools/testmain/run_as_nobody.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -45,20 +42,7 @@ inline void SaveWindowArtefact(HWND window, const std::string& name) {
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (CoverArtefactDir() + "/" + name).c_str()));
 }
 
-// Runs `body` in a child process as uid and gid 65534, where file modes refuse writes that a
-// privileged user would be let through; its exit code (100 when the ids cannot be dropped).
-inline int RunAsNobody(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
-      _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using vx::test::RunAsNobody;
 
 class CoverFolderFixture : public ClientFixture {
  protected:
@@ -72,6 +56,10 @@ class CoverFolderFixture : public ClientFixture {
     for (int index = 0; index < kStockTemplateCount; ++index)
       std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file, Stock(index),
                                  std::filesystem::copy_options::overwrite_existing);
+    // The stock templates as the client's first start leaves them: adjusted for the language. The
+    // shipped ones stack some labels where the adjustment moves them from, so unadjusted they draw
+    // the To and From labels over each other.
+    LocalizeStockTemplates();
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
       if (r.kind == vx::user::ModalRequest::Kind::MessageBox) {
         boxes_.push_back(r.text);

@@ -9,6 +9,7 @@
 #include "client/sending/ConfigureLogoDialog.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/tests/CoverDialogSupport.h"
+#include "client/sending/tests/WizardSteps.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_matches_surface.h"
@@ -56,13 +57,54 @@ TEST_F(CoverDialogsOnX11, TheCoverPageStepInTheWizard) {
   sheet.DoModal();
 }
 
+TEST_F(CoverDialogsOnX11, TheWizardBandAtEachStep) {
+  CVendrixWizardPropertySheet sheet("Send Fax");
+  StepPage p0(0), p1(1), p2(2), p3(3);
+  for (StepPage* p : {&p0, &p1, &p2, &p3}) sheet.AddPage(p);
+  sheet.SetWizardMode();
+  int shown = 0;
+  onModal = [&](HWND h) {
+    for (int step = 0; step < kWizardStepCount; ++step) {
+      if (step > 0) sheet.PressButton(PSBTN_NEXT);
+      PumpMessages();
+      EXPECT_EQ(sheet.m_nStep, step);
+      ShowsOnX(h, "wizard_band_step" + std::to_string(step) + "_x11.png");
+      ++shown;
+    }
+    return IDCANCEL;
+  };
+  sheet.DoModal();
+  EXPECT_EQ(shown, kWizardStepCount);
+}
+
 TEST_F(CoverDialogsOnX11, TheCoverPageAndLogoDialogs) {
+  app_.WriteProfileInt("Wizard", "CoverTmpl", 3);  // so that Next goes from the first template on
   ConfigureCoverPageDialog cover;
   onModal = [&](HWND dlg) {
     ShowsOnX(dlg, "cover_dialog_147_x11.png");
+    // Each of the four templates in turn, as Next shows them.
+    for (int index : {0, 1, 2, 3}) {
+      ::SendMessageA(::GetDlgItem(dlg, 1111), BM_CLICK, 0, 0);
+      PumpMessages();
+      EXPECT_EQ(cover.GetTemplateIndex(), index);
+      ShowsOnX(dlg, "cover_dialog_147_" + std::to_string(index) + "_x11.png");
+    }
     return IDCANCEL;
   };
   cover.DoModal();
+
+  // The developer's test case: the test heading, the logo composed into the custom logo.
+  ConfigureCoverPageDialog test;
+  test.SetTestFlag(1);
+  test.SetTemplateIndex(1);
+  SLogoSettings marked;
+  marked.OriginalLogo = LogoImage("mark.png").c_str();
+  test.SetLogoSettings(marked);
+  onModal = [&](HWND dlg) {
+    ShowsOnX(dlg, "cover_dialog_4147_x11.png");
+    return IDCANCEL;
+  };
+  test.DoModal();
 
   SLogoSettings s;
   s.OriginalLogo = LogoImage("mark.png").c_str();

@@ -22,6 +22,7 @@
 #include "client/sending/HostFilePath.h"
 #include "client/sending/GenerateFaxFiles.h"
 #include "client/sending/GeneratingFaxFiles.h"
+#include "client/sending/tests/ShownMessages.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
@@ -141,7 +142,9 @@ class GenerateDialog : public ClientFixture {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       }
-      if (printCalls_ && clock_ && !advanced_) {
+      // The minute passes again on every round: the worker may start its wait after the print
+      // call was seen, and a single jump before that would be lost.
+      if (printCalls_ && clock_) {
         advanced_ = true;
         clock_->Advance(60001);
       }
@@ -161,13 +164,7 @@ class GenerateDialog : public ClientFixture {
     return result;
   }
 
-  bool Shown(UINT textId) const {
-    CString format = LoadResourceString(textId);
-    const std::string head = std::string(format.GetString()).substr(0, 20);
-    for (const auto& m : shown_)
-      if (m.text.find(head) != std::string::npos) return true;
-    return false;
-  }
+  bool Shown(UINT textId) const { return WasShown(shown_, textId); }
   std::string Marker() { return std::string(app_.GetProfileString("Printing", "SwitchedFromPrinter", "")); }
 
   FakeServerLibrary server_{FAKE_SARVLIB_DIR};
@@ -343,6 +340,8 @@ TEST_F(GenerateDialog, ConvertingStopsAtTheFirstFailedDocument) {
   RecordingMainWindow main;
   EXPECT_FALSE(list.ConvertDocuments(&main, 7));
   EXPECT_EQ(main.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(list.GetAt(0).needsConversion, 0);
+  EXPECT_FALSE(list.GetAt(0).workPath.IsEmpty()) << "the first was not converted";
   EXPECT_EQ(list.GetAt(1).needsConversion, 1);
   EXPECT_EQ(list.GetAt(2).needsConversion, 1);
   EXPECT_TRUE(list.GetAt(2).workPath.IsEmpty()) << "the third was converted";

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -102,16 +103,15 @@ class PrintRoad : public ClientFixture {
     ASSERT_EQ(Shell("lpadmin -p Office -E -v file:///dev/null > /dev/null 2>&1 && lpoptions -d Office > /dev/null"), 0);
     ASSERT_EQ(DefaultPrinter(), "Office");
 
-    // The monitor takes only names inside the fax client's folder of the printing user's root;
-    // the client's data folders (fixed when they are prepared) are placed inside it.
-    clientRoot_ = vx::test::Root() + "/user/Corvane/client";
-    std::filesystem::create_directories(clientRoot_);
-    setenv("VENDRIX_ROOT", clientRoot_.c_str(), 1);
-    const bool prepared = PrepareDataFolders();
+    // The client's data folders, where the monitor takes the names the client gives it.
+    ASSERT_TRUE(PrepareDataFolders());
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
-    setenv("VENDRIX_ROOT", vx::test::Root().c_str(), 1);
-    ASSERT_TRUE(prepared);
+
+    // A job-done notice that never comes fails the case well inside its time limit.
+    PrintWaits waits;
+    waits.jobDoneMs = 180000;
+    SetPrintWaitsForTesting(&waits);
 
     ASSERT_TRUE(handler_.Create());
     SetEventHandler(&handler_);
@@ -131,6 +131,7 @@ class PrintRoad : public ClientFixture {
           SetEvent(e);
           CloseHandle(e);
         }
+        if (whileConverting_) whileConverting_(dlg);
         vx::user::PumpPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -138,6 +139,7 @@ class PrintRoad : public ClientFixture {
     });
   }
   void TearDown() override {
+    SetPrintWaitsForTesting(nullptr);
     UnloadFaxServerLibrary();
     SetEventHandler(nullptr);
     handler_.DestroyWindow();
@@ -170,10 +172,12 @@ class PrintRoad : public ClientFixture {
     EXPECT_EQ(f.yres, 196) << what << "\n" << info;
   }
 
+  // Called while the generation dialog runs, on its thread, about every 10 ms.
+  std::function<void(HWND dialog)> whileConverting_;
   spooler::testing::CupsServer cups_;
   spooler::MonitorHost host_;
   EventHandler handler_;
-  std::string tmp_, clientRoot_;
+  std::string tmp_;
   AttachDoc doc_;
 };
 

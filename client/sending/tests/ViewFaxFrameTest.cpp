@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "client/core/tests/FrameSurface.h"
 #include "client/sending/FaxViewerWnd.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/ThumbnailViewer.h"
@@ -40,31 +41,14 @@ class Viewer : public RecordFixture {
     frame_->LoadFax(held.get());
     Settle();
   }
-  void Settle() {
-    frame_->RecalcLayout();
-    ::RedrawWindow(frame_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    vx::user::PumpPendingMessages();
-  }
+  void Settle() { SettleFrame(frame_); }
   void Command(UINT id) {
     frame_->SendMessage(WM_COMMAND, id);
     Settle();
   }
   // A pixel of a child window's client area, read from the frame's surface.
-  COLORREF Pixel(HWND child, int x, int y) {
-    POINT p = {x, y};
-    ::ClientToScreen(child, &p);
-    RECT top;
-    ::GetWindowRect(frame_->m_hWnd, &top);
-    RECT area = {p.x - top.left, p.y - top.top, p.x - top.left + 1, p.y - top.top + 1};
-    std::vector<uint32_t> px;
-    if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(frame_->m_hWnd), &area, &px) || px.empty()) return CLR_INVALID;
-    return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
-  }
-  void SavePng(const std::string& name) {
-    const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/" + name).c_str()));
-  }
+  COLORREF Pixel(HWND child, int x, int y) { return ChildPixel(frame_->m_hWnd, child, x, y); }
+  void SavePng(const std::string& name) { SaveFrameArtefact(frame_->m_hWnd, name); }
   std::string StatusText() { return std::string(frame_->StatusBar().GetPaneText(0).GetString()); }
   bool Enabled(UINT id) { return frame_->ToolBar().GetToolBarCtrl().IsButtonEnabled(int(id)); }
   // A received fax of `pages` marked pages.
@@ -263,6 +247,19 @@ TEST_P(ViewerTestCase, ShowsTheSampleThumbnailAndItsZoomList) {
   for (int y = icon.top; y < icon.bottom; ++y)
     for (int x = icon.left; x < icon.right; ++x) ink += GetRValue(Pixel(list.m_hWnd, x, y)) < 128;
   EXPECT_GT(ink, 20);
+  // The page pane shows that page too, at the selected zoom (100 %, or the first entry for
+  // 20004): a pane of the background grey alone is a viewer showing nothing.
+  CRect pane;
+  frame_->PagePane()->GetClientRect(&pane);
+  int page_ink = 0, page_white = 0;
+  for (int y = 0; y < pane.Height(); y += 2)
+    for (int x = 0; x < pane.Width(); x += 2) {
+      const COLORREF c = Pixel(frame_->PagePane()->m_hWnd, x, y);
+      page_ink += GetRValue(c) < 128 && GetBValue(c) > GetRValue(c);  // the sample's dark blue
+      page_white += c == RGB(255, 255, 255);
+    }
+  EXPECT_GT(page_ink, 50);
+  EXPECT_GT(page_white, 50);
   SavePng(std::to_string(number) + ".png");
 }
 

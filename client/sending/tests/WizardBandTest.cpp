@@ -8,26 +8,12 @@
 
 #include "client/core/tests/ClientFixture.h"
 #include "client/sending/VendrixWizard.h"
+#include "client/sending/tests/WizardSteps.h"
 #include "platform/comctl/comctl.h"
 #include "platform/gdi/window_surface.h"
 
 namespace vx::client::testing {
 namespace {
-
-constexpr DWORD kStepButtons[kWizardStepCount] = {PSWIZB_NEXT, PSWIZB_BACK | PSWIZB_NEXT, PSWIZB_BACK | PSWIZB_NEXT,
-                                                  PSWIZB_BACK | PSWIZB_FINISH};
-
-class StepPage : public CVendrixWizardPropertyPage {
- public:
-  explicit StepPage(int step) : CVendrixWizardPropertyPage(136), step_(step) {}
-  BOOL OnSetActive() override {
-    ShowWizardStep(step_, kStepButtons[step_]);
-    return CVendrixWizardPropertyPage::OnSetActive();
-  }
-
- private:
-  int step_;
-};
 
 std::string ArtefactDir() {
   const char* build = getenv("VX_BUILD_DIR");

@@ -306,4 +306,51 @@ TEST(ProcessTable, StatusCallsAndSnapshotsAgree) {
   EXPECT_EQ(CreateToolhelp32Snapshot(0, 0), INVALID_HANDLE_VALUE);
 }
 
+// The sound applet of the control panel starts the desktop's sound settings, the first of its
+// candidates on the path; with none installed the start fails as for a missing program.
+TEST(Processes, TheSoundAppletRunsTheDesktopsSoundSettings) {
+  struct Case {
+    std::vector<std::string> installed;
+    const char* line;
+    std::string started;  // "" when nothing starts
+  } cases[] = {
+      {{"pavucontrol"}, "RUNDLL32.EXE SHELL32.DLL,Control_RunDLL mmsys.cpl,@1", "pavucontrol"},
+      {{"pavucontrol", "gnome-control-center"}, "RUNDLL32.EXE SHELL32.DLL,Control_RunDLL mmsys.cpl,@1",
+       "gnome-control-center sound"},
+      {{"kcmshell5"}, "rundll32 shell32.dll,Control_RunDLL MMSYS.CPL,@1", "kcmshell5 kcm_pulseaudio"},
+      {{}, "RUNDLL32.EXE SHELL32.DLL,Control_RunDLL mmsys.cpl,@1", ""},
+  };
+  const std::string saved_path = std::getenv("PATH");
+  const std::string record = vx::test::Root() + "/applet.txt";
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + std::string(" with ") + std::to_string(c.installed.size()) + " installed");
+    const std::string bin = vx::test::Root() + "/bin" + std::to_string(round++);
+    std::filesystem::create_directories(bin);
+    for (const std::string& name : c.installed) {
+      std::ofstream(bin + "/" + name) << "#!/bin/sh\necho \"${0##*/} $*\" > '" << record << "'\n";
+      std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::remove(record);
+    setenv("PATH", bin.c_str(), 1);
+    std::string line = c.line;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi);
+    const DWORD error = GetLastError();
+    setenv("PATH", saved_path.c_str(), 1);
+    if (c.started.empty()) {
+      EXPECT_FALSE(started);
+      EXPECT_EQ(error, (DWORD)ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    ASSERT_TRUE(started) << error;
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::string got = Slurp(record);
+    while (!got.empty() && (got.back() == '\n' || got.back() == ' ')) got.pop_back();
+    EXPECT_EQ(got, c.started);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/mfc/mfc.h"
 
@@ -49,6 +52,26 @@ TEST(Files, OpenReadWriteSeekAndErrors) {
   CATCH(CFileException, e) { thrown = e->m_cause; }
   END_CATCH
   EXPECT_EQ(thrown, CFileException::invalidFile);  // written to a read-only descriptor (EBADF)
+}
+
+// A path in the system's own form, with backslashes, names the file the kernel opens there:
+// written through one form, read through the other, and no file named with backslashes appears.
+TEST(Files, BackslashedPathsNameTheSameFileAsTheKernels) {
+  ASSERT_TRUE(CreateDirectoryA(TempPath("Halvyn"), nullptr));
+  {
+    CStdioFile f(TempPath("Halvyn\\list.csv"), CFile::modeCreate | CFile::modeWrite | CFile::typeText);
+    f.WriteString("5550100,nuisance\n");
+  }
+  HANDLE h = CreateFileA(TempPath("Halvyn/list.csv"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char text[32] = {};
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  EXPECT_STREQ(text, "5550100,nuisance\n");
+  EXPECT_EQ(GetFileAttributesA(TempPath("Halvyn\\list.csv")), GetFileAttributesA(TempPath("Halvyn/list.csv")));
+  const std::string root = std::string(std::getenv("VENDRIX_ROOT")) + "/tmp";
+  EXPECT_EQ(access((root + "/Halvyn\\list.csv").c_str(), F_OK), -1) << "a file named with backslashes";
 }
 
 TEST(Files, MemoryFilesGrowDetachAndRespectFixedBuffers) {

@@ -216,6 +216,16 @@ TEST_F(MessageMapTest, AttachDetachAndTemporaryObjects) {
   EXPECT_EQ(owner.Detach(), h);
   EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
   EXPECT_TRUE(IsWindow(h));
+
+  // Binding a window that still has a temporary object (a control looked up before it is
+  // subclassed) drops that object without hanging on the map's lock, and keeps the window.
+  CWnd* looked = CWnd::FromHandle(h);
+  ASSERT_NE(looked, nullptr);
+  CWnd bound;
+  ASSERT_TRUE(bound.SubclassWindow(h));
+  EXPECT_EQ(CWnd::FromHandle(h), &bound);
+  EXPECT_TRUE(IsWindow(h));
+  bound.UnsubclassWindow();
   DestroyWindow(h);
 }
 

@@ -222,4 +222,17 @@ TEST_F(Sheets, CancelAsksThePageAndATabbedSheetOpensOnTheChosenPage) {
   modeless.DestroyWindow();
 }
 
+TEST_F(Sheets, PagesThatOutliveTheirSheetNoLongerNameIt) {
+  CNamePage kept, removed;
+  {
+    CPropertySheet sheet("Send");
+    sheet.AddPage(&kept);
+    sheet.AddPage(&removed);
+    EXPECT_EQ(kept.GetSheet(), &sheet);
+    sheet.RemovePage(&removed);
+    EXPECT_EQ(removed.GetSheet(), nullptr);
+  }
+  EXPECT_EQ(kept.GetSheet(), nullptr);
+}
+
 }  // namespace

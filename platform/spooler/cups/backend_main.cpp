@@ -12,19 +12,24 @@
 //
 // Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
 // it; 1 (failed) for anything else, such as a bad argument or an unknown user.
+//
+// A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
+// ends the document short and deletes the page files and the target it wrote, instead of dying
+// with half a document in the user's folder.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/kernel/text.h"
 #include "platform/spooler/job_control.h"
+#include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/user_session.h"
 
@@ -34,6 +39,9 @@ constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
 constexpr int kBackendCancel = 5;
 constexpr char kScheme[] = "peltrane:";
+
+volatile sig_atomic_t g_terminated = 0;
+void OnTerminate(int) { g_terminated = 1; }
 
 // The port of a device URI: what follows the scheme and its slashes, with %XX decoded.
 bool PortOfUri(const std::string& uri, std::string& port) {
@@ -73,6 +81,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return kBackendFailed;
   }
+  struct sigaction terminate {};
+  terminate.sa_handler = OnTerminate;
+  sigemptyset(&terminate.sa_mask);
+  sigaction(SIGTERM, &terminate, nullptr);
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
   if (!PortOfUri(uri ? uri : argv[0], port)) {
@@ -80,18 +92,14 @@ int main(int argc, char** argv) {
     return kBackendFailed;
   }
   const DWORD job = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-  std::vector<BYTE> data;
-  if (argc == 7) {
-    std::ifstream in(argv[6], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
-      return kBackendFailed;
-    }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    data.assign(std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>());
+  // The job comes from the named file, or from the filter through standard input as it makes it.
+  int input = STDIN_FILENO;
+  if (argc == 7 && (input = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
+    std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
+    return kBackendFailed;
   }
   const char* printer = std::getenv("PRINTER");
+  if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
 
   vx::spooler::MonitorHost host;
   if (!host.Load("PELTRANE")) {
@@ -111,8 +119,15 @@ int main(int argc, char** argv) {
     }
   }
   host.SetPrintingUser(argv[2]);
+  // Read on a thread of its own (started once the process is the user's alone): the filter goes on
+  // rendering while the monitor waits for the client.
+  vx::spooler::ReadAhead job_data(input);
+  const auto terminated = [] { return g_terminated != 0; };
+  const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
+    return job_data.Take(buffer, size, terminated);
+  };
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
-                                 job, data, 4096);
+                                 job, read_job, 4096, terminated);
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;

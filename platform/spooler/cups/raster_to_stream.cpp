@@ -105,6 +105,15 @@ bool Ink(Kind kind, const uint8_t* row, unsigned sx, unsigned x, unsigned y) {
   }
 }
 
+// The first `count` bits of `from` into `to` (ink = 1), turned over when the raster's ones are
+// white; the bits after them stay white.
+void CopyBits(const uint8_t* from, uint8_t* to, size_t count, bool invert) {
+  const uint8_t flip = invert ? 0xFF : 0;
+  const size_t whole = count / 8;
+  for (size_t i = 0; i < whole; ++i) to[i] = from[i] ^ flip;
+  if (const size_t rest = count % 8) to[whole] = uint8_t((from[whole] ^ flip) & (0xFF00 >> rest));
+}
+
 }  // namespace
 
 FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
@@ -139,6 +148,17 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     src.assign(h.cupsBytesPerLine, 0);
     row.assign(colour ? size->width * 3 : (size->width + 7) / 8, 0);
     unsigned next_source = 0;  // rows of the raster read so far
+    // The raster column under every fax column, worked out once a page: a division per pixel
+    // costs more than all the rest of a row.
+    std::vector<uint32_t> columns;
+    columns.reserve(size->width);
+    for (unsigned x = 0; x < size->width; ++x) {
+      const uint64_t sx = uint64_t(x) * h.HWResolution[0] / kFaxDpi;
+      if (sx >= h.cupsWidth) break;
+      columns.push_back(uint32_t(sx));
+    }
+    // A 1-bit raster at the fax's own density across is the fax row already, bit for bit.
+    const bool bit_for_bit = (kind == Kind::kBlackOnes || kind == Kind::kWhiteOnes) && h.HWResolution[0] == kFaxDpi;
     for (unsigned y = 0; ok && y < size->height; ++y) {
       // The raster row that covers this fax row; below the raster's end the paper is white.
       const uint64_t sy = uint64_t(y) * h.HWResolution[1] / kFaxDpi;
@@ -153,13 +173,16 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
           ++next_source;
         }
         if (!ok) break;
-        for (unsigned x = 0; x < size->width; ++x) {
-          const uint64_t sx = uint64_t(x) * h.HWResolution[0] / kFaxDpi;
-          if (sx >= h.cupsWidth) break;
-          if (colour) {
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = src[sx * 3 + c];
-          } else if (Ink(kind, src.data(), unsigned(sx), x, y)) {
-            row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (bit_for_bit) {
+          CopyBits(src.data(), row.data(), columns.size(), kind == Kind::kWhiteOnes);
+        } else {
+          for (unsigned x = 0; x < columns.size(); ++x) {
+            const uint32_t sx = columns[x];
+            if (colour) {
+              for (int c = 0; c < 3; ++c) row[x * 3 + c] = src[size_t(sx) * 3 + c];
+            } else if (Ink(kind, src.data(), sx, x, y)) {
+              row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
           }
         }
       }

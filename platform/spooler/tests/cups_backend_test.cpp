@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -144,6 +145,32 @@ TEST_F(CupsBackendTest, TheExitStatusFollowsTheJobsFate) {
   StartPeer();
   for (const Case& c : cases) EXPECT_EQ(Backend(c.uri, c.args, c.input).status, c.status) << c.what;
   EXPECT_EQ(Log().find("notice"), std::string::npos) << "no failed job reached the client";
+}
+
+// cupsd cancels a job by sending the backend SIGTERM: the document ends short, the monitor drops
+// what it wrote of it, and the client's folder keeps nothing of the job.
+TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
+  StartPeer();
+  const std::string file = vx::test::Root() + "/tmp/long.stream";
+  std::ofstream(file, std::ios::binary) << Stream(4000);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DEVICE_URI", "peltrane:/FAX1", 1);
+    setenv("PRINTER", "VendrixFax", 1);
+    execl(BACKEND, "peltrane:/FAX1", "31", ProcessUserName().c_str(), "long", "1", "", file.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 3000 && Log().find("answer ") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
+  ASSERT_NE(Log().find("answer "), std::string::npos) << Log();
+  std::this_thread::sleep_for(Ms(300));  // pages are being written
+  kill(pid, SIGTERM);
+  EXPECT_EQ(vx::test::WaitChild(pid, 60000), 5) << "the job is cancelled";
+  EXPECT_EQ(Log().find("notice"), std::string::npos);
+  const std::string folder = vx::test::Root() + "/user/Application Data/Halvyn/printer";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

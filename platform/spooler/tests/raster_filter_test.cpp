@@ -99,6 +99,7 @@ TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
     double tolerance;  // share of the inked blocks that may differ (a resampled edge)
   } cases[] = {
       {"-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.0},
+      {"-r200 -dcupsColorSpace=0 -dcupsBitsPerColor=1", 0.0},  // ones are white
       {"-r300 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.03},
       {"-r200 -dcupsColorSpace=0 -dcupsBitsPerColor=8", 0.03},
   };

@@ -526,6 +526,65 @@ TEST_F(ControlTest, ListBoxScrollBarFollowsItsItems) {
   EXPECT_EQ(info().nPos, 0);
 }
 
+// A window's own scroll bars are drawn as the control draws them: greyed arrows while there is
+// nothing to scroll, black arrows and a thumb once there is.
+TEST_F(ControlTest, FrameScrollBarsShowArrowsGreyedUntilThereIsSomethingToScroll) {
+  HWND w = Make("Static", WS_VSCROLL | WS_HSCROLL, 66);
+  const int sb = GetSystemMetrics(SM_CXVSCROLL);
+  RECT win;
+  GetWindowRect(w, &win);
+  const int right = win.right - win.left;
+  // Black pixels inside the up arrow's button (its glyph), and highlights of the track just
+  // below it (the thumb's raised edge).
+  auto look = [&](int* glyph, int* thumb) {
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetWindowDC(w);
+    *glyph = *thumb = 0;
+    for (int y = 3; y < sb - 3; ++y)
+      for (int x = right - sb + 3; x < right - 3; ++x) *glyph += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    for (int y = sb; y < 2 * sb; ++y)
+      for (int x = right - sb; x < right; ++x) *thumb += GetPixel(dc, x, y) == GetSysColor(COLOR_3DHILIGHT);
+    ReleaseDC(w, dc);
+  };
+  int glyph = 0, thumb = 0;
+  look(&glyph, &thumb);
+  EXPECT_EQ(glyph, 0) << "greyed: nothing to scroll";
+  EXPECT_EQ(thumb, 0);
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  look(&glyph, &thumb);
+  EXPECT_GT(glyph, 3) << "the arrow of a bar that scrolls";
+  EXPECT_GT(thumb, 3) << "the thumb at the top of the track";
+}
+
+// A dropped list lies over the controls below its field, though they come later in the dialog
+// and so paint after the combo box itself.
+TEST_F(ControlTest, ADroppedListIsDrawnOverTheControlsBelowIt) {
+  HWND cb = Make("ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, 75, "", 150, 120);
+  SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Address Book"));
+  // A control below the field with a child of its own (as a list view's header), which paints
+  // after the combo box's own child, the list.
+  HWND below = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_GRAYRECT, 10, 40, 150, 60, parent_,
+                               reinterpret_cast<HMENU>(intptr_t(76)), nullptr, nullptr);
+  ASSERT_NE(below, nullptr);
+  ASSERT_NE(CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 0, 150, 60, below,
+                            reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr),
+            nullptr);
+  auto at = [&](int x, int y) {  // a pixel of the parent's client area
+    RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(parent_);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(parent_, dc);
+    return c;
+  };
+  EXPECT_EQ(at(60, 80), RGB(0, 0, 0)) << "closed: the control below shows";
+  SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(SendMessageA(cb, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(at(60, 80), GetSysColor(COLOR_WINDOW)) << "dropped: the list covers it";
+  SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(at(60, 80), RGB(0, 0, 0)) << "closed again";
+}
+
 TEST_F(ControlTest, ComboBoxSelectionFieldHeightAndScrollStyles) {
   // WS_VSCROLL asks for the list's scroll bar: the field keeps the whole width.
   HWND cb = Make("ComboBox", CBS_DROPDOWN | WS_VSCROLL, 74);

@@ -360,30 +360,37 @@ TEST(Frame, CaptionButtonsFollowTheStyles) {
 
 TEST(Frame, MenuBarShowsTheItemsOfTheMenu) {
   RegisterRecordingClass();
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&File");
-  AppendMenuA(bar, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Options");
-  HWND h = CreateWindowExA(0, "Recorder", "Fax log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 120, nullptr, bar, nullptr,
-                           nullptr);
-  PumpPendingMessages();
-  SaveWindowSurfacePngForTest(h, "frame_menu_bar.png");
-  POINT client = {0, 0};
-  ClientToScreen(h, &client);
-  RECT client_box;
-  GetClientRect(h, &client_box);
-  RECT menu_row = {client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + client_box.right, client.y};
-  // The bar in the menu colour, "File" in menu text at its left, the grayed "Options" after it
-  // in gray text only; nothing at the right end.
-  RECT first = menu_row, second = menu_row, rest = menu_row;
-  first.right = first.left + 40;
-  second.left = first.right;
-  second.right = second.left + 60;
-  rest.left = second.right;
-  EXPECT_GT(CountColour(h, first, GetSysColor(COLOR_MENUTEXT)), 10);
-  EXPECT_EQ(CountColour(h, second, GetSysColor(COLOR_MENUTEXT)), 0);
-  EXPECT_GT(CountColour(h, second, GetSysColor(COLOR_GRAYTEXT)), 10);
-  EXPECT_EQ(CountColour(h, rest, GetSysColor(COLOR_MENU)), (rest.right - rest.left) * (rest.bottom - rest.top));
-  DestroyWindow(h);
+  // A popup reports its item count above its flags: 8 items set the separator bit, 12 set it
+  // with others; the item shows whatever its popup holds.
+  for (int items : {0, 8, 12}) {
+    SCOPED_TRACE(items);
+    HMENU file = CreatePopupMenu();
+    for (int i = 0; i < items; ++i) AppendMenuA(file, MF_STRING, UINT_PTR(100 + i), "Item");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    AppendMenuA(bar, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Options");
+    HWND h = CreateWindowExA(0, "Recorder", "Fax log", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 120, nullptr, bar,
+                             nullptr, nullptr);
+    PumpPendingMessages();
+    if (items == 8) SaveWindowSurfacePngForTest(h, "frame_menu_bar.png");
+    POINT client = {0, 0};
+    ClientToScreen(h, &client);
+    RECT client_box;
+    GetClientRect(h, &client_box);
+    RECT menu_row = {client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + client_box.right, client.y};
+    // The bar in the menu colour, "File" in menu text at its left, the grayed "Options" after it
+    // in gray text only; nothing at the right end.
+    RECT first = menu_row, second = menu_row, rest = menu_row;
+    first.right = first.left + 40;
+    second.left = first.right;
+    second.right = second.left + 60;
+    rest.left = second.right;
+    EXPECT_GT(CountColour(h, first, GetSysColor(COLOR_MENUTEXT)), 10);
+    EXPECT_EQ(CountColour(h, second, GetSysColor(COLOR_MENUTEXT)), 0);
+    EXPECT_GT(CountColour(h, second, GetSysColor(COLOR_GRAYTEXT)), 10);
+    EXPECT_EQ(CountColour(h, rest, GetSysColor(COLOR_MENU)), (rest.right - rest.left) * (rest.bottom - rest.top));
+    DestroyWindow(h);
+  }
 }
 
 TEST(Frame, ChildFrameCaptionFollowsItsActivation) {

@@ -57,6 +57,10 @@ struct X11State {
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
   Atom tray_opcode = 0, xembed_info = 0;
   std::mutex mu;  // guards `shown`, `tray`, `tray_gone` and `cursors`
+  // Held from copying a surface's pixels until they are sent: the driver's thread (exposures,
+  // windows just made) and the painting threads both send, and a copy taken before a paint must
+  // not reach the server after the paint's own copy, or the window shows the old pixels for good.
+  std::mutex put_mu;
   std::map<uint32_t, Shown> shown;
   std::map<uint64_t, TrayEntry> tray;
   std::vector<::Window> tray_gone;
@@ -73,9 +77,10 @@ X11State& X() {
 
 // Copies `area` of a window's surface to its X window. Xlib is thread-safe (XInitThreads).
 void PutSurface(uint32_t top, ::Window xid, RECT area) {
-  std::vector<uint32_t> pixels;
-  if (!xid || X().lost || !vx::gdi::CopyWindowSurfaceRgb32(top, &area, &pixels)) return;
   X11State& x = X();
+  std::vector<uint32_t> pixels;
+  std::lock_guard<std::mutex> in_order(x.put_mu);
+  if (!xid || x.lost || !vx::gdi::CopyWindowSurfaceRgb32(top, &area, &pixels)) return;
   int w = area.right - area.left, h = area.bottom - area.top;
   Visual* visual = DefaultVisual(x.dpy, DefaultScreen(x.dpy));
   XImage* img = XCreateImage(x.dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), w, h,

@@ -65,6 +65,27 @@ inline void SaveArtefact(HWND top, const std::string& name) {
   vx::gdi::SaveBitmapPng(surface, ArtefactPath(name).c_str());
 }
 
+// A dialing location in the telephony store, numbered by its place in the list.
+inline void AddLocation(int number, DWORD id, const std::string& name, const std::string& area) {
+  const std::string key = "Software\\Vendrix\\Telephony\\Locations\\" + std::to_string(number);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, "ID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
+  RegSetValueExA(k, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
+  RegSetValueExA(k, "AreaCode", 0, REG_SZ, reinterpret_cast<const BYTE*>(area.c_str()), DWORD(area.size() + 1));
+  const DWORD country = 44;
+  RegSetValueExA(k, "CountryCode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&country), sizeof country);
+  RegCloseKey(k);
+}
+inline void MakeCurrent(DWORD id) {
+  HKEY k = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vendrix\\Telephony\\Locations", 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &k, nullptr);
+  RegSetValueExA(k, "CurrentID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
+  RegCloseKey(k);
+}
+
 class SettingsFixture : public RecordFixture {
  protected:
   void SetUp() override {
@@ -80,26 +101,6 @@ class SettingsFixture : public RecordFixture {
     RecordFixture::TearDown();
   }
 
-  // A dialing location in the telephony store, numbered by its place in the list.
-  static void AddLocation(int number, DWORD id, const std::string& name, const std::string& area) {
-    const std::string key = "Software\\Vendrix\\Telephony\\Locations\\" + std::to_string(number);
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(k, "ID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
-    RegSetValueExA(k, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
-    RegSetValueExA(k, "AreaCode", 0, REG_SZ, reinterpret_cast<const BYTE*>(area.c_str()), DWORD(area.size() + 1));
-    const DWORD country = 44;
-    RegSetValueExA(k, "CountryCode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&country), sizeof country);
-    RegCloseKey(k);
-  }
-  static void MakeCurrent(DWORD id) {
-    HKEY k = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vendrix\\Telephony\\Locations", 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &k, nullptr);
-    RegSetValueExA(k, "CurrentID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
-    RegCloseKey(k);
-  }
   static std::string CurrentLocation() {
     vx::server::DialLocationList list;
     return list.GetCurrentLocation().GetName().GetString();

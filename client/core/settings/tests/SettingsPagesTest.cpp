@@ -2,6 +2,10 @@
 // tells the server, and the developer dialog's one-page sheets with their lists open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -13,6 +17,7 @@
 #include "client/core/settings/SetupSettingsPropertySheet.h"
 #include "client/core/settings/tests/SettingsFixture.h"
 #include "shared/DeviceRecord.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
@@ -153,6 +158,39 @@ TEST_F(SettingsPages, ReceivingPageShowsTheBlockListAndAnswerMode) {
       return true;
     });
     EXPECT_EQ(Stored("Receiving", "Block"), c.block ? 0 : 1);
+  }
+}
+
+// The sound button starts the desktop's sound settings (a stand-in of it on the path records the
+// start); with none installed the user is told so.
+TEST_F(SettingsPages, TheSoundButtonStartsTheDesktopsSoundSettings) {
+  const std::string savedPath = std::getenv("PATH");
+  const std::string bin = vx::test::Root() + "/desktop-bin";
+  const std::string record = vx::test::Root() + "/sound-settings.txt";
+  std::filesystem::create_directories(bin);
+  const std::string told = LoadResourceString(kNoSoundSettingsProgram).GetString();
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed);
+    if (installed) {
+      std::ofstream(bin + "/pavucontrol") << "#!/bin/sh\necho started > '" << record << "'\n";
+      std::filesystem::permissions(bin + "/pavucontrol", std::filesystem::perms::owner_all);
+    } else {
+      std::filesystem::remove(bin + "/pavucontrol");
+    }
+    shown_.clear();
+    setenv("PATH", bin.c_str(), 1);
+    ReceivePropPage page;
+    RunPage(page, [&](HWND, HWND window) {
+      Press(window, kReceiveSoundSettings);
+      return false;
+    });
+    setenv("PATH", savedPath.c_str(), 1);
+    const bool messaged = std::any_of(shown_.begin(), shown_.end(), [&](const ShownMessage& m) { return m.text == told; });
+    EXPECT_EQ(messaged, !installed);
+    if (installed) {
+      for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) ::Sleep(25);
+      EXPECT_TRUE(std::filesystem::exists(record)) << "the stand-in was not started";
+    }
   }
 }
 
@@ -297,7 +335,7 @@ TEST_F(SettingsPages, ABusyModemChangesNoDevice) {
   fake_.onCall = [&](const FakeCall& c) {
     if (c.name != "_FaxEnumDevices@4") return;
     device(1, shared::kDeviceSendEnabled);
-    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusyReceiving);
+    device(2, shared::kDeviceSendEnabled | shared::kDeviceBusySending);
   };
   std::vector<std::string> messages;
   {
@@ -328,6 +366,62 @@ TEST_F(SettingsPages, ABusyModemChangesNoDevice) {
   UnloadFaxServerLibrary();
   SetEventHandler(nullptr);
   events.DestroyWindow();
+}
+
+// What a user sees of the modem page: the controls inside both groups are drawn (a group box
+// draws its frame only), and the modem's name sits in a sunken box even while it is empty.
+TEST_F(SettingsPages, ModemPageShowsEveryControlInsideItsGroups) {
+  ModemDialingPropPage page;
+  RunPage(page, [&](HWND sheet, HWND window) {
+    RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT top;
+    GetWindowRect(sheet, &top);
+    // Pixels of a control's window rectangle that are not the dialog's face colour.
+    auto drawn = [&](HWND control) {
+      RECT r;
+      GetWindowRect(control, &r);
+      OffsetRect(&r, -top.left, -top.top);
+      std::vector<uint32_t> px;
+      if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(sheet), &r, &px)) return -1;
+      const COLORREF face = GetSysColor(COLOR_BTNFACE);
+      const uint32_t face_rgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+      int n = 0;
+      for (uint32_t p : px) n += (p & 0xFFFFFF) != face_rgb;
+      return n;
+    };
+    HWND label = nullptr;
+    int groups = 0;
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char text[64] = {};
+      GetWindowTextA(c, text, sizeof text);
+      if (std::string(text) == "&Location:") label = c;
+      // A group box painted again on its own (as when the sheet shows the page once more)
+      // leaves what lies inside it.
+      if ((GetWindowLongA(c, GWL_STYLE) & 0x0F) == BS_GROUPBOX && GetDlgCtrlID(c) == -1 && ++groups)
+        RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    EXPECT_EQ(groups, 2);
+    EXPECT_NE(label, nullptr);
+    if (label) EXPECT_GT(drawn(label), 20) << "the location label";
+    EXPECT_GT(drawn(GetDlgItem(window, kModemLocationCombo)), 500) << "the location list";
+    EXPECT_GT(drawn(GetDlgItem(window, kModemDialingButton)), 200) << "the dialing properties button";
+    EXPECT_GT(drawn(GetDlgItem(window, kModemSpeakerCombo)), 500) << "the speaker list";
+    // The empty name box: its sunken edge, grey above and white below.
+    RECT name;
+    GetWindowRect(GetDlgItem(window, kModemNameText), &name);
+    OffsetRect(&name, -top.left, -top.top);
+    RECT corner = {name.left + 5, name.top, name.left + 6, name.bottom};
+    std::vector<uint32_t> column;
+    vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(sheet), &corner, &column);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    EXPECT_FALSE(column.empty());
+    if (!column.empty()) {
+      EXPECT_EQ(column.front() & 0xFFFFFF, uint32_t((GetRValue(shadow) << 16) | (GetGValue(shadow) << 8) | GetBValue(shadow)));
+      EXPECT_EQ(column.back() & 0xFFFFFF, uint32_t((GetRValue(light) << 16) | (GetGValue(light) << 8) | GetBValue(light)));
+    }
+    SaveArtefact(sheet, "modem_page_groups.png");
+    return false;
+  });
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// A 10-page letter PDF (text lines, rules and a grey box per page) printed to the "VendrixFax"
+// queue of a cupsd of our own: CUPS rasterises it, the peltrane filter makes the fax stream, the
+// backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
+// time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
+// device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
+// figure is the median peer time over the median of ours (target >= 0.33).
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/text.h"
+#include "platform/spooler/monitor_host.h"
+#include "platform/spooler/tests/private_cupsd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vx::spooler::testing::PrivateCupsd;
+using vx::spooler::testing::Slurp;
+using vx::spooler::testing::WaitFor;
+
+constexpr int kPages = 10, kRounds = 5;
+constexpr double kTarget = 0.33;
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TenPages() {
+  std::string ps = "%!PS\n<< /PageSize [612 792] >> setpagedevice\n/Helvetica findfont 11 scalefont setfont\n";
+  for (int page = 1; page <= kPages; ++page) {
+    ps += "0 setgray 72 720 moveto (Page " + std::to_string(page) + " of the benchmark letter) show\n";
+    for (int line = 0; line < 48; ++line)
+      ps += "72 " + std::to_string(690 - line * 12) +
+            " moveto (The quick brown fox jumps over the lazy dog, line " + std::to_string(line) +
+            ", and keeps on running to the margin.) show\n";
+    ps += "1 setlinewidth 72 90 468 0 rlineto stroke 0.6 setgray 400 600 140 80 rectfill showpage\n";
+  }
+  return ps;
+}
+
+int Notices(const std::string& log) {
+  const std::string text = Slurp(log);
+  int n = 0;
+  for (size_t at = 0; (at = text.find("notice pages=", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int Fail(const std::string& why) {
+  std::printf("FAIL printroad: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  const char* root_env = std::getenv("VENDRIX_ROOT");
+  if (!root_env || !*root_env) return Fail("VENDRIX_ROOT is not set (run it with bench/run)");
+  const std::string root = root_env, work = root + "/tmp/printroad/";
+  fs::create_directories(work);
+
+  // cupsd runs its filters as lp: its folder lives outside the system root.
+  char pattern[] = "/tmp/vxbench-cups.XXXXXX";
+  if (!mkdtemp(pattern)) return Fail("mkdtemp");
+  const std::string server = pattern;
+  int status = 0;
+  {
+    PrivateCupsd cupsd(server, "");
+    fs::create_directories(server + "/home");
+    const std::string backend = cupsd.BackendDir() + "/peltrane";
+    fs::copy_file(BACKEND, backend);
+    chmod(backend.c_str(), 0700);  // not world-executable: it runs as root and reaches our root
+    const char* modules = std::getenv("VX_MODULE_PATH");
+    if (!cupsd.Start("SetEnv VENDRIX_ROOT " + root + "\nSetEnv VX_MODULE_PATH " + (modules ? modules : "") + "\n",
+                     false))
+      return Fail("cupsd did not start: " + Slurp(cupsd.ErrorLog()));
+    setenv("CUPS_SERVER", cupsd.Socket().c_str(), 1);
+    setenv("CUPS_SERVERROOT", server.c_str(), 1);
+    setenv("HOME", (server + "/home").c_str(), 1);
+
+    vx::spooler::MonitorHost host;
+    if (!host.Load("PELTRANE")) return Fail(host.error());
+    using vx::spooler::WideInput;
+    if (host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", WideInput(u"FAX1"), 0).code != 0 ||
+        host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication", WideInput(vx::kernel::Utf8ToUtf16(FAXPEER)), 4)
+                .code != 0)
+      return Fail("the monitor's port could not be set up");
+    const std::string log = work + "faxpeer.log";
+    pid_t peer = fork();
+    if (peer == 0) {
+      execl(FAXPEER, FAXPEER, "--log", log.c_str(), "--lifetime", "1800000", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (!WaitFor([&] { return Slurp(log).find("ready") != std::string::npos; }, 10000)) return Fail("faxpeer");
+    if (Shell(std::string(INSTALL_QUEUE) + " " + FILTER + " FAX1 > " + work + "install.log 2>&1") != 0)
+      return Fail("install-queue: " + Slurp(work + "install.log"));
+
+    std::ofstream(work + "letter.ps") << TenPages();
+    if (Shell("ps2pdf " + work + "letter.ps " + work + "letter.pdf") != 0) return Fail("ps2pdf");
+
+    auto ours = [&](int expected) -> double {
+      const auto start = Clock::now();
+      if (Shell("lp -d VendrixFax " + work + "letter.pdf > /dev/null") != 0) return -1;
+      if (!WaitFor([&] { return Notices(log) >= expected; }, 600000)) return -1;
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto peer_run = [&]() -> double {
+      const auto start = Clock::now();
+      if (Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg3 -r204x196 -sOutputFile=" + work + "gs.tif " + work +
+                "letter.pdf") != 0)
+        return -1;
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+
+    // One round each first: the queue's first job starts the filters cold.
+    int jobs = 0;
+    if (ours(++jobs) < 0 || peer_run() < 0) status = Fail("the first round failed: " + Slurp(cupsd.ErrorLog()));
+    std::vector<double> ours_s, peer_s;
+    for (int round = 0; status == 0 && round < kRounds; ++round) {
+      const double a = ours(++jobs), b = peer_run();
+      if (a < 0 || b < 0) {
+        status = Fail("round " + std::to_string(round) + " failed");
+        break;
+      }
+      ours_s.push_back(a);
+      peer_s.push_back(b);
+      std::printf("round %d: print road %.3f s, gs tiffg3 %.3f s\n", round + 1, a, b);
+    }
+    const std::string last = Slurp(log);
+    if (status == 0 && last.find("notice pages=" + std::to_string(kPages) + " flags=0") == std::string::npos)
+      status = Fail("the client did not get " + std::to_string(kPages) + " mono pages: " + last);
+    if (status == 0) {
+      const double figure = Median(peer_s) / Median(ours_s);
+      std::printf("median: print road %.3f s, gs tiffg3 %.3f s (%d pages)\n", Median(ours_s), Median(peer_s), kPages);
+      std::printf("%s printroad: %.2fx gs tiffg3's speed (target >= %.2fx)\n", figure >= kTarget ? "PASS" : "FAIL",
+                  figure, kTarget);
+      status = figure >= kTarget ? 0 : 1;
+    }
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+  }
+  std::error_code ec;
+  fs::remove_all(server, ec);
+  return status;
+}

@@ -1,0 +1,447 @@
+// The send wizard's documents step: when Next is offered, the links for the selected lines, the
+// files the user adds through the file dialog, pages scanned from SANE's test backend (read back
+// by libtiff), the files a removal deletes at once, at submission or never, and its picture.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/core/DataFolders.h"
+#include "client/core/tests/RecordFixture.h"
+#include "client/sending/AttachDocumentsPropPage.h"
+#include "client/sending/HostFilePath.h"
+#include "client/sending/SelectCoverPagePropPage.h"
+#include "client/sending/SelectRecipientsPropPage.h"
+#include "client/sending/SendFaxPropertySheet.h"
+#include "client/sending/SendOptionsPropPage.h"
+#include "client/sending/tests/WizardPagesSupport.h"
+#include "platform/twain/twain_session.h"
+#include "server/tests/TiffTestSupport.h"
+#include "tools/testmain/vx_test.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
+namespace vx::client::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kList = 1034;
+constexpr int kViewLink = 1190, kRemoveLink = 1191, kUpLink = 1192, kDownLink = 1193, kScanLink = 1189,
+              kAddLink = 1188;
+
+std::vector<std::string> Lines(HWND page) {
+  std::vector<std::string> lines;
+  HWND list = ::GetDlgItem(page, kList);
+  const int n = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[512] = {};
+    ::SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+    lines.push_back(std::string(text) + (::SendMessageA(list, LB_GETSEL, WPARAM(i), 0) > 0 ? "*" : ""));
+  }
+  return lines;
+}
+
+void SelectLines(HWND page, std::initializer_list<int> lines) {
+  HWND list = ::GetDlgItem(page, kList);
+  ::SendMessageA(list, LB_SETSEL, FALSE, -1);
+  for (int line : lines) ::SendMessageA(list, LB_SETSEL, TRUE, line);
+  ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(kList, LBN_SELCHANGE), LPARAM(list));
+  PumpMessages();
+}
+
+bool NextOffered(HWND sheet) {
+  PumpMessages();
+  return ::IsWindowEnabled(::GetDlgItem(sheet, ID_WIZNEXT)) != FALSE;
+}
+
+class DocumentsStep : public WizardPagesFixtureOn<RecordFixture> {
+ protected:
+  void SetUp() override {
+    // The stand-in server library first, then the build's other modules: the shell folders'
+    // module puts the data folders into the test's own root.
+    const std::string modules = std::string(FAKE_SARVLIB_DIR) + ":" + getenv("VX_BUILD_DIR") + "/modules";
+    setenv("VX_MODULE_PATH", modules.c_str(), 1);
+    WizardPagesFixtureOn<RecordFixture>::SetUp();
+    ASSERT_EQ(HostFilePath(GetDataRootFolder()).rfind(vx::test::Root(), 0), 0u)
+        << "the test's own data folders: " << GetDataRootFolder().GetString();
+  }
+  std::string In(const CString& folder, const std::string& name) { return HostFilePath(folder) + name; }
+  // Files the user might pick, outside the data folders.
+  std::string UserFile(const std::string& name) {
+    const std::string folder = vx::test::Root() + "/home/docs/";
+    fs::create_directories(folder);
+    return Touch(folder + name, "hello");
+  }
+  // Answers the file dialog with these names in the folder of the first, as a multiple choice.
+  void ChooseFiles(const std::vector<std::string>& files) {
+    onFile = [files](OPENFILENAMEA* ofn) {
+      EXPECT_EQ(ofn->Flags, 0x1A04u);
+      EXPECT_EQ(ofn->nMaxFile, 2048u);
+      std::string answer = fs::path(files.front()).parent_path().string();
+      answer.push_back('\0');
+      for (const std::string& f : files) answer += fs::path(f).filename().string() + '\0';
+      answer.push_back('\0');
+      std::memcpy(ofn->lpstrFile, answer.data(), answer.size());
+      return IDOK;
+    };
+  }
+  // The documents page after the cover page step, `body` on the documents page.
+  void Run(AttachDocumentsPropPage& page, SelectCoverPagePropPage& cover, const std::function<void(HWND, HWND)>& body) {
+    CVendrixWizardPropertySheet sheet("Send Fax");
+    RunInSheet(sheet, {&cover, &page}, [&](HWND h) { body(h, page.m_hWnd); }, 1);
+  }
+  static SCoverPageSettings NoCover() {
+    SCoverPageSettings none;
+    none.templateIndex = -1;
+    return none;
+  }
+};
+
+struct NextCase {
+  const char* what;
+  bool cover;
+  bool empty, withFile, afterRemove;  // Next offered at each stage
+};
+
+TEST_F(DocumentsStep, NextNeedsACoverPageOrADocument) {
+  const NextCase cases[] = {
+      {"no cover page", false, false, true, false},
+      {"cover page", true, true, true, true},
+  };
+  const std::string file = UserFile("letter.txt");
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachDocumentsPropPage page;
+    SelectCoverPagePropPage cover;
+    if (!c.cover) cover.SetCoverSettings(NoCover());
+    ChooseFiles({file});
+    Run(page, cover, [&](HWND sheet, HWND p) {
+      EXPECT_EQ(NextOffered(sheet), c.empty);
+      Press(p, kAddLink);
+      EXPECT_EQ(NextOffered(sheet), c.withFile);
+      EXPECT_EQ(Lines(p), std::vector<std::string>{file + "*"});
+      Press(p, kRemoveLink);
+      EXPECT_EQ(NextOffered(sheet), c.afterRemove);
+      EXPECT_TRUE(fs::exists(file)) << "the user's own file stays";
+    });
+  }
+}
+
+TEST_F(DocumentsStep, FilesChosenTogetherAreAddedInOrderAndTheirFolderIsOfferedNextTime) {
+  const std::string a = UserFile("a.txt"), b = UserFile("b.pdf"), c = UserFile("c.png");
+  app_.WriteProfileString("Directories", "Attach", "/somewhere");
+  std::string offeredFolder;
+  ChooseFiles({a, b, c});
+  const auto choose = onFile;
+  onFile = [&](OPENFILENAMEA* ofn) {
+    offeredFolder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+    return choose(ofn);
+  };
+  AttachDocumentsPropPage page;
+  SelectCoverPagePropPage cover;
+  Run(page, cover, [&](HWND, HWND p) {
+    Press(p, kAddLink);
+    EXPECT_EQ(Lines(p), (std::vector<std::string>{a, b, c + "*"}));
+  });
+  EXPECT_EQ(offeredFolder, "/somewhere");
+  EXPECT_EQ(std::string(app_.GetProfileString("Directories", "Attach", "").GetString()), fs::path(a).parent_path().string());
+  const AttachDocList docs = page.GetDocuments();
+  ASSERT_EQ(docs.GetCount(), 3);
+  EXPECT_STREQ(docs.GetPathString(), (a + "+" + b + "+" + c).c_str());
+  EXPECT_STREQ(docs.GetKindString(), "1+1+1+");
+  EXPECT_EQ(page.GetAddedDocuments(), docs) << "added this run";
+}
+
+struct LinkCase {
+  std::initializer_list<int> selected;
+  bool view, remove, up, down;
+};
+
+TEST_F(DocumentsStep, TheLinksFollowTheSelectionAndTheFirstLineCannotGoUpNorTheLastDown) {
+  AttachDocList docs;
+  docs.AddDocument("/docs/one.txt", kDocUserFile);
+  docs.AddDocument(In(GetSendingFolder(), "printed.tif").c_str(), kDocConverted);
+  docs.AddDocument("/docs/three.txt", kDocUserFile);
+  AttachDocumentsPropPage page;
+  page.SetDocuments(docs);
+  SelectCoverPagePropPage cover;
+  const LinkCase cases[] = {
+      {{0}, true, true, false, true},   {{1}, false, true, true, true}, {{2}, true, true, true, false},
+      {{0, 2}, false, true, false, false}, {{}, false, false, false, false},
+  };
+  Run(page, cover, [&](HWND, HWND p) {
+    EXPECT_EQ(Lines(p), (std::vector<std::string>{"/docs/one.txt", Text(57408), "/docs/three.txt*"}))
+        << "the last line selected";
+    for (const LinkCase& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(std::vector<int>(c.selected)));
+      SelectLines(p, c.selected);
+      EXPECT_EQ(Enabled(p, kViewLink), c.view);
+      EXPECT_EQ(Enabled(p, kRemoveLink), c.remove);
+      EXPECT_EQ(Enabled(p, kUpLink), c.up);
+      EXPECT_EQ(Enabled(p, kDownLink), c.down);
+      std::vector<bool> offered;
+      onMenu = [&](const vx::user::ModalRequest& m) {
+        for (UINT command : {45229u, 45230u, 45231u, 45232u})
+          offered.push_back(!(::GetMenuState(m.menu, command, MF_BYCOMMAND) & MF_GRAYED));
+        return 0;
+      };
+      ::SendMessageA(p, WM_CONTEXTMENU, WPARAM(::GetDlgItem(p, kList)), MAKELPARAM(-1, -1));
+      EXPECT_EQ(offered, (std::vector<bool>{c.view, c.remove, c.up, c.down})) << "the menu offers what the links do";
+    }
+    SelectLines(p, {0});
+    Press(p, kDownLink);
+    EXPECT_EQ(Lines(p), (std::vector<std::string>{Text(57408), "/docs/one.txt*", "/docs/three.txt"}));
+    onMenu = [](const vx::user::ModalRequest&) { return 45232; };  // the menu's move down
+    ::SendMessageA(p, WM_CONTEXTMENU, WPARAM(::GetDlgItem(p, kList)), MAKELPARAM(-1, -1));
+    PumpMessages();
+    EXPECT_EQ(Lines(p), (std::vector<std::string>{Text(57408), "/docs/three.txt", "/docs/one.txt*"}));
+  });
+  EXPECT_STREQ(page.GetDocuments().GetKindString(), "0+1+1+");
+  EXPECT_STREQ(page.GetDocuments().GetAt(2).path, "/docs/one.txt");
+}
+
+// A scanned page of a stored job stays while the stored job may still need it.
+struct RemovalCase {
+  const char* what;
+  bool editJob, sendAsNew;
+  bool afterRemove, afterCancel, afterSubmission;  // the scan's file exists
+};
+
+TEST_F(DocumentsStep, AScanRemovedFromAStoredJobGoesOnlyWhenNoJobNeedsItAnyMore) {
+  const RemovalCase cases[] = {
+      {"new fax", false, false, false, false, false},
+      {"queued job changed", true, false, true, true, false},
+      {"stored job sent again as new", false, true, true, true, true},
+  };
+  for (const RemovalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string scan = Touch(In(GetScannedFolder(), "scan7.tif"));
+    fake_.Store(MakeJob({.id = 7, .log = 1, .fileList = scan}));
+    AttachDocList docs;
+    docs.AddDocument(scan.c_str(), kDocScanned);
+    AttachDocumentsPropPage page;
+    page.SetDocuments(docs);
+    page.m_bEditJob = c.editJob;
+    page.m_bSendAsNew = c.sendAsNew;
+    page.m_bHasSourceRecord = c.editJob || c.sendAsNew;
+    page.m_nSourceJobId = page.m_bHasSourceRecord ? 7 : 0;
+    SelectCoverPagePropPage cover;
+    Run(page, cover, [&](HWND, HWND p) {
+      EXPECT_EQ(Lines(p), std::vector<std::string>{Text(57409).replace(Text(57409).find("%d"), 2, "1") + "*"});
+      Press(p, kRemoveLink);
+      EXPECT_EQ(Lines(p), std::vector<std::string>{});
+      EXPECT_EQ(fs::exists(scan), c.afterRemove);
+    });
+    EXPECT_EQ(page.m_bChanged, 1) << "the sheet's Cancel knows the page ran";
+    EXPECT_EQ(fs::exists(scan), c.afterCancel) << "the wizard was cancelled";
+    // The stored job being changed is rewritten without the page before the clean-up runs.
+    if (c.editJob) fake_.Store(MakeJob({.id = 7, .log = 1}));
+    page.FinishSubmission();
+    EXPECT_EQ(fs::exists(scan), c.afterSubmission);
+  }
+}
+
+TEST_F(DocumentsStep, InTheSendWizardTheSheetSaysWhichStoredJobIsSentAgain) {
+  const std::string scan = Touch(In(GetScannedFolder(), "scan8.tif"));
+  fake_.Store(MakeJob({.id = 8, .log = 4, .fileList = scan}));
+  const HeldRecord stored(MakeJob({.id = 8, .log = 4, .fileList = scan}));
+  AttachDocList docs;
+  docs.AddDocument(scan.c_str(), kDocScanned);
+  SelectRecipientsPropPage recipients;
+  SelectCoverPagePropPage cover;
+  AttachDocumentsPropPage page;
+  SendOptionsPropPage options;
+  page.SetDocuments(docs);
+  SendFaxPropertySheet sheet("Send Fax");
+  sheet.m_bSendAsNew = 1;
+  sheet.SetSourceRecord(stored.get());
+  RunInSheet(sheet, {&recipients, &cover, &page, &options}, [&](HWND) {
+    Press(page.m_hWnd, kRemoveLink);
+    EXPECT_TRUE(fs::exists(scan)) << "the stored job still sends it";
+  }, 2);
+  page.FinishSubmission();
+  EXPECT_TRUE(fs::exists(scan)) << "and keeps it after the new job was queued";
+}
+
+TEST_F(DocumentsStep, CancellingTheSendWizardOnTheFirstOrTheDocumentsStepRemovesThisRunsScan) {
+  for (int step : {0, 2}) {
+    SCOPED_TRACE(step);
+    const std::string scan = Touch(In(GetScannedFolder(), "scan9.tif"));
+    SelectRecipientsPropPage recipients;
+    recipients.SetRecipients({Person("Ann", "", "+49 1")});
+    SelectCoverPagePropPage cover;
+    AttachDocumentsPropPage page;
+    SendOptionsPropPage options;
+    SendFaxPropertySheet sheet("Send Fax");
+    RunInSheet(sheet, {&recipients, &cover, &page, &options}, [&](HWND h) {
+      // The documents step ran in this wizard and scanned a page.
+      if (step == 0) ::SendMessageA(h, PSM_SETCURSEL, 2, 0);
+      ASSERT_EQ(page.m_bChanged, 1);
+      page.AddDocumentEntry(scan.c_str(), kDocScanned, TRUE);
+      if (step == 0) ::SendMessageA(h, PSM_SETCURSEL, 0, 0);
+      PumpMessages();
+      Press(h, IDCANCEL);  // the Cancel button
+      PumpMessages();
+      EXPECT_FALSE(::IsWindow(h) && ::IsWindowVisible(h)) << "the wizard closed";
+    }, step);
+    EXPECT_FALSE(fs::exists(scan));
+  }
+}
+
+TEST_F(DocumentsStep, ViewingOpensTheDocumentWithItsProgramAndMarksItForConversion) {
+  const std::string file = UserFile("view me.txt");
+  const std::string got = vx::test::Root() + "/opened.txt";
+  const std::string opener = vx::test::Root() + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << got << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  struct Case {
+    const char* what;
+    std::string opener;
+    bool told;
+  };
+  for (const Case& c : {Case{"opener runs", opener, false}, Case{"no opener", "/nonexistent/opener", true}}) {
+    SCOPED_TRACE(c.what);
+    setenv("VX_SHELL_OPENER", c.opener.c_str(), 1);
+    boxes_.clear();
+    fs::remove(got);
+    AttachDocList docs;
+    docs.AddDocument(file.c_str(), kDocUserFile);
+    docs.SetNeedsConversion(0, 0);
+    AttachDocumentsPropPage page;
+    page.SetDocuments(docs);
+    SelectCoverPagePropPage cover;
+    Run(page, cover, [&](HWND, HWND p) {
+      SelectLines(p, {0});
+      ::SendMessageA(p, WM_COMMAND, MAKEWPARAM(kList, LBN_DBLCLK), LPARAM(::GetDlgItem(p, kList)));
+      for (int i = 0; i < 100 && !c.told && !fs::exists(got); ++i) ::Sleep(20);
+    });
+    EXPECT_EQ(page.GetDocuments().GetAt(0).needsConversion, 1);
+    if (c.told) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(32964)});
+    } else {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+      std::ifstream in(got);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file + "|") << "the path as one argument";
+    }
+  }
+}
+
+struct ConversionCase {
+  const char* what;
+  const char* file;
+  BYTE needsConversion;
+  bool advances;
+};
+
+TEST_F(DocumentsStep, NextConvertsTheDocumentsAndStaysWhenOneIsNotConverted) {
+  const ConversionCase cases[] = {
+      {"converted before", "letter.txt", 0, true},
+      {"file gone since it was added", "gone.txt", 1, false},
+  };
+  UserFile("letter.txt");
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachDocList docs;
+    docs.AddDocument((vx::test::Root() + "/home/docs/" + c.file).c_str(), kDocUserFile);
+    docs.SetNeedsConversion(0, c.needsConversion);
+    AttachDocumentsPropPage page;
+    page.SetDocuments(docs);
+    SelectCoverPagePropPage cover;
+    CVendrixWizardPropertyPage after(kSelectCoverPageTemplate);
+    CVendrixWizardPropertySheet sheet("Send Fax");
+    RunInSheet(sheet, {&cover, &page, &after}, [&](HWND h) {
+      EXPECT_EQ(PressNext(h) != page.m_hWnd, c.advances);
+    }, 1);
+    const AttachDoc doc = page.GetDocuments().GetAt(0);
+    EXPECT_EQ(doc.needsConversion, c.advances ? 0 : 1);
+    EXPECT_EQ(page.GetAddedDocuments().GetCount(), 0) << "nothing was added in this run";
+  }
+}
+
+class Scanning : public DocumentsStep {
+ protected:
+  void SetUp() override {
+    DocumentsStep::SetUp();
+    setenv("SANE_CONFIG_DIR", VX_SANE_CONFIG_DIR, 1);
+    static void* keepBackend = dlopen(VX_SANE_TEST_BACKEND, RTLD_NOW);
+    (void)keepBackend;
+    std::ofstream(vx::test::Root() + "/machine/twain-sources.conf") << "test:0 = Vendrix K31-K32\ntest:1 = Other\n";
+    // The source the scanner settings stored, used without asking.
+    app_.WriteProfileInt("Sending", "TwainNextTime", 1);
+    app_.WriteProfileString("Sending", "TwainDevice", "Vendrix K31-K32");
+  }
+};
+
+TEST_F(Scanning, EveryPageFromTheFeederBecomesAScannedTiffDocumentOfItsOwn) {
+  // In the send wizard, whose sheet receives the pages while the scan runs.
+  SelectRecipientsPropPage recipients;
+  SelectCoverPagePropPage cover;
+  AttachDocumentsPropPage page;
+  SendOptionsPropPage options;
+  cover.SetCoverSettings(NoCover());
+  SendFaxPropertySheet wizard("Send Fax");
+  std::set<std::string> paths;
+  RunInSheet(wizard, {&recipients, &cover, &page, &options}, [&](HWND sheet) {
+    HWND p = page.m_hWnd;
+    EXPECT_FALSE(NextOffered(sheet));
+    // The sources are listed on the main window, as the client has one.
+    app_.m_pMainWnd = CWnd::FromHandlePermanent(sheet);
+    Press(p, kScanLink);
+    app_.m_pMainWnd = nullptr;
+    EXPECT_TRUE(NextOffered(sheet));
+    const std::vector<std::string> lines = Lines(p);
+    ASSERT_GE(lines.size(), 3u) << "the test backend's feeder holds several pages";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      CString expected;
+      expected.Format(LoadResourceString(57409), int(i + 1));
+      EXPECT_EQ(lines[i], std::string(expected.GetString()) + (i + 1 == lines.size() ? "*" : ""));
+    }
+    SaveWindowArtefact(sheet, "documents_page_137.png");
+
+    const AttachDocList docs = page.GetDocuments();
+    EXPECT_EQ(size_t(docs.GetCount()), lines.size());
+    EXPECT_EQ(docs.GetScannedCount(), docs.GetCount());
+    for (int i = 0; i < docs.GetCount(); ++i) {
+      const AttachDoc doc = docs.GetAt(i);
+      SCOPED_TRACE(doc.path.GetString());
+      EXPECT_EQ(doc.kind, kDocScanned);
+      const std::string path = HostFilePath(doc.path);
+      paths.insert(path);
+      EXPECT_EQ(path.rfind(HostFilePath(GetScannedFolder()), 0), 0u) << "in the scanned folder";
+      EXPECT_EQ(fs::path(path).extension(), ".tif");
+      vx::server::test::TiffPage tiff;
+      ASSERT_TRUE(vx::server::test::ReadTiff(path, &tiff)) << "libtiff reads it";
+      EXPECT_EQ(tiff.pages, 1);
+      EXPECT_GT(tiff.width, 100);
+      size_t ink = 0;
+      for (uint8_t byte : tiff.rows) ink += size_t(__builtin_popcount(byte));
+      EXPECT_GT(ink, 0u) << "the test picture left ink";
+      EXPECT_LT(ink, tiff.rows.size() * 8) << "and paper";
+    }
+    EXPECT_EQ(paths.size(), size_t(docs.GetCount())) << "a file each";
+  }, 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << "the cancelled wizard removed " << path;
+}
+
+TEST_F(Scanning, WithoutAScannerTheUserIsToldAndNothingIsAdded) {
+  char windows[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+  fs::remove(std::string(windows, n) + "/TWAIN_32.DLL");
+  AttachDocumentsPropPage page;
+  SelectCoverPagePropPage cover;
+  Run(page, cover, [&](HWND, HWND p) {
+    Press(p, kScanLink);
+    EXPECT_EQ(Lines(p), std::vector<std::string>{});
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(32879)});
+}
+
+}  // namespace
+}  // namespace vx::client::testing

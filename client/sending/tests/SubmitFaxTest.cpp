@@ -1,0 +1,454 @@
+// Submitting the send wizard against the real server program through the real client library:
+// one job per recipient, their times, texts and files, a queued job changed or sent again, and
+// what stays when the server or a document refuses. The jobs are read back through the library's
+// log walk and, independently, by python3-dbfread; the fax files by libtiff.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "client/core/FaxRecordServices.h"
+#include "client/core/UserDefinedData.h"
+#include "client/sending/SelectCoverPagePropPage.h"
+#include "client/sending/SendFaxPropertySheet.h"
+#include "client/sending/SendOptionsPropPage.h"
+#include "client/sending/StockTemplates.h"
+#include "client/sending/HostFilePath.h"
+#include "client/sending/tests/WizardOnSarvane.h"
+#include "platform/kernel/clock.h"
+
+VX_TWO_COPIES_OF_THE_RECORD_CODE
+
+namespace vx::client::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real time, moved to a day far ahead so that no job of these cases is ever due at the server.
+class FutureClock : public vx::kernel::Clock {
+ public:
+  explicit FutureClock(vx::kernel::Clock& real) : real_(real), start_(real.MonotonicMs()) {}
+  uint64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  int64_t UnixMs() override { return kBase + int64_t(real_.MonotonicMs() - start_); }
+  static constexpr int64_t kBase = 4'070'952'000'000;  // 2099-01-01 12:00:00 UTC
+
+ private:
+  vx::kernel::Clock& real_;
+  uint64_t start_;
+};
+
+// The sheet with its recipients and documents given by the case, and what it shows recorded.
+class ScriptedSheet : public SendFaxPropertySheet {
+ public:
+  // No cover page unless the case asks for the page's own choice (a stock template).
+  explicit ScriptedSheet(bool withCover = false) : SendFaxPropertySheet("Send Fax") {
+    AddPage(&recipientsStandIn);
+    AddPage(&cover);
+    AddPage(&documentsStandIn);
+    AddPage(&options);
+    if (!withCover) cover.SetCoverSettings(SCoverPageSettings());
+  }
+  int GetRecipientCount() const override { return int(people.size()); }
+  Contact GetRecipient(int index) const override {
+    if (onRecipient) onRecipient(index);
+    return people[size_t(index)];
+  }
+  AttachDocList GetDocumentList() const override { return documents; }
+  int ShowSubmitMessage(UINT, const CString& text, UINT, UINT) override {
+    messages.push_back(text.GetString());
+    return IDOK;
+  }
+  void PrintCopies(const std::vector<LPCVOID>& records) override {
+    for (LPCVOID r : records) printed.push_back(RecordGet(r, fsr::kID));
+  }
+
+  CVendrixWizardPropertyPage recipientsStandIn;
+  SelectCoverPagePropPage cover;
+  CVendrixWizardPropertyPage documentsStandIn;
+  SendOptionsPropPage options;
+  std::vector<Contact> people;
+  AttachDocList documents;
+  std::function<void(int)> onRecipient;
+  std::vector<std::string> messages;
+  std::vector<LONG> printed;
+};
+
+Contact Person(const std::string& name, const std::string& fax = "555 0142", const std::string& company = "") {
+  Contact c;
+  c.SetName(name.c_str());
+  c.SetFaxNumber(fax.c_str());
+  c.SetCompany(company.c_str());
+  return c;
+}
+
+std::set<std::string> FilesIn(const CString& folder, const std::string& extension) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(HostFilePath(folder)))
+    if (entry.path().extension() == extension) names.insert(entry.path().string());
+  return names;
+}
+
+class Submission : public WizardOnSarvane {
+ protected:
+  void SetUp() override {
+    WizardOnSarvane::SetUp();
+    clock_ = std::make_unique<FutureClock>(vx::kernel::CurrentClock());
+    vx::kernel::SetClockForTesting(clock_.get());
+    for (int index = 0; index < kStockTemplateCount; ++index)
+      fs::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file,
+                    HostFilePath(GetStockTemplatePath(index)), fs::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    vx::kernel::SetClockForTesting(nullptr);
+    WizardOnSarvane::TearDown();
+  }
+
+  // A converted one-page document in the test's root.
+  AttachDoc Document(const std::string& name, int seed) {
+    AttachDoc doc(PageFile(name, 120, seed).c_str(), kDocConverted);
+    doc.workPath = doc.path;
+    doc.needsConversion = 0;
+    return doc;
+  }
+  static COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
+
+  // Every job of the log by its recipient's name, as python3-dbfread reads them.
+  std::map<std::string, std::map<std::string, std::string>> JobsByName() {
+    bool ok = false;
+    std::map<std::string, std::map<std::string, std::string>> jobs;
+    for (auto& row : LogRows(&ok)) jobs[row["DESTNAME"]] = row;
+    EXPECT_TRUE(ok);
+    return jobs;
+  }
+  static COleDateTime RowTime(const std::map<std::string, std::string>& row) {
+    const std::string d = row.at("SENDDATE"), t = row.at("SENDTIME");
+    return COleDateTime(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)), std::stoi(d.substr(6, 2)),
+                        std::stoi(t.substr(0, 2)), std::stoi(t.substr(3, 2)), std::stoi(t.substr(6, 2)));
+  }
+  static double Seconds(const COleDateTime& a, const COleDateTime& b) { return (a - b).GetTotalSeconds(); }
+
+  std::unique_ptr<FutureClock> clock_;
+};
+
+// --- times ------------------------------------------------------------------------------------
+
+TEST_F(Submission, EveryJobOfASubmissionIsSpacedByItsRecipientCount) {
+  struct Case {
+    int recipients;
+    int spacing;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 30}, Case{4, 30}, Case{5, 60}, Case{9, 60}, Case{10, 120}}) {
+    SCOPED_TRACE(c.recipients);
+    ScriptedSheet sheet;
+    for (int i = 0; i < c.recipients; ++i) sheet.people.push_back(Person("n" + std::to_string(c.recipients) + "-" + std::to_string(i)));
+    const COleDateTime built = Now();
+    ASSERT_EQ(sheet.SubmitFax(), 1);
+    const COleDateTime done = Now();
+    auto jobs = JobsByName();
+    for (int i = 0; i < c.recipients; ++i) {
+      auto& row = jobs["n" + std::to_string(c.recipients) + "-" + std::to_string(i)];
+      ASSERT_FALSE(row.empty()) << i;
+      const COleDateTime stamped = RowTime(row);
+      // Whole seconds in the log: a second of slack below.
+      EXPECT_GE(Seconds(stamped, built), c.spacing - 1) << i << ": the spacing is the same for every job";
+      EXPECT_LE(Seconds(stamped, done), c.spacing + 1) << i << ": not multiplied by the index";
+      EXPECT_EQ(row["LOG"], "1");
+    }
+  }
+}
+
+TEST_F(Submission, ALaterTimeThatPassedIsKeptForOneRecipientAndSpacedForSeveral) {
+  const COleDateTime past(2098, 6, 1, 8, 15, 0);
+  for (int recipients : {1, 3}) {
+    SCOPED_TRACE(recipients);
+    ScriptedSheet sheet;
+    sheet.options.m_bSendNow = 0;
+    sheet.options.m_laterDate = past;
+    sheet.options.m_laterTime = past;
+    for (int i = 0; i < recipients; ++i) sheet.people.push_back(Person("later" + std::to_string(recipients) + std::to_string(i)));
+    const COleDateTime built = Now();
+    ASSERT_EQ(sheet.SubmitFax(), 1);
+    auto jobs = JobsByName();
+    for (int i = 0; i < recipients; ++i) {
+      const COleDateTime stamped = RowTime(jobs["later" + std::to_string(recipients) + std::to_string(i)]);
+      if (recipients == 1) {
+        EXPECT_EQ(stamped, past);
+      } else {
+        EXPECT_GE(Seconds(stamped, built), 29);
+        EXPECT_LE(Seconds(stamped, built), 40);
+      }
+    }
+  }
+}
+
+// --- the record -------------------------------------------------------------------------------
+
+TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
+  const std::string faxId25 = "+49 30 1234 5678 9012 345";
+  ASSERT_EQ(faxId25.size(), 25u);
+  app_.WriteProfileString("UserInformation", "FaxId", faxId25.c_str());
+  app_.WriteProfileString("UserInformation", "Name", "Ada Brindle");
+  app_.WriteProfileString("UserInformation", "Company", "Brindle Ltd");
+  app_.WriteProfileString("UserInformation", "FaxNumber", "+49 30 123");
+  app_.WriteProfileString("UserInformation", "PhoneNumber", "+49 30 124");
+  app_.WriteProfileString("UserInformation", "Address", "1 Mill Lane");
+  app_.WriteProfileInt("Sending", "Retry", 5);
+  app_.WriteProfileInt("Sending", "Wait", 2);
+  for (int header : {1, 0}) {
+    SCOPED_TRACE(header);
+    app_.WriteProfileInt("Sending", "Header", header);
+    ScriptedSheet sheet;
+    sheet.documents.Append(Document("doc" + std::to_string(header) + ".tif", header));
+    const std::string name = "header" + std::to_string(header);
+    sheet.people.push_back(Person(name, "555 0199", "Far Company"));
+    ASSERT_EQ(sheet.SubmitFax(), 1);
+
+    auto row = JobsByName()[name];
+    ASSERT_FALSE(row.empty());
+    const LONG id = std::stol(row["ID"]);
+    EXPECT_EQ(row["LOCALID"], faxId25.substr(0, 19));
+    EXPECT_EQ(row["DESTFAX"], "555 0199");
+    EXPECT_EQ(row["TOCOMPANY"], "Far Company");
+    EXPECT_EQ(row["FROMLINE"], "Ada Brindle");
+    EXPECT_EQ(row["FROMCOMP"], "Brindle Ltd");
+    EXPECT_EQ(row["FROMFAX"], "+49 30 123");
+    EXPECT_EQ(row["FROMPHON"], "+49 30 124");
+    EXPECT_EQ(row["SUBJECT"], "1 Mill Lane");
+    EXPECT_EQ(row["RETRIES"], "5");
+    EXPECT_EQ(row["RETRYDELAY"], "120");
+    EXPECT_EQ(row["SENDRES"], "H");
+
+    ServerRecord stored;
+    ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
+    // The server hands LocalID back blank-padded to the field's width.
+    EXPECT_EQ(std::string(RecordChars(stored.get(), fsr::kLocalID)), faxId25.substr(0, 19) + ' ');
+    EXPECT_EQ(std::string(RecordText(stored.get(), FaxText::kBannerText)), header ? Resource(kBannerText) : "");
+
+    // One fax file in the sending folder with the document's page, as libtiff reads it.
+    const CString faxFile = RecordText(stored.get(), FaxText::kFileList);
+    EXPECT_EQ(HostFilePath(faxFile).rfind(HostFilePath(GetSendingFolder()), 0), 0u) << faxFile.GetString();
+    EXPECT_EQ(engine::testing::ReadWithLibtiff(HostFilePath(faxFile)).size(), 1u);
+    UserDefinedData data;
+    data.Parse(RecordText(stored.get(), FaxText::kOptionText), kLastUserDataField);
+    EXPECT_FALSE(data.IsColorFax());
+    EXPECT_EQ(data.GetFlagB(), 1) << "sent now";
+    EXPECT_EQ(data.GetFaxSize(), long(fs::file_size(HostFilePath(faxFile))));
+    EXPECT_EQ(data.GetDocumentCount(), 1);
+  }
+}
+
+TEST_F(Submission, ALongFaxIdFillsTheFieldWithNineteenCharactersAndItsEnd) {
+  app_.WriteProfileString("UserInformation", "FaxId", "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  ScriptedSheet sheet;
+  LPVOID record = SendFaxPropertySheet::BuildSendRecord("", Person("x"), &sheet.cover, &sheet.options,
+                                                        AttachDocList(), FALSE, 0);
+  ASSERT_NE(record, nullptr);
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + fsr::kLocalID.offset), fsr::kLocalID.width),
+            std::string("ABCDEFGHIJKLMNOPQRS") + '\0');
+  EXPECT_EQ(RecordGet(record, fsr::kReserved76), 0) << "the word after the field stays as the library left it";
+  EXPECT_EQ(RecordGet(record, fsr::kReserved78), 60);
+  FreeFaxRecord(record);
+}
+
+TEST_F(Submission, ACoverPageAloneIsQueuedWithoutAFaxFile) {
+  ScriptedSheet sheet(true);
+  sheet.cover.SetNote("Only a note");
+  sheet.people.push_back(Person("cover only"));
+  const auto before = FilesIn(GetSendingFolder(), ".txf");
+  ASSERT_TRUE(sheet.cover.IsCoverPageChosen());
+  ASSERT_EQ(sheet.SubmitFax(), 1);
+  const LONG id = std::stol(JobsByName()["cover only"]["ID"]);
+  EXPECT_EQ(StoredText(id, FaxText::kFileList), "");
+  EXPECT_EQ(StoredText(id, FaxText::kCoverText), "Only a note");
+  const std::string cover = StoredText(id, FaxText::kCoverFile);
+  EXPECT_FALSE(cover.empty());
+  EXPECT_TRUE(fs::exists(HostFilePath(cover.c_str()))) << cover;
+  EXPECT_EQ(FilesIn(GetSendingFolder(), ".txf"), before) << "no fax file made or left behind";
+}
+
+// --- a stored job changed or sent again --------------------------------------------------------
+
+class StoredJob : public Submission {
+ protected:
+  // A queued job whose fax file and cover page file lie in the data folders.
+  LONG QueueStored(LONG log = 1) {
+    oldFax_ = HostFilePath(GetSendingFolder()) + "stored.txf";
+    oldCover_ = HostFilePath(GetCoverPagesFolder()) + "stored.qvc";
+    fs::copy_file(PageFile("stored-source" + std::to_string(++stored_) + ".tif", 100, 7), oldFax_);
+    fs::copy_file(HostFilePath(GetStockTemplatePath(0)), oldCover_);
+    const LONG id = Queue({{FaxText::kDestName, "Stored"}, {FaxText::kFileList, oldFax_}, {FaxText::kCoverFile, oldCover_}}, log);
+    return id;
+  }
+  void Open(ScriptedSheet& sheet, LONG id, bool asNew) {
+    ServerRecord stored;
+    ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
+    sheet.SetSourceRecord(stored.get());
+    (asNew ? sheet.m_bSendAsNew : sheet.m_bEditJob) = 1;
+    for (const char* name : {"first", "second", "third"}) sheet.people.push_back(Person(name));
+    sheet.documents.Append(Document("new.tif", 3));
+  }
+  std::string oldFax_, oldCover_;
+  int stored_ = 0;
+};
+
+TEST_F(StoredJob, ChangingItRewritesTheFirstRecipientUnderTheOldIdAndQueuesTheOthers) {
+  const LONG id = QueueStored();
+  ScriptedSheet sheet;
+  Open(sheet, id, false);
+  ASSERT_EQ(sheet.SubmitFax(), 1);
+  EXPECT_TRUE(sheet.messages.empty());
+  auto jobs = JobsByName();
+  EXPECT_EQ(jobs.count("Stored"), 0u) << "the stored job became the first recipient's";
+  EXPECT_EQ(jobs["first"]["ID"], std::to_string(id));
+  EXPECT_EQ(jobs["first"]["LOG"], "1");
+  EXPECT_EQ(jobs["first"]["TOTALPAGES"], "0") << "documents without page files count none";
+  for (const char* other : {"second", "third"}) {
+    ASSERT_FALSE(jobs[other].empty()) << other;
+    EXPECT_NE(jobs[other]["ID"], std::to_string(id));
+  }
+  EXPECT_EQ(jobs.size(), 3u);
+  EXPECT_NE(StoredText(id, FaxText::kFileList), oldFax_);
+  EXPECT_FALSE(fs::exists(oldFax_)) << "the old fax file goes once the change is stored";
+  EXPECT_FALSE(fs::exists(oldCover_));
+}
+
+TEST_F(StoredJob, SendingItAgainAsNewLeavesTheStoredJobAlone) {
+  const LONG id = QueueStored();
+  const std::string before = Stored(id);
+  ScriptedSheet sheet;
+  Open(sheet, id, true);
+  ASSERT_EQ(sheet.SubmitFax(), 1);
+  auto jobs = JobsByName();
+  EXPECT_EQ(jobs.size(), 4u);
+  for (const char* name : {"first", "second", "third"}) EXPECT_NE(jobs[name]["ID"], std::to_string(id)) << name;
+  EXPECT_EQ(Stored(id), before);
+  EXPECT_TRUE(fs::exists(oldFax_));
+  EXPECT_TRUE(fs::exists(oldCover_));
+}
+
+TEST_F(StoredJob, AChangeTheServerCannotTakeKeepsTheOldFilesAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void(LONG)> spoil;
+    bool oldFaxStays;  // a job deleted from the log takes its fax file with it
+  };
+  const Case cases[] = {
+      {"being sent", [this](LONG id) {
+         // The server took the job meanwhile.
+         ServerRecord stored;
+         ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
+         LPVOID copy = CopyFaxRecord(stored.get());
+         RecordSet(copy, fsr::kLog, uint16_t(kLogSending));
+         ASSERT_TRUE(CallFaxUpdate(copy));
+         FreeFaxRecordCopy(copy);
+       },
+       true},
+      {"gone from the log", [](LONG id) { ASSERT_TRUE(CallFaxLogDelete(id, 0) & 0xFFFF); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LONG id = QueueStored();
+    ScriptedSheet sheet;
+    Open(sheet, id, false);
+    sheet.people.resize(1);
+    const auto sendingBefore = FilesIn(GetSendingFolder(), ".txf");
+    c.spoil(id);
+    const std::string before = Stored(id);
+    EXPECT_EQ(sheet.SubmitFax(), 0);
+    EXPECT_EQ(sheet.messages, std::vector<std::string>{Resource(kChangeRefusedText)});
+    EXPECT_EQ(fs::exists(oldFax_), c.oldFaxStays);
+    EXPECT_TRUE(fs::exists(oldCover_));
+    EXPECT_EQ(Stored(id), before);
+    EXPECT_EQ(JobsByName().count("first"), 0u) << "no job made in its place";
+    auto sendingAfter = FilesIn(GetSendingFolder(), ".txf");
+    if (!c.oldFaxStays) sendingAfter.insert(oldFax_);
+    EXPECT_EQ(sendingAfter, sendingBefore) << "the fax file made for the change goes";
+    fs::remove(oldFax_);
+    fs::remove(oldCover_);
+  }
+}
+
+// --- failures -----------------------------------------------------------------------------------
+
+TEST_F(Submission, ADocumentFailingForTheSecondRecipientKeepsTheFirstQueued) {
+  ScriptedSheet sheet;
+  for (int i = 0; i < 3; ++i) sheet.documents.Append(Document("part" + std::to_string(i) + ".tif", i));
+  const std::string third = sheet.documents.GetAt(2).workPath.GetString();
+  sheet.people = {Person("one"), Person("two"), Person("three")};
+  // The third document is spoilt after the first recipient's fax file was made from it.
+  sheet.onRecipient = [&](int index) {
+    if (index == 0) std::ofstream(third, std::ios::trunc) << "not a fax";
+  };
+  const auto before = FilesIn(GetSendingFolder(), ".txf");
+  EXPECT_EQ(sheet.SubmitFax(), 1);
+  auto jobs = JobsByName();
+  ASSERT_FALSE(jobs["one"].empty());
+  EXPECT_EQ(jobs["one"]["LOG"], "1");
+  EXPECT_EQ(jobs.count("two") + jobs.count("three"), 0u) << "no recipient after the failure is processed";
+  CString expected;
+  expected.Format(Resource(kDocumentFailedText).c_str(), third.c_str());
+  EXPECT_EQ(sheet.messages, std::vector<std::string>{expected.GetString()});
+  auto after = FilesIn(GetSendingFolder(), ".txf");
+  EXPECT_EQ(after.size(), before.size() + 1) << "the second recipient's partial fax file is gone";
+  const std::string first = StoredText(std::stol(jobs["one"]["ID"]), FaxText::kFileList);
+  EXPECT_EQ(engine::testing::ReadWithLibtiff(HostFilePath(first.c_str())).size(), 3u);
+}
+
+TEST_F(Submission, CopiesArePrintedOfTheQueuedJobs) {
+  ScriptedSheet sheet;
+  sheet.options.m_bPrintCopy = 1;
+  sheet.people = {Person("copy one"), Person("copy two")};
+  ASSERT_EQ(sheet.SubmitFax(), 1);
+  auto jobs = JobsByName();
+  std::vector<std::string> printed;
+  for (LONG id : sheet.printed) printed.push_back(std::to_string(id));
+  EXPECT_EQ(printed, (std::vector<std::string>{jobs["copy one"]["ID"], jobs["copy two"]["ID"]}));
+}
+
+// Printing copies runs at idle priority; the client's priorities come back afterwards.
+class PrintingSheet : public SendFaxPropertySheet {
+ public:
+  PrintingSheet() : SendFaxPropertySheet("Send Fax") {}
+  using SendFaxPropertySheet::PrintCopies;
+};
+
+TEST_F(Submission, CopiesPrintAtIdlePriorityAndThePrioritiesComeBack) {
+  const LONG id = Queue({{FaxText::kDestName, "printed"}, {FaxText::kFileList, PageFile("printed.tif", 80, 3)}});
+  ServerRecord record;
+  ASSERT_TRUE(CallFaxLogFind(record.out(), id) & 0xFFFF);
+  const DWORD processBefore = GetPriorityClass(GetCurrentProcess());
+  const int threadBefore = GetThreadPriority(GetCurrentThread());
+  DWORD processWhile = 0;
+  int threadWhile = 0, asked = 0;
+  // The printer choice is the one modal window: note the priorities then, and cancel it.
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    ++asked;
+    processWhile = GetPriorityClass(GetCurrentProcess());
+    threadWhile = GetThreadPriority(GetCurrentThread());
+    return IDCANCEL;
+  });
+  PrintingSheet sheet;
+  sheet.PrintCopies({record.get()});
+  EXPECT_EQ(asked, 1) << "the user picks the printer";
+  EXPECT_EQ(processWhile, DWORD(IDLE_PRIORITY_CLASS));
+  EXPECT_EQ(threadWhile, THREAD_PRIORITY_IDLE);
+  EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), processBefore);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), threadBefore);
+}
+
+TEST_F(Submission, NothingQueuedKeepsTheWizardOpenWithItsDocuments) {
+  StopServer(SIGKILL);
+  ScriptedSheet sheet;
+  sheet.options.m_bPrintCopy = 1;
+  sheet.documents.Append(Document("kept.tif", 4));
+  sheet.people = {Person("unreachable one"), Person("unreachable two")};
+  EXPECT_EQ(sheet.SubmitFax(), 0);
+  EXPECT_EQ(sheet.messages, std::vector<std::string>(2, Resource(kNotQueuedText)));
+  EXPECT_TRUE(sheet.printed.empty());
+  EXPECT_TRUE(fs::exists(HostFilePath(sheet.documents.GetAt(0).workPath)));
+}
+
+}  // namespace
+}  // namespace vx::client::testing
