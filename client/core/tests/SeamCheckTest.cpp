@@ -75,7 +75,12 @@ void CheckSeams(FaxdeskRun& run, HWND host, const std::vector<Seam>& seams) {
     ASSERT_TRUE(vx::uidrive::WaitIdle(run.pid(), kWait));
     const std::string runtime = vx::uidrive::RuntimeClass(opened.hwnd);
     if (seam.landed) {
-      EXPECT_TRUE(IsClass(runtime, seam.cls)) << runtime;
+      // The window may open with a message of its own over it, before it shows (a report over an
+      // empty log).
+      bool found = IsClass(runtime, seam.cls);
+      for (const TopWindow& w : vx::uidrive::ListWindows(run.pid()))
+        found = found || IsClass(vx::uidrive::RuntimeClass(w.hwnd), seam.cls);
+      EXPECT_TRUE(found) << runtime;
     } else {
       std::printf("%s: pending, %s is not in faxdesk yet\n", seam.name, seam.cls);
       EXPECT_EQ(runtime, "CVendrixMessageBox");
@@ -93,6 +98,17 @@ void CheckSeams(FaxdeskRun& run, HWND host, const std::vector<Seam>& seams) {
     while (IsWindowVisible(opened.hwnd) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(IsWindowVisible(opened.hwnd));
+    // What the seam's window left open besides is asked to close.
+    for (const TopWindow& w : vx::uidrive::ListWindows(run.pid()))
+      if (w.visible && w.hwnd != host) PostMessageA(w.hwnd, WM_CLOSE, 0, 0);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    auto othersShown = [&] {
+      for (const TopWindow& w : vx::uidrive::ListWindows(run.pid()))
+        if (w.visible && w.hwnd != host) return true;
+      return false;
+    };
+    while (othersShown() && std::chrono::steady_clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
@@ -107,8 +123,8 @@ TEST(SeamCheck, TheMainWindowAndWhatItOpensAreTheRealClasses) {
   EXPECT_EQ(vx::uidrive::RuntimeClass(main.hwnd), "CVendrixFaxDlg");
   CheckSeams(run, main.hwnd,
              {{"cover pages", 0, 45204, "ConfigureCoverPageDialog", true},
-              {"new fax wizard", 0, 45214, "/SelectRecipientsPropPage", kSendWizardLanded},
-              {"history", 0, 45205, "FaxHistoryDialog", kFaxHistoryLanded},
+              {"new fax wizard", 0, 45214, "/SelectRecipientsPropPage", true},
+              {"history", 0, 45205, "FaxHistoryDialog", true},
               {"reports", 0, 45239, "ReportFrame", kReportFrameLanded}});
   PostMessageA(main.hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(kWait), 0);
