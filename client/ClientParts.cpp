@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "client/core/ClientSeams.h"
+#include "client/core/DialogTest.h"
 #include "client/core/FaxWindowSeams.h"
+#include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/settings/SettingsSeams.h"
 #include "client/records/BlockDialogs.h"
 #include "client/records/BlockList.h"
@@ -45,6 +47,12 @@ PhoneBookResult RunPhoneBookManager() {
 }  // namespace
 
 void InstallClientParts() {
+  SetDialogTestSeam([](int number) {
+    DialogTest dialog;
+    dialog.Number = number;
+    return dialog.DoModal();
+  });
+  SetMainWindowSeam([]() -> std::unique_ptr<CDialog> { return std::make_unique<CVendrixFaxDlg>(); });
   SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
   // A conversion that died while "VendrixFax" was the default printer left the user's own
   // default in the profile: the start-up puts it back before the main window shows.

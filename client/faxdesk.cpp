@@ -4,6 +4,7 @@
 
 #include "client/ClientParts.h"
 #include "client/core/VendrixFaxApp.h"
+#include "tools/uidrive/UiDriveAgent.h"
 
 // The server's client library, loaded at run time, carries its own copies of the tables both
 // link; under the address sanitizer that is not a fault of the program.
@@ -11,6 +12,8 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 
 int main(int argc, char** argv) {
   InstallClientParts();
+  // Demonstrations and end-to-end tests drive the windows from outside with uidrive.
+  vx::uidrive::StartAgentIfAsked();
   CVendrixFaxApp app;
   std::string line;
   // The port monitor starts the client with its command word as the whole command line, so the

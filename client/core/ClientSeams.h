@@ -1,6 +1,7 @@
 // Windows and services of the client that other parts build: the start-up reaches each through
-// one replaceable entry named after it. The part that builds the real thing installs it; until
-// then the stand-in here stays in place, and tests install recording ones.
+// one replaceable entry named after it. faxdesk installs the real ones (client/ClientParts.cpp),
+// tests install recording ones. An entry left empty does nothing: the developer dialog tells the
+// user it is not available, and there is no main window.
 #pragma once
 
 #include <functional>
@@ -18,13 +19,13 @@ using CoverPageLocaliserSeam = std::function<void(const CString& path)>;
 // The repair of a default printer left switched by a conversion that did not finish.
 using DefaultPrinterRepairSeam = std::function<void()>;
 
-// Installing an empty seam puts the stand-in back.
 void SetDialogTestSeam(DialogTestSeam seam);
 void SetMainWindowSeam(MainWindowSeam seam);
 void SetCoverPageLocaliserSeam(CoverPageLocaliserSeam seam);
 void SetDefaultPrinterRepairSeam(DefaultPrinterRepairSeam seam);
 
 INT_PTR RunDialogTest(int number);
+// Null when no main window is installed.
 std::unique_ptr<CDialog> CreateVendrixFaxDlg();
 void LocaliseCoverPageFile(const CString& path);
 void RepairDefaultPrinter();

@@ -358,6 +358,7 @@ BOOL CVendrixFaxApp::InitInstance() {
   RepairDefaultPrinter();
 
   std::unique_ptr<CDialog> main = CreateVendrixFaxDlg();
+  if (!main) return FALSE;
   m_pMainWnd = main.get();
   main->DoModal();
   m_pMainWnd = nullptr;

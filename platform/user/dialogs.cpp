@@ -455,6 +455,11 @@ std::string DescribeDialog(HWND dialog) {
 
 HWND CurrentModalDialog() { return t_modal_stack.empty() ? nullptr : t_modal_stack.back(); }
 
+bool DialogEnded(HWND dialog) {
+  auto info = FindDialogInfo(dialog);
+  return !info || info->ended;
+}
+
 }  // namespace vx::user
 
 using namespace vx::user;

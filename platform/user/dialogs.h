@@ -179,6 +179,9 @@ namespace vx::user {
 // The dialog a modal loop of this thread is running (the innermost), for modal hooks that fill
 // in or inspect the dialog before they answer; nullptr outside DialogBox.
 HWND CurrentModalDialog();
+// Whether EndDialog was called for the dialog (a dialog may hide itself without ending); true
+// for a window that is no dialog.
+bool DialogEnded(HWND dialog);
 
 // The beeps asked for (MessageBeep types, oldest first) since the last call, which empties the
 // record: tests check that a refusal beeped.

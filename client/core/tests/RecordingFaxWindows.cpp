@@ -25,6 +25,9 @@ class RecordingReportFrame : public CFrameWnd, public ReportFrameWindow {
   void ShowReport(int kind) override { log->calls.push_back("report show " + std::to_string(kind)); }
   void RestoreAndShow() override { ShowWindow(SW_SHOW); }
   CWnd* Window() override { return this; }
+  void EnterTestMode(BOOL received, int testCase) override {
+    log->calls.push_back(std::string("report test ") + (received ? "received " : "sent ") + std::to_string(testCase));
+  }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -81,6 +84,24 @@ RecordingFaxWindows::RecordingFaxWindows() {
   s.newReportFrame = [this]() -> ReportFrameWindow* {
     ++reportFramesMade;
     return new RecordingReportFrame(this);
+  };
+  s.testSendWizard = [this](const TestSendWizardCase& test) -> INT_PTR {
+    calls.push_back("test wizard " + std::to_string(test.number) + " page " + std::to_string(test.activePage) +
+                    " mode " + std::to_string(test.recipientsMode));
+    wizardDocuments = test.documents;
+    return IDOK;
+  };
+  s.testFaxHistoryDialog = [this](BOOL received, int testCase) -> INT_PTR {
+    calls.push_back(std::string(received ? "history test received " : "history test sent ") + std::to_string(testCase));
+    return IDOK;
+  };
+  s.editRecipientDialog = [this](UINT caption) -> INT_PTR {
+    calls.push_back("edit recipient " + std::to_string(caption));
+    return IDOK;
+  };
+  s.modifyFaxInformationDialog = [this]() -> INT_PTR {
+    calls.push_back("modify fax information");
+    return IDOK;
   };
   SetFaxWindowSeams(std::move(s));
 }

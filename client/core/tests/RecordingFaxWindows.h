@@ -25,4 +25,6 @@ class RecordingFaxWindows {
   static int reportFramesAlive;
   // Runs inside a wizard call (a print job arriving while the wizard is open, for instance).
   std::function<void()> duringWizard;
+  // The sample documents the last test wizard was handed (owned by the caller).
+  AttachDocList* wizardDocuments = nullptr;
 };

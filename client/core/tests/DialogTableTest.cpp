@@ -1,0 +1,346 @@
+// faxdesk "dlg" N for every number of the developer dialog's tables, driven from outside with
+// uidrive: each opens the window it names (its run-time class and caption), one message, or
+// nothing, and no other window. Every window is kept as a picture, headless and from an X
+// server, and all of them on one contact sheet for review.
+//
+// Each run has this test's own system root, so no user's fax server is touched: a developer run
+// switches the server's automatic answering off when it ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "client/core/tests/FaxdeskDrive.h"
+#include "client/core/tests/PendingParts.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/resources.h"
+#include "platform/user/dialogs.h"
+#include "platform/user/user.h"
+#include "tools/testmain/vx_test.h"
+#include "tools/uidrive/UiDriveClient.h"
+#include "tools/uidrive/tests/FaxdeskRun.h"
+#include "tools/uidrive/tests/PngFile.h"
+#include "tools/xtest/xvfb.h"
+
+namespace vx::client::testing {
+namespace {
+
+using vx::uidrive::TopWindow;
+using vx::uidrive::testing::FaxdeskRun;
+using vx::uidrive::testing::Picture;
+using vx::uidrive::testing::ReadPng;
+
+constexpr UINT kNotAvailable = kNotAvailableText;
+constexpr int kWait = 30000;
+
+enum class Shows {
+  Modal,     // a modal window of the class (a sheet: "/" and its active page's class)
+  Modeless,  // a window of the class while the developer dialog stays hidden
+  Message,   // the client's message box with the caption and the text
+  Nothing,   // the program ends without a window
+};
+
+struct Row {
+  int n;
+  Shows shows;
+  const char* cls;
+  UINT caption = 0;  // 0: any caption that is not empty
+  UINT text = 0;     // a message's text (0: a formatted one, not checked word for word)
+  bool landed = true;
+};
+
+std::string TableDir(const std::string& sub) { return ArtefactDir("dialog-table/" + sub); }
+
+// Every picture of both folders on one sheet, labelled with its number ("X": from the X server).
+// Rebuilt by each group as it ends, under a lock, so the last one leaves the whole set.
+void BuildContactSheet() {
+  const std::string root = TableDir("");
+  const int lock = open((root + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
+  flock(lock, LOCK_EX);
+  struct Shot {
+    int n;
+    std::string label, path;
+  };
+  std::vector<Shot> shots;
+  for (const char* sub : {"headless", "x11"}) {
+    if (!std::filesystem::exists(root + "/" + sub)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/" + sub)) {
+      const std::string stem = entry.path().stem().string();
+      shots.push_back({std::atoi(stem.c_str()), stem + (std::string(sub) == "x11" ? " X" : ""), entry.path().string()});
+    }
+  }
+  std::sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return std::tie(a.n, a.label) < std::tie(b.n, b.label); });
+  constexpr int kCellW = 220, kCellH = 180, kColumns = 12;
+  const int rows = std::max(1, int(shots.size() + kColumns - 1) / kColumns);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kColumns * kCellW, -rows * kCellH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP sheet = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, sheet);
+  RECT all{0, 0, kColumns * kCellW, rows * kCellH};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  SetStretchBltMode(dc, HALFTONE);
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const Picture p = ReadPng(shots[i].path);
+    const int x = int(i % kColumns) * kCellW, y = int(i / kColumns) * kCellH;
+    TextOutA(dc, x + 4, y + 2, shots[i].label.c_str(), int(shots[i].label.size()));
+    if (p.width == 0) continue;
+    const double scale = std::min({1.0, double(kCellW - 8) / p.width, double(kCellH - 24) / p.height});
+    BITMAPINFO pi{};
+    pi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), p.width, -p.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    StretchDIBits(dc, x + 4, y + 20, int(p.width * scale), int(p.height * scale), 0, 0, p.width, p.height,
+                  p.pixels.data(), &pi, DIB_RGB_COLORS, SRCCOPY);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  vx::gdi::SaveBitmapPng(sheet, (root + "/contact-sheet.png").c_str());
+  DeleteObject(sheet);
+  flock(lock, LOCK_UN);
+  close(lock);
+}
+
+class DialogTable : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    InstallStockCoverPages();
+    if (OnX()) {
+      std::string why;
+      ASSERT_TRUE(x_.Start(&why)) << why;
+    }
+  }
+  void TearDown() override { BuildContactSheet(); }
+
+  bool OnX() const { return GetParam(); }
+
+  std::vector<TopWindow> Shown(DWORD pid) {
+    std::vector<TopWindow> shown;
+    for (const TopWindow& w : vx::uidrive::ListWindows(pid))
+      if (w.visible) shown.push_back(w);
+    return shown;
+  }
+
+  // Runs faxdesk for the row and checks what it shows, keeping its picture under its number.
+  void Check(const Row& row) {
+    SCOPED_TRACE("dlg " + std::to_string(row.n));
+    FaxdeskRun run({"dlg", std::to_string(row.n)}, OnX());
+    // Up once something shows and the program is idle, or ended.
+    std::vector<TopWindow> shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    while (std::chrono::steady_clock::now() < end && run.Wait(0) == FaxdeskRun::kStillRunning) {
+      shown = Shown(run.pid());
+      if (!shown.empty() && vx::uidrive::WaitIdle(run.pid(), kWait)) {
+        shown = Shown(run.pid());
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (row.shows == Shows::Nothing) {
+      EXPECT_EQ(run.Wait(kWait), 0);
+      EXPECT_TRUE(shown.empty()) << shown.front().title;
+      return;
+    }
+    ASSERT_EQ(run.Wait(0), FaxdeskRun::kStillRunning) << "ended without a window";
+    // The one window the number names, and nothing else.
+    ASSERT_EQ(shown.size(), 1u) << Describe(shown);
+    const TopWindow& window = shown[0];
+    const HWND modal = vx::uidrive::ModalDialog(run.pid());
+    const std::string cls = vx::uidrive::RuntimeClass(window.hwnd);
+    if (row.shows == Shows::Modeless) {
+      EXPECT_EQ(vx::uidrive::RuntimeClass(modal), "DialogTest");
+      EXPECT_NE(modal, window.hwnd);
+    } else {
+      EXPECT_EQ(modal, window.hwnd);
+    }
+    if (row.shows == Shows::Message) {
+      EXPECT_EQ(cls, "CVendrixMessageBox");
+      EXPECT_EQ(window.title, String(row.caption));
+      const std::string text = vx::uidrive::GetText(window.hwnd, 1006);
+      if (row.text)
+        EXPECT_EQ(text, String(row.text));
+      else
+        EXPECT_FALSE(text.empty());
+    } else {
+      if (row.cls[0] == '/')  // a sheet: the class of the page it shows
+        EXPECT_EQ(cls.substr(std::min(cls.find('/'), cls.size())), row.cls);
+      else
+        EXPECT_EQ(cls, row.cls);
+      if (row.caption)
+        EXPECT_EQ(window.title, String(row.caption));
+      else
+        EXPECT_FALSE(window.title.empty());
+    }
+    const std::string picture = TableDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
+    EXPECT_TRUE(vx::uidrive::SavePng(window.hwnd, picture, OnX()));
+    // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
+    vx::uidrive::Answer(modal, IDCANCEL);
+    if (run.Wait(5000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Wait(kWait), 0);
+  }
+
+  void CheckAll(const std::vector<Row>& rows) {
+    for (Row row : rows) {
+      if (!row.landed) {
+        // Pending: the window's part is not installed in faxdesk, which says so.
+        std::printf("dlg %d: pending, %s is not in faxdesk yet\n", row.n, row.cls);
+        row = Row{row.n, Shows::Message, "CVendrixMessageBox", kNotAvailableCaption, kNotAvailable};
+      }
+      Check(row);
+    }
+  }
+
+  static std::string Describe(const std::vector<TopWindow>& shown) {
+    std::string text = std::to_string(shown.size()) + " windows shown:";
+    for (const TopWindow& w : shown) text += " [" + w.cls + " \"" + w.title + "\"]";
+    return text;
+  }
+
+  vx::xtest::Xvfb x_;
+};
+
+TEST_P(DialogTable, SettingsPagesShowAloneOnTheSheet) {
+  std::vector<Row> rows;
+  for (int n : {150, 250, 350}) rows.push_back({n, Shows::Modal, "/ModemDialingPropPage", 32909});
+  for (int n : {151, 251, 351}) rows.push_back({n, Shows::Modal, "/SendingFaxPropPage", 32909});
+  rows.push_back({152, Shows::Modal, "/ReceivePropPage", 32909});
+  for (int n : {153, 253, 353}) rows.push_back({n, Shows::Modal, "/PreferencePropPage", 32909});
+  CheckAll(rows);
+}
+
+TEST_P(DialogTable, ModalCasesOpenTheirWindow) {
+  CheckAll({{100, Shows::Modal, "CAboutDlg"},
+            {129, Shows::Modal, "DisplaySettingsWarning"},
+            {130, Shows::Modal, "SelectModemDialog"},
+            {1130, Shows::Modal, "SelectModemDialog"},
+            {2130, Shows::Modal, "SelectModemDialog"},
+            {131, Shows::Modal, "UserInformationDialog"},
+            {132, Shows::Modal, "PhoneBookManagerDialog"},
+            {232, Shows::Modal, "PhoneBookManagerDialog"},
+            {139, Shows::Modal, "CContactDialog", 57350},
+            {1139, Shows::Modal, "CContactDialog", 57349},
+            {141, Shows::Modal, "NewGroupDialog"},
+            {241, Shows::Modal, "NewGroupDialog"},
+            {1141, Shows::Modal, "GroupDialog", 57351},
+            {1241, Shows::Modal, "GroupDialog", 57351},
+            {147, Shows::Modal, "ConfigureCoverPageDialog"},
+            {1147, Shows::Modal, "ConfigureCoverPageDialog"},
+            {2147, Shows::Modal, "ConfigureCoverPageDialog"},
+            {3147, Shows::Modal, "ConfigureCoverPageDialog"},
+            {4147, Shows::Modal, "ConfigureCoverPageDialog"},
+            {149, Shows::Modal, "SelectFromPhoneBookDialog"},
+            {249, Shows::Modal, "SelectFromPhoneBookDialog"},
+            {349, Shows::Modal, "SelectFromPhoneBookDialog"},
+            {154, Shows::Modal, "CConfigureLogoDialog"},
+            {155, Shows::Modal, "ManageBlockDialog"},
+            {156, Shows::Modal, "BlockSourceDialog", 57404},
+            {1156, Shows::Modal, "BlockSourceDialog", 57419},
+            {157, Shows::Modal, "GraphicConversion"},
+            {197, Shows::Modal, "GenerateFaxFiles"},
+            {297, Shows::Modal, "GenerateFaxFiles"},
+            {227, Shows::Modal, "SelectTwainSource"}});
+}
+
+// The windows of parts built elsewhere, reached through the client's seams.
+TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
+  CheckAll({{133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
+            {1133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
+            {136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
+            {1136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
+            {137, Shows::Modal, "/AttachDocumentsPropPage", 0, 0, kSendWizardLanded},
+            {140, Shows::Modal, "/SendOptionsPropPage", 0, 0, kSendWizardLanded},
+            {138, Shows::Modal, "EditRecipientDialog", 57387, 0, kEditRecipientLanded},
+            {145, Shows::Modal, "ModifyFaxInformation", 0, 0, kModifyFaxInformationLanded},
+            {148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {1148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {2148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {3148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {4148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {6148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {7148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {8148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
+            {9148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded}});
+}
+
+TEST_P(DialogTable, ModelessCasesHideTheDeveloperDialog) {
+  std::vector<Row> rows{{144, Shows::Modeless, "ProgressDialog"},
+                        {20000, Shows::Modeless, "ViewFaxFrame", 32882},
+                        {20001, Shows::Modeless, "ViewFaxFrame", 32881},
+                        {20002, Shows::Modeless, "ViewFaxFrame", 32880},
+                        {20003, Shows::Modeless, "ViewFaxFrame", 32881},
+                        {20004, Shows::Modeless, "ViewFaxFrame", 32881}};
+  for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded});
+  // Without the report frame the refusal shows over the developer dialog, which stays visible.
+  if (!kReportFrameLanded) rows.erase(rows.end() - 6, rows.end());
+  CheckAll(rows);
+  if (!kReportFrameLanded) {
+    for (int n = 21000; n <= 21005; ++n) {
+      std::printf("dlg %d: pending, ReportFrame is not in faxdesk yet\n", n);
+      FaxdeskRun run({"dlg", std::to_string(n)}, OnX());
+      const TopWindow box = vx::uidrive::WaitForWindow(
+          [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.title == String(kNotAvailableCaption); }, kWait);
+      ASSERT_TRUE(box.hwnd) << n;
+      EXPECT_EQ(vx::uidrive::GetText(box.hwnd, 1006), String(kNotAvailable)) << n;
+      vx::uidrive::Answer(box.hwnd, IDCANCEL);
+      const TopWindow empty = vx::uidrive::WaitForWindow(
+          [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.title == "Dialog Test"; }, kWait);
+      ASSERT_TRUE(empty.hwnd) << n;
+      vx::uidrive::Answer(empty.hwnd, IDCANCEL);
+      EXPECT_EQ(run.Wait(kWait), 0) << n;
+    }
+  }
+}
+
+TEST_P(DialogTable, MessageCasesShowOneMessageOrNothing) {
+  CheckAll({{10000, Shows::Message, "", 32925, 32926},  {10001, Shows::Message, "", 57355, 57371},
+            {10002, Shows::Message, "", 57355, 57376},  {10003, Shows::Message, "", 32922, 32921},
+            {10004, Shows::Message, "", 57356},         {10005, Shows::Message, "", 32924},
+            {10006, Shows::Message, "", 32908, 32954},  {10007, Shows::Message, "", 57355, 32774},
+            {10008, Shows::Message, "", 57355, 57363},  {10009, Shows::Message, "", 32908, 32878},
+            {10010, Shows::Message, "", 57398, 57399},  {10011, Shows::Message, "", 57354, 57353},
+            {10012, Shows::Message, "", 32911, 32910},  {10013, Shows::Message, "", 57355, 32877},
+            {10014, Shows::Message, "", 57355, 57370},  {10015, Shows::Message, "", 57365, 57364},
+            {10016, Shows::Message, "", 32936, 32879},  {10017, Shows::Message, "", 57388},
+            {10018, Shows::Message, "", 57366, 57367},  {10019, Shows::Message, "", 57355, 57374},
+            {10020, Shows::Message, "", 57355, 57418},  {10021, Shows::Message, "", 57355, 57417},
+            {10022, Shows::Nothing, ""},                {10023, Shows::Nothing, ""},
+            {10024, Shows::Message, "", 57377, 57378},  {10025, Shows::Message, "", 57383, 57384},
+            {10026, Shows::Message, "", 57383, 57385},  {10027, Shows::Message, "", 57383, 57386},
+            {10028, Shows::Message, "", 57390, 57389},  {10029, Shows::Message, "", 32931, 32930},
+            {10030, Shows::Message, "", 32941},         {10031, Shows::Nothing, ""},
+            {10032, Shows::Nothing, ""},                {10033, Shows::Message, "", 57360, 57361},
+            {10034, Shows::Message, "", 57360, 57362},  {10035, Shows::Message, "", 57379, 57380},
+            {10036, Shows::Message, "", 57381, 57382},  {10037, Shows::Message, "", 57368},
+            {10038, Shows::Message, "", 57379, 57414},  {10039, Shows::Message, "", 57415, 57416},
+            {10040, Shows::Message, "", 32924},         {10041, Shows::Message, "", 57420, 57421},
+            {10042, Shows::Message, "", 57422, 57423},  {10043, Shows::Message, "", 32924},
+            {10044, Shows::Message, "", 57420, 57424},  {10045, Shows::Message, "", 32920, 32964},
+            {10046, Shows::Message, "", 57425, 57426}});
+}
+
+TEST_P(DialogTable, MainWindowNumbersOpenItInTestMode) {
+  std::vector<Row> rows;
+  for (int n : {5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010, 5100, 5101, 5102, 5103, 5500, 6000})
+    rows.push_back({n, Shows::Modal, "CVendrixFaxDlg"});
+  CheckAll(rows);
+}
+
+TEST_P(DialogTable, OtherNumbersShowTheEmptyDeveloperDialog) {
+  CheckAll({{6001, Shows::Modal, "DialogTest"}, {4999, Shows::Modal, "DialogTest"}, {7, Shows::Modal, "DialogTest"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, DialogTable, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OnX" : "Headless"; });
+
+}  // namespace
+}  // namespace vx::client::testing

@@ -1,0 +1,49 @@
+// What the tests that drive a faxdesk process share: the client's texts by id, the folder of
+// pictures kept for review, and the first shown window of the process that a test accepts.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "client/core/DataFolders.h"
+#include "platform/kernel/resources.h"
+#include "tools/uidrive/UiDriveClient.h"
+#include "tools/uidrive/tests/FaxdeskRun.h"
+
+namespace vx::client::testing {
+
+inline std::string String(UINT id) {
+  static HMODULE resources = LoadLibraryA("Halvyn");
+  char text[1024] = {};
+  LoadStringA(resources, id, text, sizeof text);
+  return text;
+}
+
+inline std::string ArtefactDir(const std::string& sub) {
+  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts/" + sub;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The stock cover pages in the user's cover page folder of the test's root, as an installed
+// client has them.
+inline void InstallStockCoverPages() {
+  const char* root = std::getenv("VENDRIX_ROOT");
+  if (!root) return;
+  const std::filesystem::path folder = std::filesystem::path(root) / "user" / "Application Data" / kDataRootName / "coverpgs";
+  std::filesystem::create_directories(folder);
+  for (const auto& page : std::filesystem::directory_iterator(STOCK_COVER_DIR))
+    std::filesystem::copy_file(page.path(), folder / page.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+inline vx::uidrive::TopWindow ShownWindow(const vx::uidrive::testing::FaxdeskRun& run,
+                                          const std::function<bool(const vx::uidrive::TopWindow&)>& match,
+                                          int timeoutMs = 30000) {
+  return vx::uidrive::WaitForWindow(
+      [&](const vx::uidrive::TopWindow& w) { return w.pid == run.pid() && w.visible && match(w); }, timeoutMs);
+}
+
+}  // namespace vx::client::testing

@@ -1,0 +1,155 @@
+#include "tools/uidrive/UiDriveClient.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "platform/user/user.h"
+#include "tools/uidrive/UiDriveProtocol.h"
+#include "tools/uidrive/XWindowPng.h"
+
+namespace vx::uidrive {
+namespace {
+
+std::string Text(HWND hwnd, bool cls) {
+  char text[512] = {};
+  if (cls)
+    GetClassNameA(hwnd, text, sizeof text);
+  else
+    GetWindowTextA(hwnd, text, sizeof text);
+  return text;
+}
+
+HWND AgentOf(DWORD pid) {
+  for (HWND w = FindWindowExA(nullptr, nullptr, kAgentClass, nullptr); w;
+       w = FindWindowExA(nullptr, w, kAgentClass, nullptr))
+    if (ProcessOf(w) == pid) return w;
+  return nullptr;
+}
+
+// A file of the driving process's own for the agent's answer, in the system root's scratch folder.
+std::filesystem::path ReplyFile() {
+  static int counter = 0;
+  const char* root = std::getenv("VENDRIX_ROOT");
+  std::filesystem::path dir = root ? std::filesystem::path(root) / "tmp" : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(dir);
+  return dir / ("uidrive-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".txt");
+}
+
+bool ToWindow(HWND top, const std::string& request, std::string* reply = nullptr) {
+  return Request(ProcessOf(top), request, reply);
+}
+
+}  // namespace
+
+std::string HandleText(HWND hwnd) { return std::to_string(reinterpret_cast<uintptr_t>(hwnd)); }
+HWND ParseHandle(const std::string& text) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text.c_str(), nullptr, 0)));
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
+std::vector<TopWindow> ListWindows(DWORD pid) {
+  std::vector<HWND> all;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  std::vector<TopWindow> found;
+  for (HWND hwnd : all) {
+    TopWindow w{hwnd, ProcessOf(hwnd), Text(hwnd, true), Text(hwnd, false), IsWindowVisible(hwnd) != FALSE};
+    if (w.cls == kAgentClass || (pid && w.pid != pid)) continue;
+    found.push_back(std::move(w));
+  }
+  return found;
+}
+
+TopWindow WaitForWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (const TopWindow& w : ListWindows())
+      if (match(w)) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return {};
+}
+
+bool Request(DWORD pid, const std::string& request, std::string* reply) {
+  HWND agent = AgentOf(pid);
+  if (!agent) return false;
+  const std::filesystem::path file = reply ? ReplyFile() : std::filesystem::path();
+  const std::string bytes = file.string() + "\n" + request;
+  COPYDATASTRUCT data{kRequestTag, DWORD(bytes.size()), const_cast<char*>(bytes.data())};
+  const bool done = SendMessageA(agent, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == 1;
+  if (reply) {
+    std::ifstream in(file, std::ios::binary);
+    reply->assign(std::istreambuf_iterator<char>(in), {});
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+  return done;
+}
+
+bool WaitIdle(DWORD pid, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int quiet = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    quiet = Request(pid, "idle") ? quiet + 1 : 0;
+    if (quiet == 2) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(quiet ? 30 : 10));
+  }
+  return false;
+}
+
+bool Click(HWND top, int id) { return ToWindow(top, "click " + HandleText(top) + " " + std::to_string(id)); }
+bool SetText(HWND top, int id, const std::string& text) {
+  return ToWindow(top, "text " + HandleText(top) + " " + std::to_string(id) + " " + text);
+}
+std::string GetText(HWND top, int id) {
+  std::string text;
+  ToWindow(top, "gettext " + HandleText(top) + " " + std::to_string(id), &text);
+  return text;
+}
+bool Select(HWND top, int id, int index) {
+  return ToWindow(top, "select " + HandleText(top) + " " + std::to_string(id) + " " + std::to_string(index));
+}
+bool Command(HWND top, int id) { return PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0) != FALSE; }
+bool Answer(HWND dialog, int id) { return ToWindow(dialog, "answer " + HandleText(dialog) + " " + std::to_string(id)); }
+HWND ModalDialog(DWORD pid) {
+  std::string reply;
+  return Request(pid, "modal", &reply) ? ParseHandle(reply) : nullptr;
+}
+std::string RuntimeClass(HWND top) {
+  std::string name;
+  ToWindow(top, "class " + HandleText(top), &name);
+  return name;
+}
+RECT WindowRect(HWND top) {
+  std::string text;
+  RECT r{};
+  if (ToWindow(top, "rect " + HandleText(top), &text)) {
+    long values[4] = {};
+    std::istringstream in(text);
+    in >> values[0] >> values[1] >> values[2] >> values[3];
+    r = RECT{LONG(values[0]), LONG(values[1]), LONG(values[2]), LONG(values[3])};
+  }
+  return r;
+}
+bool SavePng(HWND top, const std::string& path, bool fromX) {
+  if (!fromX) return ToWindow(top, "png " + HandleText(top) + " " + path);
+  std::string xid;
+  if (!ToWindow(top, "xid " + HandleText(top), &xid)) return false;
+  return SaveXWindowPng(std::strtoul(xid.c_str(), nullptr, 10), path);
+}
+
+}  // namespace vx::uidrive

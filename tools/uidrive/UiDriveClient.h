@@ -1,0 +1,55 @@
+// The driving end of uidrive: finds a program's windows through the window directory and asks
+// the agent inside it (see UiDriveProtocol.h) to act on their controls.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/types.h"
+
+namespace vx::uidrive {
+
+struct TopWindow {
+  HWND hwnd = nullptr;
+  DWORD pid = 0;
+  std::string cls;
+  std::string title;
+  bool visible = false;
+};
+
+// The top-level windows of the desktop (of one process when `pid` is not 0), agents left out.
+std::vector<TopWindow> ListWindows(DWORD pid = 0);
+// The first window `match` accepts within `timeoutMs`; a null handle after that.
+TopWindow WaitForWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs);
+DWORD ProcessOf(HWND window);
+
+// One request to the agent of process `pid`; false when there is no agent or the request was
+// not carried out. `reply` gets the agent's answer text.
+bool Request(DWORD pid, const std::string& request, std::string* reply = nullptr);
+// Until the process has nothing waiting twice in a row, at most `timeoutMs`.
+bool WaitIdle(DWORD pid, int timeoutMs);
+
+bool Click(HWND top, int id);
+bool SetText(HWND top, int id, const std::string& text);
+std::string GetText(HWND top, int id);
+bool Select(HWND top, int id, int index);
+// WM_COMMAND with the id, as a menu item or accelerator sends it.
+bool Command(HWND top, int id);
+// Ends the modal dialog with the answer (as the button of that id would).
+bool Answer(HWND dialog, int id);
+// The innermost modal dialog the process runs (null: none).
+HWND ModalDialog(DWORD pid);
+// The C++ class of the window's object ("Sheet/ActivePage" for a property sheet); "" when it has
+// none.
+std::string RuntimeClass(HWND top);
+// The window's place on the screen (empty when the process cannot say).
+RECT WindowRect(HWND top);
+// A PNG of the window: its surface as the process paints it, or with `fromX` the X window as the
+// X server shows it (DISPLAY must name that server).
+bool SavePng(HWND top, const std::string& path, bool fromX = false);
+
+std::string HandleText(HWND hwnd);
+HWND ParseHandle(const std::string& text);
+
+}  // namespace vx::uidrive

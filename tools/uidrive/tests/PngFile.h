@@ -1,0 +1,35 @@
+// PNG files read back for tests: the pixels as 0x00RRGGBB, row after row.
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vx::uidrive::testing {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+inline Picture ReadPng(const std::string& path) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return p;
+  for (auto& px : pixels) px &= 0xFFFFFF;
+  p.width = int(image.width);
+  p.height = int(image.height);
+  p.pixels = std::move(pixels);
+  return p;
+}
+
+}  // namespace vx::uidrive::testing
