@@ -7,16 +7,19 @@
 #include "client/core/ClientSeams.h"
 #include "client/core/DialogTest.h"
 #include "client/core/FaxWindowSeams.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/settings/SettingsSeams.h"
 #include "client/records/BlockDialogs.h"
 #include "client/records/BlockList.h"
 #include "client/records/FaxHistoryDialog.h"
+#include "client/records/ModifyFaxInformation.h"
 #include "client/records/OutlookPhoneBook.h"
 #include "client/records/PhoneBookManagerDialog.h"
 #include "client/records/ReportFrame.h"
 #include "client/records/WabPhoneBook.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
+#include "client/sending/EditRecipientDialog.h"
 #include "client/sending/FaxPrinter.h"
 #include "client/sending/SendFaxLauncher.h"
 #include "client/sending/StockTemplates.h"
@@ -64,6 +67,23 @@ void InstallClientParts() {
   windows.newReportFrame = []() -> ReportFrameWindow* { return new ReportFrame; };
   SendFaxLauncher::Install(windows);
   windows.faxHistoryDialog = RunFaxHistory;
+  // The developer dialog's forms of windows that the wizard and the lists otherwise open.
+  windows.testFaxHistoryDialog = [](BOOL receivedView, int testCase) -> INT_PTR {
+    FaxHistoryDialog dialog;
+    dialog.SetReceivedView(receivedView);
+    dialog.SetTestMode(true);
+    dialog.SetTestCase(testCase);
+    return dialog.DoModal();
+  };
+  windows.editRecipientDialog = [](UINT captionId) -> INT_PTR {
+    EditRecipientDialog dialog;
+    dialog.SetCaption(LoadResourceString(captionId));
+    return dialog.DoModal();
+  };
+  windows.modifyFaxInformationDialog = []() -> INT_PTR {
+    ModifyFaxInformation dialog;  // no record: the fields start empty and OK writes nothing
+    return dialog.DoModal();
+  };
   SetFaxWindowSeams(windows);
 
   SetBlockListCountSeam([] { return csvBlockList().CountEntries(); });

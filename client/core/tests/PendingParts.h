@@ -8,9 +8,9 @@
 namespace vx::client::testing {
 
 inline constexpr bool kSendWizardLanded = false;
-inline constexpr bool kEditRecipientLanded = false;
-inline constexpr bool kModifyFaxInformationLanded = false;
-inline constexpr bool kFaxHistoryLanded = false;
+inline constexpr bool kEditRecipientLanded = true;
+inline constexpr bool kModifyFaxInformationLanded = true;
+inline constexpr bool kFaxHistoryLanded = true;
 inline constexpr bool kReportFrameLanded = true;
 
 // What faxdesk says instead (caption and text).
