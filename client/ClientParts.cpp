@@ -21,7 +21,12 @@
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/EditRecipientDialog.h"
 #include "client/sending/FaxPrinter.h"
+#include "client/sending/AttachDocumentsPropPage.h"
+#include "client/sending/SelectCoverPagePropPage.h"
+#include "client/sending/SelectRecipientsPropPage.h"
 #include "client/sending/SendFaxLauncher.h"
+#include "client/sending/SendFaxPropertySheet.h"
+#include "client/sending/SendOptionsPropPage.h"
 #include "client/sending/StockTemplates.h"
 
 namespace {
@@ -45,6 +50,28 @@ PhoneBookResult RunPhoneBookManager() {
   result.sendRequested = dialog.IsSendRequested() != 0;
   result.chosenContacts = chosen.empty() ? nullptr : &chosen;
   return result;
+}
+
+// The wizard as the send path builds it, opened on one page in its test form; the page's test
+// case is the developer's number, so 1133 and 1136 reach their own variants.
+INT_PTR OpenTestSendWizard(const TestSendWizardCase& test) {
+  SendFaxWizard wizard(kNewFaxCaption, nullptr);
+  SendFaxPropertySheet& sheet = wizard.Sheet();
+  if (test.documents) sheet.DocumentsPage()->SetDocuments(*test.documents);
+  sheet.RecipientsPage()->SetMode(test.recipientsMode);
+  CPropertyPage* active = nullptr;
+  VendrixDialogTest* form = nullptr;
+  switch (test.activePage) {
+    case 0: active = sheet.RecipientsPage(); form = sheet.RecipientsPage(); break;
+    case 1: active = sheet.DocumentsPage(); form = sheet.DocumentsPage(); break;
+    case 2: active = sheet.OptionsPage(); form = sheet.OptionsPage(); break;
+    case 3: active = sheet.CoverPage(); form = sheet.CoverPage(); break;
+    default: return RefuseUnavailableWindow();
+  }
+  form->SetTestMode(true);
+  form->SetTestCase(test.number);
+  sheet.SetActivePage(active);
+  return sheet.DoModal();
 }
 
 }  // namespace
@@ -75,6 +102,7 @@ void InstallClientParts() {
     dialog.SetTestCase(testCase);
     return dialog.DoModal();
   };
+  windows.testSendWizard = OpenTestSendWizard;
   windows.editRecipientDialog = [](UINT captionId) -> INT_PTR {
     EditRecipientDialog dialog;
     dialog.SetCaption(LoadResourceString(captionId));

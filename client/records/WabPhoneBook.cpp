@@ -321,7 +321,12 @@ std::vector<EntryId> ListsToDelete(const EntryId& group, const std::vector<Row>&
 
 }  // namespace
 
-BOOL IsWabPhoneBookAvailable() { return wabAvailable; }
+BOOL IsWabPhoneBookAvailable() {
+  // The main window and the settings ask before any phone book window has opened the book: the
+  // answer is only true once the book was opened, so asking opens it (once per process).
+  WabPhoneBook opened;
+  return wabAvailable;
+}
 
 CString GetWabProgramPath() {
   HKEY key = nullptr;

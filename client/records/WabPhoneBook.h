@@ -12,6 +12,7 @@
 // The container argument of ModifyContact that means "no folder known: check the whole book".
 inline constexpr uint32_t kWholeAddressBook = 4095;
 
+// Whether the address book can be used; opens it first when nothing has yet.
 BOOL IsWabPhoneBookAvailable();
 // The address-book program: HKLM "SOFTWARE\Classes\certificate_wab_auto_file\DefaultIcon" without
 // its ",N" icon index; "" when it is not registered.

@@ -23,6 +23,8 @@
 #include "client/sending/ViewFaxFrame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/registry/registry.h"
+#include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -250,8 +252,21 @@ TEST_F(MainWindow, NewFaxWaitsForAWizardOpenElsewhere) {
   EXPECT_EQ(windows_.calls, (std::vector<std::string>{"new fax wizard"}));
 }
 
+// The address book is installed (as in every test root) but no phone book window has opened it
+// yet: the phone book button still reaches the manager rather than saying there is none.
+TEST_F(MainWindow, ThePhoneBookOpensWithAnInstalledAddressBook) {
+  Open();
+  Command(kPhoneBookButton);
+  EXPECT_EQ(Shown("Phone Book"), 0);
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"phone book"}));
+  EXPECT_TRUE(Enabled(kPhoneBookButton));
+}
+
 // Links act only on messages aimed at this window; the delete menu asks once per list.
 TEST_F(MainWindow, LinksAndTheDeleteMenu) {
+  // No phone book store: the test root's address book taken away.
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, vx::wab::kProgramIconKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, vx::wab::kDllPathKey);
   StoreLog();
   CVendrixFaxDlg& dlg = Open();
   const UINT phoneBook = MainWindowLinkMessage("ViewPhoneBookLink");

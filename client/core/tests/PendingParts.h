@@ -7,7 +7,7 @@
 
 namespace vx::client::testing {
 
-inline constexpr bool kSendWizardLanded = false;
+inline constexpr bool kSendWizardLanded = true;
 inline constexpr bool kEditRecipientLanded = true;
 inline constexpr bool kModifyFaxInformationLanded = true;
 inline constexpr bool kFaxHistoryLanded = true;

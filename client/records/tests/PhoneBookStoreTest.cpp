@@ -65,6 +65,24 @@ TEST_F(StoreChoice, AFirstStartMakesTheBookThroughItsProgramAndClosesItsWindow) 
   EXPECT_EQ(Describe(folders), Lines{"0:Address Book"});
 }
 
+// The main window asks before any phone book window exists: an installed book must answer yes,
+// and the book it opened is the one later windows use.
+TEST_F(StoreChoice, AskingBeforeAnyWindowOpenedTheBookOpensIt) {
+  InstallAddressBook();
+  WriteCard("ann.vcf", "u-ann", "Ann Lee", "+1 555 0100");
+  EXPECT_TRUE(IsWabPhoneBookAvailable());
+  std::vector<PhoneBookFolder> folders;
+  WabPhoneBook().GetFolders(folders);
+  EXPECT_EQ(Describe(folders), Lines{"0:Address Book"});
+  EXPECT_EQ(WabPhoneBook().GetContacts(0, nullptr).size(), 1u);
+}
+
+TEST_F(StoreChoice, AskingWithoutAnInstalledBookSaysNoAndStartsNothing) {
+  UninstallAddressBook();
+  EXPECT_FALSE(IsWabPhoneBookAvailable());
+  EXPECT_FALSE(AddressBookStore().IsUsable());
+}
+
 TEST_F(StoreChoice, AProgramThatMakesNoBookLeavesTheStoreUnavailable) {
   std::string error;
   ASSERT_TRUE(vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, "/bin/true", &error)) << error;
