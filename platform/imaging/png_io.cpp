@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/imaging/deflate_pieces.h"
+#include "platform/imaging/deflate_slices.h"
 
 namespace vx::imaging {
 namespace {
@@ -40,7 +40,7 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 }
 
 // Unfiltered rows need no look at their neighbours, so their compression can be shared out: the
-// rows are deflated in pieces side by side and the file's chunks written here. The same file
+// rows are deflated in slices side by side and the file's chunks written here. The same file
 // libpng would write with these options, but for the compressed bytes.
 template <typename RowFn>
 bool WriteUnfilteredPng(const std::string& path, int width, int height, int bit_depth, int colour_type,
@@ -55,7 +55,7 @@ bool WriteUnfilteredPng(const std::string& path, int width, int height, int bit_
     raw.insert(raw.end(), r, r + row_bytes);
   }
   std::vector<uint8_t> compressed;
-  if (!DeflateInPieces(raw.data(), raw.size(), options.compression_level, compressed)) {
+  if (!DeflateInSlices(raw.data(), raw.size(), options.compression_level, compressed)) {
     SetError(error, "PNG writing failed: the rows could not be compressed");
     return false;
   }

@@ -1,4 +1,4 @@
-// Unfiltered PNGs, whose rows are compressed in pieces side by side, read back by libpng's own
+// Unfiltered PNGs, whose rows are compressed in slices side by side, read back by libpng's own
 // decoder: the same pixels and density, and about the size libpng's serial writer makes.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -76,8 +76,8 @@ long FileSize(const std::string& path) {
   return size;
 }
 
-// A page with text-like marks, a grey ramp and a photo-like band, so every piece has its own
-// content and matches across piece borders count.
+// A page with text-like marks, a grey ramp and a photo-like band, so every slice has its own
+// content and matches across slice borders count.
 RgbPage ColourPage(int width, int height) {
   RgbPage page{width, height, std::vector<uint8_t>(size_t(width) * height * 3, 255)};
   unsigned seed = 7;
@@ -95,7 +95,7 @@ RgbPage ColourPage(int width, int height) {
   return page;
 }
 
-TEST(UnfilteredPng, PiecesMakeTheSamePixelsAtAboutLibpngsSize) {
+TEST(UnfilteredPng, SlicesMakeTheSamePixelsAtAboutLibpngsSize) {
   const testing::Page text = testing::MakePage(testing::Pattern::Text, 1728, 2800, 3);
   BilevelPage mono{text.width, text.height, text.rows};
   const RgbPage big = ColourPage(1728, 2800), small = ColourPage(100, 60);
@@ -105,10 +105,10 @@ TEST(UnfilteredPng, PiecesMakeTheSamePixelsAtAboutLibpngsSize) {
     const RgbPage* colour;
     int level;
   } cases[] = {
-      {"a 1-bit page, in four pieces", &mono, nullptr, 9},
-      {"a colour page, in four pieces", nullptr, &big, 9},
+      {"a 1-bit page, in four slices", &mono, nullptr, 9},
+      {"a colour page, in four slices", nullptr, &big, 9},
       {"a colour page at level 1", nullptr, &big, 1},
-      {"a small colour page, in one piece", nullptr, &small, 9},
+      {"a small colour page, in one slice", nullptr, &small, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

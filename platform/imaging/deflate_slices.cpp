@@ -1,4 +1,4 @@
-#include "platform/imaging/deflate_pieces.h"
+#include "platform/imaging/deflate_slices.h"
 
 #include <zlib.h>
 
@@ -9,13 +9,13 @@ namespace vx::imaging {
 namespace {
 
 constexpr size_t kWindow = 32768;
-// Below this a piece is not worth a thread of its own.
-constexpr size_t kSmallestPiece = 64 * 1024;
-constexpr size_t kMostPieces = 4;
+// Below this a slice is not worth a thread of its own.
+constexpr size_t kSmallestSlice = 64 * 1024;
+constexpr size_t kMostSlices = 4;
 
 // Raw deflate of [begin, end) with the bytes before `begin` (up to a window) as its dictionary;
-// the last piece finishes the stream, the others end on a byte boundary (a sync flush).
-bool DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, int level, std::vector<uint8_t>& out) {
+// the last slice finishes the stream, the others end on a byte boundary (a sync flush).
+bool DeflateSlice(const uint8_t* data, size_t begin, size_t end, bool last, int level, std::vector<uint8_t>& out) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   bool ok = true;
@@ -39,28 +39,28 @@ bool DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, int 
 
 }  // namespace
 
-bool DeflateInPieces(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
   level = std::clamp(level, 1, 9);
   const size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
-  const size_t count = std::clamp<size_t>(size / kSmallestPiece, 1, std::min(kMostPieces, threads));
-  std::vector<std::vector<uint8_t>> pieces(count);
+  const size_t count = std::clamp<size_t>(size / kSmallestSlice, 1, std::min(kMostSlices, threads));
+  std::vector<std::vector<uint8_t>> slices(count);
   std::vector<char> done(count, 0);
   std::vector<std::thread> workers;
   const auto bounds = [&](size_t i) { return size / count * i; };
   for (size_t i = 1; i < count; ++i)
-    workers.emplace_back([&, i] { done[i] = DeflatePiece(data, bounds(i), i + 1 == count ? size : bounds(i + 1), i + 1 == count, level, pieces[i]); });
-  done[0] = DeflatePiece(data, 0, count == 1 ? size : bounds(1), count == 1, level, pieces[0]);
+    workers.emplace_back([&, i] { done[i] = DeflateSlice(data, bounds(i), i + 1 == count ? size : bounds(i + 1), i + 1 == count, level, slices[i]); });
+  done[0] = DeflateSlice(data, 0, count == 1 ? size : bounds(1), count == 1, level, slices[0]);
   for (std::thread& w : workers) w.join();
   if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
 
-  // The zlib header (deflate, 32K window, the level's class), the pieces, the Adler-32 of it all.
+  // The zlib header (deflate, 32K window, the level's class), the slices, the Adler-32 of it all.
   const int level_class = level == 1 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   const unsigned cmf = 0x78, flg0 = static_cast<unsigned>(level_class) << 6;
   const unsigned flg = flg0 + (31 - ((cmf << 8 | flg0) % 31)) % 31;
   out.clear();
   out.push_back(static_cast<uint8_t>(cmf));
   out.push_back(static_cast<uint8_t>(flg));
-  for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+  for (const auto& slice : slices) out.insert(out.end(), slice.begin(), slice.end());
   uLong adler = adler32(0L, Z_NULL, 0);
   for (size_t at = 0; at < size;) {
     const size_t n = std::min<size_t>(size - at, 1u << 30);
