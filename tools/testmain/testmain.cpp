@@ -95,6 +95,13 @@ std::string SourcePath(const std::string& relative) {
   return std::string(src ? src : ".") + "/" + relative;
 }
 
+std::string BuildPath(const std::string& relative) {
+  const char* build = getenv("VX_BUILD_DIR");
+  return std::string(build ? build : ".") + "/" + relative;
+}
+
+std::string ProgramPath(const std::string& name) { return BuildPath("bin/" + name); }
+
 std::string RunCommand(const std::string& command, int& status) {
   std::string out;
   FILE* p = ::popen((command + " 2>&1").c_str(), "r");

@@ -26,6 +26,13 @@ int WaitChild(pid_t pid, int timeout_ms = 30000);
 // Path of a file in the source tree (for fixtures).
 std::string SourcePath(const std::string& relative);
 
+// Path of a file in the build tree, and of a program the build made (bin/<name>). Tests find
+// programs and generated files through these at run time rather than through compile-time
+// definitions, so a test's object file does not depend on where the tree was checked out and the
+// compiler cache serves a clone in another folder.
+std::string BuildPath(const std::string& relative);
+std::string ProgramPath(const std::string& name);
+
 // Runs a command through the shell; returns what it wrote to stdout and stderr together, and its
 // wait status in `status` (-1 when it could not be started). For independent readers and tools.
 std::string RunCommand(const std::string& command, int& status);
