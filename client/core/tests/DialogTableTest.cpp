@@ -51,6 +51,9 @@ enum class Shows {
   Nothing,   // the program ends without a window
 };
 
+// What a window's picture must show besides its class and caption.
+using Look = void (*)(const Picture& picture);
+
 struct Row {
   int n;
   Shows shows;
@@ -58,7 +61,69 @@ struct Row {
   UINT caption = 0;  // 0: any caption that is not empty
   UINT text = 0;     // a message's text (0: a formatted one, not checked word for word)
   bool landed = true;
+  Look look = nullptr;
 };
+
+bool DarkBlue(uint32_t rgb) {
+  const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+  return r < 100 && g < 120 && b > r + 40 && b < 200;
+}
+
+// The viewer's page pane, right of the thumbnails (240 pixels) and between the tool bar and the
+// status bar, shows the sample page: its dark blue ink, not the bare grey of an empty pane.
+void PagePaneShowsThePage(const Picture& p) {
+  int ink = 0;
+  for (int y = 60; y < p.height - 30; ++y)
+    for (int x = 260; x < p.width; ++x) ink += DarkBlue(p.at(x, y));
+  EXPECT_GT(ink, 500) << "the page pane is empty";
+}
+
+// The wizard's buttons: the faces on the bottom row right of the side band, counted by the dark
+// edges of the button picture (two for each face) along the row that crosses them most.
+int WizardButtonFaces(const Picture& p) {
+  int most = 0;
+  for (int y = p.height - 40; y < p.height; ++y) {
+    int edges = 0;
+    bool inEdge = false;
+    for (int x = p.width / 4; x < p.width; ++x) {
+      const bool edge = p.at(x, y) == 0x284E8C;
+      edges += edge && !inEdge;
+      inEdge = edge;
+    }
+    most = std::max(most, edges);
+  }
+  return most / 2;
+}
+
+// Bottom left, over the side band: the help button is a face with its question mark inside,
+// not an empty face with the word beside it.
+void HelpButtonHasItsMark(const Picture& p) {
+  int left = p.width, right = -1, top = p.height, bottom = -1;
+  for (int y = p.height - 50; y < p.height - 4; ++y)
+    for (int x = 6; x < std::min(p.width, 110); ++x) {  // inside the window's frame
+      const uint32_t c = p.at(x, y);
+      // The face's light blue-white, not the white words of the label beside it.
+      if ((c >> 16 & 0xFF) < 200 || (c & 0xFF) < 235 || c == 0xFFFFFF) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(right, 0) << "no help button at the bottom left";
+  int mark = 0;
+  for (int y = top + 3; y <= bottom - 3; ++y)
+    for (int x = left + 3; x <= right - 3; ++x) mark += p.at(x, y) == 0x284E8C;
+  EXPECT_GT(mark, 20) << "the help button's face is empty";
+  EXPECT_LT(right - left, 40) << "the help button is a small round button";
+}
+
+void WizardStep(const Picture& p) {
+  HelpButtonHasItsMark(p);
+  EXPECT_EQ(WizardButtonFaces(p), 3) << "Back, Next and Cancel";
+}
+
+// The last step: Preview and Back beside Send and Cancel.
+void WizardLastStep(const Picture& p) {
+  HelpButtonHasItsMark(p);
+  EXPECT_EQ(WizardButtonFaces(p), 4) << "Preview, Back, Send and Cancel";
+}
 
 std::string TableDir(const std::string& sub) { return ArtefactDir("dialog-table/" + sub); }
 
@@ -183,6 +248,7 @@ class DialogTable : public ::testing::TestWithParam<bool> {
     }
     const std::string picture = TableDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
     EXPECT_TRUE(vx::uidrive::SavePng(window.hwnd, picture, OnX()));
+    if (row.look) row.look(ReadPng(picture));
     // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
     vx::uidrive::Answer(modal, IDCANCEL);
     if (run.Wait(5000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
@@ -253,12 +319,12 @@ TEST_P(DialogTable, ModalCasesOpenTheirWindow) {
 
 // The windows of parts built elsewhere, reached through the client's seams.
 TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
-  CheckAll({{133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
-            {1133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
-            {136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
-            {1136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
-            {137, Shows::Modal, "/AttachDocumentsPropPage", 0, 0, kSendWizardLanded},
-            {140, Shows::Modal, "/SendOptionsPropPage", 0, 0, kSendWizardLanded},
+  CheckAll({{133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded, HelpButtonHasItsMark},
+            {1133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded, HelpButtonHasItsMark},
+            {136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {1136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {137, Shows::Modal, "/AttachDocumentsPropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {140, Shows::Modal, "/SendOptionsPropPage", 0, 0, kSendWizardLanded, WizardLastStep},
             {138, Shows::Modal, "EditRecipientDialog", 57387, 0, kEditRecipientLanded},
             {145, Shows::Modal, "ModifyFaxInformation", 0, 0, kModifyFaxInformationLanded},
             {148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
@@ -274,11 +340,11 @@ TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
 
 TEST_P(DialogTable, ModelessCasesHideTheDeveloperDialog) {
   std::vector<Row> rows{{144, Shows::Modeless, "ProgressDialog"},
-                        {20000, Shows::Modeless, "ViewFaxFrame", 32882},
-                        {20001, Shows::Modeless, "ViewFaxFrame", 32881},
-                        {20002, Shows::Modeless, "ViewFaxFrame", 32880},
-                        {20003, Shows::Modeless, "ViewFaxFrame", 32881},
-                        {20004, Shows::Modeless, "ViewFaxFrame", 32881}};
+                        {20000, Shows::Modeless, "ViewFaxFrame", 32882, 0, true, PagePaneShowsThePage},
+                        {20001, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage},
+                        {20002, Shows::Modeless, "ViewFaxFrame", 32880, 0, true, PagePaneShowsThePage},
+                        {20003, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage},
+                        {20004, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage}};
   for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded});
   // Without the report frame the refusal shows over the developer dialog, which stays visible.
   if (!kReportFrameLanded) rows.erase(rows.end() - 6, rows.end());
