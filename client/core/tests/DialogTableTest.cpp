@@ -70,12 +70,17 @@ bool DarkBlue(uint32_t rgb) {
 }
 
 // The viewer's page pane, right of the thumbnails (240 pixels) and between the tool bar and the
-// status bar, shows the sample page: its dark blue ink, not the bare grey of an empty pane.
+// status bar, shows the sample page: white paper with its letterhead's dark blue ink, not the
+// bare grey of an empty pane nor a thumbnail's picture alone on it.
 void PagePaneShowsThePage(const Picture& p) {
-  int ink = 0;
+  int ink = 0, paper = 0;
   for (int y = 60; y < p.height - 30; ++y)
-    for (int x = 260; x < p.width; ++x) ink += DarkBlue(p.at(x, y));
-  EXPECT_GT(ink, 500) << "the page pane is empty";
+    for (int x = 260; x < p.width; ++x) {
+      ink += DarkBlue(p.at(x, y));
+      paper += p.at(x, y) == 0xFFFFFF;
+    }
+  EXPECT_GT(ink, 500) << "the page pane shows no page";
+  EXPECT_GT(paper, 20000) << "the page pane shows no page";
 }
 
 // The wizard's buttons: the faces on the bottom row right of the side band, counted by the dark
