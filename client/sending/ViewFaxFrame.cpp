@@ -13,6 +13,7 @@
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ThumbnailViewer.h"
 #include "platform/comctl/comctl.h"
+#include "platform/mfc/dialog.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/icons.h"
 
@@ -327,6 +328,10 @@ void ViewFaxFrame::OnClose() {
   m_pagePane->m_bitmapWindow.Repaint();
   m_currentPage = m_pageCount = m_lastZoomPercent = 0;
   m_shownBefore = -1;
+  // The developer dialog that opened the sample viewer ends with it: hidden behind the frame, it
+  // would otherwise keep the program running with no window left to see.
+  if (testMode)
+    if (auto* dialog = dynamic_cast<CDialog*>(m_owner); dialog && dialog->m_hWnd) dialog->EndDialog(IDOK);
 }
 
 void ViewFaxFrame::OnDestroy() {

@@ -51,8 +51,8 @@ enum class Shows {
   Nothing,   // the program ends without a window
 };
 
-// What a window's picture must show besides its class and caption.
-using Look = void (*)(const Picture& picture);
+// What a window must show besides its class and caption: in its picture, or in its controls.
+using Look = void (*)(int n, const Picture& picture, HWND window);
 
 struct Row {
   int n;
@@ -62,6 +62,7 @@ struct Row {
   UINT text = 0;     // a message's text (0: a formatted one, not checked word for word)
   bool landed = true;
   Look look = nullptr;
+  bool closingEndsTheRun = false;  // a frame whose closing ends the developer dialog with it
 };
 
 bool DarkBlue(uint32_t rgb) {
@@ -72,7 +73,7 @@ bool DarkBlue(uint32_t rgb) {
 // The viewer's page pane, right of the thumbnails (240 pixels) and between the tool bar and the
 // status bar, shows the sample page: white paper with its letterhead's dark blue ink, not the
 // bare grey of an empty pane nor a thumbnail's picture alone on it.
-void PagePaneShowsThePage(const Picture& p) {
+void PagePaneShowsThePage(int, const Picture& p, HWND) {
   int ink = 0, paper = 0;
   for (int y = 60; y < p.height - 30; ++y)
     for (int x = 260; x < p.width; ++x) {
@@ -102,7 +103,7 @@ int WizardButtonFaces(const Picture& p) {
 
 // Bottom left, over the side band: the help button is a face with its question mark inside,
 // not an empty face with the word beside it.
-void HelpButtonHasItsMark(const Picture& p) {
+void HelpButtonHasItsMark(int, const Picture& p, HWND) {
   int left = p.width, right = -1, top = p.height, bottom = -1;
   for (int y = p.height - 50; y < p.height - 4; ++y)
     for (int x = 6; x < std::min(p.width, 110); ++x) {  // inside the window's frame
@@ -119,14 +120,21 @@ void HelpButtonHasItsMark(const Picture& p) {
   EXPECT_LT(right - left, 40) << "the help button is a small round button";
 }
 
-void WizardStep(const Picture& p) {
-  HelpButtonHasItsMark(p);
+void WizardStep(int n, const Picture& p, HWND window) {
+  HelpButtonHasItsMark(n, p, window);
   EXPECT_EQ(WizardButtonFaces(p), 3) << "Back, Next and Cancel";
 }
 
+// The sample report of its kind (received faxes for 21002 and 21003) at its zoom (the first entry,
+// 200 %, for 21005; 100 % otherwise), not the empty form of a report that was never shown.
+void ReportShowsItsSample(int n, const Picture&, HWND window) {
+  EXPECT_EQ(vx::uidrive::GetText(window, 1100), String(n == 21002 || n == 21003 ? 32864 : 32863));
+  EXPECT_EQ(vx::uidrive::GetText(window, 32792), String(n == 21005 ? 32836 : 32838));
+}
+
 // The last step: Preview and Back beside Send and Cancel.
-void WizardLastStep(const Picture& p) {
-  HelpButtonHasItsMark(p);
+void WizardLastStep(int n, const Picture& p, HWND window) {
+  HelpButtonHasItsMark(n, p, window);
   EXPECT_EQ(WizardButtonFaces(p), 4) << "Preview, Back, Send and Cancel";
 }
 
@@ -253,7 +261,13 @@ class DialogTable : public ::testing::TestWithParam<bool> {
     }
     const std::string picture = TableDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
     EXPECT_TRUE(vx::uidrive::SavePng(window.hwnd, picture, OnX()));
-    if (row.look) row.look(ReadPng(picture));
+    if (row.look) row.look(row.n, ReadPng(picture), window.hwnd);
+    if (row.closingEndsTheRun) {
+      // The developer closes the frame as a user would: the hidden developer dialog ends too.
+      PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
+      EXPECT_EQ(run.Wait(kWait), 0) << "the program stays after its one window was closed";
+      return;
+    }
     // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
     vx::uidrive::Answer(modal, IDCANCEL);
     if (run.Wait(5000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
@@ -345,12 +359,12 @@ TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
 
 TEST_P(DialogTable, ModelessCasesHideTheDeveloperDialog) {
   std::vector<Row> rows{{144, Shows::Modeless, "ProgressDialog"},
-                        {20000, Shows::Modeless, "ViewFaxFrame", 32882, 0, true, PagePaneShowsThePage},
-                        {20001, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage},
-                        {20002, Shows::Modeless, "ViewFaxFrame", 32880, 0, true, PagePaneShowsThePage},
-                        {20003, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage},
-                        {20004, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage}};
-  for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded});
+                        {20000, Shows::Modeless, "ViewFaxFrame", 32882, 0, true, PagePaneShowsThePage, true},
+                        {20001, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true},
+                        {20002, Shows::Modeless, "ViewFaxFrame", 32880, 0, true, PagePaneShowsThePage, true},
+                        {20003, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true},
+                        {20004, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true}};
+  for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded, ReportShowsItsSample, true});
   // Without the report frame the refusal shows over the developer dialog, which stays visible.
   if (!kReportFrameLanded) rows.erase(rows.end() - 6, rows.end());
   CheckAll(rows);
