@@ -60,8 +60,22 @@ BOOL PhoneBookManagerDialog::OnInitDialog() {
   m_helpButton.PressedBitmap = 216;
   m_helpButton.TransparentColor = kHoverTransparent;
   m_helpButton.FocusMargins = {4, 4, 4, 4};
-  m_helpButton.DrawCaption = TRUE;
+  // Its round question mark says what it is: no caption over it, and the button takes the
+  // picture's size at the template's right edge and middle.
+  m_helpButton.DrawCaption = FALSE;
   m_helpButton.SubclassDlgItem(kManagerHelpButton, this);
+  BITMAP help{};
+  if (HBITMAP picture = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_helpButton.NormalBitmap))) {
+    ::GetObjectA(picture, sizeof help, &help);
+    ::DeleteObject(picture);
+  }
+  if (help.bmWidth > 0 && m_helpButton.m_hWnd) {
+    CRect r;
+    m_helpButton.GetWindowRect(&r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&r), 2);
+    const int middle = (r.top + r.bottom) / 2;
+    m_helpButton.MoveWindow(r.right - help.bmWidth, middle - help.bmHeight / 2, help.bmWidth, help.bmHeight, FALSE);
+  }
   CDialog::OnInitDialog();
 
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);

@@ -55,7 +55,18 @@ BOOL ReportFrame::CreateFrame(UINT resourceId, DWORD style, CWnd* parent) {
     return FALSE;
   m_created = true;
   m_nIDHelp = kReportFrameResource;
+  if (m_testReportPending) EnterTestMode(m_testReceived, testCase);
   return TRUE;
+}
+
+void ReportFrame::EnterTestMode(BOOL receivedFaxes, int number) {
+  testMode = 1;
+  m_testReceived = receivedFaxes;
+  VendrixDialogTest::SetTestCase(number);
+  m_testReportPending = !m_created;
+  if (m_testReportPending) return;
+  ShowReport(receivedFaxes ? 1 : 0);
+  SetTestCase(number);
 }
 
 void ReportFrame::PostNcDestroy() {

@@ -42,6 +42,9 @@ class ReportFrame : public CFrameWnd, public VendrixDialogTest, public ReportFra
   // Test mode: cases 21001 and 21003 go to the last page, 21004 drops the zoom list down, 21005
   // chooses its first entry and drops it down.
   void SetTestCase(int number) override;
+  // The developer dialog's sample report, asked for before the frame is made: test mode on, then,
+  // once the frame is made, the received or the sent report and the variant.
+  void EnterTestMode(BOOL receivedFaxes, int testCase) override;
 
   ReportGenerator& Generator() { return m_generator; }
   ReportZoomScrollView* View() const { return m_view; }
@@ -90,4 +93,7 @@ class ReportFrame : public CFrameWnd, public VendrixDialogTest, public ReportFra
   HICON m_largeIcon = nullptr;  // shared: resource icons are not destroyed
   bool m_keepingPanes = false;
   bool m_created = false;
+  // A sample report asked for and not shown yet; which one.
+  bool m_testReportPending = false;
+  BOOL m_testReceived = FALSE;
 };

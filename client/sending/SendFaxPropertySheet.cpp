@@ -412,9 +412,13 @@ BOOL SendFaxPropertySheet::OnInitDialog() {
   m_helpLabel.Create(LoadResourceString(kHelpCaption), WS_CHILD | WS_VISIBLE, labelRect, this);
   if (font) m_helpLabel.SendMessage(WM_SETFONT, WPARAM(font), FALSE);
   m_helpLabel.m_nBackEffect = int(WKSTATIC_NO_BACKGROUND);
+  // It stands on the dark side band, beside the round button.
+  m_helpLabel.SetTextColor(RGB(255, 255, 255), FALSE);
   m_helpLabel.SetFitToText(TRUE);
 
   if (m_bEditJob || m_bSendAsNew) m_btnPreview.ShowWindow(SW_SHOW);
+  // Opened on its last step, the wizard activated that page before these buttons existed.
+  if (SendOptionsPropPage* options = OptionsPage(); options && GetActivePage() == options) options->ShowStepButtons();
   SetWindowText(m_strCaption);
   return TRUE;
 }

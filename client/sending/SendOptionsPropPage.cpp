@@ -129,13 +129,7 @@ void SendOptionsPropPage::ReadPickers() {
 void SendOptionsPropPage::RefreshAsActive() {
   SendFaxPropertySheet* sheet = Sheet();
   ShowWizardStep(3, PSWIZB_BACK | PSWIZB_FINISH);
-  if (sheet && sheet->m_hWnd) {
-    sheet->SetFinishText(LoadResourceString(kFinishButtonText));
-    if (CWnd* preview = sheet->GetDlgItem(kPreviewButton)) {
-      preview->ShowWindow(SW_SHOW);
-      preview->EnableWindow(TRUE);
-    }
-  }
+  ShowStepButtons();
   UpdateSchedule();
 
   const bool colourPossible = sheet && sheet->GetDocumentList().HasColourDocument();
@@ -151,6 +145,18 @@ void SendOptionsPropPage::RefreshAsActive() {
   if (IsTestMode()) {
     dateControl.EnableWindow(TRUE);
     timeControl.EnableWindow(TRUE);
+  }
+}
+
+void SendOptionsPropPage::ShowStepButtons() {
+  SendFaxPropertySheet* sheet = Sheet();
+  if (!sheet || !sheet->m_hWnd) return;
+  sheet->SetFinishText(LoadResourceString(kFinishButtonText));
+  // A new Finish text hides Back too, yet this step keeps the way back to the documents.
+  if (CWnd* back = sheet->GetDlgItem(ID_WIZBACK)) back->ShowWindow(SW_SHOWNA);
+  if (CWnd* preview = sheet->GetDlgItem(kPreviewButton)) {
+    preview->ShowWindow(SW_SHOW);
+    preview->EnableWindow(TRUE);
   }
 }
 

@@ -45,6 +45,10 @@ class SendOptionsPropPage : public CVendrixWizardPropertyPage, public VendrixDia
   // Whether the stored job was sent in black and white (its colour field 0).
   void SetStoredJobBlackAndWhite(bool blackAndWhite) { storedBlackAndWhite = blackAndWhite; }
 
+  // The sheet's buttons for this last step: Send in place of Next, Back beside it and the
+  // preview. The sheet calls it again once it has made its own buttons, when it opens on this step.
+  void ShowStepButtons();
+
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnWizardFinish() override;

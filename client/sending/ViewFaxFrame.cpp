@@ -1,5 +1,7 @@
 #include "client/sending/ViewFaxFrame.h"
 
+#include <algorithm>
+
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
@@ -11,12 +13,41 @@
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/ThumbnailViewer.h"
 #include "platform/comctl/comctl.h"
+#include "platform/mfc/dialog.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/icons.h"
 
 namespace {
 
 constexpr int kZoomPercents[] = {200, 150, 100, 75, 50};
+
+// The page the test cases show in the page pane: a white fax page with the thumbnail's picture,
+// twice its size, as its letterhead and lines of words below, so the pane holds a page as a user
+// opens one, not the thumbnail's picture alone on the grey.
+LBitmap SampleFaxPage() {
+  LBitmap page;
+  page.Create(kFullPageWidth, kFullPageHeight, 24);
+  page.Fill(0xFFFFFF);
+  constexpr int kMargin = 100;
+  int top = kMargin;
+  LBitmap head = ThumbnailViewer::SamplePage();
+  if (head.IsAllocated() && head.GetWidth() * 2 < kFullPageWidth - 2 * kMargin) {
+    head.Size(head.GetWidth() * 2, head.GetHeight() * 2);
+    page.CombineExt(head, head.GetWidth(), head.GetHeight(), kMargin, kMargin, 0, 0);
+    top += head.GetHeight() + 60;
+  }
+  for (int line = 0; top + 14 < kFullPageHeight - kMargin && line < 36; ++line, top += 44) {
+    // Every fourth line ends a paragraph short of the right margin.
+    const int right = kFullPageWidth - kMargin - (line % 4 == 3 ? 700 : 0);
+    for (int x = kMargin, word = 0; x < right; ++word) {
+      const int end = std::min(right, x + 50 + (line * 37 + word * 53) % 140);
+      for (int y = top; y < top + 14; ++y)
+        for (int column = x; column < end; ++column) page.PutPixelColor(y, column, 0);
+      x = end + 24;
+    }
+  }
+  return page;
+}
 
 }  // namespace
 
@@ -297,6 +328,10 @@ void ViewFaxFrame::OnClose() {
   m_pagePane->m_bitmapWindow.Repaint();
   m_currentPage = m_pageCount = m_lastZoomPercent = 0;
   m_shownBefore = -1;
+  // The developer dialog that opened the sample viewer ends with it: hidden behind the frame, it
+  // would otherwise keep the program running with no window left to see.
+  if (testMode)
+    if (auto* dialog = dynamic_cast<CDialog*>(m_owner); dialog && dialog->m_hWnd) dialog->EndDialog(IDOK);
 }
 
 void ViewFaxFrame::OnDestroy() {
@@ -332,9 +367,9 @@ void ViewFaxFrame::SetTestCase(int number) {
   text.Format(LoadResourceString(kPageOfPagesText), 1, 1);
   m_statusBar.SetPaneText(0, text);
   if (number == 20004) SelectZoomEntry(0);
-  // The page pane shows the page its thumbnail stands for, at the selected zoom, so the case
-  // shows the viewer as a user meets it rather than beside an empty pane.
-  m_picture = ThumbnailViewer::SamplePage();
+  // The page pane shows a sample page at the selected zoom, so the case shows the viewer as a
+  // user meets it rather than beside an empty pane.
+  m_picture = SampleFaxPage();
   m_lastZoomPercent = 0;
   const int zoom = m_toolBar.m_zoomCombo.GetCurSel();
   ApplyZoom(zoom >= 0 ? zoom : kZoomEntry100);

@@ -51,6 +51,9 @@ enum class Shows {
   Nothing,   // the program ends without a window
 };
 
+// What a window must show besides its class and caption: in its picture, or in its controls.
+using Look = void (*)(int n, const Picture& picture, HWND window);
+
 struct Row {
   int n;
   Shows shows;
@@ -58,7 +61,82 @@ struct Row {
   UINT caption = 0;  // 0: any caption that is not empty
   UINT text = 0;     // a message's text (0: a formatted one, not checked word for word)
   bool landed = true;
+  Look look = nullptr;
+  bool closingEndsTheRun = false;  // a frame whose closing ends the developer dialog with it
 };
+
+bool DarkBlue(uint32_t rgb) {
+  const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+  return r < 100 && g < 120 && b > r + 40 && b < 200;
+}
+
+// The viewer's page pane, right of the thumbnails (240 pixels) and between the tool bar and the
+// status bar, shows the sample page: white paper with its letterhead's dark blue ink, not the
+// bare grey of an empty pane nor a thumbnail's picture alone on it.
+void PagePaneShowsThePage(int, const Picture& p, HWND) {
+  int ink = 0, paper = 0;
+  for (int y = 60; y < p.height - 30; ++y)
+    for (int x = 260; x < p.width; ++x) {
+      ink += DarkBlue(p.at(x, y));
+      paper += p.at(x, y) == 0xFFFFFF;
+    }
+  EXPECT_GT(ink, 500) << "the page pane shows no page";
+  EXPECT_GT(paper, 20000) << "the page pane shows no page";
+}
+
+// The wizard's buttons: the faces on the bottom row right of the side band, counted by the dark
+// edges of the button picture (two for each face) along the row that crosses them most.
+int WizardButtonFaces(const Picture& p) {
+  int most = 0;
+  for (int y = p.height - 40; y < p.height; ++y) {
+    int edges = 0;
+    bool inEdge = false;
+    for (int x = p.width / 4; x < p.width; ++x) {
+      const bool edge = p.at(x, y) == 0x284E8C;
+      edges += edge && !inEdge;
+      inEdge = edge;
+    }
+    most = std::max(most, edges);
+  }
+  return most / 2;
+}
+
+// Bottom left, over the side band: the help button is a face with its question mark inside,
+// not an empty face with the word beside it.
+void HelpButtonHasItsMark(int, const Picture& p, HWND) {
+  int left = p.width, right = -1, top = p.height, bottom = -1;
+  for (int y = p.height - 50; y < p.height - 4; ++y)
+    for (int x = 6; x < std::min(p.width, 110); ++x) {  // inside the window's frame
+      const uint32_t c = p.at(x, y);
+      // The face's light blue-white, not the white words of the label beside it.
+      if ((c >> 16 & 0xFF) < 200 || (c & 0xFF) < 235 || c == 0xFFFFFF) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(right, 0) << "no help button at the bottom left";
+  int mark = 0;
+  for (int y = top + 3; y <= bottom - 3; ++y)
+    for (int x = left + 3; x <= right - 3; ++x) mark += p.at(x, y) == 0x284E8C;
+  EXPECT_GT(mark, 20) << "the help button's face is empty";
+  EXPECT_LT(right - left, 40) << "the help button is a small round button";
+}
+
+void WizardStep(int n, const Picture& p, HWND window) {
+  HelpButtonHasItsMark(n, p, window);
+  EXPECT_EQ(WizardButtonFaces(p), 3) << "Back, Next and Cancel";
+}
+
+// The sample report of its kind (received faxes for 21002 and 21003) at its zoom (the first entry,
+// 200 %, for 21005; 100 % otherwise), not the empty form of a report that was never shown.
+void ReportShowsItsSample(int n, const Picture&, HWND window) {
+  EXPECT_EQ(vx::uidrive::GetText(window, 1100), String(n == 21002 || n == 21003 ? 32864 : 32863));
+  EXPECT_EQ(vx::uidrive::GetText(window, 32792), String(n == 21005 ? 32836 : 32838));
+}
+
+// The last step: Preview and Back beside Send and Cancel.
+void WizardLastStep(int n, const Picture& p, HWND window) {
+  HelpButtonHasItsMark(n, p, window);
+  EXPECT_EQ(WizardButtonFaces(p), 4) << "Preview, Back, Send and Cancel";
+}
 
 std::string TableDir(const std::string& sub) { return ArtefactDir("dialog-table/" + sub); }
 
@@ -183,6 +261,13 @@ class DialogTable : public ::testing::TestWithParam<bool> {
     }
     const std::string picture = TableDir(OnX() ? "x11" : "headless") + "/" + std::to_string(row.n) + ".png";
     EXPECT_TRUE(vx::uidrive::SavePng(window.hwnd, picture, OnX()));
+    if (row.look) row.look(row.n, ReadPng(picture), window.hwnd);
+    if (row.closingEndsTheRun) {
+      // The developer closes the frame as a user would: the hidden developer dialog ends too.
+      PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
+      EXPECT_EQ(run.Wait(kWait), 0) << "the program stays after its one window was closed";
+      return;
+    }
     // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
     vx::uidrive::Answer(modal, IDCANCEL);
     if (run.Wait(5000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
@@ -253,12 +338,12 @@ TEST_P(DialogTable, ModalCasesOpenTheirWindow) {
 
 // The windows of parts built elsewhere, reached through the client's seams.
 TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
-  CheckAll({{133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
-            {1133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded},
-            {136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
-            {1136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded},
-            {137, Shows::Modal, "/AttachDocumentsPropPage", 0, 0, kSendWizardLanded},
-            {140, Shows::Modal, "/SendOptionsPropPage", 0, 0, kSendWizardLanded},
+  CheckAll({{133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded, HelpButtonHasItsMark},
+            {1133, Shows::Modal, "/SelectRecipientsPropPage", 0, 0, kSendWizardLanded, HelpButtonHasItsMark},
+            {136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {1136, Shows::Modal, "/SelectCoverPagePropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {137, Shows::Modal, "/AttachDocumentsPropPage", 0, 0, kSendWizardLanded, WizardStep},
+            {140, Shows::Modal, "/SendOptionsPropPage", 0, 0, kSendWizardLanded, WizardLastStep},
             {138, Shows::Modal, "EditRecipientDialog", 57387, 0, kEditRecipientLanded},
             {145, Shows::Modal, "ModifyFaxInformation", 0, 0, kModifyFaxInformationLanded},
             {148, Shows::Modal, "FaxHistoryDialog", 0, 0, kFaxHistoryLanded},
@@ -274,12 +359,12 @@ TEST_P(DialogTable, WindowsOfOtherPartsOpenOrAreRefused) {
 
 TEST_P(DialogTable, ModelessCasesHideTheDeveloperDialog) {
   std::vector<Row> rows{{144, Shows::Modeless, "ProgressDialog"},
-                        {20000, Shows::Modeless, "ViewFaxFrame", 32882},
-                        {20001, Shows::Modeless, "ViewFaxFrame", 32881},
-                        {20002, Shows::Modeless, "ViewFaxFrame", 32880},
-                        {20003, Shows::Modeless, "ViewFaxFrame", 32881},
-                        {20004, Shows::Modeless, "ViewFaxFrame", 32881}};
-  for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded});
+                        {20000, Shows::Modeless, "ViewFaxFrame", 32882, 0, true, PagePaneShowsThePage, true},
+                        {20001, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true},
+                        {20002, Shows::Modeless, "ViewFaxFrame", 32880, 0, true, PagePaneShowsThePage, true},
+                        {20003, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true},
+                        {20004, Shows::Modeless, "ViewFaxFrame", 32881, 0, true, PagePaneShowsThePage, true}};
+  for (int n = 21000; n <= 21005; ++n) rows.push_back({n, Shows::Modeless, "ReportFrame", 0, 0, kReportFrameLanded, ReportShowsItsSample, true});
   // Without the report frame the refusal shows over the developer dialog, which stays visible.
   if (!kReportFrameLanded) rows.erase(rows.end() - 6, rows.end());
   CheckAll(rows);

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
+#include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -116,6 +117,11 @@ void CheckSeams(FaxdeskRun& run, HWND host, const std::vector<Seam>& seams) {
 TEST(SeamCheck, TheMainWindowAndWhatItOpensAreTheRealClasses) {
   MarkFirstRunDone();
   InstallStockCoverPages();
+  // The phone book opens on the address book the test's root has installed, as a user's has.
+  HKEY book = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, vx::wab::kDllPathKey, 0, KEY_READ, &book), ERROR_SUCCESS)
+      << "no address book in the test's root";
+  RegCloseKey(book);
   FaxdeskRun run({});
   const TopWindow main = ShownWindow(run, [](const TopWindow& w) { return w.cls == "#32770"; });
   ASSERT_TRUE(main.hwnd);
@@ -125,6 +131,7 @@ TEST(SeamCheck, TheMainWindowAndWhatItOpensAreTheRealClasses) {
              {{"cover pages", 0, 45204, "ConfigureCoverPageDialog", true},
               {"new fax wizard", 0, 45214, "/SelectRecipientsPropPage", true},
               {"history", 0, 45205, "FaxHistoryDialog", true},
+              {"phone book", 0, 45203, "PhoneBookManagerDialog", true},
               {"reports", 0, 45239, "ReportFrame", kReportFrameLanded}});
   PostMessageA(main.hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(kWait), 0);

@@ -896,14 +896,22 @@ TEST_F(ManagerDialogs, TestModeShowsASampleRowOnTheBand) {
   dialog.SetTestMode(true);
   std::string rows;
   std::vector<std::string> folders;
+  RECT help{};
+  int helpInk = 0;
   RunManager(dialog, [&](HWND dlg) {
     rows = ListRows(dlg, kManagerList);
     folders = ComboItems(dlg, kManagerFolderBox);
+    GetWindowRect(GetDlgItem(dlg, kManagerHelpButton), &help);
+    helpInk = DarkPixelsIn(dlg, kManagerHelpButton);
     SaveWindowArtefact(dlg, "dialog_132.png");
     return IDOK;
   });
   EXPECT_EQ(rows, "(sample entry)|");
   EXPECT_EQ(folders, (std::vector<std::string>{"Address Book", "Desktop Contacts"}));
+  // Help is the round question mark at its picture's size, drawn whole.
+  EXPECT_EQ(help.right - help.left, 26);
+  EXPECT_EQ(help.bottom - help.top, 26);
+  EXPECT_GT(helpInk, 80);
 }
 
 // ---- the test mode's timed cases: the menu (or the folder list) they open ----------------------

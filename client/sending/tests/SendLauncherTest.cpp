@@ -145,9 +145,13 @@ TEST_F(Launcher, AChangedJobOpensWithItsSendTimeAndCancelLeavesItsRowAsItWas) {
         EXPECT_EQ(shown.wHour, 16);
         EXPECT_EQ(shown.wMinute, 45);
       }
-      // The preview button stands left of Back on the button row, shown for a stored job.
+      // The preview button stands left of Back on the button row, shown for a stored job; the
+      // last step keeps Back, to go back to the documents.
       HWND preview = GetDlgItem(sheet, kPreviewButtonId);
       EXPECT_TRUE(preview && IsWindowVisible(preview));
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(sheet, ID_WIZBACK)));
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, ID_WIZBACK)));
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet, ID_WIZNEXT)));
       const RECT back = ChildRect(sheet, ID_WIZBACK), cancel = ChildRect(sheet, IDCANCEL),
                  shown = ChildRect(sheet, kPreviewButtonId);
       RECT client;

@@ -263,8 +263,9 @@ TEST_P(ViewerTestCase, ShowsTheSampleThumbnailAndItsZoomList) {
   for (int y = icon.top; y < icon.bottom; ++y)
     for (int x = icon.left; x < icon.right; ++x) ink += GetRValue(Pixel(list.m_hWnd, x, y)) < 128;
   EXPECT_GT(ink, 20);
-  // The page pane shows that page too, at the selected zoom (100 %, or the first entry for
-  // 20004): a pane of the background grey alone is a viewer showing nothing.
+  // The page pane shows a sample page, its letterhead the thumbnail's picture, at the selected
+  // zoom (100 %, or the first entry for 20004): a pane of the background grey, or the picture alone
+  // on it, is a viewer showing no page.
   CRect pane;
   frame_->PagePane()->GetClientRect(&pane);
   int page_ink = 0, page_white = 0;
@@ -275,7 +276,7 @@ TEST_P(ViewerTestCase, ShowsTheSampleThumbnailAndItsZoomList) {
       page_white += c == RGB(255, 255, 255);
     }
   EXPECT_GT(page_ink, 50);
-  EXPECT_GT(page_white, 50);
+  EXPECT_GT(page_white, 10000);
   SavePng(std::to_string(number) + ".png");
 }
 
