@@ -92,7 +92,10 @@ class InstalledPrinting : public ::testing::Test {
     prefix_ = scratch_ + "/prefix";
     std::string out;
     for (const char* component : {"", " --component test-peers"})
-      ASSERT_EQ(Shell(std::string(CMAKE_COMMAND) + " --install " + BUILD_DIR + " --prefix " + prefix_ + component, &out), 0)
+      ASSERT_EQ(Shell(std::string(CMAKE_COMMAND) + " --install " + vx::test::BuildPath(".") + " --prefix " + prefix_ +
+                          component,
+                      &out),
+                0)
           << out;
   }
 

@@ -14,6 +14,7 @@
 #include "engine/FaxEngine.h"
 #include "engine/fuzz/answering_port.h"
 #include "engine/tests/support/EngineFakes.h"
+#include "tools/testmain/fuzz_build_path.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class FuzzSession : public testing::FakeSession {
 };
 
 std::vector<uint8_t> ReadScript(const char* name) {
-  std::ifstream in(std::string(VX_FAX_SCRIPT_DIR) + "/" + name + ".dat", std::ios::binary);
+  std::ifstream in(vx::fuzz::BuildPath(std::string("faxscripts/") + name + ".dat"), std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) abort();  // the scripts are built with the target
   return bytes;

@@ -34,6 +34,7 @@
 #include "portmonitor/PortMonitor.h"
 #include "portmonitor/ResourceTexts.h"
 #include "portmonitor/tests/StreamFixtures.h"
+#include "tools/testmain/vx_test.h"
 
 namespace peltrane {
 namespace {
@@ -386,7 +387,7 @@ TEST_F(EightBitTest, TheClientStartsWithoutATokenAndAJobWithoutClientIsDeleted) 
 // with its target, and gets the notice of a one-page TIFF.
 TEST_F(EightBitTest, AJobReachesAClientThisBuildStarted) {
   namespace fs = std::filesystem;
-  AddPortWith("Fax 1", FAXPEER);
+  AddPortWith("Fax 1", vx::test::ProgramPath("faxpeer"));
   const std::string log = vx::imaging::testing::TempPath("faxpeer.log");
   setenv("VX_FAXPEER_OPTIONS", ("--log " + log + " --lifetime 15000 --quit-after 1").c_str(), 1);
   fs::create_directories(ClientDataFolder() + "/printer");

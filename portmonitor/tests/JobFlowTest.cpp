@@ -37,6 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Ms = std::chrono::milliseconds;
+// The stand-in client, found before any fork.
+const std::string kFaxpeer = vx::test::ProgramPath("faxpeer");
 using vx::imaging::testing::LibtiffCountPages;
 using vx::imaging::testing::LibtiffReadPages;
 
@@ -75,7 +77,7 @@ class JobFlowTest : public testing::MonitorTest {
     LaunchedPeerOptions("");
     for (const char16_t* port : {u"FAX1", u"FAX2"}) {
       AddPort(port);
-      SetApplication(port, vx::kernel::Utf8ToUtf16(FAXPEER));
+      SetApplication(port, vx::kernel::Utf8ToUtf16(kFaxpeer));
     }
     ASSERT_TRUE(host_.Attach(table, monitor));
     folder_ = ClientDataFolder() + "/printer";
@@ -120,7 +122,7 @@ class JobFlowTest : public testing::MonitorTest {
 
   // A client that runs before the job, with its window up.
   void StartPeer(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), FAXPEER);
+    args.insert(args.begin(), kFaxpeer);
     pid_t pid = fork();
     if (pid == 0) {
       unsetenv("VX_FAXPEER_OPTIONS");
@@ -128,7 +130,7 @@ class JobFlowTest : public testing::MonitorTest {
       for (auto& a : args) argv.push_back(a.data());
       for (const char* a : {"--log", log_.c_str(), "--lifetime", "30000"}) argv.push_back(const_cast<char*>(a));
       argv.push_back(nullptr);
-      execv(FAXPEER, argv.data());
+      execv(kFaxpeer.c_str(), argv.data());
       _exit(127);
     }
     peers_.push_back(pid);
@@ -277,7 +279,7 @@ TEST_F(JobFlowTest, AClientThatDoesNotComeOrAnswerEndsTheJobByItsLimit) {
     fs::remove(log_);
     if (c.running) StartPeer(c.running_args);
     LaunchedPeerOptions(c.launched);
-    SetApplication(u"FAX1", c.application.empty() ? vx::kernel::Utf8ToUtf16(FAXPEER) : c.application);
+    SetApplication(u"FAX1", c.application.empty() ? vx::kernel::Utf8ToUtf16(kFaxpeer) : c.application);
     const auto begin = std::chrono::steady_clock::now();
     auto out = Print(u"FAX1", ++job, MonoJob(1));
     const auto took = std::chrono::steady_clock::now() - begin;

@@ -21,7 +21,7 @@ inline std::string ReadFile(const std::string& path) {
 
 // Starts `program` with `args`; its standard error (and, with `with_stdout`, its standard output)
 // goes to `out_path`. A non-empty `module_path` replaces VX_MODULE_PATH for it.
-inline pid_t StartProgram(const char* program, const std::vector<std::string>& args, const std::string& out_path,
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
                           bool with_stdout, const std::string& module_path = "") {
   pid_t pid = fork();
   if (pid != 0) return pid;
@@ -31,10 +31,10 @@ inline pid_t StartProgram(const char* program, const std::vector<std::string>& a
     if (with_stdout) dup2(fd, 1);
   }
   if (!module_path.empty()) setenv("VX_MODULE_PATH", module_path.c_str(), 1);
-  std::vector<char*> argv{const_cast<char*>(program)};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(program, argv.data());
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 using testing::ReadFile;
 
 pid_t Start(const std::vector<std::string>& args, const std::string& stderr_path, const std::string& module_path = "") {
-  return testing::StartProgram(SARVANE, args, stderr_path, false, module_path);
+  return testing::StartProgram(vx::test::ProgramPath("sarvane"), args, stderr_path, false, module_path);
 }
 
 struct ProgramRun {

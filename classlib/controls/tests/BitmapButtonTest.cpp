@@ -7,6 +7,7 @@
 
 #include "classlib/controls/WKBitmapButton.h"
 #include "classlib/controls/tests/control_desk.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::classlib::test {
 namespace {
@@ -60,7 +61,7 @@ struct ButtonDesk {
   ButtonDesk() {
     vx::kernel::SetClockForTesting(&clock);
     vx::user::SetScreenSizeForTesting(800, 600);
-    EXPECT_NE(UseControlsBundle(VX_CONTROLS_TEST_BUNDLE_DIR), nullptr);
+    EXPECT_NE(UseControlsBundle(vx::test::BuildPath("classlib/controls/test-bundles")), nullptr);
     parent.CreateEx(0, AfxRegisterWndClass(0), "buttons", WS_POPUP | WS_VISIBLE, 50, 50, 600, 300, nullptr, nullptr);
     ControlDesk::Pump();
   }

@@ -6,6 +6,7 @@
 #include "classlib/controls/WKGridHeader.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(GridHeader, TheHeaderControlDrawsTheArrowThroughTheClass) {
   dc.SelectObject(old);
   EXPECT_EQ(dc.GetPixel(item.right - 2 * s, item.top + s - 1), ::GetSysColor(COLOR_BTNHIGHLIGHT));
 
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(parent_.m_hWnd), (dir + "/grid_header_sorted.png").c_str()));
 }

@@ -7,6 +7,7 @@
 #include "classlib/controls/WKGridList.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(GridPixels, CheckBoxesInColumnZeroAndAScreenshot) {
   Pump();
   grid_.UpdateWindow();
   Pump();
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(parent_.m_hWnd), (dir + "/grid_list.png").c_str()));
 }

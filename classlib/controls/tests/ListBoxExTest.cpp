@@ -9,6 +9,7 @@
 #include "classlib/controls/tests/SquareImages.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_F(ListBoxEx, LastMruItemCarriesTheSeparatorAndEmptyBoxesPaintTheirBackgroun
   EXPECT_NE(dc.GetPixel(150, strip + 3), shadow);
   EXPECT_EQ(dc.GetPixel(200, (last.top + strip) / 2), RGB(255, 255, 200)) << "the row in its own background";
 
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   list_.SetCurSel(3);
   list_.UpdateWindow();

@@ -268,7 +268,7 @@ TEST(SoundArchive, FourFieldsForEveryKindAndNoModuleHandle) {
 // A sound from the resources: stored without its module, it comes back from the program's
 // resource library.
 TEST_F(SoundOnDevice, ASoundFromTheResourcesComesBackFromTheResourceLibrary) {
-  setenv("VX_MODULE_PATH", VX_SOUND_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("classlib/controls/sound-bundles").c_str(), 1);
   HMODULE bundle = LoadLibraryA("vxsoundtest");
   ASSERT_NE(bundle, nullptr);
   AfxSetResourceHandle(bundle);

@@ -18,9 +18,12 @@ namespace {
 
 std::string Folder() { return vx::test::Root() + "/user/fax contacts"; }
 
+// The address book library this build made.
+std::string WabLibrary() { return vx::test::BuildPath("modules/libvx_wab.so"); }
+
 void Provision() {
   std::string error;
-  ASSERT_TRUE(vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, "", &error)) << error;
+  ASSERT_TRUE(vx::wab::ProvisionAddressBook(WabLibrary(), "", &error)) << error;
   std::filesystem::create_directories(Folder());
   std::ofstream(Folder() + "/ann.vcf") << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nORG:Lee Shipping\r\nUID:ann\r\n"
                                           "END:VCARD\r\n";
@@ -40,10 +43,10 @@ TEST(WABook, OpensThroughTheRegistryOrTheSystemFolderOnceOnly) {
       HKEY key = nullptr;
       ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, vx::wab::kDllPathKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                                   nullptr), ERROR_SUCCESS);
-      ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(VX_WAB_LIBRARY),
-                       sizeof VX_WAB_LIBRARY);
+      ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(WabLibrary().c_str()),
+                       static_cast<DWORD>(WabLibrary().size() + 1));
       ::RegCloseKey(key);
-      EXPECT_EQ(CWKWABook::LibraryPath(), VX_WAB_LIBRARY);
+      EXPECT_EQ(CWKWABook::LibraryPath(), WabLibrary().c_str());
     } else {
       ASSERT_EQ(::RegDeleteKeyA(HKEY_LOCAL_MACHINE, vx::wab::kDllPathKey), ERROR_SUCCESS);
       EXPECT_EQ(CWKWABook::LibraryPath().Right(10), "\\wab32.dll");

@@ -174,7 +174,8 @@ TEST_F(WorkspaceTest, TheSecondKeepSplittersCopyWins) {
 
 TEST_F(WorkspaceTest, BlocksWrittenByHandInTheStoredLayoutLoadAndStoreAlike) {
   auto read = [](const char* name) {
-    CFile f((std::string(VX_WORKSPACE_BLOCKS) + "/" + name).c_str(), CFile::modeRead);
+    CFile f(vx::test::SourcePath(std::string("classlib/controls/fuzz/corpus/fuzz_workspace_block/") + name).c_str(),
+            CFile::modeRead);
     std::vector<BYTE> block(static_cast<size_t>(f.GetLength()));
     f.Read(block.data(), static_cast<UINT>(block.size()));
     return block;

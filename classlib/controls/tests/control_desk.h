@@ -14,6 +14,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/mfc.h"
 #include "platform/user/user.h"
+#include "tools/testmain/vx_test.h"
 
 // Readable rectangles, sizes and points in failure messages.
 inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
@@ -23,7 +24,7 @@ inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ",
 namespace vx::classlib::test {
 
 // Makes the control tests' bundle (in `dir`) the resource module; null when it is missing.
-inline HINSTANCE UseControlsBundle(const char* dir) {
+inline HINSTANCE UseControlsBundle(const std::string& dir) {
   std::string path = dir;
   if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
   setenv("VX_MODULE_PATH", path.c_str(), 1);
@@ -81,7 +82,7 @@ struct ControlDesk {
 
   // Saves the top-level window of `w` to test-artefacts/<name>.png under the build folder.
   static void SaveArtefact(HWND w, const std::string& name) {
-    std::string dir = VX_TEST_ARTEFACT_DIR;
+    std::string dir = vx::test::BuildPath("test-artefacts");
     ::CreateDirectoryA(dir.c_str(), nullptr);
     HWND top = ::GetAncestor(w, GA_ROOT);
     ::UpdateWindow(top);

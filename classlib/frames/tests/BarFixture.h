@@ -12,6 +12,7 @@
 #include "classlib/frames/tests/resources/frames_test.h"
 #include "classlib/frames/toolbar/WKCoolToolBar.h"
 #include "classlib/frames/toolbar/WKCustomButton.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::frames::test {
 
@@ -62,7 +63,7 @@ class BarFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::user::SetScreenSizeForTesting(1024, 768);
-    std::string path = VX_FRAMES_TEST_BUNDLE_DIR;
+    std::string path = vx::test::BuildPath("classlib/frames/test-bundles");
     if (const char* now = getenv("VX_MODULE_PATH")) path += std::string(":") + now;
     setenv("VX_MODULE_PATH", path.c_str(), 1);
     InitCommonControls();

@@ -12,6 +12,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::frames::test {
 
@@ -40,7 +41,7 @@ inline std::string CompareWithGolden(HWND top, const RECT& area, const std::stri
   if (!vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(top), &copy, &px)) return "no surface";
   const int width = area.right - area.left, height = area.bottom - area.top;
   const std::string now = EncodeRows(px, width, height);
-  const std::string path = std::string(VX_FRAMES_GOLDEN_DIR) + "/" + name;
+  const std::string path = vx::test::SourcePath(std::string("classlib/frames/tests/goldens/") + name);
   if (const char* update = getenv("VX_UPDATE_GOLDENS"); update && *update == '1') {
     std::ofstream(path) << now;
     return {};

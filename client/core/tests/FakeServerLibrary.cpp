@@ -25,8 +25,8 @@ shared::FaxSendRecord ReadClientRecord(LPVOID block) {
 }
 }  // namespace
 
-FakeServerLibrary::FakeServerLibrary(const char* folder) {
-  setenv("VX_MODULE_PATH", folder ? folder : FAKE_SARVLIB_DIR, 1);
+FakeServerLibrary::FakeServerLibrary(const std::string& folder) {
+  setenv("VX_MODULE_PATH", folder.c_str(), 1);
   g_current = this;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "shared/FaxSendRecord.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 
@@ -23,10 +24,14 @@ struct FakeCall {
 class FakeServerLibrary {
  public:
   // Points the module search at the folder that holds the fake "sarvlib" (or `folder`).
-  explicit FakeServerLibrary(const char* folder = nullptr);
+  explicit FakeServerLibrary(const std::string& folder = Folder());
   ~FakeServerLibrary();
 
   static FakeServerLibrary* Current();
+  // The folders the build puts the stand-in in: whole, without _FaxCopy, and one without any.
+  static std::string Folder() { return vx::test::BuildPath("client/core/fake-sarvlib"); }
+  static std::string FolderWithoutCopy() { return vx::test::BuildPath("client/core/fake-sarvlib-nocopy"); }
+  static std::string FolderWithoutLibrary() { return vx::test::BuildPath("client/core/no-modules"); }
   intptr_t Handle(const char* name, const intptr_t* args, int count);
 
   int Count(const std::string& name) const;

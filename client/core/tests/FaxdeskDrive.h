@@ -11,6 +11,7 @@
 #include "platform/kernel/resources.h"
 #include "tools/uidrive/UiDriveClient.h"
 #include "tools/uidrive/tests/FaxdeskRun.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 
@@ -34,7 +35,7 @@ inline void InstallStockCoverPages() {
   if (!root) return;
   const std::filesystem::path folder = std::filesystem::path(root) / "user" / "Application Data" / kDataRootName / "coverpgs";
   std::filesystem::create_directories(folder);
-  for (const auto& page : std::filesystem::directory_iterator(STOCK_COVER_DIR))
+  for (const auto& page : std::filesystem::directory_iterator(vx::test::BuildPath("coverpgs")))
     std::filesystem::copy_file(page.path(), folder / page.path().filename(),
                                std::filesystem::copy_options::overwrite_existing);
 }

@@ -22,13 +22,15 @@ extern char** environ;
 namespace vx::client::testing {
 namespace {
 
+std::string Faxdesk() { return vx::test::ProgramPath("faxdesk"); }
+
 // Runs faxdesk with `argv` (argv[0] as given) and waits up to 60 s; its exit code, -1 on time-out.
 int RunFaxdesk(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, FAXDESK, nullptr, nullptr, args.data(), environ) != 0) return -2;
+  if (posix_spawn(&pid, Faxdesk().c_str(), nullptr, nullptr, args.data(), environ) != 0) return -2;
   for (int i = 0; i < 600; ++i) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
@@ -46,7 +48,7 @@ bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0
 TEST(FaxdeskProgram, ASecondCopyStartedByTheMonitorSetsTheIdleEvent) {
   CWKInstanceManager running("Halvyn");
   for (const std::vector<std::string>& argv :
-       {std::vector<std::string>{FAXDESK, "InvokeAppFromPrnMon"}, std::vector<std::string>{"InvokeAppFromPrnMon"}}) {
+       {std::vector<std::string>{Faxdesk(), "InvokeAppFromPrnMon"}, std::vector<std::string>{"InvokeAppFromPrnMon"}}) {
     HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, kIdleEventName);
     EXPECT_EQ(RunFaxdesk(argv), 0) << argv[0];
     EXPECT_TRUE(IsSet(idle)) << argv[0];
@@ -54,16 +56,16 @@ TEST(FaxdeskProgram, ASecondCopyStartedByTheMonitorSetsTheIdleEvent) {
   }
   // Started by a user, a second copy leaves the monitor's event alone.
   HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, kIdleEventName);
-  EXPECT_EQ(RunFaxdesk({FAXDESK}), 0);
+  EXPECT_EQ(RunFaxdesk({Faxdesk()}), 0);
   EXPECT_FALSE(IsSet(idle));
   CloseHandle(idle);
 }
 
 TEST(FaxdeskProgram, RegistrationAndForegroundRunsEndAtOnce) {
-  EXPECT_EQ(RunFaxdesk({FAXDESK, "/RegServer"}), 0);
-  EXPECT_EQ(RunFaxdesk({FAXDESK, "/unregserver"}), 0);
+  EXPECT_EQ(RunFaxdesk({Faxdesk(), "/RegServer"}), 0);
+  EXPECT_EQ(RunFaxdesk({Faxdesk(), "/unregserver"}), 0);
   HANDLE foreground = CreateEventA(nullptr, TRUE, FALSE, kForegroundEventName);
-  EXPECT_EQ(RunFaxdesk({FAXDESK, "InvokeForeGround"}), 0);
+  EXPECT_EQ(RunFaxdesk({Faxdesk(), "InvokeForeGround"}), 0);
   EXPECT_TRUE(IsSet(foreground));
   CloseHandle(foreground);
 }

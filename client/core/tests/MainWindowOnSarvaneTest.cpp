@@ -18,6 +18,7 @@
 #include "client/core/tests/RecordingFaxWindows.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/records/BlockList.h"
+#include "tools/testmain/vx_test.h"
 
 // This program links the server's code for its harness, and the client library it loads carries
 // its own copy of the shared record code: two copies by design, not one global defined twice.
@@ -97,8 +98,9 @@ TEST_F(MainWindowOnSarvane, ABlockedSendersCallIsCancelledAndLeavesNoReceivedRec
   Profile("FaxGeneral", "AnswerMode", "MANUAL");
   const std::string source = PageFile("source.tif", 150, 3);
   const std::string result = vx::test::Root() + "/caller.json";
-  engine::testing::ModemSim caller(MODEMSIM_PATH, kPort,
-                                  {"--send", source, "--result", result, "--ident", "  5550100  ", "--timeout", "240"});
+  engine::testing::ModemSim caller(
+      vx::test::ProgramPath("modemsim"), kPort,
+      {"--send", source, "--result", result, "--ident", "  5550100  ", "--timeout", "240"});
   ASSERT_TRUE(caller.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
   ASSERT_TRUE(WatchEvents());

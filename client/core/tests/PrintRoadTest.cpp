@@ -46,7 +46,10 @@ class PrintRoad : public peltrane::testing::MonitorTest {
     AddPort(u"FAX1");
     std::vector<BYTE> out(4);
     HANDLE xcv = OpenXcv(u"FAX1", SERVER_ALL_ACCESS);
-    ASSERT_EQ(Xcv(xcv, u"SetPortApplication", peltrane::testing::WideBytes(kernel::Utf8ToUtf16(FAXDESK)), 4).code, 0u);
+    ASSERT_EQ(Xcv(xcv, u"SetPortApplication",
+                  peltrane::testing::WideBytes(kernel::Utf8ToUtf16(vx::test::ProgramPath("faxdesk"))), 4)
+                  .code,
+              0u);
     table->pfnXcvClosePort(xcv);
     ASSERT_TRUE(host_.Attach(table, monitor));
   }

@@ -178,9 +178,10 @@ std::set<std::string> DefinedSymbols(const std::string& file) {
 
 // The stand-ins tests install are not in the program a user runs.
 TEST(SeamCheck, FaxdeskCarriesNoStandIn) {
-  const std::set<std::string> standIns = DefinedSymbols(TEST_SEAMS_LIBRARY);
-  ASSERT_FALSE(standIns.empty()) << "nm read nothing from " << TEST_SEAMS_LIBRARY;
-  const std::set<std::string> program = DefinedSymbols(FAXDESK);
+  const std::string seams = vx::test::BuildPath("client/core/libvx_client_test_seams.a");
+  const std::set<std::string> standIns = DefinedSymbols(seams);
+  ASSERT_FALSE(standIns.empty()) << "nm read nothing from " << seams;
+  const std::set<std::string> program = DefinedSymbols(vx::test::ProgramPath("faxdesk"));
   ASSERT_GT(program.size(), 1000u);
   std::vector<std::string> found;
   for (const std::string& name : standIns)

@@ -88,7 +88,7 @@ TEST_F(ServerLinkTest, UpdateReportsWhatTheLibraryAnswered) {
 }
 
 TEST_F(ServerLinkTest, MissingLibraryWarnsOnceAndEveryWrapperAnswersZero) {
-  FakeServerLibrary fake(VX_EMPTY_MODULE_DIR);
+  FakeServerLibrary fake(FakeServerLibrary::FolderWithoutLibrary());
   EXPECT_FALSE(LoadFaxServerLibrary("Corvane", nullptr));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, LoadResourceString(kServerLinkCaption).GetString());
@@ -123,7 +123,7 @@ TEST_F(ServerLinkTest, MissingLibraryWarnsOnceAndEveryWrapperAnswersZero) {
 }
 
 TEST_F(ServerLinkTest, AMissingExportDisablesOnlyItsWrapper) {
-  FakeServerLibrary fake(FAKE_SARVLIB_WITHOUT_COPY_DIR);
+  FakeServerLibrary fake(FakeServerLibrary::FolderWithoutCopy());
   ASSERT_TRUE(LoadFaxServerLibrary("Corvane", nullptr));
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 214);
   LPVOID record = GlobalLock(h);

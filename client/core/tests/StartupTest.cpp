@@ -49,7 +49,7 @@ struct Outcome {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VX_MODULE_PATH", (std::string(FAKE_SARVLIB_DIR) + ":" + modulePath_).c_str(), 1);
+    setenv("VX_MODULE_PATH", (FakeServerLibrary::Folder() + ":" + modulePath_).c_str(), 1);
     halvyn_ = LoadLibraryA("Halvyn");
     ASSERT_NE(halvyn_, nullptr);
     for (int port = 1; port <= 21; ++port) MapComPort(port, "/nonexistent/com" + std::to_string(port));
@@ -307,7 +307,7 @@ TEST_F(Startup, FirstRunLocalisesTheStockCoverPagesOnceAndKeepsTheUsersChanges) 
   const std::string covers = HostPath(GetCoverPagesFolder());
   fs::create_directories(covers);
   for (const char* page : {"Standard.pg", "Simple.pg"})
-    fs::copy_file(std::string(STOCK_COVER_DIR) + "/" + page, covers + "/" + page);
+    fs::copy_file(vx::test::BuildPath(std::string("coverpgs/") + page), covers + "/" + page);
   const std::string stock = ReadFile(covers + "/Simple.pg");
   Start("");
   const std::string localised = ReadFile(covers + "/Simple.pg");

@@ -11,6 +11,7 @@
 #include "client/records/WabPhoneBook.h"
 #include "platform/kernel/system_root.h"
 #include "platform/wab/provision.h"
+#include "tools/testmain/fuzz_build_path.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string g_folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string error;
   // A program that makes nothing: the book must already be there.
-  if (!vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, "/bin/true", &error)) std::abort();
+  if (!vx::wab::ProvisionAddressBook(vx::fuzz::BuildPath("modules/libvx_wab.so"), "/bin/true", &error)) std::abort();
   // The user's default book (the address book's own library is loaded at run time, so its code is
   // not linked in here a second time).
   g_folder = vx::kernel::RootDir(vx::kernel::RootArea::User) + "/contacts";

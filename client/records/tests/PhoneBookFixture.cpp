@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 void PhoneBookFixture::InstallAddressBook(bool makeFolder) {
   std::string error;
-  ASSERT_TRUE(vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, VX_WAB_PROGRAM, &error)) << error;
+  ASSERT_TRUE(vx::wab::ProvisionAddressBook(vx::test::BuildPath("modules/libvx_wab.so"),
+                                            vx::test::ProgramPath("wab_browse_view"), &error))
+      << error;
   folder_ = vx::wab::DefaultBookFolder();
   if (makeFolder) fs::create_directories(folder_);
 }

@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
 #include "platform/wab/provision.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(StoreChoice, AskingWithoutAnInstalledBookSaysNoAndStartsNothing) {
 
 TEST_F(StoreChoice, AProgramThatMakesNoBookLeavesTheStoreUnavailable) {
   std::string error;
-  ASSERT_TRUE(vx::wab::ProvisionAddressBook(VX_WAB_LIBRARY, "/bin/true", &error)) << error;
+  ASSERT_TRUE(vx::wab::ProvisionAddressBook(vx::test::BuildPath("modules/libvx_wab.so"), "/bin/true", &error)) << error;
   const auto start = std::chrono::steady_clock::now();
   WabPhoneBook book;
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "it waited its 20 rounds";

@@ -54,8 +54,8 @@ class CoverFolderFixture : public ClientFixture {
     folder_ = HostFilePath(GetCoverPagesFolder());
     ASSERT_EQ(folder_.rfind(vx::test::Root(), 0), 0u) << "the test's own folders: " << folder_;
     for (int index = 0; index < kStockTemplateCount; ++index)
-      std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file, Stock(index),
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(vx::test::BuildPath(std::string("coverpgs/") + kStockTemplates[index].file),
+                                 Stock(index), std::filesystem::copy_options::overwrite_existing);
     // The stock templates as the client's first start leaves them: adjusted for the language. The
     // shipped ones stack some labels where the adjustment moves them from, so unadjusted they draw
     // the To and From labels over each other.

@@ -65,7 +65,7 @@ class DocumentsStep : public WizardPagesFixtureOn<RecordFixture> {
   void SetUp() override {
     // The stand-in server library first, then the build's other modules: the shell folders'
     // module puts the data folders into the test's own root.
-    const std::string modules = std::string(FAKE_SARVLIB_DIR) + ":" + getenv("VX_BUILD_DIR") + "/modules";
+    const std::string modules = vx::test::BuildPath("client/core/fake-sarvlib") + ":" + vx::test::BuildPath("modules");
     setenv("VX_MODULE_PATH", modules.c_str(), 1);
     WizardPagesFixtureOn<RecordFixture>::SetUp();
     ASSERT_EQ(HostFilePath(GetDataRootFolder()).rfind(vx::test::Root(), 0), 0u)
@@ -368,7 +368,7 @@ class Scanning : public DocumentsStep {
  protected:
   void SetUp() override {
     DocumentsStep::SetUp();
-    setenv("SANE_CONFIG_DIR", VX_SANE_CONFIG_DIR, 1);
+    setenv("SANE_CONFIG_DIR", vx::test::SourcePath("platform/twain/tests/sane").c_str(), 1);
     static void* keepBackend = dlopen(VX_SANE_TEST_BACKEND, RTLD_NOW);
     (void)keepBackend;
     std::ofstream(vx::test::Root() + "/machine/twain-sources.conf") << "test:0 = Vendrix K31-K32\ntest:1 = Other\n";

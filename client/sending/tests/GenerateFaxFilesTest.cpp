@@ -167,7 +167,7 @@ class GenerateDialog : public ClientFixture {
   bool Shown(UINT textId) const { return WasShown(shown_, textId); }
   std::string Marker() { return std::string(app_.GetProfileString("Printing", "SwitchedFromPrinter", "")); }
 
-  FakeServerLibrary server_{FAKE_SARVLIB_DIR};
+  FakeServerLibrary server_;
   FaxPrinterAccess access_;
   std::string source_, printed_, current_ = "Office";
   std::string jobFile_ = "/tmp/never-written-job.tif";

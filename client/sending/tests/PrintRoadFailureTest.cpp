@@ -7,6 +7,7 @@
 #include "client/sending/tests/PrintRoadFixture.h"
 #include "client/sending/tests/ShownMessages.h"
 #include "platform/kernel/clock.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
@@ -211,9 +212,10 @@ TEST_F(PrintRoad, AfterAClientDiedHoldingTheFaxPrinterFaxdeskPutsTheDefaultBackB
   AfxGetApp()->WriteProfileInt("Settings", "FirstTime", 0);
   AfxGetApp()->WriteProfileInt("Settings", "DisplayWarning", 1);
   KillAClientHoldingTheFaxPrinter();
+  const std::string program = vx::test::ProgramPath("faxdesk");
   const pid_t faxdesk = fork();
   if (faxdesk == 0) {
-    execl(FAXDESK, FAXDESK, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(faxdesk, 0);

@@ -91,12 +91,12 @@ class PrintRoad : public ClientFixture {
     tmp_ = vx::test::Root() + "/tmp/";
     std::filesystem::create_directories(tmp_);
 
-    ASSERT_TRUE(cups_.Start(BACKEND)) << Slurp(cups_.ErrorLog());
+    ASSERT_TRUE(cups_.Start(vx::test::ProgramPath("peltrane"))) << Slurp(cups_.ErrorLog());
     ASSERT_TRUE(host_.Load("PELTRANE")) << host_.error();
     ASSERT_EQ(host_.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", spooler::WideInput(u"FAX1"), 0).code, 0u);
     ASSERT_EQ(host_.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication", spooler::WideInput(u"/bin/true"), 4).code, 0u);
-    ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " + FILTER + " FAX1 > " + tmp_ +
-                    "install.log 2>&1"),
+    ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " +
+                    vx::test::ProgramPath("peltrane-filter") + " FAX1 > " + tmp_ + "install.log 2>&1"),
               0)
         << Slurp(tmp_ + "install.log");
     // The user's default: another queue, chosen in the user's own lpoptions.

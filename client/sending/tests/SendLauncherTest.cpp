@@ -21,6 +21,7 @@
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/comctl/comctl.h"
 #include "platform/imaging/lbitmap.h"
+#include "tools/testmain/vx_test.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -69,7 +70,7 @@ class Launcher : public WizardOnSarvane {
     WizardOnSarvane::SetUp();
     InitCommonControls();
     for (int index = 0; index < kStockTemplateCount; ++index)
-      fs::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file,
+      fs::copy_file(vx::test::BuildPath(std::string("coverpgs/") + kStockTemplates[index].file),
                     HostFilePath(GetStockTemplatePath(index)), fs::copy_options::overwrite_existing);
   }
   // Runs `launch` with `drive` answering the wizard (or dialog) it opens; how many opened.

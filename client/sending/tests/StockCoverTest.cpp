@@ -17,6 +17,7 @@
 #include "server/CoverPageRenderer.h"
 #include "server/ImagingFilters.h"
 #include "server/tests/TiffTestSupport.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
 namespace {
@@ -33,7 +34,7 @@ Bytes ReadBytes(const std::string& path) {
 std::string Pristine(const char* file, const std::string& folder = "coverpgs") {
   std::filesystem::create_directories(RootPath(folder));
   const std::string path = RootPath(folder + "/" + file);
-  std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + file, path,
+  std::filesystem::copy_file(vx::test::BuildPath(std::string("coverpgs/") + file), path,
                              std::filesystem::copy_options::overwrite_existing);
   return path;
 }
@@ -251,7 +252,7 @@ TEST_F(StockCovers, TheFirstStartAdjustsTheUsersCopies) {
   kernel::SetLanguageForTesting(0x040C);
   const std::string user = HostFilePath(folder);
   for (const char* file : {"Cnfdentl.pg", "Standard.pg", "Urgent.pg"}) {
-    std::filesystem::copy_file(std::string(STOCK_COVER_DIR) + "/" + file, user + file);
+    std::filesystem::copy_file(vx::test::BuildPath(std::string("coverpgs/") + file), user + file);
     ASSERT_EQ(Localize(Pristine(file, "one_by_one")), 1);
   }
   LocalizeStockTemplates();

@@ -17,6 +17,7 @@
 #include "client/sending/HostFilePath.h"
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/kernel/clock.h"
+#include "tools/testmain/vx_test.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -96,7 +97,7 @@ class Submission : public WizardOnSarvane {
     clock_ = std::make_unique<FutureClock>(vx::kernel::CurrentClock());
     vx::kernel::SetClockForTesting(clock_.get());
     for (int index = 0; index < kStockTemplateCount; ++index)
-      fs::copy_file(std::string(STOCK_COVER_DIR) + "/" + kStockTemplates[index].file,
+      fs::copy_file(vx::test::BuildPath(std::string("coverpgs/") + kStockTemplates[index].file),
                     HostFilePath(GetStockTemplatePath(index)), fs::copy_options::overwrite_existing);
   }
   void TearDown() override {

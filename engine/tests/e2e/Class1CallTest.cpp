@@ -75,7 +75,7 @@ TEST_P(SendCallTest, SpandspReceivesOurPagesPixelForPixel) {
 
   std::vector<std::string> args = {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"};
   args.insert(args.end(), c.modems.begin(), c.modems.end());
-  ModemSim sim(MODEMSIM_PATH, port, args);
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port, args);
   ASSERT_TRUE(sim.WaitReady());
 
   testing::CollectingLog log;
@@ -166,7 +166,8 @@ TEST(CancelCallTest, CancelInMidPageEndsCancelledAndThePortServesTheNextCall) {
   WriteFaxTiff(tall, {MakeFaxPage(1100, 5)}, false);
   auto page = MakeFaxPage(120, 6);
   WriteFaxTiff(small, {page}, false);
-  ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+               {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29"});
   ASSERT_TRUE(sim.WaitReady());
 
   ProgressWatch watch;
@@ -206,7 +207,8 @@ TEST(NoisyLineTest, FailedTrainingFallsBackAndThePagesArriveIntact) {
   const std::string file = dir + "/two.tif", received = dir + "/received.tif", result = dir + "/result.json";
   std::vector<imaging::BilevelPage> pages = {MakeFaxPage(130, 7), MakeFaxPage(130, 8)};
   WriteFaxTiff(file, pages, false);
-  ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--noise", "-33", "--noise-above", "12000"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+               {"--receive", received, "--result", result, "--noise", "-33", "--noise-above", "12000"});
   ASSERT_TRUE(sim.WaitReady());
   SendResult sent = RunSend(port, file, 4, nullptr);
   SetScriptResourceLookup(nullptr);
@@ -256,7 +258,7 @@ TEST_P(ReceiveCallTest, PagesFromSpandspArriveInOneTiffAsSent) {
   }
   std::vector<std::string> options = {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"};
   if (c.ecm) options.push_back("--ecm");
-  ModemSim sim(MODEMSIM_PATH, c.port, options);
+  ModemSim sim(vx::test::ProgramPath("modemsim"), c.port, options);
   ASSERT_TRUE(sim.WaitReady());
   testing::ReceiveResult got_call = testing::RunReceive(c.port, 4, inbox);
   SetScriptResourceLookup(nullptr);

@@ -71,7 +71,7 @@ TEST_P(EcmSendTest, SpandspReceivesOurPagesWhole) {
 
   std::vector<std::string> args = {"--receive", received, "--result", result, "--ecm"};
   args.insert(args.end(), c.far_end.begin(), c.far_end.end());
-  ModemSim sim(MODEMSIM_PATH, c.port, args);
+  ModemSim sim(vx::test::ProgramPath("modemsim"), c.port, args);
   ASSERT_TRUE(sim.WaitReady());
   const int rows = c.banner_rows;
   const bool ecm = c.ecm;
@@ -128,7 +128,7 @@ TEST(EcmReceiveTest, PagesFromSpandspWithEcmArriveAsSent) {
   mkdir(inbox.c_str(), 0755);
   std::vector<imaging::BilevelPage> pages = {MakeFaxPage(180, 31), MakeFaxPage(160, 32)};
   WriteFaxTiff(source, pages, false);
-  ModemSim sim(MODEMSIM_PATH, port, {"--send", source, "--result", result, "--ecm"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port, {"--send", source, "--result", result, "--ecm"});
   ASSERT_TRUE(sim.WaitReady());
   ReceiveResult call = RunReceive(port, 4, inbox);
   SetScriptResourceLookup(nullptr);
@@ -209,7 +209,7 @@ PairCall CallThroughPair(int send_port, int receive_port, const std::string& fil
   PairCall call;
   std::vector<std::string> args = {"--ports", std::to_string(send_port) + "," + std::to_string(receive_port)};
   args.insert(args.end(), options.begin(), options.end());
-  ModemSim pair(MODEMPAIR_PATH, send_port, args, false);
+  ModemSim pair(vx::test::ProgramPath("modempair"), send_port, args, false);
   EXPECT_TRUE(pair.WaitReady());
   const std::string inbox = vx::test::Root() + "/inbox/";
   mkdir(inbox.c_str(), 0755);

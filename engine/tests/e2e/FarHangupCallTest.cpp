@@ -42,8 +42,9 @@ TEST_P(FarHangupCallTest, EndsInAClearFailureAndThePortServesTheNextCall) {
   ASSERT_TRUE(testing::WriteFaxTiff(first_file, {MakeFaxPage(c.page_rows, 1)}, false, &error)) << error;
   auto second_page = MakeFaxPage(120, 2);
   ASSERT_TRUE(testing::WriteFaxTiff(second_file, {second_page}, false, &error)) << error;
-  testing::ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29",
-                                            "--min-scan", "20", "--hangup", c.phase});
+  testing::ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+                        {"--receive", received, "--result", result, "--calls", "2", "--modems", "v27,v29", "--min-scan",
+                         "20", "--hangup", c.phase});
   ASSERT_TRUE(sim.WaitReady());
 
   auto started = std::chrono::steady_clock::now();

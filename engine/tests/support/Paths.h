@@ -1,5 +1,5 @@
-// Where the tests find the sources and the build's outputs: the environment when the test runner
-// sets it, else the folders the build was configured with.
+// Where the tests find the sources and the build's outputs: the folders the test runner names in
+// the environment (the working folder when it names none).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,12 @@ namespace vx::engine::testing {
 
 inline std::string SourceDir() {
   const char* v = getenv("VX_SOURCE_DIR");
-  return v && *v ? v : VX_ENGINE_SOURCE_DIR;
+  return v && *v ? v : ".";
 }
 
 inline std::string BuildDir() {
   const char* v = getenv("VX_BUILD_DIR");
-  return v && *v ? v : VX_ENGINE_BUILD_DIR;
+  return v && *v ? v : ".";
 }
 
 // The class script the build assembled, by its resource id (1, 2, 10, 20; others give class 1).

@@ -5,6 +5,7 @@
 #include "platform/comctl/pixels.h"
 #include "platform/comctl/tests/parent_fixture.h"
 #include "platform/comctl/tests/resources/comctl_ids.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::comctl::test {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(PickerTest, AnimationPlaysItsFramesOnTheClockAndClosesWithoutAClip) {
 }
 
 TEST_F(PickerTest, AnimationOpensAClipFromAModuleCentred) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/comctl/test-bundles").c_str(), 1);
   HMODULE module = LoadLibraryA("vxcctest");
   ASSERT_NE(module, nullptr);
   HWND an = Make(ANIMATE_CLASSA, ACS_CENTER, 10, 10, 40, 40, 81);

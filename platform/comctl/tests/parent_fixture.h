@@ -12,6 +12,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::comctl::test {
 
@@ -124,7 +125,7 @@ class ParentFixture : public ::testing::Test {
   }
   // Saves the top-level window of `w` to test-artefacts/<name>.png.
   static void SaveArtefact(HWND w, const std::string& name) {
-    std::string dir = VX_TEST_ARTEFACT_DIR;
+    std::string dir = vx::test::BuildPath("test-artefacts");
     CreateDirectoryA(dir.c_str(), nullptr);
     HWND top = GetAncestor(w, GA_ROOT);
     UpdateWindow(top);

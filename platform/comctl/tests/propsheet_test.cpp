@@ -5,6 +5,7 @@
 #include "platform/comctl/tests/parent_fixture.h"
 #include "platform/comctl/tests/resources/comctl_ids.h"
 #include "platform/user/dialogs.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::comctl::test {
 namespace {
@@ -54,7 +55,7 @@ class SheetTest : public ParentFixture {
  protected:
   void SetUp() override {
     ParentFixture::SetUp();
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/comctl/test-bundles").c_str(), 1);
     module_ = LoadLibraryA("vxcctest");
     ASSERT_NE(module_, nullptr);
     g_log = PageLog();

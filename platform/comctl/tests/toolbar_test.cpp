@@ -9,6 +9,7 @@
 #include "platform/comctl/tests/resources/comctl_ids.h"
 #include "platform/registry/registry.h"
 #include "platform/user/dialogs.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::comctl::test {
 namespace {
@@ -351,7 +352,7 @@ TEST_F(ToolBarTest, DisabledButtonsDrawFromTheDisabledList) {
 }
 
 TEST_F(ToolBarTest, BitmapsFromAModuleBecomeImagesOnTheirGreyBackground) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/comctl/test-bundles").c_str(), 1);
   HMODULE module = LoadLibraryA("vxcctest");
   ASSERT_NE(module, nullptr);
   HWND tb = Make(TOOLBARCLASSNAMEA, TBSTYLE_FLAT | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, 0, 300, 40, 51);

@@ -4,6 +4,7 @@
 
 #include "platform/comctl/tests/parent_fixture.h"
 #include "platform/comctl/tests/resources/comctl_ids.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::comctl::test {
 namespace {
@@ -13,7 +14,7 @@ class ToolTipTest : public ParentFixture {
   void SetUp() override {
     ParentFixture::SetUp();
     vx::kernel::SetClockForTesting(&clock_);
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/comctl/test-bundles").c_str(), 1);
     module_ = LoadLibraryA("vxcctest");
     ASSERT_NE(module_, nullptr);
     tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent_, nullptr,

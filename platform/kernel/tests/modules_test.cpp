@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resource_bundle.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ class Modules : public ::testing::Test {
   void SetUp() override {
     dir_ = std::string(std::getenv("VENDRIX_ROOT")) + "/modules";
     fs::create_directories(dir_);
-    fs::copy_file(VX_TEST_MODULE, dir_ + "/libVxTestMod.so");
+    fs::copy_file(vx::test::BuildPath("platform/kernel/testmodule/libkernel_test_module.so"),
+                  dir_ + "/libVxTestMod.so");
     vx::kernel::ResourceBundleWriter writer;
     writer.Add(vx::kernel::ResourceId(std::string("FAX_SCRIPT")), 1, 0, {1, 2, 3});
     std::string error;

@@ -12,13 +12,14 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/resources.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(VX_TEST_FIXTURE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(vx::test::SourcePath(std::string("platform/kernel/tests/resources/") + name), std::ios::binary);
   EXPECT_TRUE(in) << name;
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -84,9 +85,9 @@ class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::kernel::SetLanguageForTesting(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    setenv("VX_MODULE_PATH", vx::test::BuildPath("resources/test-bundles").c_str(), 1);
     module_ = LoadLibraryA("vxrestest");
-    ASSERT_NE(module_, nullptr) << "bundle not found in " << VX_TEST_BUNDLE_DIR;
+    ASSERT_NE(module_, nullptr) << "bundle not found in " << getenv("VX_MODULE_PATH");
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);

@@ -10,6 +10,7 @@
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
 #include "platform/mfc/tests/test_bundle.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::mfc::test {
 
@@ -44,7 +45,7 @@ struct BarFrame {
   HINSTANCE previous_resources = AfxGetResourceHandle();
   explicit BarFrame(bool with_b = true) {
     // The tool bars' buttons and the indicators' texts come from the framework tests' bundle.
-    UseTestBundle(VX_MFC_TEST_BUNDLE_DIR);
+    UseTestBundle(vx::test::BuildPath("platform/mfc/test-bundles"));
     frame->CreateEx(0, nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr, nullptr);
     status->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatus);
     static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PAGE, ID_INDICATOR_LINE};

@@ -12,13 +12,14 @@
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
 #include "platform/mfc/tests/test_bundle.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
 class CommonCtrls : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = vx::mfc::test::UseTestBundle(VX_TEST_BUNDLE_DIR);
+    module_ = vx::mfc::test::UseTestBundle(vx::test::BuildPath("platform/mfc/test-bundles"));
     ASSERT_NE(module_, nullptr);
     ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE)), "controls",
                                  WS_POPUP | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr));

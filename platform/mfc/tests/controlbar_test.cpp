@@ -10,6 +10,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/bar_frame.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(ControlBars, FrameWithBarsAndSplitterRendersHeadless) {
   f.frame->GetWindowRect(&frame_rect);
   f.frame->FloatControlBar(f.b, CPoint(frame_rect.left + 320, frame_rect.top + 200));
   vx::user::PumpPendingMessages();
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(f.frame->m_hWnd), (dir + "/frame_bars_splitter.png").c_str()));
   HWND mini = f.b->GetParentFrame()->m_hWnd;

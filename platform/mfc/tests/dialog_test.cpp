@@ -10,6 +10,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/mfc.h"
 #include "platform/user/tests/resources/dialog_ids.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ END_MESSAGE_MAP()
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
     module_ = LoadLibraryA("vxdlgtest");
     ASSERT_NE(module_, nullptr);
     AfxSetResourceHandle(module_);

@@ -11,6 +11,7 @@
 #include "platform/mfc/docview.h"
 #include "platform/mfc/mfc.h"
 #include "platform/user/tests/resources/dialog_ids.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ BEGIN_MESSAGE_MAP(CLogApp, CWinApp)
 END_MESSAGE_MAP()
 
 TEST(DocView, SingleDocumentFrameViewAndRouting) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
   HMODULE module = LoadLibraryA("vxdlgtest");
   ASSERT_NE(module, nullptr);
   CLogApp app;

@@ -246,7 +246,7 @@ TEST_F(MdiTest, MdiFrameRendersHeadless) {
   frame_->MDICascade();
   vx::user::PumpPendingMessages();
   EXPECT_EQ(GetWindow(frame_->m_hWndMDIClient, GW_CHILD), Active()->m_hWnd);  // the active child is on top
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/mdi_frame.png").c_str()));
   // The workspace shows between the children; the active child's page is white with text.
@@ -287,7 +287,7 @@ TEST_F(MdiTest, ALowerChildRepaintsOnlyWhatShowsOfIt) {
   };
   std::vector<uint32_t> before = pixels();
   RedrawWindow(lower, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(frame_->m_hWnd), (dir + "/mdi_lower_child_repainted.png").c_str());
   EXPECT_TRUE(pixels() == before) << "the lower child painted over the one above it";

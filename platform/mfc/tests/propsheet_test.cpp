@@ -10,6 +10,7 @@
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/resources/framework_ids.h"
 #include "platform/mfc/tests/test_bundle.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class CSummaryPage : public CPropertyPage {
 class Sheets : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = vx::mfc::test::UseTestBundle(VX_TEST_BUNDLE_DIR);
+    module_ = vx::mfc::test::UseTestBundle(vx::test::BuildPath("platform/mfc/test-bundles"));
     ASSERT_NE(module_, nullptr);
   }
   void TearDown() override {
@@ -167,7 +168,7 @@ TEST_F(Sheets, ThreePageWizardByKeysAndClicks) {
     ::GetWindowTextA(::GetDlgItem(h, ID_WIZFINISH), finish, sizeof finish);
     EXPECT_STREQ(finish, "Send");
 
-    std::string dir = VX_TEST_ARTEFACT_DIR;
+    std::string dir = vx::test::BuildPath("test-artefacts");
     CreateDirectoryA(dir.c_str(), nullptr);
     ::UpdateWindow(h);
     Pump();

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(Splitter, FrameWithSplitterRendersHeadless) {
   f.splitter.SetColumnInfo(0, 220, 20);
   f.splitter.RecalcLayout();
   vx::user::PumpPendingMessages();
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(f.frame->m_hWnd), (dir + "/splitter_frame.png").c_str()));
   CClientDC dc(&f.splitter);

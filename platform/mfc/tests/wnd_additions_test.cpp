@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mfc/mfc.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
@@ -408,7 +409,7 @@ BEGIN_MESSAGE_MAP(CKeyFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 TEST(FrameResources, AcceleratorsAndIconComeWithTheFrame) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
   HMODULE module = LoadLibraryA("vxdlgtest");
   ASSERT_NE(module, nullptr);
   AfxSetResourceHandle(module);

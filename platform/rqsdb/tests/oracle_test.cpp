@@ -79,9 +79,8 @@ TEST_F(Oracle, DbfreadReadsAllColumnsRowsAndMemos) {
   }
   ASSERT_EQ(code4close(&cb_), 0);
   int status = 0;
-  std::string out = RunCommand("/usr/bin/python3 " + std::string(RQSDB_TEST_DIR "/read_dbf.py") +
-                            " " + base_ + ".dbf",
-                        status);
+  std::string out = RunCommand(
+      "/usr/bin/python3 " + vx::test::SourcePath("platform/rqsdb/tests/read_dbf.py") + " " + base_ + ".dbf", status);
   ASSERT_EQ(status, 0) << "python3-dbfread (scripts/setup installs it) failed:\n" << out;
   EXPECT_EQ(out, expected_columns + "\n" + expected_rows + "deleted 1\n");
 }

@@ -86,7 +86,8 @@ class PrintToFax : public ::testing::Test {
     return notices.size() == size_t(job) ? notices.back() : FaxNotice{};
   }
 
-  FaxQueueServer server_{BACKEND, FILTER, FAXPEER};
+  FaxQueueServer server_{vx::test::ProgramPath("peltrane"), vx::test::ProgramPath("peltrane-filter"),
+                         vx::test::ProgramPath("faxpeer")};
   std::string tmp_;
 };
 

@@ -24,6 +24,10 @@ namespace {
 
 using Ms = std::chrono::milliseconds;
 
+// The programs under test, found before any fork.
+const std::string kBackend = vx::test::ProgramPath("peltrane");
+const std::string kFaxpeer = vx::test::ProgramPath("faxpeer");
+
 // A raster stream of `pages` letter pages, each with one row of ink.
 std::string Stream(int pages) {
   std::string s = "STDOC";
@@ -50,8 +54,10 @@ class CupsBackendTest : public ::testing::Test {
     ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
     for (const char16_t* name : {u"FAX1", u"NOCLIENT"})
       ASSERT_EQ(host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", WideInput(name), 0).code, 0u);
-    ASSERT_EQ(host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication",
-                       WideInput(vx::kernel::Utf8ToUtf16(FAXPEER)), 4).code, 0u);
+    ASSERT_EQ(
+        host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication", WideInput(vx::kernel::Utf8ToUtf16(kFaxpeer)), 4)
+            .code,
+        0u);
   }
 
   void TearDown() override {
@@ -64,7 +70,8 @@ class CupsBackendTest : public ::testing::Test {
   void StartPeer() {
     peer_ = fork();
     if (peer_ == 0) {
-      execl(FAXPEER, FAXPEER, "--log", log_.c_str(), "--lifetime", "30000", static_cast<char*>(nullptr));
+      execl(kFaxpeer.c_str(), kFaxpeer.c_str(), "--log", log_.c_str(), "--lifetime", "30000",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 1000 && Log().find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
@@ -86,11 +93,11 @@ class CupsBackendTest : public ::testing::Test {
       setenv("PRINTER", "VendrixFax", 1);
       freopen(in_path.c_str(), "rb", stdin);
       freopen(out_path.c_str(), "wb", stdout);
-      args.insert(args.begin(), uri.empty() ? std::string(BACKEND) : uri);
+      args.insert(args.begin(), uri.empty() ? kBackend : uri);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(BACKEND, argv.data());
+      execv(kBackend.c_str(), argv.data());
       _exit(127);
     }
     BackendRun run;
@@ -157,7 +164,7 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   if (pid == 0) {
     setenv("DEVICE_URI", "peltrane:/FAX1", 1);
     setenv("PRINTER", "VendrixFax", 1);
-    execl(BACKEND, "peltrane:/FAX1", "31", ProcessUserName().c_str(), "long", "1", "", file.c_str(),
+    execl(kBackend.c_str(), "peltrane:/FAX1", "31", ProcessUserName().c_str(), "long", "1", "", file.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }

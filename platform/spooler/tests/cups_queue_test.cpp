@@ -25,7 +25,8 @@ int Shell(const std::string& command) {
 class CupsQueueTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(server_.Start(), ""); }
-  testing::FaxQueueServer server_{BACKEND, FILTER, FAXPEER};
+  testing::FaxQueueServer server_{vx::test::ProgramPath("peltrane"), vx::test::ProgramPath("peltrane-filter"),
+                                  vx::test::ProgramPath("faxpeer")};
 };
 
 TEST_F(CupsQueueTest, APdfPrintedToTheFaxQueueReachesTheClientAsFaxPages) {

@@ -175,8 +175,10 @@ TEST(RasterFilter, RastersItCannotServeAreRefused) {
     EXPECT_NE(out.error.find(c.error), std::string::npos) << out.error;
   }
   // The program says so in its exit status, for CUPS to stop the job.
-  EXPECT_NE(Shell(std::string(FILTER) + " 1 u t 1 '' " + garbage + " > /dev/null 2>&1"), 0);
-  EXPECT_EQ(Shell(std::string(FILTER) + " 1 u t 1 '' < " + good + " > " + Temp("out.stream") + " 2>/dev/null"), 0);
+  EXPECT_NE(Shell(vx::test::ProgramPath("peltrane-filter") + " 1 u t 1 '' " + garbage + " > /dev/null 2>&1"), 0);
+  EXPECT_EQ(Shell(vx::test::ProgramPath("peltrane-filter") + " 1 u t 1 '' < " + good + " > " + Temp("out.stream") +
+                  " 2>/dev/null"),
+            0);
   EXPECT_GT(std::filesystem::file_size(Temp("out.stream")), 100u);
 }
 

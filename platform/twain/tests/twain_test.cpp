@@ -48,7 +48,7 @@ std::string WindowsFolder() {
 class Twain : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SANE_CONFIG_DIR", VX_SANE_CONFIG_DIR, 1);
+    setenv("SANE_CONFIG_DIR", vx::test::SourcePath("platform/twain/tests/sane").c_str(), 1);
     static void* keep_backend = dlopen(VX_SANE_TEST_BACKEND, RTLD_NOW);
     (void)keep_backend;
     Names("test:1 = Vendrix K31-K32\n");

@@ -13,6 +13,7 @@
 #include "platform/user/dialogs.h"
 #include "platform/user/tests/resources/dialog_ids.h"
 #include "platform/user/user.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::user::test {
 
@@ -57,9 +58,9 @@ inline INT_PTR CALLBACK RecordingDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARA
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+    setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
     module_ = LoadLibraryA("vxdlgtest");
-    ASSERT_NE(module_, nullptr) << "bundle not found in " << VX_TEST_BUNDLE_DIR;
+    ASSERT_NE(module_, nullptr) << "bundle not found in " << getenv("VX_MODULE_PATH");
     TheDialogLog() = DialogLog();
     TakeBeepsForTesting();
   }

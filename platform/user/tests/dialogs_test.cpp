@@ -6,6 +6,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/user/tests/dialog_fixture.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::user::test {
 namespace {
@@ -379,7 +380,7 @@ COLORREF PixelAt(HWND top, HWND child, int x, int y) {
 TEST_F(DialogTest, EveryControlDialogRendersHeadless) {
   HWND dlg = OpenFilledEveryControl();
 
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   std::string path = dir + "/every_control_dialog.png";
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(dlg), path.c_str()));

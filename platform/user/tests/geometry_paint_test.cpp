@@ -5,6 +5,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/tests/recorder.h"
 #include "platform/user/user.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::user::test {
 namespace {
@@ -306,7 +307,7 @@ TEST(Painting, WindowsAboveClipTheOnesThatAskForIt) {
 
 // ---- The frame -----------------------------------------------------------------------------
 void SaveWindowSurfacePngForTest(HWND top, const char* name) {
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);
   EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name).c_str()));
 }

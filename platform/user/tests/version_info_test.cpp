@@ -6,11 +6,12 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/version_info.h"
+#include "tools/testmain/vx_test.h"
 
 namespace {
 
 std::vector<uint8_t> Block(const char* module) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
   DWORD handle = 1;
   DWORD size = GetFileVersionInfoSizeA(module, &handle);
   EXPECT_EQ(handle, 0u);
@@ -58,7 +59,7 @@ TEST(VersionInfo, FixedPartLanguageAndTexts) {
 }
 
 TEST(VersionInfo, MissingModuleOrShortBufferIsRefused) {
-  setenv("VX_MODULE_PATH", VX_TEST_BUNDLE_DIR, 1);
+  setenv("VX_MODULE_PATH", vx::test::BuildPath("platform/user/test-bundles").c_str(), 1);
   EXPECT_EQ(GetFileVersionInfoSizeA("no-such-bundle", nullptr), 0u);
   std::vector<uint8_t> tiny(16);
   EXPECT_FALSE(GetFileVersionInfoA("vxdlgtest", 0, DWORD(tiny.size()), tiny.data()));

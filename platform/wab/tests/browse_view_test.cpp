@@ -25,7 +25,9 @@ std::string ProgramPath() {
 
 TEST(BrowseView, StartedThroughItsRegistryPathMakesTheBookAndEndsOnClose) {
   std::string error;
-  ASSERT_TRUE(ProvisionAddressBook(VX_WAB_LIBRARY, VX_WAB_PROGRAM, &error)) << error;
+  ASSERT_TRUE(ProvisionAddressBook(vx::test::BuildPath("modules/libvx_wab.so"),
+                                   vx::test::ProgramPath("wab_browse_view"), &error))
+      << error;
   IAddrBook* book = nullptr;
   IWABObject* buffers = nullptr;
   ASSERT_EQ(OpenLikeTheClient("", &book, &buffers), S_OK);
@@ -35,7 +37,7 @@ TEST(BrowseView, StartedThroughItsRegistryPathMakesTheBookAndEndsOnClose) {
   EXPECT_EQ(root->GetContentsTable(0, &table), MAPI_E_NOT_FOUND);
 
   std::string path = ProgramPath();
-  ASSERT_EQ(path, VX_WAB_PROGRAM);
+  ASSERT_EQ(path, vx::test::ProgramPath("wab_browse_view"));
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -95,7 +97,7 @@ TEST(BrowseView, TheWindowListsTheBook) {
   MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&inner), 2);
   EXPECT_GE(inner.right, client.right - 4);
   EXPECT_GE(inner.bottom, client.bottom - 4);
-  std::string dir = VX_TEST_ARTEFACT_DIR;
+  std::string dir = vx::test::BuildPath("test-artefacts");
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (dir + "/address_book_window.png").c_str()));
   HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(window));

@@ -14,7 +14,9 @@ namespace {
 
 void Provision() {
   std::string error;
-  ASSERT_TRUE(ProvisionAddressBook(VX_WAB_LIBRARY, VX_WAB_PROGRAM, &error)) << error;
+  ASSERT_TRUE(ProvisionAddressBook(vx::test::BuildPath("modules/libvx_wab.so"),
+                                   vx::test::ProgramPath("wab_browse_view"), &error))
+      << error;
 }
 
 void SetBookFolder(const std::string& folder) {

@@ -11,6 +11,7 @@
 #include "engine/tests/support/RealCalls.h"
 #include "server/ServerMessages.h"
 #include "server/tests/e2e/ServerOnModems.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
@@ -55,7 +56,7 @@ TEST_P(CautiousSender, TwoFinePagesArriveWholeOrTheCallFailsWithNothingKept) {
   Profile("FaxGeneral", "ReceiveID", "7654321");
   std::vector<std::string> args = {"--send", source, "--result", result, "--ident", "CAUTIOUS SENDER", "--timeout", "300"};
   args.insert(args.end(), c.far.begin(), c.far.end());
-  ModemSim sim(MODEMSIM_PATH, kPort, args);
+  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort, args);
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
   ASSERT_TRUE(WatchEvents());

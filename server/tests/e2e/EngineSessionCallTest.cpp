@@ -33,8 +33,8 @@ TEST(EngineSessionCall, SpandspReceivesTheCoverPageAndTheBannerAboveThePagePixel
   // A template without any record: a blank cover page, drawn for the session by the server's renderer.
   const std::string cover = dir + "/blank.pg";
   std::ofstream(cover, std::ios::binary).write("\0\0\0\0", 4);
-  ModemSim sim(MODEMSIM_PATH, port, {"--receive", received, "--result", result, "--ident", "SPANDSP PEER",
-                                     "--modems", "v27,v29"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+               {"--receive", received, "--result", result, "--ident", "SPANDSP PEER", "--modems", "v27,v29"});
   ASSERT_TRUE(sim.WaitReady());
 
   ImportFilter filter;

@@ -70,14 +70,15 @@ class SarvaneOnModem : public ::testing::Test {
 
   // Starts the server and a client that prints every event; false when the server does not come up.
   bool StartServer() {
-    server_ = testing::StartProgram(SARVANE, {"/D", "/L", log_, "/H"}, vx::test::Root() + "/tmp/sarvane.err", false);
+    server_ = testing::StartProgram(vx::test::ProgramPath("sarvane"), {"/D", "/L", log_, "/H"},
+                                    vx::test::Root() + "/tmp/sarvane.err", false);
     auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!FindWindowA(nullptr, kServerWindowTitle)) {
       if (Clock::now() > deadline || waitpid(server_, nullptr, WNOHANG) == server_) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     events_ = vx::test::Root() + "/tmp/events.json";
-    watch_ = testing::StartProgram(TOLVEXCTL, {"watch", "170"}, events_, true);
+    watch_ = testing::StartProgram(vx::test::ProgramPath("tolvexctl"), {"watch", "170"}, events_, true);
     while (ReadTextFile(events_).find("\"subscribed\":true") == std::string::npos) {
       if (Clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -138,7 +139,8 @@ TEST_P(SarvaneSends, AScheduledJobIsSentAndEndsCompletedWithItsCallFacts) {
     Profile("Port1", "Class1", "1");
   }
   Profile("FaxGeneral", "AutoReceive", "OFF");
-  ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort,
+               {"--receive", received, "--result", result, "--ident", "SPANDSP PEER"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
   if (c.detect) {
@@ -210,7 +212,8 @@ TEST_F(SarvaneOnModem, ClosingInMidCallStopsTheSessionAndTheServerEndsCleanly) {
   ASSERT_TRUE(engine::testing::WriteFaxTiff(page, {MakeFaxPage(1100, 5)}, false, &error)) << error;
   Profile("Port1", "Send", "1");
   Profile("Port1", "Class1", "1");
-  ModemSim sim(MODEMSIM_PATH, kPort, {"--receive", received, "--result", result, "--modems", "v27,v29"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort,
+               {"--receive", received, "--result", result, "--modems", "v27,v29"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
   const long id = JsonNumber(Tolvexctl({"schedule", "555-1234", page}), "length");
@@ -257,7 +260,8 @@ TEST_P(SarvaneAnswers, WithAutoReceiveACallFromSpandspEndsAsAReceivedRecordWithI
   Profile("FaxGeneral", "RingCount", "1");
   Profile("FaxGeneral", "ReceiveID", "7654321");
   if (manual) Profile("FaxGeneral", "AnswerMode", "MANUAL");
-  ModemSim sim(MODEMSIM_PATH, kPort, {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
+  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort,
+               {"--send", source, "--result", result, "--ident", "SPANDSP SENDER"});
   ASSERT_TRUE(sim.WaitReady());
   ASSERT_TRUE(StartServer()) << Transcript();
 

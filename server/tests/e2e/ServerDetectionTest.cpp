@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/tests/e2e/ServerOnModems.h"
+#include "tools/testmain/vx_test.h"
 
 namespace vx::server {
 namespace {
@@ -28,7 +29,8 @@ class ServerDetection : public testing::ServerOnModems {
 };
 
 TEST_F(ServerDetection, AClass2ModemOnAPortGetsTheClass2And20Flags) {
-  modem_ = testing::StartProgram(C2SIM_MODEM, {"--port", "3", "--classes", "0,2,2.0"}, Path("c2sim.log"), true);
+  modem_ = testing::StartProgram(vx::test::ProgramPath("c2sim_modem"), {"--port", "3", "--classes", "0,2,2.0"},
+                                 Path("c2sim.log"), true);
   const std::string link = vx::test::Root() + "/machine/serial/COM3";
   for (int i = 0; i < 200 && access(link.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(StartServer()) << Transcript();

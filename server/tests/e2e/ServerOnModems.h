@@ -48,7 +48,7 @@ inline long JsonNumber(const std::string& json, const std::string& key) {
 
 // Runs tolvexctl with the arguments (each one word); its output, "" when it failed.
 inline std::string Tolvexctl(const std::vector<std::string>& args) {
-  std::string command = TOLVEXCTL;
+  std::string command = vx::test::ProgramPath("tolvexctl");
   for (const auto& a : args) {
     command += " '";
     for (char c : a) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -115,7 +115,7 @@ class ServerOnModems : public ::testing::Test {
     // Long enough for every call of the longest test; the destructor ends it anyway.
     std::vector<std::string> all = {"--receive", Received(port), "--result", Result(port), "--timeout", "600"};
     all.insert(all.end(), args.begin(), args.end());
-    sims_.push_back(std::make_unique<engine::testing::ModemSim>(MODEMSIM_PATH, port, all));
+    sims_.push_back(std::make_unique<engine::testing::ModemSim>(vx::test::ProgramPath("modemsim"), port, all));
     EXPECT_TRUE(sims_.back()->WaitReady());
     return *sims_.back();
   }
@@ -136,8 +136,8 @@ class ServerOnModems : public ::testing::Test {
   bool StartServer() {
     ++starts_;
     const std::string tag = std::to_string(starts_);
-    server_ = StartProgram(SARVANE, {"/D", "/L", Path("sarvane" + tag + ".log"), "/H"}, Path("sarvane" + tag + ".err"),
-                           false);
+    server_ = StartProgram(vx::test::ProgramPath("sarvane"), {"/D", "/L", Path("sarvane" + tag + ".log"), "/H"},
+                           Path("sarvane" + tag + ".err"), false);
     auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!FindWindowA(nullptr, kServerWindowTitle)) {
       if (Clock::now() > deadline || waitpid(server_, nullptr, WNOHANG) == server_) return false;
@@ -148,7 +148,7 @@ class ServerOnModems : public ::testing::Test {
   // A client that prints every event of the running server into events.json.
   bool WatchEvents() {
     events_ = Path("events" + std::to_string(starts_) + ".json");
-    watch_ = StartProgram(TOLVEXCTL, {"watch", "600"}, events_, true);
+    watch_ = StartProgram(vx::test::ProgramPath("tolvexctl"), {"watch", "600"}, events_, true);
     auto deadline = Clock::now() + std::chrono::seconds(30);
     while (ReadFile(events_).find("\"subscribed\":true") == std::string::npos) {
       if (Clock::now() > deadline) return false;

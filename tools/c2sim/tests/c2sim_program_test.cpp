@@ -16,11 +16,11 @@ namespace c2sim {
 namespace {
 
 TEST(C2simProgram, TakesAPageAsConfiguredAndSavesItOnExit) {
-  const std::string root = vx::test::Root(), dir = root + "/tmp";
+  const std::string root = vx::test::Root(), dir = root + "/tmp", modem = vx::test::ProgramPath("c2sim_modem");
   pid_t pid = fork();
   if (pid == 0) {
-    execl(C2SIM_MODEM_PATH, "c2sim_modem", "--port", "7", "--root", root.c_str(), "--classes", "0,2",
-          "--results", "2", "--save", dir.c_str(), static_cast<char*>(nullptr));
+    execl(modem.c_str(), "c2sim_modem", "--port", "7", "--root", root.c_str(), "--classes", "0,2", "--results", "2",
+          "--save", dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(pid, 0);

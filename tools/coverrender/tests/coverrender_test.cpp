@@ -18,7 +18,7 @@ using namespace vx::shared;
 std::string Path(const std::string& name) { return vx::test::Root() + "/" + name; }
 
 int RunTool(const std::string& args) {
-  int status = std::system((std::string(COVERRENDER) + " " + args + " 2>" + Path("stderr.txt")).c_str());
+  int status = std::system((vx::test::ProgramPath("coverrender") + " " + args + " 2>" + Path("stderr.txt")).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -69,8 +69,8 @@ TEST(CoverRender, SamplePageToTiffAndPng) {
   EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 1728);
   EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 2156);
 
-  std::filesystem::create_directories(ARTEFACT_DIR);
-  std::filesystem::copy_file(Path("sample.png"), std::string(ARTEFACT_DIR) + "/cover-sample.png",
+  std::filesystem::create_directories(vx::test::BuildPath("artefacts"));
+  std::filesystem::copy_file(Path("sample.png"), vx::test::BuildPath("artefacts/cover-sample.png"),
                              std::filesystem::copy_options::overwrite_existing);
 }
 

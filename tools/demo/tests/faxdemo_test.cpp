@@ -29,7 +29,7 @@ Result Sh(const std::string& command) {
   return r;
 }
 
-const std::string kDemo = FAXDEMO_PATH;
+const std::string kDemo = vx::test::ProgramPath("faxdemo");
 
 TEST(FaxDemo, PageQueueSendAndPictureAgreeWithIndependentReaders) {
   Result page = Sh(kDemo + " page letter.tif");

@@ -20,7 +20,7 @@ struct ToolRun {
 ToolRun Portadmin(const std::string& args) {
   const std::string err_path = vx::test::Root() + "/tmp/portadmin.err";
   ToolRun r;
-  FILE* p = popen((std::string(PORTADMIN) + " " + args + " 2>" + err_path).c_str(), "r");
+  FILE* p = popen((vx::test::ProgramPath("portadmin") + " " + args + " 2>" + err_path).c_str(), "r");
   if (!p) return r;
   char buffer[512];
   while (size_t n = fread(buffer, 1, sizeof buffer, p)) r.out.append(buffer, n);

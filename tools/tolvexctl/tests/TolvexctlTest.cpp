@@ -18,14 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 using vx::server::testing::ReadFile;
 
-pid_t Start(const char* program, const std::vector<std::string>& args, const std::string& out_path) {
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& out_path) {
   return vx::server::testing::StartProgram(program, args, out_path, true);
 }
 
 // Runs tolvexctl to its end; its output.
 std::string Ctl(const std::vector<std::string>& args, int* code = nullptr) {
   const std::string out = vx::test::Root() + "/tmp/ctl.out";
-  int rc = vx::test::WaitChild(Start(TOLVEXCTL, args, out), 30000);
+  int rc = vx::test::WaitChild(Start(vx::test::ProgramPath("tolvexctl"), args, out), 30000);
   if (code) *code = rc;
   return ReadFile(out);
 }
@@ -58,14 +58,14 @@ TEST(ToolUsage, HelpAndUnknownCommandsNeedNoServer) {
 
 TEST(ServerAndTool, SettingsDevicesAndEventsAcrossProcesses) {
   const std::string server_out = vx::test::Root() + "/tmp/server.out";
-  pid_t server = Start(SARVANE, {"/H"}, server_out);
+  pid_t server = Start(vx::test::ProgramPath("sarvane"), {"/H"}, server_out);
   auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!FindWindowA(nullptr, "Tolvex-3.0") && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_NE(FindWindowA(nullptr, "Tolvex-3.0"), nullptr) << ReadFile(server_out);
 
   const std::string watch_out = vx::test::Root() + "/tmp/watch.out";
-  pid_t watcher = Start(TOLVEXCTL, {"watch", "30", "1"}, watch_out);
+  pid_t watcher = Start(vx::test::ProgramPath("tolvexctl"), {"watch", "30", "1"}, watch_out);
   ASSERT_TRUE(WaitFor(watch_out, "{\"subscribed\":true}")) << ReadFile(watch_out);
 
   int code = -1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tools/testmain/vx_test.h"
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ class FaxdeskRun {
       if (std::strncmp(*e, "VX_UIDRIVE=", 11) != 0 && std::strncmp(*e, "VX_DISPLAY=", 11) != 0) env.push_back(*e);
     env.push_back("VX_UIDRIVE=1");
     if (onX) env.push_back("VX_DISPLAY=x11");
-    std::vector<std::string> argv{FAXDESK};
+    std::vector<std::string> argv{vx::test::ProgramPath("faxdesk")};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a, e;
     for (std::string& s : argv) a.push_back(s.data());
@@ -38,7 +39,7 @@ class FaxdeskRun {
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(127);
-      execve(FAXDESK, a.data(), e.data());
+      execve(a[0], a.data(), e.data());
       _exit(127);
     }
   }

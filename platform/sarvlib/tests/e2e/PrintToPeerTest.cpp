@@ -55,14 +55,14 @@ class PrintToPeer : public ::testing::Test {
 };
 
 TEST_F(PrintToPeer, APrintedDocumentIsNamedByTheClientAndAnnouncedWithItsPages) {
-  ASSERT_TRUE(cups_.Start(BACKEND)) << Slurp(cups_.ErrorLog());
+  ASSERT_TRUE(cups_.Start(vx::test::ProgramPath("peltrane"))) << Slurp(cups_.ErrorLog());
   spooler::MonitorHost host;
   ASSERT_TRUE(host.Load("PELTRANE")) << host.error();
   ASSERT_EQ(host.Xcv(u"", SERVER_ALL_ACCESS, u"AddPort", spooler::WideInput(u"FAX1"), 0).code, 0u);
   ASSERT_EQ(host.Xcv(u"FAX1", SERVER_ALL_ACCESS, u"SetPortApplication", spooler::WideInput(u"/bin/true"), 4).code, 0u);
   const std::string tmp = vx::test::Root() + "/tmp/";
-  ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " + FILTER + " FAX1 > " + tmp +
-                  "install.log 2>&1"),
+  ASSERT_EQ(Shell(vx::test::SourcePath("tools/faxqueue/install-queue") + " " +
+                  vx::test::ProgramPath("peltrane-filter") + " FAX1 > " + tmp + "install.log 2>&1"),
             0)
       << Slurp(tmp + "install.log");
 
