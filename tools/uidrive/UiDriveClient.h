@@ -38,6 +38,9 @@ bool Select(HWND top, int id, int index);
 bool Command(HWND top, int id);
 // Ends the modal dialog with the answer (as the button of that id would).
 bool Answer(HWND dialog, int id);
+// Prepares the answer for the next modal dialog of template `templateId` that process `pid`
+// shows: it ends at once as the button of that id would end it. Used once.
+bool PrepareAnswer(DWORD pid, int templateId, int id);
 // The innermost modal dialog the process runs (null: none).
 HWND ModalDialog(DWORD pid);
 // The C++ class of the window's object ("Sheet/ActivePage" for a property sheet); "" when it has

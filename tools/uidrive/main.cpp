@@ -12,6 +12,8 @@
 //   uidrive gettext HWND ID                 prints the control's text
 //   uidrive select HWND ID INDEX            selects a row of a list box, combo box or list view
 //   uidrive answer HWND ID                  ends the modal dialog with that button's answer
+//   uidrive prepare PID TEMPLATE ID         the next modal dialog of that template id (the print
+//                                           dialog: 1538) ends at once with that button's answer
 //   uidrive class HWND                      the run-time class of the window's object
 //   uidrive rect HWND                       the window's place on the screen: left top right bottom
 //   uidrive png HWND FILE [--x11]           a PNG of the window (its surface, or the X window)
@@ -30,7 +32,7 @@ using namespace vx::uidrive;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|answer|class|rect|png|close ...\n");
+  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|answer|prepare|class|rect|png|close ...\n");
   return 2;
 }
 
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() < 3) return Usage();
+  if (verb == "prepare") return Done(PrepareAnswer(DWORD(number(0)), number(1), number(2)));
   if (verb == "select") return Done(Select(handle(0), number(1), number(2)));
   if (verb == "text") {
     std::string text = args[2];
