@@ -9,6 +9,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/records/ReportGenerator.h"
 #include "client/records/tests/FaxListFixture.h"
@@ -235,6 +236,34 @@ TEST_F(ReportPages, ColumnSharesComeFromTheResourcesAndFillTheWidth) {
     total += report.GetColumnPercent(c);
   }
   EXPECT_EQ(total, 100);
+}
+
+// Each column holds its texts whole on the screen's page: the sample rows, the headings, and the
+// widest date and transmission time a row can show.
+TEST_F(ReportPages, ColumnsHoldTheirTextsWhole) {
+  ReportGenerator report;
+  report.SetReportType(kActivityReport);
+  ASSERT_TRUE(report.Generate(true));
+  report.LoadColumnWidths();
+  UseFontHeight(16);
+  const int dpi = GetDeviceCaps(dc_.m_hDC, LOGPIXELSX);
+  const int width = int(dpi * 8.25) - int(dpi * 0.5) - int(dpi * 0.75);
+  std::vector<ReportRow> rows = report.GetRows();
+  ReportRow widest;
+  widest[1] = "Wed 12/30/2026 12:59 PM";
+  widest[4] = "59:59 (mm:ss)";
+  rows.push_back(widest);
+  constexpr UINT kHeadings[kReportColumns] = {32820, 32821, 32822, 32824, 57441};
+  ReportRow headings;
+  for (int c = 0; c < kReportColumns; ++c) headings[size_t(c)] = LoadResourceString(kHeadings[c]);
+  rows.push_back(headings);
+  for (const ReportRow& row : rows)
+    for (int c = 0; c < kReportColumns; ++c) {
+      const int room = MulDiv(width, report.GetColumnPercent(c), 100) - 4;
+      const CString& cell = row[size_t(c)];
+      const CSize text = dc_.GetTextExtent(cell, cell.GetLength());
+      EXPECT_LE(text.cx, room) << "column " << c << ": \"" << cell.GetString() << "\"";
+    }
 }
 
 }  // namespace
