@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -120,11 +121,19 @@ constexpr char kPdfPrinterDescription[] = R"ppd(*PPD-Adobe: "4.3"
 
 class IncomingFax : public ClientSuite {
  protected:
+  void TearDown() override {
+    ClientSuite::TearDown();
+    // The printed files live outside the test's root, where the spooler may write them.
+    std::error_code ignored;
+    for (const std::string& file : printed_) std::filesystem::remove_all(std::filesystem::path(file).parent_path(), ignored);
+  }
+
   // A paper printer that prints into a PDF file; the file's path.
   std::string AddPaperPrinter(const std::string& name) {
     const std::string description = Scratch() + "/pdf-printer.ppd";
     std::ofstream(description) << kPdfPrinterDescription;
     const std::string file = AddFilePrinter(name);
+    printed_.push_back(file);
     int status = 0;
     const std::string out = Run("lpadmin -p " + name + " -P " + description, &status);
     EXPECT_EQ(status, 0) << out;
@@ -158,6 +167,8 @@ class IncomingFax : public ClientSuite {
       return name.substr(0, name.find('/')) == cls;
     });
   }
+
+  std::vector<std::string> printed_;
 };
 
 TEST_F(IncomingFax, ShowsInTheListsOpensInTheViewerPrintsAndIsReported) {
