@@ -5,13 +5,15 @@
 // initialisation string.
 //
 // While it learns the ports it changes none: a port found busy (sending or receiving) leaves
-// every device as the server has it.
+// every device as the server has it. A choice confirmed while a fax is sent or received changes
+// nothing either: the user is told the modem is busy and may confirm again once the line is free.
 #pragma once
 
 #include <vector>
 
 #include "classlib/controls/WKListBoxEx.h"
 #include "client/core/EventListeners.h"
+#include "client/core/LineProgressWatch.h"
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/dialog.h"
 #include "shared/DeviceRecord.h"
@@ -76,6 +78,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void ShowListLook();
   static bool IsFirstRun();
 
+  // Keeps the event window following the line while the dialog is subscribed.
+  LineProgressWatch LineWatch;
   CWKListBoxEx ModemList;
   CString MessageText;
   CString PortText;
