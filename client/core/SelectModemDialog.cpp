@@ -92,9 +92,15 @@ BOOL SelectModemDialog::IsModemInUse() {
   ModemBusy = false;
   Learnt.clear();
   const BOOL answered = CallFaxEnumDevices() == 1;
-  // Every port's state is known now; only when none is busy is any of them changed.
+  // Every port's state is known now; only when none is busy is any of them changed. A device made
+  // idle for the choice is one to choose from: it is kept at once, rather than when the server's
+  // report of the change comes back (which replaces it), so the list does not hang on when that
+  // report arrives.
   if (answered && !ModemBusy)
-    for (DeviceRecord& record : Learnt) CheckDevicePort(record);
+    for (DeviceRecord& record : Learnt) {
+      const uint16_t flags = record.Flags();
+      if (CheckDevicePort(record) && record.Flags() != flags) Devices.push_back(record);
+    }
   Learnt.clear();
   InitialisingMode = false;
   return answered && ModemBusy;

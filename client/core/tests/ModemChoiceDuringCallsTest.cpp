@@ -17,6 +17,7 @@
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/ClientBesideServer.h"
 #include "client/core/tests/PtyModem.h"
+#include "client/core/tests/ServerDevices.h"
 #include "shared/DeviceRecord.h"
 #include "tools/testmain/vx_test.h"
 
@@ -32,21 +33,6 @@ using shared::DeviceRecord;
 // modemsim answers "ati3" with this name.
 constexpr char kSimName[] = "www.soft-switch.org";
 constexpr UINT kModemBusyText = 57418;
-
-// The server's devices as the client library reports them, by port.
-class DeviceReader : public ConfigurationEventsIF {
- public:
-  void Subscribe() override { GetEventHandler()->AddConfigurationListener(this); }
-  void Unsubscribe() override { GetEventHandler()->RemoveConfigurationListener(this); }
-  void OnSettingChanged(LPVOID) override {}
-  void OnDeviceListEmpty() override {}
-  void OnDeviceChanged(LPVOID device) override {
-    DeviceRecord record;
-    if (device && DeviceRecord::FromBytes(static_cast<const uint8_t*>(device), DeviceRecord::Size(), &record))
-      devices[record.Port()] = record;
-  }
-  std::map<int, DeviceRecord> devices;
-};
 
 // What the user set up on a device: its flags without the two the server keeps for a port in
 // use, its queue and its command strings.
@@ -101,21 +87,10 @@ class ModemChoiceDuringCalls : public ClientBesideServer {
     }
     return true;
   }
-  std::map<int, DeviceRecord> ServerDevices() {
-    DeviceReader reader;
-    reader.Subscribe();
-    EXPECT_TRUE(CallFaxEnumDevices());
-    reader.Unsubscribe();
-    return reader.devices;
-  }
   std::map<int, std::string> ServerSetups() {
     std::map<int, std::string> setups;
     for (const auto& [port, device] : ServerDevices()) setups[port] = DeviceSetup(device);
     return setups;
-  }
-  int ServerFlags(int port) {
-    const auto devices = ServerDevices();
-    return devices.count(port) ? devices.at(port).Flags() : -1;
   }
   std::string Text(UINT id) { return LoadResourceString(id).GetString(); }
 
@@ -146,7 +121,7 @@ TEST_F(ModemChoiceDuringCalls, ACallBeingReceivedKeepsEveryDevice) {
   Modem(3, {});
   ASSERT_TRUE(StartServer()) << Transcript();
   Link();
-  ASSERT_TRUE(PumpUntil([&] { return ServerFlags(1) > 0 && (ServerFlags(1) & shared::kDeviceBusyReceiving); }, 30))
+  ASSERT_TRUE(PumpUntil([&] { return ServerDeviceFlags(1) > 0 && (ServerDeviceFlags(1) & shared::kDeviceBusyReceiving); }, 30))
       << "COM1's receive waits for calls\n" << Transcript();
 
   SelectModemDialog choice;

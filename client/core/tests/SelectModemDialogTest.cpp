@@ -230,6 +230,29 @@ TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {
   EXPECT_EQ(dialog.GetSelectedModemName(), LoadResourceString(32942));
 }
 
+// A device the first run's check made idle is one to choose from, whether or not the server's
+// report of that change reaches the dialog before the device list ends (this library sends none).
+TEST_F(ModemChoice, ADeviceMadeIdleByTheCheckIsListedWithoutTheServersEcho) {
+  PtyModem modem(4, "Vendrix V.34 Fax");
+  fake_.onCall = [&](const FakeCall& call) {
+    if (call.name == "_FaxEnumDevices@4") Device(4, kEnabled);
+  };
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  fake_.onCall = nullptr;
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [&](HWND) {
+    EndOfList();
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetDeviceCount(), 1);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 4u);
+}
+
 // On a first run without any device, a port another program holds is reported once; the list
 // ends empty and the dialog closes with OK without choosing anything.
 TEST_F(ModemChoice, APortHeldByAnotherProgramIsReportedOnce) {
