@@ -99,7 +99,7 @@ BOOL SelectModemDialog::IsModemInUse() {
   if (answered && !ModemBusy)
     for (DeviceRecord& record : Learnt) {
       const uint16_t flags = record.Flags();
-      if (CheckDevicePort(record) && record.Flags() != flags) Devices.push_back(record);
+      if (CheckDevicePort(record) && record.Flags() != flags) KeepDevice(record);
     }
   Learnt.clear();
   InitialisingMode = false;
@@ -136,11 +136,16 @@ void SelectModemDialog::OnDeviceChanged(LPVOID device) {
     return;
   }
   if (ModemBusy) return;
-  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
   CheckDevicePort(record);
-  Devices.push_back(record);
+  KeepDevice(record);
   PortText = Formatted(kFoundDevice, record.Port());
   if (GetSafeHwnd()) SetDlgItemText(kModemPortText, PortText);
+}
+
+// One entry per port: a later record of a port replaces the earlier one.
+void SelectModemDialog::KeepDevice(const DeviceRecord& record) {
+  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
+  Devices.push_back(record);
 }
 
 void SelectModemDialog::ScanPortsForAnotherProgram() {

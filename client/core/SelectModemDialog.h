@@ -71,6 +71,7 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
  private:
   // Makes a port idle for the choice (TRUE), or notes that it is busy (FALSE).
   BOOL CheckDevicePort(vx::shared::DeviceRecord& record);
+  void KeepDevice(const vx::shared::DeviceRecord& record);
   void ProbeModems();
   void ScanPortsForAnotherProgram();
   CString AskModemName(const vx::shared::DeviceRecord& record);
