@@ -238,6 +238,7 @@ TopWindow ClientSuite::MainWindow() {
     return w.cls == "#32770" && vx::uidrive::RuntimeClass(w.hwnd) == "CVendrixFaxDlg";
   });
   if (main.hwnd) FaxdeskIdle();
+  main_ = main.hwnd;
   return main;
 }
 
@@ -248,7 +249,7 @@ HWND ClientSuite::WaitModal(HWND under, int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid());
-    if (modal && modal != under && IsWindowVisible(modal)) {
+    if (modal && modal != under && modal != main_ && IsWindowVisible(modal)) {
       FaxdeskIdle();
       return modal;
     }
@@ -261,7 +262,8 @@ bool ClientSuite::WaitNoModal(int timeoutMs) const {
   if (!faxdesk_) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
-    if (!vx::uidrive::ModalDialog(faxdesk_->pid())) return FaxdeskIdle();
+    const HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid());
+    if (!modal || modal == main_) return FaxdeskIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return false;
@@ -277,6 +279,22 @@ bool ClientSuite::WaitPage(HWND sheet, const std::string& pageClass, int timeout
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+std::string ClientSuite::DescribeFaxdesk(const std::string& name) const {
+  if (!faxdesk_) return "faxdesk is not running";
+  std::string out = "faxdesk's windows:\n";
+  for (const TopWindow& w : vx::uidrive::ListWindows(faxdesk_->pid()))
+    if (w.visible) out += "  \"" + w.title + "\" " + w.cls + " " + vx::uidrive::RuntimeClass(w.hwnd) + "\n";
+  if (HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid())) {
+    char title[256] = {};
+    GetWindowTextA(modal, title, sizeof title);
+    out += "modal: \"" + std::string(title) + "\" " + vx::uidrive::RuntimeClass(modal) + "\n";
+    for (int id : {1006, 0xFFFF})
+      if (const std::string text = vx::uidrive::GetText(modal, id); !text.empty()) out += "  text: " + text + "\n";
+    if (!name.empty()) KeepPicture(modal, name);
+  }
+  return out;
 }
 
 int ClientSuite::RowOf(HWND top, int list, const std::string& text) {

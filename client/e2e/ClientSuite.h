@@ -71,12 +71,16 @@ class ClientSuite : public server::testing::ServerOnModems {
   vx::uidrive::TopWindow FaxdeskWindow(const std::function<bool(const vx::uidrive::TopWindow&)>& match,
                                       int timeoutMs = kWaitMs);
   bool FaxdeskIdle() const;
-  // faxdesk's modal dialog once it is another than `under` (null after `timeoutMs`).
+  // faxdesk's modal dialog once it is another than `under` and the main window (which faxdesk
+  // runs as its own modal dialog); null after `timeoutMs`.
   HWND WaitModal(HWND under, int timeoutMs = kWaitMs) const;
-  // Until faxdesk runs no modal dialog, or `timeoutMs` passed.
+  // Until faxdesk runs no modal dialog over its main window, or `timeoutMs` passed.
   bool WaitNoModal(int timeoutMs = kWaitMs) const;
   // Until the sheet shows the page of that class ("SelectCoverPagePropPage"), or `timeoutMs` passed.
   bool WaitPage(HWND sheet, const std::string& pageClass, int timeoutMs = kWaitMs) const;
+  // faxdesk's shown windows, one a line (title, class, run-time class), and its modal dialog:
+  // for failure messages. The modal dialog's picture is kept as "<name>.png" when `name` is given.
+  std::string DescribeFaxdesk(const std::string& name = "") const;
   // The row of a list control whose text starts with `text` (-1: none).
   static int RowOf(HWND top, int list, const std::string& text);
   // Saves a picture of the window among the suite's artefacts; the path.
@@ -107,6 +111,7 @@ class ClientSuite : public server::testing::ServerOnModems {
 
  private:
   std::string scratch_, defaultBefore_;
+  HWND main_ = nullptr;
   spooler::testing::CupsServer cups_;
   bool printing_ = false;
 };
