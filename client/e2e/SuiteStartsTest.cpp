@@ -1,0 +1,32 @@
+// The suite itself: everything a row needs comes up in the test's root, and the phone book it
+// writes is one that another tool (khard) reads.
+#include <gtest/gtest.h>
+
+#include "client/e2e/ClientSuite.h"
+
+namespace vx::client::e2e {
+namespace {
+
+using SuiteStarts = ClientSuite;
+
+TEST_F(SuiteStarts, ServerPrintRoadPhoneBookAndFaxdeskComeUp) {
+  const std::string ada = AddContact({"Ada Reyes", "Reyes Shipping", "555-0101"});
+  const std::string bo = AddContact({"Bo Lind", "Lind Tools", "555-0102"});
+  AddGroup("Branch offices", {ada, bo});
+  const std::string listed = Khard("list");
+  EXPECT_NE(listed.find("Ada Reyes"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Bo Lind"), std::string::npos) << listed;
+
+  AddLines(2);
+  ASSERT_TRUE(StartServer()) << Transcript();
+  StartPrinting();
+  ASSERT_FALSE(HasFatalFailure());
+  StartFaxdesk();
+  const vx::uidrive::TopWindow main = MainWindow();
+  ASSERT_TRUE(main.hwnd) << "faxdesk's main window did not appear";
+  KeepPicture(main.hwnd, "suite-main-window");
+  EXPECT_EQ(UserDefaultDestination(), DefaultBefore());
+}
+
+}  // namespace
+}  // namespace vx::client::e2e
