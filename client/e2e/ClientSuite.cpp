@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client/core/DataFolders.h"
+#include "client/core/UserInformationDialog.h"
 #include "client/core/tests/FaxdeskDrive.h"
 #include "platform/kernel/system_root.h"
 #include "platform/registry/registry.h"
@@ -79,6 +80,16 @@ void ClientSuite::AddLines(int count) {
     SendPort(port);
     Modem(port, {});
   }
+}
+
+bool ClientSuite::AttachLine(int port) {
+  SendPort(port);
+  Modem(port, {});
+  if (server::testing::Tolvexctl({"detect", std::to_string(port)}).empty()) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (PortFlags(port) < 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return PortFlags(port) >= 0;
 }
 
 void ClientSuite::StartPrinting() {
@@ -228,6 +239,28 @@ vx::uidrive::testing::FaxdeskRun& ClientSuite::StartFaxdesk(bool onX) {
   return *faxdesk_;
 }
 
+TopWindow ClientSuite::StartFaxdeskFirstTime(const Person& sender, bool onX) {
+  const fs::path installed = fs::path(vx::kernel::RootDir(vx::kernel::RootArea::Machine)) / kDataRootName / "coverpgs";
+  fs::create_directories(installed);
+  for (const auto& page : fs::directory_iterator(vx::test::BuildPath("coverpgs")))
+    fs::copy_file(page.path(), installed / page.path().filename(), fs::copy_options::overwrite_existing);
+  faxdesk_ = std::make_unique<vx::uidrive::testing::FaxdeskRun>(std::vector<std::string>{}, onX);
+  const HWND question = WaitModal(nullptr);
+  if (!question) {
+    ADD_FAILURE() << "faxdesk's first start asked nothing\n" << DescribeFaxdesk();
+    return {};
+  }
+  EXPECT_EQ(vx::uidrive::RuntimeClass(question), "UserInformationDialog");
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserName, sender.name));
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserCompany, sender.company));
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserFaxNumber, sender.fax));
+  KeepPicture(question, "first-start-sender");
+  EXPECT_TRUE(vx::uidrive::Click(question, IDOK));
+  const TopWindow main = MainWindow();
+  if (!main.hwnd) ADD_FAILURE() << "no main window after the first start's question\n" << DescribeFaxdesk("first-start-after-sender");
+  return main;
+}
+
 TopWindow ClientSuite::FaxdeskWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs) {
   if (!faxdesk_) return {};
   return vx::client::testing::ShownWindow(*faxdesk_, match, timeoutMs);
@@ -238,6 +271,7 @@ TopWindow ClientSuite::MainWindow() {
     return w.cls == "#32770" && vx::uidrive::RuntimeClass(w.hwnd) == "CVendrixFaxDlg";
   });
   if (main.hwnd) FaxdeskIdle();
+  main_ = main.hwnd;
   return main;
 }
 
@@ -248,7 +282,7 @@ HWND ClientSuite::WaitModal(HWND under, int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid());
-    if (modal && modal != under && IsWindowVisible(modal)) {
+    if (modal && modal != under && modal != main_ && IsWindowVisible(modal)) {
       FaxdeskIdle();
       return modal;
     }
@@ -261,7 +295,8 @@ bool ClientSuite::WaitNoModal(int timeoutMs) const {
   if (!faxdesk_) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
-    if (!vx::uidrive::ModalDialog(faxdesk_->pid())) return FaxdeskIdle();
+    const HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid());
+    if (!modal || modal == main_) return FaxdeskIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return false;
@@ -277,6 +312,22 @@ bool ClientSuite::WaitPage(HWND sheet, const std::string& pageClass, int timeout
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+std::string ClientSuite::DescribeFaxdesk(const std::string& name) const {
+  if (!faxdesk_) return "faxdesk is not running";
+  std::string out = "faxdesk's windows:\n";
+  for (const TopWindow& w : vx::uidrive::ListWindows(faxdesk_->pid()))
+    if (w.visible) out += "  \"" + w.title + "\" " + w.cls + " " + vx::uidrive::RuntimeClass(w.hwnd) + "\n";
+  if (HWND modal = vx::uidrive::ModalDialog(faxdesk_->pid())) {
+    char title[256] = {};
+    GetWindowTextA(modal, title, sizeof title);
+    out += "modal: \"" + std::string(title) + "\" " + vx::uidrive::RuntimeClass(modal) + "\n";
+    for (int id : {1006, 0xFFFF})
+      if (const std::string text = vx::uidrive::GetText(modal, id); !text.empty()) out += "  text: " + text + "\n";
+    if (!name.empty()) KeepPicture(modal, name);
+  }
+  return out;
 }
 
 int ClientSuite::RowOf(HWND top, int list, const std::string& text) {

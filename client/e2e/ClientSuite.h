@@ -35,6 +35,11 @@ class ClientSuite : public server::testing::ServerOnModems {
   // The server sends on all of them, so as many recipients go at once.
   void AddLines(int count);
 
+  // A modem plugged into COM<port> while the server runs (its far machine receives into
+  // Received(port)), found by the server's detection and set to send. False when the server does
+  // not take it.
+  bool AttachLine(int port);
+
   // The print road: a private cupsd with the "VendrixFax" queue on the monitor's port FAX1, whose
   // program is faxdesk, and the user's own default, another queue ("Office") chosen in the
   // user's lpoptions. The default is recorded in DefaultBefore().
@@ -65,18 +70,27 @@ class ClientSuite : public server::testing::ServerOnModems {
 
   // faxdesk, started once the server runs (as a user starts it), its first-run questions done.
   vx::uidrive::testing::FaxdeskRun& StartFaxdesk(bool onX = false);
+  // faxdesk's first start on this machine, as a user meets it: the stock cover pages where an
+  // installation puts them (the all-users data folder), the sender's details typed into the first
+  // start's question, and the cover pages made ready by faxdesk itself. Null when the question
+  // does not come.
+  vx::uidrive::TopWindow StartFaxdeskFirstTime(const Person& sender, bool onX = false);
   // faxdesk's main window, once shown and idle (null handle when it does not come).
   vx::uidrive::TopWindow MainWindow();
   // The window of faxdesk's that `match` accepts, once shown.
   vx::uidrive::TopWindow FaxdeskWindow(const std::function<bool(const vx::uidrive::TopWindow&)>& match,
                                       int timeoutMs = kWaitMs);
   bool FaxdeskIdle() const;
-  // faxdesk's modal dialog once it is another than `under` (null after `timeoutMs`).
+  // faxdesk's modal dialog once it is another than `under` and the main window (which faxdesk
+  // runs as its own modal dialog); null after `timeoutMs`.
   HWND WaitModal(HWND under, int timeoutMs = kWaitMs) const;
-  // Until faxdesk runs no modal dialog, or `timeoutMs` passed.
+  // Until faxdesk runs no modal dialog over its main window, or `timeoutMs` passed.
   bool WaitNoModal(int timeoutMs = kWaitMs) const;
   // Until the sheet shows the page of that class ("SelectCoverPagePropPage"), or `timeoutMs` passed.
   bool WaitPage(HWND sheet, const std::string& pageClass, int timeoutMs = kWaitMs) const;
+  // faxdesk's shown windows, one a line (title, class, run-time class), and its modal dialog:
+  // for failure messages. The modal dialog's picture is kept as "<name>.png" when `name` is given.
+  std::string DescribeFaxdesk(const std::string& name = "") const;
   // The row of a list control whose text starts with `text` (-1: none).
   static int RowOf(HWND top, int list, const std::string& text);
   // Saves a picture of the window among the suite's artefacts; the path.
@@ -107,6 +121,7 @@ class ClientSuite : public server::testing::ServerOnModems {
 
  private:
   std::string scratch_, defaultBefore_;
+  HWND main_ = nullptr;
   spooler::testing::CupsServer cups_;
   bool printing_ = false;
 };

@@ -69,6 +69,12 @@ TEST(UiDrive, SelectsARowOfACombinedListOnASheetPage) {
   EXPECT_FALSE(second.empty());
   EXPECT_NE(first, second);
   EXPECT_FALSE(Select(sheet.hwnd, kSendingRetryCombo, 999));
+  // The list's rows read back, as many as it offers, the chosen ones among them.
+  const std::vector<std::string> rows = Rows(sheet.hwnd, kSendingRetryCombo);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], first);
+  EXPECT_EQ(rows[1], second);
+  EXPECT_TRUE(Rows(sheet.hwnd, IDCANCEL).empty()) << "a button has no rows";
   EXPECT_EQ(RuntimeClass(sheet.hwnd).substr(RuntimeClass(sheet.hwnd).find('/') + 1), "SendingFaxPropPage");
   ASSERT_TRUE(Click(sheet.hwnd, IDCANCEL));
   EXPECT_EQ(run.Wait(kWait), 0);
@@ -123,6 +129,31 @@ TEST(UiDrive, ThePrintDialogTakesTheAnswerPreparedForItsTemplateOnce) {
   EXPECT_EQ(setup.DoModal(), IDCANCEL) << "the set-up dialog is another template";
   EXPECT_EQ(print.DoModal(), IDOK);
   EXPECT_EQ(print.DoModal(), IDCANCEL) << "a prepared answer is used once";
+}
+
+// An open-file dialog of the other process takes the path chosen for it beforehand, once; the
+// next one, with none chosen, is cancelled as it is without uidrive.
+TEST(UiDrive, AnswersAnOpenFileDialogWithThePathChosenForIt) {
+  constexpr int kBrowse = 1109, kPath = 1091;
+  const std::string image = vx::test::SourcePath("classlib/controls/tests/resources/square24.bmp");
+  FaxdeskRun run({"dlg", "154"});
+  const TopWindow logo = WaitForWindow(
+      [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.cls == "#32770"; }, kWait);
+  ASSERT_TRUE(logo.hwnd);
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  ASSERT_TRUE(ChooseFile(run.pid(), image));
+  ASSERT_TRUE(Click(logo.hwnd, kBrowse));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(GetText(logo.hwnd, kPath), image);
+  ASSERT_TRUE(SetText(logo.hwnd, kPath, "unchanged"));
+  ASSERT_TRUE(Click(logo.hwnd, kBrowse));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(GetText(logo.hwnd, kPath), "unchanged") << "a second dialog took the first one's answer";
+  const std::vector<std::string> shown = FileDialogsShown(run.pid());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("open ", 0), 0u) << shown[0];
+  ASSERT_TRUE(Answer(logo.hwnd, IDCANCEL));
+  EXPECT_EQ(run.Wait(kWait), 0);
 }
 
 // On an X server the X window shows exactly what the process painted.
