@@ -8,8 +8,10 @@
 
 #include "client/core/UserInformationDialog.h"
 #include "client/core/settings/SendingFaxPropPage.h"
+#include "platform/mfc/printing.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/uidrive/UiDriveAgent.h"
 #include "tools/uidrive/UiDriveClient.h"
 #include "tools/uidrive/tests/FaxdeskRun.h"
 #include "tools/uidrive/tests/PngFile.h"
@@ -96,6 +98,37 @@ TEST(UiDrive, ClicksAndCommandsEndTheDialog) {
     EXPECT_EQ(run.Wait(kWait), 0);
   }
   EXPECT_FALSE(Request(GetCurrentProcessId(), "idle"));
+}
+
+// An answer prepared by template reaches a dialog already open of that template, and no other.
+TEST(UiDrive, APreparedAnswerEndsTheOpenDialogOfItsTemplate) {
+  FaxdeskRun run({"dlg", "100"});
+  const TopWindow about = WaitForWindow(
+      [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.cls == "#32770"; }, kWait);
+  ASSERT_TRUE(about.hwnd);
+  ASSERT_TRUE(PrepareAnswer(run.pid(), 4242, IDOK));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(ModalDialog(run.pid()), about.hwnd) << "another template's answer left it open";
+  EXPECT_FALSE(PrepareAnswer(run.pid(), 0, IDOK));
+  ASSERT_TRUE(PrepareAnswer(run.pid(), 100, IDOK));
+  EXPECT_EQ(run.Wait(kWait), 0);
+}
+
+// The print dialog has no window to answer: only an answer prepared for its template takes it,
+// once; without one it is cancelled at once rather than waited on.
+TEST(UiDrive, ThePrintDialogTakesTheAnswerPreparedForItsTemplateOnce) {
+  setenv("VX_UIDRIVE", "1", 1);
+  StartAgentIfAsked();
+  const DWORD self = GetCurrentProcessId();
+  CPrintDialog print(FALSE, PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE);
+  print.SetDeviceName("paper");
+  CPrintDialog setup(TRUE);
+  setup.SetDeviceName("paper");
+  EXPECT_EQ(print.DoModal(), IDCANCEL);
+  ASSERT_TRUE(PrepareAnswer(self, PRINTDLGORD, IDOK));
+  EXPECT_EQ(setup.DoModal(), IDCANCEL) << "the set-up dialog is another template";
+  EXPECT_EQ(print.DoModal(), IDOK);
+  EXPECT_EQ(print.DoModal(), IDCANCEL) << "a prepared answer is used once";
 }
 
 // An open-file dialog of the other process takes the path chosen for it beforehand, once; the
