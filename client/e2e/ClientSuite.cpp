@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -437,6 +438,20 @@ Page ClientSuite::RenderedCover(const std::string& id, std::string* coverFile) {
   EXPECT_EQ(status, 0) << out << "\n" << record;
   std::vector<Page> pages = DecodePages(tiff);
   return pages.empty() ? Page() : pages[0];
+}
+
+std::vector<std::string> ClientSuite::WaitSentRows(size_t count) {
+  constexpr int kSentList = 1058;
+  std::vector<std::string> rows;
+  auto sent = [&] {
+    return size_t(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Sent\t", 0) == 0; }));
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rows = vx::uidrive::Rows(main_, kSentList);
+  } while (sent() < count && std::chrono::steady_clock::now() < until);
+  return rows;
 }
 
 std::string ClientSuite::ClientDataFolder() const {

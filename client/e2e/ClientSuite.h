@@ -111,6 +111,9 @@ class ClientSuite : public server::testing::ServerOnModems {
   // The job's cover page as the server draws it (coverrender, from the job's record as the server
   // keeps it); the cover file in *coverFile. An empty page when it cannot be drawn.
   Page RenderedCover(const std::string& id, std::string* coverFile);
+  // The rows of the main window's sent list once `count` of them are listed as sent (at most 30
+  // seconds: the list follows the log through the server's events).
+  std::vector<std::string> WaitSentRows(size_t count);
   // The user's client data folder (ends without a separator).
   std::string ClientDataFolder() const;
 

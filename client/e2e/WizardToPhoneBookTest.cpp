@@ -5,10 +5,7 @@
 // cover as the server draws it, below the header line, and the logo is on the cover.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <map>
 #include <set>
 
@@ -33,7 +30,6 @@ constexpr int kChangeLogoButton = 1109, kLogoBrowseButton = 1109, kLogoPathEdit 
 // The phone book picker.
 constexpr int kPickerBook = 1083, kPickerAdd = 1084, kPickerChosen = 1020;
 // The wizard's pages.
-constexpr int kSentList = 1058;
 constexpr int kLookUpLink = 1180, kRecipientList = 1020, kNoteEdit = 1031, kAddDocumentLink = 1188, kDocumentList = 1034;
 
 using WizardToPhoneBook = ClientSuite;
@@ -161,14 +157,8 @@ TEST_F(WizardToPhoneBook, AContactAndAGroupGetTheCoverWithLogoAndTheOfficeDocume
     EXPECT_EQ(shift, received[0].height - cover.height) << "the logo is not where the cover has it";
   }
   EXPECT_EQ(ports, (std::set<std::string>{"1", "2"})) << "both lines were used";
-  // The main window lists both as sent, once its list has caught up with the log.
-  std::vector<std::string> sentRows;
-  const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    sentRows = ui::Rows(main.hwnd, kSentList);
-  } while (std::count_if(sentRows.begin(), sentRows.end(), [](const std::string& r) { return r.rfind("Sent\t", 0) == 0; }) < 2 &&
-           std::chrono::steady_clock::now() < listed);
+  // The main window lists both as sent.
+  const std::vector<std::string> sentRows = WaitSentRows(2);
   ASSERT_EQ(sentRows.size(), 2u);
   for (const std::string& row : sentRows) EXPECT_EQ(row.rfind("Sent\t", 0), 0u) << row;
   KeepPicture(main.hwnd, "wizard-row-main-window-sent");
