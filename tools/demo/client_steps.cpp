@@ -31,6 +31,7 @@ constexpr int kSendCoverButton = 1027, kCoverTemplateBox = 1029, kCoverNoteEdit 
 constexpr int kAddFileLink = 1188, kDocumentList = 1034;
 constexpr int kSendNowButton = 1039;
 constexpr int kUserName = 1005, kUserCompany = 1006, kUserFaxNumber = 1007;
+constexpr int kMessageBoxText = 1006;
 constexpr int kWizardNext = 0x3024, kWizardFinish = 0x3025;
 
 bool Fail(const std::string& why) {
@@ -120,11 +121,25 @@ std::string PageOf(HWND sheet) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// A message box the client shows (its caption), or "".
+// A message box the client shows ("caption: text"), or "".
 std::string MessageShown(DWORD pid) {
   for (const TopWindow& w : ListWindows(pid))
-    if (w.visible && RuntimeClass(w.hwnd) == "CVendrixMessageBox") return w.title;
+    if (w.visible && RuntimeClass(w.hwnd) == "CVendrixMessageBox") return w.title + ": " + GetText(w.hwnd, kMessageBoxText);
   return "";
+}
+
+// Presses the button that ends the window and waits until it is gone; a message box that
+// stops it is named in the failure. With `again`, a press the window did not take (it was still
+// busy, its button disabled) is repeated while the window stays quiet.
+bool CloseWith(const ClientRun& run, HWND window, int button, const std::string& what, bool again = false) {
+  const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  do {
+    if (!Click(window, button)) return Fail(what + " has no button " + std::to_string(button));
+    if (Gone(run.pid, window, again ? 5000 : kWaitMs)) return WaitIdle(run.pid, kWaitMs);
+    if (const std::string box = MessageShown(run.pid); !box.empty())
+      return Fail(what + " stayed open, showing \"" + box + "\"");
+  } while (again && Clock::now() < end && WaitIdle(run.pid, kWaitMs));
+  return Fail(what + " stayed open");
 }
 
 // Next, and the wait until the wizard shows the expected page: leaving the documents step makes
@@ -135,7 +150,7 @@ bool NextPage(const ClientRun& run, HWND sheet, const std::string& expected) {
   while (Clock::now() < end) {
     if (PageOf(sheet) == expected) return WaitIdle(run.pid, kWaitMs);
     if (const std::string box = MessageShown(run.pid); !box.empty())
-      return Fail("the wizard stopped with the message \"" + box + "\" on " + PageOf(sheet));
+      return Fail("the wizard stopped on " + PageOf(sheet) + " with the message \"" + box + "\"");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return Fail("the wizard shows " + PageOf(sheet) + ", not " + expected);
@@ -155,8 +170,7 @@ bool PickFromPhoneBook(const ClientRun& run, HWND sheet, const std::vector<std::
     std::printf("picked from the phone book: %s\n", entry.c_str());
   }
   if (!Picture(run, picker.hwnd, "phone-book-picker")) return false;
-  if (!Click(picker.hwnd, IDOK) || !Gone(run.pid, picker.hwnd, kWaitMs)) return Fail("the phone book did not close");
-  return WaitIdle(run.pid, kWaitMs);
+  return CloseWith(run, picker.hwnd, IDOK, "the phone book", true);
 }
 
 }  // namespace
@@ -212,9 +226,9 @@ int SetLogo(const ClientRun& run, const std::string& logo) {
       GetText(dialog.hwnd, kLogoPathEdit) != logo)
     return Failed("the logo dialog did not take " + logo);
   if (!Picture(run, dialog.hwnd, "logo-dialog")) return 1;
-  if (!Click(dialog.hwnd, IDOK) || !Gone(run.pid, dialog.hwnd, kWaitMs)) return Failed("the logo dialog stayed open");
+  if (!CloseWith(run, dialog.hwnd, IDOK, "the logo dialog", true)) return 1;
   if (!Picture(run, cover.hwnd, "cover-page-dialog")) return 1;
-  if (!Click(cover.hwnd, IDOK) || !Gone(run.pid, cover.hwnd, kWaitMs)) return Failed("the cover page dialog stayed open");
+  if (!CloseWith(run, cover.hwnd, IDOK, "the cover page dialog", true)) return 1;
   std::printf("logo set: %s\n", logo.c_str());
   return 0;
 }
@@ -251,7 +265,7 @@ int SendWithWizard(const ClientRun& run, const std::string& contact, const std::
   if (!NextPage(run, sheet, "SendOptionsPropPage")) return 1;
 
   if (!ClickAndSettle(run, sheet, kSendNowButton) || !Picture(run, sheet, "wizard-4-options")) return 1;
-  if (!Click(sheet, kWizardFinish) || !Gone(run.pid, sheet, kWaitMs)) return Failed("the wizard did not finish");
+  if (!CloseWith(run, sheet, kWizardFinish, "the wizard")) return 1;
   std::printf("the wizard finished: one job a recipient is queued\n");
   return 0;
 }
@@ -302,7 +316,7 @@ int SendPrintedDocument(const ClientRun& run, const std::string& name, const std
   for (const std::string& d : Rows(sheet, kDocumentList)) std::printf("printed document: %s\n", d.c_str());
   if (!Picture(run, sheet, "print-job-wizard-documents")) return 1;
   if (!NextPage(run, sheet, "SendOptionsPropPage") || !ClickAndSettle(run, sheet, kSendNowButton)) return 1;
-  if (!Click(sheet, kWizardFinish) || !Gone(run.pid, sheet, 300000)) return Failed("the wizard did not finish");
+  if (!CloseWith(run, sheet, kWizardFinish, "the wizard")) return 1;
   std::printf("the printed document is queued for %s\n", name.c_str());
   return 0;
 }
@@ -341,9 +355,18 @@ int CloseClient(const ClientRun& run) {
   const TopWindow main = MainWindow(run);
   if (!main.hwnd) return Failed("no main window");
   if (!PostMessageA(main.hwnd, WM_CLOSE, 0, 0)) return Failed("could not close the main window");
+  // Closing may say what happens to faxes still waiting; that is acknowledged as a user would.
+  std::set<HWND> acknowledged;
   const auto end = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < end) {
-    if (ListWindows(run.pid).empty()) return 0;
+    const std::vector<TopWindow> windows = ListWindows(run.pid);
+    if (windows.empty()) return 0;
+    for (const TopWindow& w : windows)
+      if (w.visible && !acknowledged.count(w.hwnd) && RuntimeClass(w.hwnd) == "CVendrixMessageBox") {
+        std::printf("closing: %s\n", GetText(w.hwnd, kMessageBoxText).c_str());
+        acknowledged.insert(w.hwnd);
+        Answer(w.hwnd, IDOK);
+      }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return Failed("faxdesk did not end");

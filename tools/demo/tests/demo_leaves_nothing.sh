@@ -12,18 +12,18 @@ if [ "$(id -u)" != 0 ]; then
   echo "SKIP: the demonstration prints to fax, which needs root"
   exit 77
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/demo-test.XXXXXX")
+# Short: the cover page file keeps the logo's path (under the system root) in 100 bytes.
+scratch=$(mktemp -d /tmp/dt.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/tmp"
 
 status=0
-TMPDIR=$scratch/tmp DEMO_SKIP_SETUP=1 DEMO_SKIP_BUILD=1 DEMO_BUILD_DIR=$build DEMO_OUT=$scratch/out \
+TMPDIR=$scratch DEMO_SKIP_SETUP=1 DEMO_SKIP_BUILD=1 DEMO_BUILD_DIR=$build DEMO_OUT=$scratch/out \
   bash "$repo/scripts/demo" > "$scratch/demo.out" 2>&1 || status=$?
 if [ $status -ne 0 ]; then
   cat "$scratch/demo.out"
   echo "FAIL: scripts/demo ended with status $status"
 fi
-expect_no_leftovers "$scratch/tmp/" scripts/demo || status=1
+expect_no_leftovers "$scratch/" scripts/demo || status=1
 
 # What each step pictures.
 for picture in far-channel-job-page1 far-wizard-com1-page1 far-wizard-com3-page1 far-printed-page1 received1-page1 \

@@ -14,11 +14,11 @@ fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/try-test.XXXXXX")
+# Short: the cover page file keeps the logo's path (under the system root) in 100 bytes.
+scratch=$(mktemp -d /tmp/tt.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/tmp"
 
-TMPDIR=$scratch/tmp TRY_SKIP_BUILD=1 TRY_BUILD_DIR=$build bash "$repo/scripts/try" > "$scratch/try.out" 2>&1 &
+TMPDIR=$scratch TRY_SKIP_BUILD=1 TRY_BUILD_DIR=$build bash "$repo/scripts/try" > "$scratch/try.out" 2>&1 &
 try=$!
 status=0
 for _ in $(seq 1800); do
@@ -53,6 +53,6 @@ if [ $ended = no ]; then
 fi
 wait $try 2> /dev/null
 [ -n "$root" ] && [ -e "$root" ] && { echo "FAIL: scripts/try left its scratch root $root"; status=1; }
-expect_no_leftovers "$scratch/tmp/" scripts/try || status=1
+expect_no_leftovers "$scratch/" scripts/try || status=1
 [ $status -eq 0 ] && echo "scripts/try brought the suite up on X, and closing faxdesk ended all of it"
 exit $status
