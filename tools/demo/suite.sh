@@ -13,7 +13,8 @@ suite_pids=()
 suite_init() {
   bin=$build/bin
   mkdir -p "$root"/{machine,user,run,tmp,work,home}
-  # cupsd runs the fax queue's filter as its own user, which must reach the installed filter.
+  # cupsd runs the fax queue's filter as its own user, which must reach the installed filter (so
+  # the folders above the root must let others through, as /tmp does).
   chmod 755 "$root"
   export VENDRIX_ROOT=$root VX_MODULE_PATH=$build/modules HOME=$root/home TMPDIR=$root/tmp
   unset XDG_CONFIG_HOME XDG_DATA_HOME
@@ -66,6 +67,11 @@ suite_install() {
 # the system's filters and a backend folder of its own. Its jobs' programs get the scratch system
 # root (the backend reaches the running faxdesk through it) and nothing else of our environment.
 suite_start_cupsd() {
+  if ! runuser -u lp -- test -x "$root" 2> /dev/null; then
+    echo "CUPS's own user cannot reach $root, where the fax queue's filter is installed: choose a" \
+      "TMPDIR that other users may pass through (such as /tmp)" >&2
+    return 1
+  fi
   cups=$root/cups
   mkdir -p "$cups"/{bin/backend,spool,cache,state,tmp,log}
   chmod 755 "$cups"

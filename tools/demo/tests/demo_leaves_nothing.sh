@@ -15,6 +15,8 @@ fi
 # Short: the cover page file keeps the logo's path (under the system root) in 100 bytes.
 scratch=$(mktemp -d /tmp/dt.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+# cupsd runs the fax queue's filters as its own user, who must reach them in the scratch root.
+chmod 755 "$scratch"
 
 status=0
 TMPDIR=$scratch DEMO_SKIP_SETUP=1 DEMO_SKIP_BUILD=1 DEMO_BUILD_DIR=$build DEMO_OUT=$scratch/out \

@@ -17,6 +17,8 @@ fi
 # Short: the cover page file keeps the logo's path (under the system root) in 100 bytes.
 scratch=$(mktemp -d /tmp/tt.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+# cupsd runs the fax queue's filters as its own user, who must reach them in the scratch root.
+chmod 755 "$scratch"
 
 TMPDIR=$scratch TRY_SKIP_BUILD=1 TRY_BUILD_DIR=$build bash "$repo/scripts/try" > "$scratch/try.out" 2>&1 &
 try=$!
