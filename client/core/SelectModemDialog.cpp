@@ -23,6 +23,8 @@ constexpr UINT kUnknownModem = 32942;
 constexpr UINT kModemRow = 32846;
 constexpr UINT kPortHeldCaption = 57365;
 constexpr UINT kPortHeld = 57364;
+constexpr UINT kAppCaption = 57355;
+constexpr UINT kModemBusy = 57418;
 constexpr int kLastScannedPort = 21;
 constexpr uint16_t kPortChosenClear = 0x08;
 
@@ -67,8 +69,15 @@ CString NameFromReply(const std::string& reply) {
 SelectModemDialog::SelectModemDialog(CWnd* parent)
     : CDialog(kSelectModemTemplate, parent), VendrixDialogTest(kSelectModemTemplate) {}
 
-void SelectModemDialog::Subscribe() { SubscribeToEvents(this); }
-void SelectModemDialog::Unsubscribe() { UnsubscribeFromEvents(this); }
+void SelectModemDialog::Subscribe() {
+  SubscribeToEvents(this);
+  LineWatch.Subscribe();
+}
+
+void SelectModemDialog::Unsubscribe() {
+  LineWatch.Unsubscribe();
+  UnsubscribeFromEvents(this);
+}
 
 bool SelectModemDialog::IsFirstRun() { return AfxGetApp()->GetProfileInt("Settings", "FirstTime", 1) != 0; }
 
@@ -83,9 +92,15 @@ BOOL SelectModemDialog::IsModemInUse() {
   ModemBusy = false;
   Learnt.clear();
   const BOOL answered = CallFaxEnumDevices() == 1;
-  // Every port's state is known now; only when none is busy is any of them changed.
+  // Every port's state is known now; only when none is busy is any of them changed. A device made
+  // idle for the choice is one to choose from: it is kept at once, rather than when the server's
+  // report of the change comes back (which replaces it), so the list does not hang on when that
+  // report arrives.
   if (answered && !ModemBusy)
-    for (DeviceRecord& record : Learnt) CheckDevicePort(record);
+    for (DeviceRecord& record : Learnt) {
+      const uint16_t flags = record.Flags();
+      if (CheckDevicePort(record) && record.Flags() != flags) KeepDevice(record);
+    }
   Learnt.clear();
   InitialisingMode = false;
   return answered && ModemBusy;
@@ -121,11 +136,16 @@ void SelectModemDialog::OnDeviceChanged(LPVOID device) {
     return;
   }
   if (ModemBusy) return;
-  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
   CheckDevicePort(record);
-  Devices.push_back(record);
+  KeepDevice(record);
   PortText = Formatted(kFoundDevice, record.Port());
   if (GetSafeHwnd()) SetDlgItemText(kModemPortText, PortText);
+}
+
+// One entry per port: a later record of a port replaces the earlier one.
+void SelectModemDialog::KeepDevice(const DeviceRecord& record) {
+  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
+  Devices.push_back(record);
 }
 
 void SelectModemDialog::ScanPortsForAnotherProgram() {
@@ -279,6 +299,15 @@ void SelectModemDialog::OnOK() {
   const int chosen = ModemList.GetCurSel();
   if (IsTestMode() || chosen < 0 || chosen >= static_cast<int>(Devices.size())) {
     EndDialog(IDOK);
+    return;
+  }
+  // Removing the other devices during a call would take the line from under it, and the chosen
+  // device could not be configured until the call ends: nothing is changed, and the user may
+  // confirm again (or cancel) once the line is free.
+  if (SendOrReceiveInProgress()) {
+    ShowMessageBox(kAppCaption, kModemBusy, MB_ICONEXCLAMATION, 0);
+    GetDlgItem(IDOK)->ShowWindow(SW_SHOW);
+    GetDlgItem(IDCANCEL)->ShowWindow(SW_SHOW);
     return;
   }
   for (int i = 0; i < static_cast<int>(Devices.size()); ++i)

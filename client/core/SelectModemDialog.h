@@ -5,13 +5,15 @@
 // initialisation string.
 //
 // While it learns the ports it changes none: a port found busy (sending or receiving) leaves
-// every device as the server has it.
+// every device as the server has it. A choice confirmed while a fax is sent or received changes
+// nothing either: the user is told the modem is busy and may confirm again once the line is free.
 #pragma once
 
 #include <vector>
 
 #include "classlib/controls/WKListBoxEx.h"
 #include "client/core/EventListeners.h"
+#include "client/core/LineProgressWatch.h"
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/dialog.h"
 #include "shared/DeviceRecord.h"
@@ -69,6 +71,7 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
  private:
   // Makes a port idle for the choice (TRUE), or notes that it is busy (FALSE).
   BOOL CheckDevicePort(vx::shared::DeviceRecord& record);
+  void KeepDevice(const vx::shared::DeviceRecord& record);
   void ProbeModems();
   void ScanPortsForAnotherProgram();
   CString AskModemName(const vx::shared::DeviceRecord& record);
@@ -76,6 +79,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void ShowListLook();
   static bool IsFirstRun();
 
+  // Keeps the event window following the line while the dialog is subscribed.
+  LineProgressWatch LineWatch;
   CWKListBoxEx ModemList;
   CString MessageText;
   CString PortText;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client/core/DataFolders.h"
+#include "client/core/UserInformationDialog.h"
 #include "client/core/tests/FaxdeskDrive.h"
 #include "platform/kernel/system_root.h"
 #include "platform/registry/registry.h"
@@ -79,6 +80,16 @@ void ClientSuite::AddLines(int count) {
     SendPort(port);
     Modem(port, {});
   }
+}
+
+bool ClientSuite::AttachLine(int port) {
+  SendPort(port);
+  Modem(port, {});
+  if (server::testing::Tolvexctl({"detect", std::to_string(port)}).empty()) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (PortFlags(port) < 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return PortFlags(port) >= 0;
 }
 
 void ClientSuite::StartPrinting() {
@@ -226,6 +237,28 @@ vx::uidrive::testing::FaxdeskRun& ClientSuite::StartFaxdesk(bool onX) {
   vx::client::testing::InstallStockCoverPages();
   faxdesk_ = std::make_unique<vx::uidrive::testing::FaxdeskRun>(std::vector<std::string>{}, onX);
   return *faxdesk_;
+}
+
+TopWindow ClientSuite::StartFaxdeskFirstTime(const Person& sender, bool onX) {
+  const fs::path installed = fs::path(vx::kernel::RootDir(vx::kernel::RootArea::Machine)) / kDataRootName / "coverpgs";
+  fs::create_directories(installed);
+  for (const auto& page : fs::directory_iterator(vx::test::BuildPath("coverpgs")))
+    fs::copy_file(page.path(), installed / page.path().filename(), fs::copy_options::overwrite_existing);
+  faxdesk_ = std::make_unique<vx::uidrive::testing::FaxdeskRun>(std::vector<std::string>{}, onX);
+  const HWND question = WaitModal(nullptr);
+  if (!question) {
+    ADD_FAILURE() << "faxdesk's first start asked nothing\n" << DescribeFaxdesk();
+    return {};
+  }
+  EXPECT_EQ(vx::uidrive::RuntimeClass(question), "UserInformationDialog");
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserName, sender.name));
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserCompany, sender.company));
+  EXPECT_TRUE(vx::uidrive::SetText(question, kUserFaxNumber, sender.fax));
+  KeepPicture(question, "first-start-sender");
+  EXPECT_TRUE(vx::uidrive::Click(question, IDOK));
+  const TopWindow main = MainWindow();
+  if (!main.hwnd) ADD_FAILURE() << "no main window after the first start's question\n" << DescribeFaxdesk("first-start-after-sender");
+  return main;
 }
 
 TopWindow ClientSuite::FaxdeskWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs) {

@@ -35,6 +35,11 @@ class ClientSuite : public server::testing::ServerOnModems {
   // The server sends on all of them, so as many recipients go at once.
   void AddLines(int count);
 
+  // A modem plugged into COM<port> while the server runs (its far machine receives into
+  // Received(port)), found by the server's detection and set to send. False when the server does
+  // not take it.
+  bool AttachLine(int port);
+
   // The print road: a private cupsd with the "VendrixFax" queue on the monitor's port FAX1, whose
   // program is faxdesk, and the user's own default, another queue ("Office") chosen in the
   // user's lpoptions. The default is recorded in DefaultBefore().
@@ -65,6 +70,11 @@ class ClientSuite : public server::testing::ServerOnModems {
 
   // faxdesk, started once the server runs (as a user starts it), its first-run questions done.
   vx::uidrive::testing::FaxdeskRun& StartFaxdesk(bool onX = false);
+  // faxdesk's first start on this machine, as a user meets it: the stock cover pages where an
+  // installation puts them (the all-users data folder), the sender's details typed into the first
+  // start's question, and the cover pages made ready by faxdesk itself. Null when the question
+  // does not come.
+  vx::uidrive::TopWindow StartFaxdeskFirstTime(const Person& sender, bool onX = false);
   // faxdesk's main window, once shown and idle (null handle when it does not come).
   vx::uidrive::TopWindow MainWindow();
   // The window of faxdesk's that `match` accepts, once shown.

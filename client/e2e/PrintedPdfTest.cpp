@@ -27,8 +27,7 @@ TEST_F(PrintedPdf, OpensTheWizardInPrintJobModeAndIsReceivedWhole) {
   StartPrinting();
   ASSERT_FALSE(HasFatalFailure());
   const std::string lpoptions = Run("lpoptions");
-  StartFaxdesk();
-  const ui::TopWindow main = MainWindow();
+  const ui::TopWindow main = StartFaxdeskFirstTime({"Sam Ortiz", "Ortiz Freight", "5550199"});
   ASSERT_TRUE(main.hwnd);
 
   int status = 0;

@@ -44,13 +44,15 @@ TEST_F(WizardToPhoneBook, AContactAndAGroupGetTheCoverWithLogoAndTheOfficeDocume
   const std::string logo = LogoFile(), odt = OdtDocument();
   ASSERT_FALSE(HasFailure());
 
-  AddLines(2);
+  // The user's first start was with the one modem the machine had then; a second one was added
+  // since, so that two recipients are sent at once.
+  AddLines(1);
   ASSERT_TRUE(StartServer()) << Transcript();
   StartPrinting();
   ASSERT_FALSE(HasFatalFailure());
-  StartFaxdesk();
-  const TopWindow main = MainWindow();
+  const TopWindow main = StartFaxdeskFirstTime({"Sam Ortiz", "Ortiz Freight", "5550199"});
   ASSERT_TRUE(main.hwnd);
+  ASSERT_TRUE(AttachLine(2)) << Transcript();
   KeepPicture(main.hwnd, "wizard-row-main-window");
   const DWORD pid = faxdesk_->pid();
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -34,6 +35,13 @@ HWND g_agent = nullptr;
 std::map<HWND, int>& Answers() {
   static std::map<HWND, int> answers;
   return answers;
+}
+
+// Answers prepared for the next modal dialog of a template, by template id: a dialog that has
+// no window of its own (the print dialog) can only be answered this way.
+std::map<int, int>& Prepared() {
+  static std::map<int, int> prepared;
+  return prepared;
 }
 
 // The path uidrive chose for the next file dialog ("" answers it with Cancel), and what each file
@@ -180,6 +188,13 @@ bool Carry(const std::string& line, std::string* reply, bool* changed) {
     *reply = std::to_string(reinterpret_cast<uintptr_t>(vx::user::CurrentModalDialog()));
     return true;
   }
+  if (verb == "prepare") {
+    int templateId = 0, id = 0;
+    if (!(in >> templateId >> id) || templateId <= 0) return false;
+    Prepared()[templateId] = id;
+    *changed = true;
+    return true;
+  }
   if (verb == "choosefile") {
     std::string path;
     std::getline(in >> std::ws, path);
@@ -280,13 +295,30 @@ std::optional<int> ChooseFile(const vx::user::ModalRequest& request) {
   return IDOK;
 }
 
-// Runs the dialog's loop until uidrive answers it or it ends by itself.
+// Takes the answer prepared for a dialog of this template, if there is one.
+std::optional<int> TakePrepared(int templateId) {
+  auto prepared = Prepared().find(templateId);
+  if (!templateId || prepared == Prepared().end()) return std::nullopt;
+  const int answer = prepared->second;
+  Prepared().erase(prepared);
+  return answer;
+}
+
+// Runs the dialog's loop until uidrive answers it (by its window, or by its template for a
+// dialog already open when the answer is prepared) or it ends by itself.
 std::optional<int> KeepOpen(const vx::user::ModalRequest& request) {
   if (request.kind == vx::user::ModalRequest::Kind::FileDialog) return ChooseFile(request);
   if (request.kind != vx::user::ModalRequest::Kind::Dialog) return request.default_answer;
-  HWND dlg = vx::user::CurrentModalDialog();
+  const int templateId = vx::user::ModalDialogTemplate(request);
+  if (std::optional<int> prepared = TakePrepared(templateId)) return prepared;
+  // A dialog without a window of its own (a print dialog, a mouse gesture's loop) is not the
+  // modal dialog that may be running around it: waiting on that one would hold it until the
+  // outer dialog ends.
+  HWND dlg = request.window;
+  if (!dlg) return request.default_answer;
   MSG msg;
-  while (IsWindow(dlg) && !vx::user::DialogEnded(dlg) && !Answers().count(dlg)) {
+  while (IsWindow(dlg) && !vx::user::DialogEnded(dlg) && !Answers().count(dlg) &&
+         !(templateId && Prepared().count(templateId))) {
     if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
       PostQuitMessage(int(msg.wParam));
       break;
@@ -297,12 +329,12 @@ std::optional<int> KeepOpen(const vx::user::ModalRequest& request) {
       DispatchMessageA(&msg);
     }
   }
-  int answer = IDCANCEL;
   if (auto given = Answers().find(dlg); given != Answers().end()) {
-    answer = given->second;
+    const int answer = given->second;
     Answers().erase(given);
+    return answer;
   }
-  return answer;
+  return TakePrepared(templateId).value_or(IDCANCEL);
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ std::vector<std::string> FileDialogsShown(DWORD pid) {
 }
 bool Command(HWND top, int id) { return PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0) != FALSE; }
 bool Answer(HWND dialog, int id) { return ToWindow(dialog, "answer " + HandleText(dialog) + " " + std::to_string(id)); }
+bool PrepareAnswer(DWORD pid, int templateId, int id) {
+  return Request(pid, "prepare " + std::to_string(templateId) + " " + std::to_string(id));
+}
 HWND ModalDialog(DWORD pid) {
   std::string reply;
   return Request(pid, "modal", &reply) ? ParseHandle(reply) : nullptr;

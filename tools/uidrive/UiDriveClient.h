@@ -41,6 +41,9 @@ std::vector<std::string> Rows(HWND top, int id);
 bool Command(HWND top, int id);
 // Ends the modal dialog with the answer (as the button of that id would).
 bool Answer(HWND dialog, int id);
+// Prepares the answer for the next modal dialog of template `templateId` that process `pid`
+// shows: it ends at once as the button of that id would end it. Used once.
+bool PrepareAnswer(DWORD pid, int templateId, int id);
 // The path the process's next file dialog is answered with ("": Cancel). Without one a file
 // dialog takes its default answer (Cancel).
 bool ChooseFile(DWORD pid, const std::string& path);

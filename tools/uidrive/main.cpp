@@ -16,6 +16,8 @@
 //   uidrive choosefile PID PATH             answers the process's next file dialog with PATH
 //   uidrive filedialogs PID                 what each file dialog of the process showed so far
 //   uidrive answer HWND ID                  ends the modal dialog with that button's answer
+//   uidrive prepare PID TEMPLATE ID         the next modal dialog of that template id (the print
+//                                           dialog: 1538) ends at once with that button's answer
 //   uidrive class HWND                      the run-time class of the window's object
 //   uidrive rect HWND                       the window's place on the screen: left top right bottom
 //   uidrive png HWND FILE [--x11]           a PNG of the window (its surface, or the X window)
@@ -34,7 +36,7 @@ using namespace vx::uidrive;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|rows|choosefile|filedialogs|answer|class|rect|png|close ...\n");
+  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|rows|choosefile|filedialogs|answer|prepare|class|rect|png|close ...\n");
   return 2;
 }
 
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   }
   if (verb == "choosefile") return Done(ChooseFile(DWORD(number(0)), args[1]));
   if (args.size() < 3) return Usage();
+  if (verb == "prepare") return Done(PrepareAnswer(DWORD(number(0)), number(1), number(2)));
   if (verb == "select") return Done(Select(handle(0), number(1), number(2)));
   if (verb == "text") {
     std::string text = args[2];

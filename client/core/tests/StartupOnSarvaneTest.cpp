@@ -21,6 +21,7 @@
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
 #include "client/core/tests/ScriptedStart.h"
+#include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
 #include "shared/ChannelMessages.h"
 
@@ -275,9 +276,8 @@ class ModemChoiceOnSarvane : public StartupOnSarvane {
     server_ = pid_t(pid);
   }
   std::string Init(int port) {
-    const std::string devices = server::testing::Tolvexctl({"devices"});
-    const size_t at = devices.find("{\"port\":" + std::to_string(port) + ",");
-    return at == std::string::npos ? "(no device)" : server::testing::JsonText(devices.substr(at), "init");
+    const auto devices = ServerDevices();
+    return devices.count(port) ? devices.at(port).InitText() : "(no device)";
   }
 };
 
@@ -291,7 +291,7 @@ TEST_F(ModemChoiceOnSarvane, OneModemWithoutAlwaysShowClosesItselfWithOk) {
   EXPECT_TRUE(modemDialogEnded_);
   EXPECT_EQ(dialog.GetSelectedModemName(), kSimName);
   EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
-  EXPECT_NE(PortFlags(2) & 0x03, 0) << "the chosen device sends or receives";
+  EXPECT_NE(ServerDeviceFlags(2) & 0x03, 0) << "the chosen device sends or receives";
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -318,7 +318,7 @@ TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
   EXPECT_EQ(rows, (std::vector<std::string>{std::string(kSimName) + " (COM2)", std::string(kSimName) + " (COM5)"}));
   EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
-  EXPECT_EQ(PortFlags(5), -1) << "the other device is removed on the server";
+  EXPECT_EQ(ServerDeviceFlags(5), -1) << "the other device is removed on the server";
 }
 
 // A modem the server has on its list but that does not answer "ati3" keeps its device on the
@@ -335,7 +335,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   DWORD pid = 0;
   GetWindowThreadProcessId(server, &pid);
   server_ = pid_t(pid);
-  ASSERT_GT(PortFlags(4), 0) << Transcript();
+  ASSERT_GT(ServerDeviceFlags(4), 0) << Transcript();
 
   // As a first run asks: the server's devices first, then detection on the other ports.
   SelectModemDialog dialog;
@@ -346,7 +346,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
   EXPECT_EQ(dialog.GetDeviceCount(), 1);
   EXPECT_EQ(dialog.GetSelectedModemName(), Text(32942));
-  EXPECT_GT(PortFlags(4), 0) << "the device stays on the server";
+  EXPECT_GT(ServerDeviceFlags(4), 0) << "the device stays on the server";
   EXPECT_TRUE(messages_.empty());
 }
 
