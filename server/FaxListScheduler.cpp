@@ -159,7 +159,7 @@ void FaxList::Impl::ReleaseFinished(bool all) {
   const uint64_t now = kernel::NowMonotonicMs();
   for (auto it = sessions_.begin(); it != sessions_.end();) {
     Running& r = **it;
-    if (all || (r.done.load() && now - r.done_ms >= kPortHoldMs)) {
+    if (all || (r.done.load() && (r.free_at_once || now - r.done_ms >= kPortHoldMs))) {
       Release(r);
       it = sessions_.erase(it);
     } else {
