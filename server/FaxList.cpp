@@ -154,7 +154,7 @@ bool FaxList::Impl::ConfigureDevice(const DeviceRecord& device) {
   // A port that no longer receives stops waiting for calls and is let go at once, so that the
   // client (asking the modem its name, say) can open it. A call already under way goes on.
   if (!(devices_.Flags(device.Port()) & shared::kDeviceReceiveEnabled))
-    if (Running* waiting = WaitingReceive(device.Port())) {
+    if (Running* waiting = ReceiveWithoutCall(device.Port())) {
       waiting->free_at_once = true;
       if (!waiting->stopped_for_send) waiting->session->StopWaiting();
     }

@@ -80,6 +80,8 @@ class FaxList::Impl {
   void StartWorker(std::unique_ptr<FaxSession> session, int port, bool receive, int32_t id);
   void Release(Running& running);
   Running* WaitingReceive(int port);
+  // A receive on `port` without a call: still setting its modem up, or waiting for a ring.
+  Running* ReceiveWithoutCall(int port);
   bool Detecting(int port) const;
 
   std::string profile_path_;

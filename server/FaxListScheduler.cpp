@@ -46,6 +46,16 @@ FaxList::Impl::Running* FaxList::Impl::WaitingReceive(int port) {
   return nullptr;
 }
 
+FaxList::Impl::Running* FaxList::Impl::ReceiveWithoutCall(int port) {
+  for (auto& r : sessions_) {
+    if (r->done || !r->receive || r->port != port) continue;
+    const int status = r->session->Status();
+    // 0: the session's script has not set a status yet.
+    if (status == 0 || status == kStatusReceiveIdle || status == kStatusReceiveWaiting) return r.get();
+  }
+  return nullptr;
+}
+
 int FaxList::Impl::StartSend(FaxSendRecord& record, int port, int* cause) {
   *cause = 0;
   if (stopping_ || Detecting(port) ||

@@ -293,6 +293,7 @@ TEST_F(Scheduler, SwitchingReceivingOffFreesAPortThatOnlyWaitsForCalls) {
     bool freed;
   } cases[] = {
       {"waiting, receiving off", kStatusReceiveWaiting, kSendOnly, true},
+      {"setting the modem up, receiving off", kStatusReceiveIdle, kSendOnly, true},
       {"call under way, receiving off", 22, kSendOnly, false},
       {"waiting, still receiving", kStatusReceiveWaiting, kSendAndReceive, false},
   };
