@@ -271,6 +271,8 @@ class FirstRunBesideWaitingServer : public StartupOnSarvane, public ::testing::W
 TEST_P(FirstRunBesideWaitingServer, ListsTheModemsByNameAndReceivesOnTheChosenOne) {
   const std::vector<int> ports = GetParam();
   Profile("FaxGeneral", "AutoReceive", "ON");
+  // The modem is the client's alone: the server stays after the client's exit, for the check below.
+  app_->WriteProfileInt("Modem", "Exclusive", 1);
   for (int port : ports) {
     SendPort(port);
     Profile(("Port" + std::to_string(port)).c_str(), "Receive", "1");
@@ -306,6 +308,15 @@ TEST_P(FirstRunBesideWaitingServer, ListsTheModemsByNameAndReceivesOnTheChosenOn
   EXPECT_EQ(ServerProfile("Port2", "Init"), "AT&FE0V1&C1&D2S0=0M1");
   EXPECT_EQ(ServerProfile("Port5", "Send"), "(absent)") << "no other device is left";
   EXPECT_EQ(ServerSetting("AutoReceive"), "on");
+  // The only device left is the chosen one, and a receive waits for calls on it again.
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        const long flags = server::testing::JsonNumber(server::testing::Tolvexctl({"devices"}), "flags");
+        return flags > 0 && (flags & (shared::kDeviceReceiveEnabled | shared::kDeviceBusyReceiving)) ==
+                                (shared::kDeviceReceiveEnabled | shared::kDeviceBusyReceiving);
+      },
+      20000))
+      << server::testing::Tolvexctl({"devices"}) << Transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modems, FirstRunBesideWaitingServer,
