@@ -163,12 +163,21 @@ TEST_F(ModemChoice, ABusyPortLeavesEveryDeviceAsItWas) {
     HeldRecord answered(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 21}));
     if (c.callUnderWay) events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(answered.get()));
     fake_.onCall = [&](const FakeCall& call) {
+      if (call.name == "_FaxConfigureDevice@8") {
+        // As the server answers: the change at once (a waiting receive still holds the port),
+        // then the port let go, here before the change's answer.
+        const DeviceRecord changed = Configured(call);
+        Device(changed.Port(), changed.Flags());
+        Device(changed.Port(), changed.Flags() & ~shared::kDeviceBusyFlags);
+      }
       if (call.name != "_FaxEnumDevices@4") return;
       Device(1, kEnabled);
       Device(2, c.port2);
       Device(3, kEnabled);
     };
+    const DWORD start = GetTickCount();
     EXPECT_EQ(dialog.IsModemInUse(), c.inUse);
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the check ends with the server's report of the port";
     EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8") - before, c.changed);
     // The call ends: the line is free again.
     HeldRecord ended(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 19}));
