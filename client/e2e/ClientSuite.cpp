@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,49 @@ constexpr char kLetterText[] =
     "North 1200    South 950    East 1410    West 870\n\n"
     "Kind regards,\nthe accounts office\n";
 
+// A printer that takes PDF: what is printed to it arrives in its file as a PDF made by CUPS's own
+// filters, which pdfinfo or pdftotext can read (a queue without a driver would pass the job on as
+// it came, or not at all).
+constexpr char kPostScriptPrinter[] = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PAPER.PPD"
+*Manufacturer: "Test"
+*Product: "(Paper)"
+*ModelName: "Paper"
+*ShortNickName: "Paper"
+*NickName: "Paper printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "0 0 612 792"
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+)PPD";
+
 void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
@@ -73,6 +117,8 @@ void ClientSuite::TearDown() {
   // faxdesk first: it talks to the server and the spooler while it closes.
   faxdesk_.reset();
   ServerOnModems::TearDown();
+  std::error_code ignored;
+  for (const std::string& folder : outsideRoot_) fs::remove_all(folder, ignored);
 }
 
 void ClientSuite::AddLines(int count) {
@@ -119,10 +165,13 @@ std::string ClientSuite::AddFilePrinter(const std::string& name) {
   // cupsd writes the file as its own user: a folder anyone may write.
   const std::string dir = "/tmp/vxprint-" + std::to_string(getpid()) + "-" + name;
   fs::create_directories(dir);
+  outsideRoot_.push_back(dir);
   chmod(dir.c_str(), 01777);
-  const std::string file = dir + "/output";
+  const std::string file = dir + "/output", ppd = scratch_ + "/" + name + ".ppd";
+  std::ofstream(ppd) << kPostScriptPrinter;
   int status = 0;
-  const std::string out = Run("lpadmin -p " + Quoted(name) + " -E -v " + Quoted("file://" + file), &status);
+  const std::string out =
+      Run("lpadmin -p " + Quoted(name) + " -E -P " + Quoted(ppd) + " -v " + Quoted("file://" + file), &status);
   EXPECT_EQ(status, 0) << out;
   return file;
 }
@@ -389,6 +438,20 @@ Page ClientSuite::RenderedCover(const std::string& id, std::string* coverFile) {
   EXPECT_EQ(status, 0) << out << "\n" << record;
   std::vector<Page> pages = DecodePages(tiff);
   return pages.empty() ? Page() : pages[0];
+}
+
+std::vector<std::string> ClientSuite::WaitSentRows(size_t count) {
+  constexpr int kSentList = 1058;
+  std::vector<std::string> rows;
+  auto sent = [&] {
+    return size_t(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Sent\t", 0) == 0; }));
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rows = vx::uidrive::Rows(main_, kSentList);
+  } while (sent() < count && std::chrono::steady_clock::now() < until);
+  return rows;
 }
 
 std::string ClientSuite::ClientDataFolder() const {

@@ -44,12 +44,14 @@ class ClientSuite : public server::testing::ServerOnModems {
   // program is faxdesk, and the user's own default, another queue ("Office") chosen in the
   // user's lpoptions. The default is recorded in DefaultBefore().
   void StartPrinting();
-  // A queue that prints into a file; the file's path. StartPrinting first.
+  // A printer of the user's own that prints into a file, as a PDF (pdfinfo reads it); the file's
+  // path. StartPrinting first.
   std::string AddFilePrinter(const std::string& name);
   // The user's default destination as `lpstat -d` says it ("" for none).
   std::string UserDefaultDestination() const;
   const std::string& DefaultBefore() const { return defaultBefore_; }
-  std::string CupsErrorLog() const { return cups_.ErrorLog(); }
+  // What cupsd logged so far (for failure messages).
+  std::string CupsErrorLog() const { return spooler::testing::Slurp(cups_.ErrorLog()); }
 
   // The phone book: vCards in the user's contact folder, as another tool would write them. Each
   // returns the card's UID.
@@ -109,6 +111,9 @@ class ClientSuite : public server::testing::ServerOnModems {
   // The job's cover page as the server draws it (coverrender, from the job's record as the server
   // keeps it); the cover file in *coverFile. An empty page when it cannot be drawn.
   Page RenderedCover(const std::string& id, std::string* coverFile);
+  // The rows of the main window's sent list once `count` of them are listed as sent (at most 30
+  // seconds: the list follows the log through the server's events).
+  std::vector<std::string> WaitSentRows(size_t count);
   // The user's client data folder (ends without a separator).
   std::string ClientDataFolder() const;
 
@@ -122,6 +127,7 @@ class ClientSuite : public server::testing::ServerOnModems {
  private:
   std::string scratch_, defaultBefore_;
   HWND main_ = nullptr;
+  std::vector<std::string> outsideRoot_;  // folders made outside the test's root, removed at its end
   spooler::testing::CupsServer cups_;
   bool printing_ = false;
 };

@@ -68,6 +68,9 @@ TEST_F(PrintedPdf, OpensTheWizardInPrintJobModeAndIsReceivedWhole) {
     EXPECT_EQ(SameBelowHeader(received[i], sent[i]), "") << "page " << i + 1;
     SavePagePng(received[i], ArtefactPath("print-row-far-machine-page" + std::to_string(i + 1) + ".png"));
   }
+  const std::vector<std::string> sentRows = WaitSentRows(1);
+  ASSERT_EQ(sentRows.size(), 1u);
+  EXPECT_EQ(sentRows[0].rfind("Sent\t", 0), 0u) << sentRows[0];
   KeepPicture(main.hwnd, "print-row-main-window-sent");
   // The user's printer settings are as they were.
   EXPECT_EQ(UserDefaultDestination(), DefaultBefore());

@@ -2,6 +2,10 @@
 // writes is one that another tool (khard) reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "client/e2e/ClientSuite.h"
 
 namespace vx::client::e2e {
@@ -21,6 +25,17 @@ TEST_F(SuiteStarts, ServerPrintRoadPhoneBookAndFaxdeskComeUp) {
   ASSERT_TRUE(StartServer()) << Transcript();
   StartPrinting();
   ASSERT_FALSE(HasFatalFailure());
+  // A printer of the user's own that prints into a file: what is printed on it arrives whole.
+  const std::string paper = AddFilePrinter("Paper");
+  int status = 0;
+  const std::string printed = Run("lp -d Paper '" + PdfDocument() + "'", &status);
+  ASSERT_EQ(status, 0) << printed;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code ec;
+  auto size = [&] { return std::filesystem::exists(paper) ? std::filesystem::file_size(paper, ec) : 0; };
+  while (size() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string info = Run("pdfinfo '" + paper + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info << CupsErrorLog();
   StartFaxdesk();
   const vx::uidrive::TopWindow main = MainWindow();
   ASSERT_TRUE(main.hwnd) << "faxdesk's main window did not appear";

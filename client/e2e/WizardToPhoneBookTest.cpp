@@ -128,7 +128,6 @@ TEST_F(WizardToPhoneBook, AContactAndAGroupGetTheCoverWithLogoAndTheOfficeDocume
 
   // Both jobs complete, side by side on the two lines.
   std::map<std::string, Job> jobs = WaitJobsEnded(2, 480);
-  KeepPicture(main.hwnd, "wizard-row-main-window-sent");
   ASSERT_EQ(jobs.size(), 2u) << Transcript();
   std::set<std::string> numbers, ports;
   for (auto& [id, job] : jobs) {
@@ -158,6 +157,11 @@ TEST_F(WizardToPhoneBook, AContactAndAGroupGetTheCoverWithLogoAndTheOfficeDocume
     EXPECT_EQ(shift, received[0].height - cover.height) << "the logo is not where the cover has it";
   }
   EXPECT_EQ(ports, (std::set<std::string>{"1", "2"})) << "both lines were used";
+  // The main window lists both as sent.
+  const std::vector<std::string> sentRows = WaitSentRows(2);
+  ASSERT_EQ(sentRows.size(), 2u);
+  for (const std::string& row : sentRows) EXPECT_EQ(row.rfind("Sent\t", 0), 0u) << row;
+  KeepPicture(main.hwnd, "wizard-row-main-window-sent");
   EXPECT_EQ(numbers, (std::set<std::string>{"5550101", "5550102"}));
 }
 
