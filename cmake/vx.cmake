@@ -22,13 +22,17 @@ function(vx_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# vx_test(NAME name LABELS label... SOURCES ... [LIBS ...] [TIMEOUT s] [RESOURCE_LOCK name] [SERIAL])
+# vx_test(NAME name LABELS label... SOURCES ... [LIBS ...] [TIMEOUT s] [RESOURCE_LOCK name] [SERIAL]
+#         [RESOURCE_GROUPS groups] [LINES regex])
 # Each test case runs in its own process with a fresh system root (see tools/testmain).
+# LINES names the cases (a regular expression on the ctest name) that mostly wait, on a real-time
+# call or a modem's time-outs, in a program whose other cases keep a processor busy: those take a
+# "lines" slot and start early, the rest a "cpus" slot.
 function(vx_test)
   if(NOT VX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SERIAL" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;RESOURCE_LOCK;RESOURCE_GROUPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "NAME;TIMEOUT;LINES" "LABELS;SOURCES;LIBS;RESOURCE_LOCK;RESOURCE_GROUPS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -51,28 +55,40 @@ function(vx_test)
   endif()
   # Under scripts/test's resource spec, a real-time call (an e2e- label: it mostly waits on the
   # line) takes a "lines" slot and every other test a "cpus" slot, so calls run side by side
-  # without crowding out the tests that need a processor. Plain ctest ignores the groups.
-  # Calls also start first (a high COST), so a run without earlier timings does not leave the
-  # longest tests for its end.
+  # without crowding out the tests that need a processor. Plain ctest ignores the groups. A
+  # program of e2e- tests that keep a processor busy instead says RESOURCE_GROUPS "cpus:1".
+  # End-to-end tests also start first (a high COST), so a run without earlier timings does not
+  # leave the longest tests for its end.
+  set(e2e FALSE)
+  foreach(label IN LISTS A_LABELS)
+    if(label MATCHES "^e2e-")
+      set(e2e TRUE)
+    endif()
+  endforeach()
+  if(e2e OR A_RESOURCE_GROUPS MATCHES "lines")
+    string(APPEND args " COST 1000")
+  endif()
   if(NOT A_RESOURCE_GROUPS)
-    set(A_RESOURCE_GROUPS "cpus:1")
-    foreach(label IN LISTS A_LABELS)
-      if(label MATCHES "^e2e-")
-        set(A_RESOURCE_GROUPS "lines:1")
-        string(APPEND args " COST 1000")
-      endif()
-    endforeach()
+    if(e2e)
+      set(A_RESOURCE_GROUPS "lines:1")
+    else()
+      set(A_RESOURCE_GROUPS "cpus:1")
+    endif()
   endif()
-  if(A_RESOURCE_GROUPS)
-    string(APPEND args " RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")
-  endif()
+  string(APPEND args " RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")
   if(A_SERIAL)
     string(APPEND args " RUN_SERIAL TRUE")
   endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_LIST ${A_NAME}_TESTS)
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
-  file(WRITE ${props_file}
-    "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES${args})\nendif()\n")
+  set(props "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES${args})\n")
+  if(A_LINES)
+    string(APPEND props "  foreach(test IN LISTS ${A_NAME}_TESTS)\n"
+      "    if(test MATCHES [==[${A_LINES}]==])\n"
+      "      set_tests_properties(\${test} PROPERTIES RESOURCE_GROUPS lines:1 COST 1000)\n"
+      "    endif()\n  endforeach()\n")
+  endif()
+  file(WRITE ${props_file} "${props}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
 

@@ -5,21 +5,17 @@
 // cover as the server draws it, below the header line, and the logo is on the cover.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 
-#include "client/core/DataFolders.h"
 #include "client/e2e/ClientSuite.h"
 #include "client/e2e/FaxPages.h"
-#include "platform/kernel/system_root.h"
 #include "platform/mfc/propsheet.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using vx::uidrive::TopWindow;
 namespace ui = vx::uidrive;
 

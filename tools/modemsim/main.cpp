@@ -41,6 +41,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -401,6 +402,9 @@ int main(int argc, char** argv) {
   g_sim = &sim;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
+  // A line keeps its pace whatever else runs: ahead of busy processes, where the system lets us
+  // (the fax engine raises its own threads alike). Elsewhere the modem keeps the usual priority.
+  setpriority(PRIO_PROCESS, 0, -10);
   if (!OpenDtePty(o.root, o.port, &sim.master, &sim.link)) {
     perror("modemsim: pty");
     return 1;

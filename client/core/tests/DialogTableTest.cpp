@@ -140,6 +140,35 @@ void WizardLastStep(int n, const Picture& p, HWND window) {
 
 std::string TableDir(const std::string& sub) { return ArtefactDir("dialog-table/" + sub); }
 
+// A picture's thumbnail for the contact sheet, kept in thumbs/ and made again only when the picture
+// is newer: every group rebuilds the sheet, and scaling all pictures again each time would cost
+// far more than the windows' runs.
+Picture Thumbnail(const std::string& picture, const std::string& thumb, int width, int height) {
+  std::error_code ec;
+  if (std::filesystem::last_write_time(thumb, ec) < std::filesystem::last_write_time(picture) || ec) {
+    const Picture p = ReadPng(picture);
+    if (p.width == 0) return p;
+    const double scale = std::min({1.0, double(width) / p.width, double(height) / p.height});
+    const int w = std::max(1, int(p.width * scale)), h = std::max(1, int(p.height * scale));
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP small = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, small);
+    SetStretchBltMode(dc, HALFTONE);
+    BITMAPINFO pi{};
+    pi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), p.width, -p.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    StretchDIBits(dc, 0, 0, w, h, 0, 0, p.width, p.height, p.pixels.data(), &pi, DIB_RGB_COLORS, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    std::filesystem::create_directories(std::filesystem::path(thumb).parent_path());
+    vx::gdi::SaveBitmapPng(small, thumb.c_str());
+    DeleteObject(small);
+  }
+  return ReadPng(thumb);
+}
+
 // Every picture of both folders on one sheet, labelled with its number ("X": from the X server).
 // Rebuilt by each group as it ends, under a lock, so the last one leaves the whole set.
 void BuildContactSheet() {
@@ -148,14 +177,15 @@ void BuildContactSheet() {
   flock(lock, LOCK_EX);
   struct Shot {
     int n;
-    std::string label, path;
+    std::string label, path, thumb;
   };
   std::vector<Shot> shots;
   for (const char* sub : {"headless", "x11"}) {
     if (!std::filesystem::exists(root + "/" + sub)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/" + sub)) {
       const std::string stem = entry.path().stem().string();
-      shots.push_back({std::atoi(stem.c_str()), stem + (std::string(sub) == "x11" ? " X" : ""), entry.path().string()});
+      shots.push_back({std::atoi(stem.c_str()), stem + (std::string(sub) == "x11" ? " X" : ""), entry.path().string(),
+                       root + "/thumbs/" + sub + "/" + stem + ".png"});
     }
   }
   std::sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return std::tie(a.n, a.label) < std::tie(b.n, b.label); });
@@ -169,17 +199,14 @@ void BuildContactSheet() {
   HGDIOBJ old = SelectObject(dc, sheet);
   RECT all{0, 0, kColumns * kCellW, rows * kCellH};
   FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  SetStretchBltMode(dc, HALFTONE);
   for (size_t i = 0; i < shots.size(); ++i) {
-    const Picture p = ReadPng(shots[i].path);
     const int x = int(i % kColumns) * kCellW, y = int(i / kColumns) * kCellH;
     TextOutA(dc, x + 4, y + 2, shots[i].label.c_str(), int(shots[i].label.size()));
-    if (p.width == 0) continue;
-    const double scale = std::min({1.0, double(kCellW - 8) / p.width, double(kCellH - 24) / p.height});
-    BITMAPINFO pi{};
-    pi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), p.width, -p.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    StretchDIBits(dc, x + 4, y + 20, int(p.width * scale), int(p.height * scale), 0, 0, p.width, p.height,
-                  p.pixels.data(), &pi, DIB_RGB_COLORS, SRCCOPY);
+    // The thumbnail's rows straight into the sheet's pixels (both 0x00RRGGBB, top-down).
+    const Picture t = Thumbnail(shots[i].path, shots[i].thumb, kCellW - 8, kCellH - 24);
+    for (int row = 0; row < t.height; ++row)
+      std::copy_n(t.pixels.data() + size_t(row) * t.width, t.width,
+                  static_cast<uint32_t*>(bits) + size_t(y + 20 + row) * (kColumns * kCellW) + x + 4);
   }
   SelectObject(dc, old);
   DeleteDC(dc);

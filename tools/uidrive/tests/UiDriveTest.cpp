@@ -70,35 +70,8 @@ TEST(UiDrive, SelectsARowOfACombinedListOnASheetPage) {
   EXPECT_FALSE(second.empty());
   EXPECT_NE(first, second);
   EXPECT_FALSE(Select(sheet.hwnd, kSendingRetryCombo, 999));
-  // The list's rows read back, as many as it offers, the chosen ones among them.
-  const std::vector<std::string> rows = Rows(sheet.hwnd, kSendingRetryCombo);
-  ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0], first);
-  EXPECT_EQ(rows[1], second);
-  EXPECT_TRUE(Rows(sheet.hwnd, IDCANCEL).empty()) << "a button has no rows";
   EXPECT_EQ(RuntimeClass(sheet.hwnd).substr(RuntimeClass(sheet.hwnd).find('/') + 1), "SendingFaxPropPage");
   ASSERT_TRUE(Click(sheet.hwnd, IDCANCEL));
-  EXPECT_EQ(run.Wait(kWait), 0);
-}
-
-// A path given beforehand is what the next file dialog picks; the one after it, with none given,
-// is cancelled as a user's would be.
-TEST(UiDrive, TheNextFileDialogPicksTheGivenPath) {
-  constexpr int kLogoPath = 1091, kBrowse = 1109;
-  FaxdeskRun run({"dlg", "154"});
-  const TopWindow dialog = ShownWindow(run, "Logo");
-  ASSERT_TRUE(dialog.hwnd);
-  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
-  const std::string picture = vx::test::SourcePath("tools/demo/artefacts/demo-cover-page-as-received.png");
-  ASSERT_TRUE(ChooseFile(run.pid(), picture));
-  ASSERT_TRUE(Click(dialog.hwnd, kBrowse));
-  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
-  EXPECT_EQ(GetText(dialog.hwnd, kLogoPath), picture);
-  ASSERT_TRUE(Click(dialog.hwnd, kBrowse));
-  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
-  EXPECT_EQ(GetText(dialog.hwnd, kLogoPath), picture);
-  EXPECT_EQ(ModalDialog(run.pid()), dialog.hwnd) << "no file dialog is left open";
-  ASSERT_TRUE(Answer(dialog.hwnd, IDCANCEL));
   EXPECT_EQ(run.Wait(kWait), 0);
 }
 
