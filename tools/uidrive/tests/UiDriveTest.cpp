@@ -69,6 +69,11 @@ TEST(UiDrive, SelectsARowOfACombinedListOnASheetPage) {
   EXPECT_FALSE(first.empty());
   EXPECT_FALSE(second.empty());
   EXPECT_NE(first, second);
+  const std::vector<std::string> rows = Rows(sheet.hwnd, kSendingRetryCombo);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], first);
+  EXPECT_EQ(rows[1], second);
+  EXPECT_TRUE(Rows(sheet.hwnd, IDCANCEL).empty()) << "a button has no rows";
   EXPECT_FALSE(Select(sheet.hwnd, kSendingRetryCombo, 999));
   EXPECT_EQ(RuntimeClass(sheet.hwnd).substr(RuntimeClass(sheet.hwnd).find('/') + 1), "SendingFaxPropPage");
   ASSERT_TRUE(Click(sheet.hwnd, IDCANCEL));
