@@ -19,6 +19,7 @@
 #include "client/core/tests/ScriptedStart.h"
 #include "client/records/BlockList.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/pump_until.h"
 
 // This program links the server's code for its harness, and the client library it loads carries
 // its own copy of the shared record code: two copies by design, not one global defined twice.
@@ -26,6 +27,8 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 
 namespace vx::client::testing {
 namespace {
+
+using vx::xtest::PumpUntil;
 
 constexpr int kPort = 1;
 
@@ -45,16 +48,6 @@ class MainWindowOnSarvane : public ClientBesideServer {
     SetEventHandler(nullptr);
     if (handler_.m_hWnd) handler_.DestroyWindow();
     ClientBesideServer::TearDown();
-  }
-  // Serves this thread's messages (the server's events arrive here) until `done` or `seconds`.
-  bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      vx::user::PumpPendingMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
 
   // Links this process to the running server as faxdesk does, and opens the main window.

@@ -20,6 +20,7 @@
 #include "client/core/tests/ServerDevices.h"
 #include "shared/DeviceRecord.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/pump_until.h"
 
 // This program links the server's code for its harness, and the client library it loads carries
 // its own copy of the shared record code: two copies by design, not one global defined twice.
@@ -27,6 +28,8 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 
 namespace vx::client::testing {
 namespace {
+
+using vx::xtest::PumpUntil;
 
 using shared::DeviceRecord;
 
@@ -74,18 +77,6 @@ class ModemChoiceDuringCalls : public ClientBesideServer {
     SetEventHandler(&handler_);
     ASSERT_TRUE(LoadFaxServerLibrary("Corvane", handler_.GetSafeHwnd()));
     ASSERT_TRUE(CallFaxSubscribe(kLogAllStates));
-  }
-  // Serves this thread's messages (the server's events arrive here) until `done` or `seconds`.
-  // While linked, the test never blocks without serving them: a client that leaves the server's
-  // events unread is dropped.
-  bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      vx::user::PumpPendingMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   std::map<int, std::string> ServerSetups() {
     std::map<int, std::string> setups;
