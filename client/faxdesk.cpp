@@ -1,9 +1,11 @@
 // faxdesk: the fax client. The arguments steer its start (see CVendrixFaxApp): "/RegServer",
 // "/UnregServer", "dlg" N, "InvokeForeGround", "InvokeAppFromPrnMon".
+#include <cstdio>
 #include <string>
 
 #include "client/ClientParts.h"
 #include "client/core/VendrixFaxApp.h"
+#include "platform/provision/provision.h"
 #include "tools/uidrive/UiDriveAgent.h"
 
 // The server's client library, loaded at run time, carries its own copies of the tables both
@@ -14,6 +16,12 @@ int main(int argc, char** argv) {
   InstallClientParts();
   // Demonstrations and end-to-end tests drive the windows from outside with uidrive.
   vx::uidrive::StartAgentIfAsked();
+  // What the client looks for in the system's folders (the address book, the scanner manager, the
+  // event sounds, the installation's stock cover pages) is made here, before the first start copies
+  // the all-users data; the installation has no set-up step of its own for a user. Cheap when all
+  // is there, and a part that cannot be made only leaves that part missing.
+  std::string provisionError;
+  if (!vx::provision::ProvisionRoot(&provisionError)) fprintf(stderr, "faxdesk: %s\n", provisionError.c_str());
   CVendrixFaxApp app;
   std::string line;
   // The port monitor starts the client with its command word as the whole command line, so the

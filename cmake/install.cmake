@@ -72,7 +72,9 @@ if(TARGET faxpeer)
   list(APPEND vx_installed faxpeer)
 endif()
 
-# The install test installs the build: all of it must be built first.
-if(TARGET installed_print_tests)
-  add_dependencies(installed_print_tests ${vx_installed})
-endif()
+# The install tests install the build: all of it must be built first.
+foreach(test installed_print_tests installed_client_tests)
+  if(TARGET ${test})
+    add_dependencies(${test} ${vx_installed})
+  endif()
+endforeach()

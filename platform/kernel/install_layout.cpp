@@ -15,6 +15,9 @@
 #ifndef VX_INSTALL_CUPSDIR
 #define VX_INSTALL_CUPSDIR "lib/cups"
 #endif
+#ifndef VX_INSTALL_DATADIR
+#define VX_INSTALL_DATADIR "share/vendrix"
+#endif
 #ifndef VX_INSTALL_LOCALSTATEDIR
 #define VX_INSTALL_LOCALSTATEDIR "var"
 #endif
@@ -62,6 +65,7 @@ InstallLayout InstallLayoutOf(const std::string& program_path) {
   if (layout.prefix.empty()) return layout;
   const std::string base = layout.prefix == "/" ? "" : layout.prefix;
   layout.module_dir = base + "/" + VX_INSTALL_MODULEDIR;
+  layout.data_dir = base + "/" + VX_INSTALL_DATADIR;
   // As the GNU conventions have it: /usr keeps its state in /var, /opt/<name> in /var/opt/<name>.
   const std::string state = std::string(VX_INSTALL_LOCALSTATEDIR) + "/lib/vendrix";
   if (layout.prefix == "/usr" || layout.prefix == "/")
@@ -85,6 +89,11 @@ std::string DefaultModuleFolder() {
 std::string InstalledStateFolder() {
   const std::string program = ThisProgram();
   return program.empty() ? std::string() : InstallLayoutOf(program).state_dir;
+}
+
+std::string InstalledDataFolder() {
+  const std::string program = ThisProgram();
+  return program.empty() ? std::string() : InstallLayoutOf(program).data_dir;
 }
 
 }  // namespace vx::kernel

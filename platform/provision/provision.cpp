@@ -8,10 +8,12 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/kernel/install_layout.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/system_root.h"
 #include "platform/wab/provision.h"
+#include "shared/MonitorMessages.h"
 
 namespace vx::provision {
 
@@ -98,10 +100,46 @@ bool ProvisionAddressBookOfRoot(std::string* error) {
                                    fs::exists(program, ec) ? program.string() : std::string(), error);
 }
 
+// The stock cover pages an installation ships, in the fax client's all-users data folder, which a
+// user's first start of the client copies into the user's own. A page already there is kept: an
+// administrator may have replaced it.
+bool ProvisionStockCoverPages(std::string* error) {
+  const std::string installed = kernel::InstalledDataFolder();
+  if (installed.empty()) return true;  // a build's programs: its tests place the pages themselves
+  std::error_code ec;
+  const fs::path from = fs::path(installed) / "coverpgs";
+  if (!fs::is_directory(from, ec)) return true;
+  const fs::path to = fs::path(kernel::RootDir(kernel::RootArea::Machine)) /
+                      shared::monitor::kClientDataRootName / "coverpgs";
+  fs::create_directories(to, ec);
+  std::error_code walk;
+  for (fs::directory_iterator page(from, walk), end; !walk && page != end; page.increment(walk)) {
+    if (!page->is_regular_file(ec)) continue;
+    const fs::path target = to / page->path().filename();
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    if (!fs::copy_file(page->path(), target, ec)) {
+      if (error) *error = "cannot copy " + page->path().string() + " to " + target.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  if (walk && error) *error = "cannot read " + from.string() + ": " + walk.message();
+  return !walk;
+}
+
 }  // namespace
 
 bool ProvisionRoot(std::string* error) {
-  return ProvisionEventSounds(error) && ProvisionScanning(error) && ProvisionAddressBookOfRoot(error);
+  // Each part is tried whatever became of the others: one that cannot be made leaves only itself
+  // missing. The first reason is reported.
+  bool all = true;
+  for (bool (*part)(std::string*) :
+       {ProvisionEventSounds, ProvisionScanning, ProvisionAddressBookOfRoot, ProvisionStockCoverPages}) {
+    std::string reason;
+    if (part(&reason)) continue;
+    if (all && error) *error = reason;
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace vx::provision

@@ -16,7 +16,7 @@ bool SetDefault(const char* key_path, const std::string& value, std::string* err
                         static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
   }
-  if (rc != ERROR_SUCCESS) *error = std::string("cannot write ") + key_path;
+  if (rc != ERROR_SUCCESS && error) *error = std::string("cannot write ") + key_path;
   return rc == ERROR_SUCCESS;
 }
 
@@ -30,7 +30,7 @@ bool ProvisionAddressBook(const std::string& library_path, const std::string& pr
   std::filesystem::remove(link, ec);
   std::filesystem::create_symlink(std::filesystem::absolute(library_path), link, ec);
   if (ec) {
-    *error = "cannot link " + link.string() + ": " + ec.message();
+    if (error) *error = "cannot link " + link.string() + ": " + ec.message();
     return false;
   }
   if (!SetDefault(kDllPathKey, link.string(), error)) return false;

@@ -9,8 +9,6 @@
 //   faxdemo png PAGE.tif OUT.png               the fax page as a PNG picture
 //   faxdemo pages FAX.tif PREFIX               every page as PREFIX-pageN.png
 //   faxdemo cover OUT.pg                       the stock cover page template
-//   faxdemo provision                          the system root gets what programs find in the
-//                                              system's folders (the address book, scanning, sounds)
 //
 // With the fax client: PID is a running faxdesk started with VX_UIDRIVE=1, OUT the folder of the
 // pictures of its windows (DEMO_X11=1 takes them from the X server).
@@ -31,7 +29,6 @@
 
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
-#include "platform/provision/provision.h"
 #include "tools/demo/client_steps.h"
 #include "tools/demo/demo_job.h"
 #include "tools/demo/fax_page.h"
@@ -49,7 +46,6 @@ int Usage() {
           "       faxdemo png PAGE.tif OUT.png\n"
           "       faxdemo pages FAX.tif PREFIX\n"
           "       faxdemo cover OUT.pg\n"
-          "       faxdemo provision\n"
           "       faxdemo desk|close PID OUT\n"
           "       faxdemo records PID OUT NAME\n"
           "       faxdemo logo PID OUT LOGO\n"
@@ -148,10 +144,6 @@ int main(int argc, char** argv) {
     return PagesToPng(argv[2], 0, -1, [&](int i) { return prefix + "-page" + std::to_string(i + 1) + ".png"; });
   }
   if (command == "cover" && argc == 3) return MakeCover(argv[2]);
-  if (command == "provision" && argc == 2) {
-    std::string error;
-    return vx::provision::ProvisionRoot(&error) ? 0 : Fail("provisioning the system root", error);
-  }
   if (command == "queue" && argc == 7) return demo::QueueJob(argv[2], {argv[3], argv[4], argv[5], argv[6]});
   if (command == "send" && argc == 5) {
     int port = atoi(argv[3]);

@@ -20,9 +20,6 @@ suite_init() {
   unset XDG_CONFIG_HOME XDG_DATA_HOME
   data="$root/user/Application Data/Halvyn"
   mkdir -p "$data"
-  # What programs find in the system's own folders: the address book behind the phone book, the
-  # scanner source manager, the event sounds.
-  "$bin/faxdemo" provision
 }
 
 suite_stop() {
@@ -57,10 +54,6 @@ suite_install() {
   chmod 755 "$prefix"
   mkdir -p "$prefix/var/lib"
   ln -sfn "$root/machine" "$prefix/var/lib/vendrix"
-  # The client's first start copies the machine-wide data folder (its stock cover pages) into the
-  # user's; the installation leaves the templates in its data folder, so they are put there.
-  mkdir -p "$root/machine/Halvyn"
-  cp -r "$prefix/share/vendrix/coverpgs" "$root/machine/Halvyn/"
 }
 
 # A cupsd of our own: its server root in the scratch folder, listening on a socket there, with
@@ -214,11 +207,14 @@ suite_start_server() {
   suite_wait 300 "$bin/tolvexctl" devices
 }
 
-# faxdesk with the uidrive agent awake, its process in $faxdesk; returns once the agent answers
-# (a first start shows the sender's information dialog before the main window). Extra arguments
-# go to its environment (VX_DISPLAY=x11 to show it on $DISPLAY).
+# The installed faxdesk (suite_install first) with the uidrive agent awake, its process in
+# $faxdesk; returns once the agent answers (a first start shows the sender's information dialog
+# before the main window). It runs as a user's would, on the installation's modules: what it finds
+# in the system's folders (the address book, the scanner manager, the event sounds, the stock
+# cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=x11 to show it
+# on $DISPLAY).
 suite_start_faxdesk() {
-  env VX_UIDRIVE=1 "$@" "$bin/faxdesk" > "$root/work/faxdesk.log" 2>&1 &
+  env -u VX_MODULE_PATH VX_UIDRIVE=1 "$@" "$prefix/bin/faxdesk" > "$root/work/faxdesk.log" 2>&1 &
   faxdesk=$!
   suite_pids+=($faxdesk)
   suite_wait 600 "$bin/uidrive" idle "$faxdesk" --timeout 1

@@ -16,25 +16,28 @@ namespace fs = std::filesystem;
 using vx::kernel::InstallLayoutOf;
 
 TEST(InstallLayout, AnInstalledProgramFindsItsFoldersFromItsOwnPath) {
-  const std::string modules = VX_INSTALL_MODULEDIR;
+  const std::string modules = VX_INSTALL_MODULEDIR, data = VX_INSTALL_DATADIR;
   struct Case {
     const char* program;
-    std::string prefix, module_dir, state_dir;
+    std::string prefix, module_dir, state_dir, data_dir;
   } cases[] = {
-      {"/usr/bin/sarvane", "/usr", "/usr/" + modules, "/var/lib/vendrix"},
-      {"/usr/local/bin/sarvane", "/usr/local", "/usr/local/" + modules, "/usr/local/var/lib/vendrix"},
-      {"/opt/vx/bin/sarvane", "/opt/vx", "/opt/vx/" + modules, "/var/opt/vx/lib/vendrix"},
+      {"/usr/bin/sarvane", "/usr", "/usr/" + modules, "/var/lib/vendrix", "/usr/" + data},
+      {"/usr/local/bin/sarvane", "/usr/local", "/usr/local/" + modules, "/usr/local/var/lib/vendrix",
+       "/usr/local/" + data},
+      {"/opt/vx/bin/sarvane", "/opt/vx", "/opt/vx/" + modules, "/var/opt/vx/lib/vendrix", "/opt/vx/" + data},
       // The spooler's backend and filter live below the prefix too.
-      {"/tmp/p/lib/cups/backend/peltrane", "/tmp/p", "/tmp/p/" + modules, "/tmp/p/var/lib/vendrix"},
-      {"/tmp/p/lib/cups/filter/peltrane-filter", "/tmp/p", "/tmp/p/" + modules, "/tmp/p/var/lib/vendrix"},
-      {"/home/u/tools/sarvane", "", "", ""},
-      {"/sarvane", "", "", ""},
+      {"/tmp/p/lib/cups/backend/peltrane", "/tmp/p", "/tmp/p/" + modules, "/tmp/p/var/lib/vendrix", "/tmp/p/" + data},
+      {"/tmp/p/lib/cups/filter/peltrane-filter", "/tmp/p", "/tmp/p/" + modules, "/tmp/p/var/lib/vendrix",
+       "/tmp/p/" + data},
+      {"/home/u/tools/sarvane", "", "", "", ""},
+      {"/sarvane", "", "", "", ""},
   };
   for (const Case& c : cases) {
     const auto layout = InstallLayoutOf(c.program);
     EXPECT_EQ(layout.prefix, c.prefix) << c.program;
     EXPECT_EQ(layout.module_dir, c.module_dir) << c.program;
     EXPECT_EQ(layout.state_dir, c.state_dir) << c.program;
+    EXPECT_EQ(layout.data_dir, c.data_dir) << c.program;
   }
 }
 
