@@ -151,8 +151,12 @@ bool CoverPageRenderer::FinishCoverPage() {
   return ok;
 }
 
-bool DrawCoverPageFile(const std::string& cover_file, const std::string& output_path,
+bool DrawCoverPageFile(const std::string& cover_name, const std::string& output_path,
                        const shared::FaxSendRecord& record, ImportFilter* import, engine::LogSink* log) {
+  // The client names its files with either separator (its data folders end in backslashes); the
+  // file system knows only '/'.
+  std::string cover_file = cover_name;
+  std::replace(cover_file.begin(), cover_file.end(), '\\', '/');
   std::string tail = cover_file.size() >= 3 ? cover_file.substr(cover_file.size() - 3) : std::string();
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   std::unique_ptr<CoverPageRenderer> renderer;

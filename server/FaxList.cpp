@@ -149,6 +149,18 @@ void FaxList::Impl::AddDevices(int port) {
   }
 }
 
+bool FaxList::Impl::ConfigureDevice(const DeviceRecord& device) {
+  if (!devices_.Configure(device)) return false;
+  // A port that no longer receives stops waiting for calls and is let go at once, so that the
+  // client (asking the modem its name, say) can open it. A call already under way goes on.
+  if (!(devices_.Flags(device.Port()) & shared::kDeviceReceiveEnabled))
+    if (Running* waiting = ReceiveWithoutCall(device.Port())) {
+      waiting->free_at_once = true;
+      if (!waiting->stopped_for_send) waiting->session->StopWaiting();
+    }
+  return true;
+}
+
 bool FaxList::Impl::CancelById(int32_t id) {
   for (auto& r : sessions_)
     if (!r->done && r->id == id) {
@@ -271,7 +283,7 @@ FaxList::~FaxList() = default;
 
 void FaxList::AddDevices(int port) { impl_->AddDevices(port); }
 bool FaxList::CancelById(int32_t record_id) { return impl_->CancelById(record_id); }
-bool FaxList::ConfigureDevice(const DeviceRecord& device) { return impl_->devices_.Configure(device); }
+bool FaxList::ConfigureDevice(const DeviceRecord& device) { return impl_->ConfigureDevice(device); }
 std::string FaxList::GetSetting(const std::string& key) { return impl_->GetSetting(key); }
 bool FaxList::SetSetting(const std::string& key, const std::string& value) { return impl_->SetSetting(key, value); }
 std::vector<DeviceRecord> FaxList::ListDevices() { return impl_->devices_.List(); }

@@ -64,7 +64,9 @@ class FaxList : public FaxListServices {
   void AddDevices(int port) override;
   bool CancelById(int32_t record_id) override;
   // Refused for a port without a device and for flags without any bit a client may set. The busy
-  // bits stay the server's: a client can neither set nor clear them.
+  // bits stay the server's: a client can neither set nor clear them. A port whose receiving is
+  // switched off stops a receive that only waits for a call, and is free (and posted so) as soon
+  // as that session has ended, without the usual hold.
   bool ConfigureDevice(const shared::DeviceRecord& device) override;
   std::string GetSetting(const std::string& key) override;
   bool SetSetting(const std::string& key, const std::string& value) override;

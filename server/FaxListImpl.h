@@ -37,6 +37,7 @@ class FaxList::Impl {
     bool receive = false;
     int32_t id = 0;
     bool stopped_for_send = false;  // a due send waits for this receive's port
+    bool free_at_once = false;      // stopped because its port no longer receives: no port hold
     std::atomic<bool> done{false};
     uint64_t done_ms = 0;
     int result = 0;
@@ -47,6 +48,7 @@ class FaxList::Impl {
   };
 
   void AddDevices(int port);
+  bool ConfigureDevice(const shared::DeviceRecord& device);
   bool CancelById(int32_t id);
   std::string GetSetting(const std::string& key);
   bool SetSetting(const std::string& key, const std::string& value);
@@ -78,6 +80,8 @@ class FaxList::Impl {
   void StartWorker(std::unique_ptr<FaxSession> session, int port, bool receive, int32_t id);
   void Release(Running& running);
   Running* WaitingReceive(int port);
+  // A receive on `port` without a call: still setting its modem up, or waiting for a ring.
+  Running* ReceiveWithoutCall(int port);
   bool Detecting(int port) const;
 
   std::string profile_path_;

@@ -46,6 +46,16 @@ FaxList::Impl::Running* FaxList::Impl::WaitingReceive(int port) {
   return nullptr;
 }
 
+FaxList::Impl::Running* FaxList::Impl::ReceiveWithoutCall(int port) {
+  for (auto& r : sessions_) {
+    if (r->done || !r->receive || r->port != port) continue;
+    const int status = r->session->Status();
+    // 0: the session's script has not set a status yet.
+    if (status == 0 || status == kStatusReceiveIdle || status == kStatusReceiveWaiting) return r.get();
+  }
+  return nullptr;
+}
+
 int FaxList::Impl::StartSend(FaxSendRecord& record, int port, int* cause) {
   *cause = 0;
   if (stopping_ || Detecting(port) ||
@@ -159,7 +169,7 @@ void FaxList::Impl::ReleaseFinished(bool all) {
   const uint64_t now = kernel::NowMonotonicMs();
   for (auto it = sessions_.begin(); it != sessions_.end();) {
     Running& r = **it;
-    if (all || (r.done.load() && now - r.done_ms >= kPortHoldMs)) {
+    if (all || (r.done.load() && (r.free_at_once || now - r.done_ms >= kPortHoldMs))) {
       Release(r);
       it = sessions_.erase(it);
     } else {

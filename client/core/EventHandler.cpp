@@ -185,11 +185,19 @@ void EventHandler::OnJobProgress(LPVOID record) {
       default: break;
     }
   });
-  if (ReceiveBusy) {
-    LPVOID copy = CallFaxCopy(record);
-    FreeLastReceiveRecord();
-    LastReceiveRecord = copy;
-  } else if (!SendBusy) {
+  // The kept copy is the fax being received, never a send's record: a send on another line
+  // reports its progress while a call comes in, and a receive that ends while a send still runs
+  // must not leave its last record behind as if the fax were still arriving.
+  if (received) {
+    if (ReceiveBusy) {
+      LPVOID copy = CallFaxCopy(record);
+      FreeLastReceiveRecord();
+      LastReceiveRecord = copy;
+    } else {
+      FreeLastReceiveRecord();
+    }
+  }
+  if (!SendBusy && !ReceiveBusy) {
     CurrentJobId = 0;
     FreeLastReceiveRecord();
   }

@@ -23,8 +23,12 @@ constexpr UINT kUnknownModem = 32942;
 constexpr UINT kModemRow = 32846;
 constexpr UINT kPortHeldCaption = 57365;
 constexpr UINT kPortHeld = 57364;
+constexpr UINT kAppCaption = 57355;
+constexpr UINT kModemBusy = 57418;
 constexpr int kLastScannedPort = 21;
 constexpr uint16_t kPortChosenClear = 0x08;
+// How long the choice waits for the server to let go of the ports it waited for calls on.
+constexpr DWORD kPortReleaseWaitMs = 10000;
 
 bool SendOrReceiveInProgress() {
   EventHandler* events = GetEventHandler();
@@ -34,7 +38,8 @@ bool SendOrReceiveInProgress() {
 // A port is in use while it sends, or while a send or a call is under way as the server's
 // progress told the event window. The server's "busy receiving" flag alone is no sign of use: it
 // stands for a receive session on the port, which is how every port waits for calls while
-// auto-receive is on, and the change made for the choice switches auto-receive off around it.
+// auto-receive is on, and the server ends such a session when the choice switches the port's
+// receiving off.
 bool PortInUse(const DeviceRecord& record) {
   return (record.Flags() & vx::shared::kDeviceBusySending) || SendOrReceiveInProgress();
 }
@@ -67,8 +72,15 @@ CString NameFromReply(const std::string& reply) {
 SelectModemDialog::SelectModemDialog(CWnd* parent)
     : CDialog(kSelectModemTemplate, parent), VendrixDialogTest(kSelectModemTemplate) {}
 
-void SelectModemDialog::Subscribe() { SubscribeToEvents(this); }
-void SelectModemDialog::Unsubscribe() { UnsubscribeFromEvents(this); }
+void SelectModemDialog::Subscribe() {
+  SubscribeToEvents(this);
+  LineWatch.Subscribe();
+}
+
+void SelectModemDialog::Unsubscribe() {
+  LineWatch.Unsubscribe();
+  UnsubscribeFromEvents(this);
+}
 
 bool SelectModemDialog::IsFirstRun() { return AfxGetApp()->GetProfileInt("Settings", "FirstTime", 1) != 0; }
 
@@ -82,13 +94,54 @@ void SelectModemDialog::DoDataExchange(CDataExchange* dx) {
 BOOL SelectModemDialog::IsModemInUse() {
   ModemBusy = false;
   Learnt.clear();
+  ReceiveHolds.clear();
   const BOOL answered = CallFaxEnumDevices() == 1;
-  // Every port's state is known now; only when none is busy is any of them changed.
-  if (answered && !ModemBusy)
-    for (DeviceRecord& record : Learnt) CheckDevicePort(record);
+  // Every port's state is known now; only when none is busy is any of them changed. A device made
+  // idle for the choice is one to choose from: it is kept at once, rather than when the server's
+  // report of the change comes back (which replaces it), so the list does not hang on when that
+  // report arrives. (The reports can come while the changes are asked for, so the loop walks a
+  // copy of what was learnt.)
+  const std::vector<DeviceRecord> learnt = std::move(Learnt);
+  Learnt.clear();
+  if (answered && !ModemBusy) {
+    for (DeviceRecord record : learnt) {
+      const uint16_t flags = record.Flags();
+      if (!CheckDevicePort(record) || record.Flags() == flags) continue;
+      KeepDevice(record);
+      // A port waiting for calls is held by the server's receive until the change ends it.
+      if (flags & vx::shared::kDeviceBusyReceiving) AwaitedPorts.push_back(record.Port());
+    }
+    WaitForReleasedPorts();
+  }
   Learnt.clear();
   InitialisingMode = false;
   return answered && ModemBusy;
+}
+
+void SelectModemDialog::WaitForReleasedPorts() {
+  // The server reports each port it lets go of. A call answered meanwhile keeps its port, and the
+  // probe then says so; the bound only keeps a server that never reports from holding the start.
+  const DWORD start = ::GetTickCount();
+  // The report can come before the wait starts (while the change is still being asked for).
+  const auto held = [this] {
+    return std::any_of(AwaitedPorts.begin(), AwaitedPorts.end(), [this](int port) { return ReceiveHolds[port]; });
+  };
+  while (held() && !SendOrReceiveInProgress()) {
+    const DWORD waited = ::GetTickCount() - start;
+    if (waited >= kPortReleaseWaitMs) break;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(kPortReleaseWaitMs - waited, 50), QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        AwaitedPorts.clear();
+        break;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+  AwaitedPorts.clear();
 }
 
 void SelectModemDialog::RequestDetection() {
@@ -115,17 +168,23 @@ void SelectModemDialog::OnDeviceChanged(LPVOID device) {
   if (ListComplete || !device) return;
   DeviceRecord record;
   if (!DeviceRecord::FromBytes(static_cast<const uint8_t*>(device), DeviceRecord::Size(), &record)) return;
+  ReceiveHolds[record.Port()] = (record.Flags() & vx::shared::kDeviceBusyReceiving) != 0;
   if (InitialisingMode) {
     if (PortInUse(record)) ModemBusy = true;
     Learnt.push_back(record);
     return;
   }
   if (ModemBusy) return;
-  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
   CheckDevicePort(record);
-  Devices.push_back(record);
+  KeepDevice(record);
   PortText = Formatted(kFoundDevice, record.Port());
   if (GetSafeHwnd()) SetDlgItemText(kModemPortText, PortText);
+}
+
+// One entry per port: a later record of a port replaces the earlier one.
+void SelectModemDialog::KeepDevice(const DeviceRecord& record) {
+  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
+  Devices.push_back(record);
 }
 
 void SelectModemDialog::ScanPortsForAnotherProgram() {
@@ -279,6 +338,15 @@ void SelectModemDialog::OnOK() {
   const int chosen = ModemList.GetCurSel();
   if (IsTestMode() || chosen < 0 || chosen >= static_cast<int>(Devices.size())) {
     EndDialog(IDOK);
+    return;
+  }
+  // Removing the other devices during a call would take the line from under it, and the chosen
+  // device could not be configured until the call ends: nothing is changed, and the user may
+  // confirm again (or cancel) once the line is free.
+  if (SendOrReceiveInProgress()) {
+    ShowMessageBox(kAppCaption, kModemBusy, MB_ICONEXCLAMATION, 0);
+    GetDlgItem(IDOK)->ShowWindow(SW_SHOW);
+    GetDlgItem(IDCANCEL)->ShowWindow(SW_SHOW);
     return;
   }
   for (int i = 0; i < static_cast<int>(Devices.size()); ++i)

@@ -5,13 +5,18 @@
 // initialisation string.
 //
 // While it learns the ports it changes none: a port found busy (sending or receiving) leaves
-// every device as the server has it.
+// every device as the server has it. A port that only waits for calls is made idle, and the
+// dialog waits for the server's report that it let go of the port before asking the modem. A
+// choice confirmed while a fax is sent or received changes nothing either: the user is told the
+// modem is busy and may confirm again once the line is free.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "classlib/controls/WKListBoxEx.h"
 #include "client/core/EventListeners.h"
+#include "client/core/LineProgressWatch.h"
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/dialog.h"
 #include "shared/DeviceRecord.h"
@@ -69,6 +74,9 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
  private:
   // Makes a port idle for the choice (TRUE), or notes that it is busy (FALSE).
   BOOL CheckDevicePort(vx::shared::DeviceRecord& record);
+  void KeepDevice(const vx::shared::DeviceRecord& record);
+  // Serves messages until the server has reported every port in AwaitedPorts free.
+  void WaitForReleasedPorts();
   void ProbeModems();
   void ScanPortsForAnotherProgram();
   CString AskModemName(const vx::shared::DeviceRecord& record);
@@ -76,6 +84,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void ShowListLook();
   static bool IsFirstRun();
 
+  // Keeps the event window following the line while the dialog is subscribed.
+  LineProgressWatch LineWatch;
   CWKListBoxEx ModemList;
   CString MessageText;
   CString PortText;
@@ -83,6 +93,10 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   std::vector<CString> ModemNames;
   // Devices reported while the ports are learnt; changed only when none of them is busy.
   std::vector<vx::shared::DeviceRecord> Learnt;
+  // Ports made idle for the choice whose receive session the server has yet to end.
+  std::vector<int> AwaitedPorts;
+  // By port: whether the server's last report had it held by a receive session.
+  std::map<int, bool> ReceiveHolds;
   CString SelectedName;
   bool DetectMode = true;
   bool InitialisingMode = true;

@@ -58,8 +58,8 @@ constexpr std::array<int, 7> kActionButtons = {1114, 1116, 1117, 1118, 1119, 112
 // Value slots (the order of kHistoryValues).
 enum Value { kCreated, kDuration, kDocuments, kPages, kParty, kRecordDate, kSize, kStatus, kPageValue, kCaption };
 
-const std::vector<int> kSentWidths = {75, 125, 100, 45, 75, 100, 125};
-const std::vector<int> kReceivedWidths = {100, 100, 100, 100, 100};
+const std::vector<int> kSentWidths = {75, 160, 100, 45, 75, 100, 140};
+const std::vector<int> kReceivedWidths = {100, 160, 120, 60, 80};
 
 LONG JobIdOf(LPCVOID record) { return RecordGet(record, fsr::kID); }
 

@@ -399,6 +399,7 @@ void SelectRecipientsPropPage::ShowListLayout(BOOL list) {
     if (CWnd* control = GetDlgItem(id)) control->ShowWindow(showList ? SW_SHOW : SW_HIDE);
   for (int id : {kSingleLayoutLabel, kAddAnotherLink})
     if (CWnd* control = GetDlgItem(id)) control->ShowWindow(showList ? SW_HIDE : SW_SHOW);
+  RedrawWithSheet();
   if (testLayout) {
     const CString sample = LoadResourceString(kSampleEntry);
     if (m_list.GetItemCount() == 0) m_list.AddItem(0, 0, sample);

@@ -63,6 +63,15 @@ void CVendrixWizardPropertyPage::ShowWizardStep(int step, DWORD buttons) {
   sheet->InvalidateRect(nullptr, TRUE);
 }
 
+void CVendrixWizardPropertyPage::RedrawWithSheet() {
+  HWND sheet = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  if (!sheet) return;
+  RECT area;
+  GetWindowRect(&area);
+  ::MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&area), 2);
+  ::RedrawWindow(sheet, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 BOOL CVendrixWizardPropertyPage::OnEraseBkgnd(CDC* dc) {
   RECT client;
   GetClientRect(&client);

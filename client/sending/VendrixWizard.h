@@ -38,6 +38,9 @@ class CVendrixWizardPropertyPage : public CPropertyPage {
  protected:
   // Tells the sheet which buttons this step has and which step to show in the band.
   void ShowWizardStep(int step, DWORD buttons);
+  // The page paints no background of its own (the sheet's shows through it), so what a hidden
+  // control leaves is the sheet's to paint again, with the page's controls over it.
+  void RedrawWithSheet();
   BOOL OnEraseBkgnd(CDC* dc);
   DECLARE_MESSAGE_MAP()
 };

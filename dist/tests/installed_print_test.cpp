@@ -157,8 +157,10 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
       for (const auto& [fd, target] : Descriptors(pid)) spooler_ends.insert(target);
     const auto clients = ProcessesRunning(prefix_ + "/bin/faxpeer");
     if (!clients.empty()) client = clients[0];
-    return client != 0 && !JobEnd(1).empty();
+    // A job that ended without the client is over too: waiting on would only delay the failure.
+    return !JobEnd(1).empty();
   }, 120000)) << "client " << client << ", job: " << JobEnd(1) << "\n" << Slurp(ErrorLog());
+  ASSERT_NE(client, 0) << "the client never started; job: " << JobEnd(1) << "\n" << Slurp(ErrorLog());
   EXPECT_EQ(JobEnd(1), "completed") << Slurp(ErrorLog());
   ASSERT_TRUE(Running(client)) << "the client runs on after the job";
   EXPECT_FALSE(spooler_ends.empty()) << "the backend was never seen running";

@@ -376,6 +376,12 @@ LRESULT CALLBACK DateTimeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       InvalidateRect(h, nullptr, TRUE);
       return 0;
+    case WM_ENABLE:
+      // The field's colours follow the enabled state; a calendar left open would still pick a
+      // date for a disabled picker.
+      if (!wp) CloseCalendar(h, *p);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
     case WM_PAINT:
       PaintPicker(h, *p);
       return 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/kernel/install_layout.h"
@@ -17,6 +18,25 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 std::string Home() { return EnvOr("HOME", "/tmp"); }
+
+// A folder in a place every user may write to (/tmp) is this user's only when it is a real folder
+// (not a link), owned by this user and closed to others; it is made so when missing. Anything else
+// there may be another user's trap, or the place may be closed to us (a /tmp without the sticky
+// world-writable mode): then the caller's folder in the user's own home is taken instead, closed
+// to others as well.
+std::string PrivateFolderOr(const std::string& shared_place, const std::string& own_place) {
+  mkdir(shared_place.c_str(), 0700);
+  struct stat st;
+  if (lstat(shared_place.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(shared_place.c_str(), W_OK | X_OK) == 0)
+    return shared_place;
+  std::error_code ec;
+  std::filesystem::create_directories(own_place, ec);
+  chmod(own_place.c_str(), 0700);
+  return own_place;
+}
+
+std::string CacheHome() { return EnvOr("XDG_CACHE_HOME", Home() + "/.cache"); }
 
 std::string FallbackDir(RootArea area) {
   switch (area) {
@@ -39,10 +59,11 @@ std::string FallbackDir(RootArea area) {
     case RootArea::Run: {
       const char* runtime = std::getenv("XDG_RUNTIME_DIR");
       if (runtime && *runtime) return std::string(runtime) + "/vendrix";
-      return "/tmp/vendrix-run-" + std::to_string(getuid());
+      return PrivateFolderOr("/tmp/vendrix-run-" + std::to_string(getuid()), CacheHome() + "/vendrix/run");
     }
     case RootArea::Tmp:
-      return EnvOr("TMPDIR", "/tmp") + "/vendrix-tmp-" + std::to_string(getuid());
+      return PrivateFolderOr(EnvOr("TMPDIR", "/tmp") + "/vendrix-tmp-" + std::to_string(getuid()),
+                             CacheHome() + "/vendrix/tmp");
   }
   return "/tmp";
 }

@@ -2,7 +2,9 @@
 //
 // VENDRIX_ROOT relocates everything: $VENDRIX_ROOT/machine, /user, /run and /tmp. Without it the
 // user's XDG folders are used (data, config, runtime) and a machine-wide folder when one is
-// installed and writable. Each folder is created on first use.
+// installed and writable. With no runtime folder, run and tmp are the user's private folders in
+// /tmp (or TMPDIR), else in the user's cache folder when those cannot be had safely. Each folder is
+// created on first use.
 #pragma once
 
 #include <string>

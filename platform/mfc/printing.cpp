@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/mfc/docview.h"
+#include "platform/user/dialogs.h"
 
 IMPLEMENT_DYNAMIC(CPrintDialog, CDialog)
 
@@ -54,6 +55,7 @@ INT_PTR CPrintDialog::DoModal() {
   request.text = text.GetString();
   request.flags = m_pd.Flags;
   request.default_answer = IDCANCEL;
+  const vx::user::WindowlessDialog shown(setup_only_ ? PRNSETUPDLGORD : PRINTDLGORD);
   int answer = vx::user::RunModal(request);
   if (answer != IDOK) return IDCANCEL;
   if (m_strDevice.IsEmpty()) return IDCANCEL;  // nothing to print on

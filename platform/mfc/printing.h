@@ -27,6 +27,12 @@
 #define PD_NONETWORKBUTTON 0x00200000
 #endif
 
+// The print dialog's template id, by which a modal hook tells it from other dialogs.
+#ifndef PRINTDLGORD
+#define PRINTDLGORD 1538
+#define PRNSETUPDLGORD 1539
+#endif
+
 struct PRINTDLGA {
   DWORD lStructSize;
   HWND hwndOwner;

@@ -20,6 +20,7 @@ struct DialogInfo {
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
+  int template_id = 0;  // the resource id it was made from, 0 for a named or in-memory template
 };
 
 // The entry of a dialog window, or null for a window the dialog manager did not build.

@@ -371,6 +371,7 @@ INT_PTR RunModalDialog(HWND owner, HWND dlg) {
     ModalRequest req;
     req.kind = ModalRequest::Kind::Dialog;
     req.owner = owner;
+    req.window = dlg;
     req.text = DescribeDialog(dlg);
     req.default_answer = IDCANCEL;
     int answer = RunModal(req);
@@ -401,7 +402,8 @@ HWND CreateFromResource(HINSTANCE module, const Char* name, HWND owner, DLGPROC 
 }
 
 template <typename Char>
-INT_PTR DialogBoxFrom(HINSTANCE module, std::span<const uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxFrom(HINSTANCE module, std::span<const uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param,
+                      int template_id = 0) {
   if (bytes.empty()) {
     SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
@@ -412,6 +414,7 @@ INT_PTR DialogBoxFrom(HINSTANCE module, std::span<const uint8_t> bytes, HWND own
   HWND dlg = CreateFromTemplate(module, bytes, owner, proc, param, true);
   INT_PTR result = -1;
   if (dlg) {
+    if (auto info = FindDialogInfo(dlg)) info->template_id = template_id;
     result = RunModalDialog(owner, dlg);
     DestroyWindow(dlg);
   }
@@ -453,6 +456,22 @@ std::string DescribeDialog(HWND dialog) {
   return out;
 }
 
+namespace {
+thread_local int t_windowless_template = 0;
+}  // namespace
+
+int ModalDialogTemplate(const ModalRequest& request) {
+  if (request.kind != ModalRequest::Kind::Dialog) return 0;
+  if (!request.window) return t_windowless_template;
+  auto info = FindDialogInfo(request.window);
+  return info ? info->template_id : 0;
+}
+
+WindowlessDialog::WindowlessDialog(int template_id) : outer_(t_windowless_template) {
+  t_windowless_template = template_id;
+}
+WindowlessDialog::~WindowlessDialog() { t_windowless_template = outer_; }
+
 HWND CurrentModalDialog() { return t_modal_stack.empty() ? nullptr : t_modal_stack.back(); }
 
 bool DialogEnded(HWND dialog) {
@@ -480,10 +499,12 @@ HWND CreateDialogIndirectParamW(HINSTANCE module, LPCDLGTEMPLATEW tmpl, HWND own
   return CreateFromTemplate(module, IndirectBytes(tmpl), owner, proc, param, false);
 }
 INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-  return DialogBoxFrom<char>(module, ResourceBytes(module, name), owner, proc, param);
+  return DialogBoxFrom<char>(module, ResourceBytes(module, name), owner, proc, param,
+                            IS_INTRESOURCE(name) ? int(reinterpret_cast<uintptr_t>(name)) : 0);
 }
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-  return DialogBoxFrom<WCHAR>(module, ResourceBytes(module, name), owner, proc, param);
+  return DialogBoxFrom<WCHAR>(module, ResourceBytes(module, name), owner, proc, param,
+                            IS_INTRESOURCE(name) ? int(reinterpret_cast<uintptr_t>(name)) : 0);
 }
 INT_PTR DialogBoxIndirectParamA(HINSTANCE module, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   return DialogBoxFrom<char>(module, IndirectBytes(tmpl), owner, proc, param);

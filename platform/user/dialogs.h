@@ -183,6 +183,23 @@ HWND CurrentModalDialog();
 // for a window that is no dialog.
 bool DialogEnded(HWND dialog);
 
+// The numeric template id of the dialog a modal request shows, by which a hook tells dialogs
+// apart: the resource id a dialog window was made from, or the id of a dialog that is shown as a
+// request alone (the print dialogs); 0 when it has none.
+int ModalDialogTemplate(const ModalRequest& request);
+// While it lives, this thread's dialog requests that have no window are the dialog of this
+// template.
+class WindowlessDialog {
+ public:
+  explicit WindowlessDialog(int template_id);
+  ~WindowlessDialog();
+  WindowlessDialog(const WindowlessDialog&) = delete;
+  WindowlessDialog& operator=(const WindowlessDialog&) = delete;
+
+ private:
+  int outer_;
+};
+
 // The beeps asked for (MessageBeep types, oldest first) since the last call, which empties the
 // record: tests check that a refusal beeped.
 std::vector<UINT> TakeBeepsForTesting();

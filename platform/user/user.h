@@ -601,7 +601,7 @@ struct ModalRequest {
   HMENU menu = nullptr;       // for Kind::Menu: the popup menu
   POINT where = {0, 0};       // for Kind::Menu: the screen position asked for
   UINT flags = 0;             // the caller's flags (TPM_..., MB_...)
-  HWND window = nullptr;      // for Kind::Menu: the popup's "#32768" window while it shows
+  HWND window = nullptr;      // the popup's "#32768" window while it shows (Kind::Menu); the dialog (Kind::Dialog)
   std::string text;           // a short description for logs and failures
   int default_answer = 0;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -291,6 +292,17 @@ TEST_F(CoverPages, HostileAndUnsupportedFilesFailClearly) {
       EXPECT_NE(log_.text.find("Unsupported cover page file type!\r"), std::string::npos) << n.name;
     }
   }
+}
+
+// The client's data folders end in backslashes, so the record may name the cover file with them.
+TEST_F(CoverPages, ACoverFileNamedWithBackslashesIsDrawn) {
+  std::ofstream(Path("empty.pg"), std::ios::binary).write("\0\0\0\0", 4);
+  std::string name = Path("empty.pg");
+  std::replace(name.begin(), name.end(), '/', '\\');
+  test::TiffPage page;
+  ASSERT_TRUE(RenderFile(name, &page)) << log_.text;
+  EXPECT_EQ(page.width, 1728);
+  EXPECT_EQ(page.pages, 1);
 }
 
 TEST_F(CoverPages, APageThatCannotBeWrittenIsAFailure) {

@@ -1,5 +1,6 @@
 // The scheduler on a driven clock with scripted sessions: retries, the job's events, the port
 // hand-over between receives and sends, re-arming, auto-shutdown and stopping.
+#include "server/JobOutcome.h"
 #include "server/tests/FaxListFixture.h"
 
 namespace vx::server::testing {
@@ -277,6 +278,58 @@ TEST_F(Scheduler, AReceiveStoppedForASendThatCannotStartComesBack) {
   ASSERT_EQ(factory_.Created(), 3u);  // the port's receive is back
   EXPECT_TRUE(factory_.Session(2)->IsReceive());
   EXPECT_NE(PortFlags(3) & shared::kDeviceBusyReceiving, 0);
+}
+
+// A client that switches a port's receiving off (to open the port itself) gets the port as soon
+// as the receive that waited on it has ended: no hold, no re-arm. A call under way, or a port
+// that still receives, keeps its session.
+TEST_F(Scheduler, SwitchingReceivingOffFreesAPortThatOnlyWaitsForCalls) {
+  constexpr uint16_t kSendOnly = shared::kDeviceSendEnabled | shared::kDeviceClass1;
+  constexpr uint16_t kSendAndReceive = kSendOnly | shared::kDeviceReceiveEnabled;
+  const struct Case {
+    const char* name;
+    int status;  // the receive's `fs` when the client's change arrives
+    uint16_t flags;
+    bool freed;
+  } cases[] = {
+      {"waiting, receiving off", kStatusReceiveWaiting, kSendOnly, true},
+      {"setting the modem up, receiving off", kStatusReceiveIdle, kSendOnly, true},
+      {"call under way, receiving off", 22, kSendOnly, false},
+      {"waiting, still receiving", kStatusReceiveWaiting, kSendAndReceive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetProfile("FaxGeneral", "AutoReceive", "ON");
+    AddPort(3, true, true);
+    factory_.default_script.wait = true;
+    factory_.default_script.status_while_running = c.status;
+    const size_t made = factory_.Created();
+    Start();
+    ASSERT_EQ(factory_.Created(), made + 1);
+    FakeSession* receive = factory_.Session(made);
+    ASSERT_TRUE(PollUntil([&] { return receive->Running(); }));
+
+    shared::DeviceRecord change = list_->ListDevices().front();
+    change.SetFlags(c.flags);
+    ASSERT_TRUE(list_->ConfigureDevice(change));
+    EXPECT_EQ(receive->Stopped(), c.freed);
+    EXPECT_FALSE(receive->Cancelled());
+    if (c.freed) {
+      // Freed on a poll with the clock standing still, and the clients are told.
+      ASSERT_TRUE(PollUntil([&] { return !(PortFlags(3) & shared::kDeviceBusyFlags); }));
+      const PostedEvent last = Events().back();
+      EXPECT_EQ(last.list, kEventListDevices);
+      EXPECT_EQ(last.device_flags, kSendOnly);
+      Advance(10 * kSecond);
+      EXPECT_EQ(factory_.Created(), made + 1) << "a port that no longer receives is not re-armed";
+    } else {
+      Advance(10 * kSecond);
+      EXPECT_NE(PortFlags(3) & shared::kDeviceBusyReceiving, 0);
+    }
+    EXPECT_EQ(PortFlags(3) & ~shared::kDeviceBusyFlags, c.flags);
+    list_->StopAll();
+    list_.reset();
+  }
 }
 
 TEST_F(Scheduler, StopAllCancelsAndJoinsEveryWorker) {

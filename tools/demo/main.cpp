@@ -9,6 +9,20 @@
 //   faxdemo png PAGE.tif OUT.png               the fax page as a PNG picture
 //   faxdemo pages FAX.tif PREFIX               every page as PREFIX-pageN.png
 //   faxdemo cover OUT.pg                       the stock cover page template
+//   faxdemo provision                          the system root gets what programs find in the
+//                                              system's folders (the address book, scanning, sounds)
+//
+// With the fax client: PID is a running faxdesk started with VX_UIDRIVE=1, OUT the folder of the
+// pictures of its windows (DEMO_X11=1 takes them from the X server).
+//   faxdemo desk PID OUT                       its main window
+//   faxdemo logo PID OUT LOGO                  the logo set in the logo dialog
+//   faxdemo wizard PID OUT CONTACT GROUP COVER NOTE DOCUMENT
+//                                              a fax sent with the send wizard
+//   faxdemo watch PID OUT COUNT SECONDS NAME   the sent list until COUNT faxes are Completed
+//   faxdemo printed PID OUT NAME NUMBER        the wizard of a printed document, sent
+//   faxdemo records PID OUT NAME               the viewer on the fax sent to NAME, the history
+//                                              and the report
+//   faxdemo close PID OUT                      faxdesk closed through its main window
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -17,6 +31,8 @@
 
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
+#include "platform/provision/provision.h"
+#include "tools/demo/client_steps.h"
 #include "tools/demo/demo_job.h"
 #include "tools/demo/fax_page.h"
 #include "tools/demo/stock_cover.h"
@@ -32,7 +48,14 @@ int Usage() {
           "       faxdemo send LOG.dbf PORT SESSION.log\n"
           "       faxdemo png PAGE.tif OUT.png\n"
           "       faxdemo pages FAX.tif PREFIX\n"
-          "       faxdemo cover OUT.pg\n");
+          "       faxdemo cover OUT.pg\n"
+          "       faxdemo provision\n"
+          "       faxdemo desk|close PID OUT\n"
+          "       faxdemo records PID OUT NAME\n"
+          "       faxdemo logo PID OUT LOGO\n"
+          "       faxdemo wizard PID OUT CONTACT GROUP COVER NOTE DOCUMENT\n"
+          "       faxdemo watch PID OUT COUNT SECONDS NAME\n"
+          "       faxdemo printed PID OUT NAME NUMBER\n");
   return 2;
 }
 
@@ -93,6 +116,22 @@ int MakeCover(const std::string& out) {
   return 0;
 }
 
+// The steps with the fax client; `args` start with the process and the pictures' folder.
+int ClientStep(const std::string& command, int count, char** args) {
+  if (count < 2) return Usage();
+  const char* x11 = getenv("DEMO_X11");
+  const demo::ClientRun run{unsigned(atoi(args[0])), args[1], x11 && std::string(x11) == "1"};
+  if (run.pid == 0) return Usage();
+  if (command == "desk" && count == 2) return demo::ShowMainWindow(run);
+  if (command == "records" && count == 3) return demo::ShowRecords(run, args[2]);
+  if (command == "close" && count == 2) return demo::CloseClient(run);
+  if (command == "logo" && count == 3) return demo::SetLogo(run, args[2]);
+  if (command == "wizard" && count == 7) return demo::SendWithWizard(run, args[2], args[3], args[4], args[5], args[6]);
+  if (command == "watch" && count == 5) return demo::WatchSentFaxes(run, atoi(args[2]), atoi(args[3]), args[4]);
+  if (command == "printed" && count == 4) return demo::SendPrintedDocument(run, args[2], args[3]);
+  return Usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +148,15 @@ int main(int argc, char** argv) {
     return PagesToPng(argv[2], 0, -1, [&](int i) { return prefix + "-page" + std::to_string(i + 1) + ".png"; });
   }
   if (command == "cover" && argc == 3) return MakeCover(argv[2]);
+  if (command == "provision" && argc == 2) {
+    std::string error;
+    return vx::provision::ProvisionRoot(&error) ? 0 : Fail("provisioning the system root", error);
+  }
   if (command == "queue" && argc == 7) return demo::QueueJob(argv[2], {argv[3], argv[4], argv[5], argv[6]});
   if (command == "send" && argc == 5) {
     int port = atoi(argv[3]);
     if (port < 1) return Usage();
     return demo::SendNextJob(argv[2], port, argv[4]);
   }
-  return Usage();
+  return ClientStep(command, argc - 2, argv + 2);
 }

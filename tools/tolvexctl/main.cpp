@@ -85,6 +85,21 @@ std::string DeviceJson(const vx::shared::DeviceRecord& d) {
          ",\"reset\":" + Json(d.ResetText()) + "}";
 }
 
+// What the cover page of the job is drawn from, in the keys coverrender reads, so that a test can
+// draw the cover the server sends.
+std::string CoverRecordJson(const vx::shared::FaxSendRecord& r) {
+  using vx::shared::FaxText;
+  static const std::pair<const char*, FaxText> texts[] = {
+      {"DestName", FaxText::kDestName},   {"DestFax", FaxText::kDestFax},     {"Subject", FaxText::kSubject},
+      {"FromLine", FaxText::kFromLine},   {"BannerText", FaxText::kBannerText}, {"CoverFile", FaxText::kCoverFile},
+      {"CoverText", FaxText::kCoverText}, {"FromComp", FaxText::kFromComp},   {"ToCompany", FaxText::kToCompany},
+      {"FromFax", FaxText::kFromFax},     {"FromPhon", FaxText::kFromPhon},   {"OptionText", FaxText::kOptionText}};
+  std::string out = "{";
+  for (const auto& [key, text] : texts) out += "\"" + std::string(key) + "\":" + Json(std::string(r.Text(text))) + ",";
+  return out + "\"LocalID\":" + Json(r.GetChars(vx::shared::fsr::kLocalID)) +
+         ",\"TotalPages\":" + std::to_string(r.Get(vx::shared::fsr::kTotalPages)) + "}";
+}
+
 std::string RecordJson(const std::vector<uint8_t>& payload) {
   vx::shared::FaxSendRecord r;
   if (vx::shared::FaxSendRecord::FromPacked(payload.data(), payload.size(), &r) != vx::shared::RecordError::kOk)
@@ -99,7 +114,8 @@ std::string RecordJson(const std::vector<uint8_t>& payload) {
          ",\"remote_id\":" + Json(r.GetChars(fsr::kRemoteID)) +
          ",\"dest_fax\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestFax))) +
          ",\"dest_name\":" + Json(std::string(r.Text(vx::shared::FaxText::kDestName))) +
-         ",\"files\":" + Json(std::string(r.Text(vx::shared::FaxText::kFileList))) + "}";
+         ",\"files\":" + Json(std::string(r.Text(vx::shared::FaxText::kFileList))) +
+         ",\"cover_record\":" + CoverRecordJson(r) + "}";
 }
 
 // One reply or event as JSON; what its payload holds depends on the command or list.

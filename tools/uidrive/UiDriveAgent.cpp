@@ -7,16 +7,21 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
+#include <algorithm>
 
 #include "platform/comctl/comctl.h"
+#include "platform/comctl/header.h"
 #include "platform/comctl/listview.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/wnd.h"
 #include "platform/user/dialogs.h"
+#include "platform/user/file_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/uidrive/UiDriveProtocol.h"
@@ -30,6 +35,28 @@ HWND g_agent = nullptr;
 std::map<HWND, int>& Answers() {
   static std::map<HWND, int> answers;
   return answers;
+}
+
+// Answers prepared for the next modal dialog of a template, by template id: a dialog that has
+// no window of its own (the print dialog) can only be answered this way.
+std::map<int, int>& Prepared() {
+  static std::map<int, int> prepared;
+  return prepared;
+}
+
+// The path uidrive chose for the next file dialog ("" answers it with Cancel), and what each file
+// dialog answered so far showed.
+struct FileChoice {
+  bool given = false;
+  std::string path;
+};
+FileChoice& NextFile() {
+  static FileChoice choice;
+  return choice;
+}
+std::vector<std::string>& FileDialogsShown() {
+  static std::vector<std::string> shown;
+  return shown;
 }
 
 HWND ParseHandle(const std::string& text) {
@@ -106,6 +133,45 @@ bool Select(HWND control, int index) {
   return false;
 }
 
+// Each row of a list box, combo box or list view, one a line; a list view's columns are separated
+// by tabs. False for any other control.
+bool Rows(HWND control, std::string* reply) {
+  const std::string cls = ClassOf(control);
+  std::string text;
+  if (cls == "ListBox" || cls == "ComboBox") {
+    const bool list = cls == "ListBox";
+    const int count = int(SendMessageA(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      const LRESULT length = SendMessageA(control, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, WPARAM(row), 0);
+      std::string line(size_t(length > 0 ? length : 0) + 1, '\0');
+      SendMessageA(control, list ? LB_GETTEXT : CB_GETLBTEXT, WPARAM(row), reinterpret_cast<LPARAM>(line.data()));
+      text += line.c_str();
+      text += "\n";
+    }
+  } else if (cls == "SysListView32") {
+    const int count = int(SendMessageA(control, LVM_GETITEMCOUNT, 0, 0));
+    HWND header = reinterpret_cast<HWND>(SendMessageA(control, LVM_GETHEADER, 0, 0));
+    const int columns = header ? std::max(1, int(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0))) : 1;
+    for (int row = 0; row < count; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        char cell[512] = {};
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = cell;
+        item.cchTextMax = sizeof cell;
+        SendMessageA(control, LVM_GETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+        if (column) text += "\t";
+        text += cell;
+      }
+      text += "\n";
+    }
+  } else {
+    return false;
+  }
+  *reply = text;
+  return true;
+}
+
 // Nothing posted is waiting for this thread (paints and due timers count as waiting).
 bool Idle() {
   MSG msg;
@@ -120,6 +186,23 @@ bool Carry(const std::string& line, std::string* reply, bool* changed) {
   if (verb == "idle") return Idle();
   if (verb == "modal") {
     *reply = std::to_string(reinterpret_cast<uintptr_t>(vx::user::CurrentModalDialog()));
+    return true;
+  }
+  if (verb == "prepare") {
+    int templateId = 0, id = 0;
+    if (!(in >> templateId >> id) || templateId <= 0) return false;
+    Prepared()[templateId] = id;
+    *changed = true;
+    return true;
+  }
+  if (verb == "choosefile") {
+    std::string path;
+    std::getline(in >> std::ws, path);
+    NextFile() = {true, path};
+    return true;
+  }
+  if (verb == "filedialogs") {
+    for (const std::string& shown : FileDialogsShown()) *reply += shown + "\n";
     return true;
   }
   in >> handle;
@@ -166,6 +249,10 @@ bool Carry(const std::string& line, std::string* reply, bool* changed) {
     std::getline(in >> std::ws, text);
     return SetWindowTextA(control, text.c_str()) != FALSE;
   }
+  if (verb == "rows") {
+    *changed = false;
+    return Rows(control, reply);
+  }
   if (verb == "gettext") {
     char text[1024] = {};
     GetWindowTextA(control, text, sizeof text);
@@ -194,12 +281,44 @@ LRESULT CALLBACK AgentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return done ? 1 : 0;
 }
 
-// Runs the dialog's loop until uidrive answers it or it ends by itself.
+// A file dialog takes the path uidrive chose for it beforehand, once; without one it takes its
+// default answer, as without uidrive.
+std::optional<int> ChooseFile(const vx::user::ModalRequest& request) {
+  FileDialogsShown().push_back(request.text.substr(0, request.text.find('\n')));
+  OPENFILENAMEA* dialog = vx::user::CurrentFileDialog();
+  FileChoice choice = NextFile();
+  NextFile() = {};
+  if (!choice.given || !dialog) return request.default_answer;
+  if (choice.path.empty() || choice.path.size() + 1 > dialog->nMaxFile) return IDCANCEL;
+  std::copy(choice.path.begin(), choice.path.end(), dialog->lpstrFile);
+  dialog->lpstrFile[choice.path.size()] = 0;
+  return IDOK;
+}
+
+// Takes the answer prepared for a dialog of this template, if there is one.
+std::optional<int> TakePrepared(int templateId) {
+  auto prepared = Prepared().find(templateId);
+  if (!templateId || prepared == Prepared().end()) return std::nullopt;
+  const int answer = prepared->second;
+  Prepared().erase(prepared);
+  return answer;
+}
+
+// Runs the dialog's loop until uidrive answers it (by its window, or by its template for a
+// dialog already open when the answer is prepared) or it ends by itself.
 std::optional<int> KeepOpen(const vx::user::ModalRequest& request) {
+  if (request.kind == vx::user::ModalRequest::Kind::FileDialog) return ChooseFile(request);
   if (request.kind != vx::user::ModalRequest::Kind::Dialog) return request.default_answer;
-  HWND dlg = vx::user::CurrentModalDialog();
+  const int templateId = vx::user::ModalDialogTemplate(request);
+  if (std::optional<int> prepared = TakePrepared(templateId)) return prepared;
+  // A dialog without a window of its own (a print dialog, a mouse gesture's loop) is not the
+  // modal dialog that may be running around it: waiting on that one would hold it until the
+  // outer dialog ends.
+  HWND dlg = request.window;
+  if (!dlg) return request.default_answer;
   MSG msg;
-  while (IsWindow(dlg) && !vx::user::DialogEnded(dlg) && !Answers().count(dlg)) {
+  while (IsWindow(dlg) && !vx::user::DialogEnded(dlg) && !Answers().count(dlg) &&
+         !(templateId && Prepared().count(templateId))) {
     if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
       PostQuitMessage(int(msg.wParam));
       break;
@@ -210,12 +329,12 @@ std::optional<int> KeepOpen(const vx::user::ModalRequest& request) {
       DispatchMessageA(&msg);
     }
   }
-  int answer = IDCANCEL;
   if (auto given = Answers().find(dlg); given != Answers().end()) {
-    answer = given->second;
+    const int answer = given->second;
     Answers().erase(given);
+    return answer;
   }
-  return answer;
+  return TakePrepared(templateId).value_or(IDCANCEL);
 }
 
 }  // namespace

@@ -123,8 +123,28 @@ std::string GetText(HWND top, int id) {
 bool Select(HWND top, int id, int index) {
   return ToWindow(top, "select " + HandleText(top) + " " + std::to_string(id) + " " + std::to_string(index));
 }
+static std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+std::vector<std::string> Rows(HWND top, int id) {
+  std::string text;
+  if (!ToWindow(top, "rows " + HandleText(top) + " " + std::to_string(id), &text)) return {};
+  return Lines(text);
+}
+bool ChooseFile(DWORD pid, const std::string& path) { return Request(pid, "choosefile " + path); }
+std::vector<std::string> FileDialogsShown(DWORD pid) {
+  std::string text;
+  Request(pid, "filedialogs", &text);
+  return Lines(text);
+}
 bool Command(HWND top, int id) { return PostMessageA(top, WM_COMMAND, MAKEWPARAM(id, 0), 0) != FALSE; }
 bool Answer(HWND dialog, int id) { return ToWindow(dialog, "answer " + HandleText(dialog) + " " + std::to_string(id)); }
+bool PrepareAnswer(DWORD pid, int templateId, int id) {
+  return Request(pid, "prepare " + std::to_string(templateId) + " " + std::to_string(id));
+}
 HWND ModalDialog(DWORD pid) {
   std::string reply;
   return Request(pid, "modal", &reply) ? ParseHandle(reply) : nullptr;

@@ -34,10 +34,21 @@ bool Click(HWND top, int id);
 bool SetText(HWND top, int id, const std::string& text);
 std::string GetText(HWND top, int id);
 bool Select(HWND top, int id, int index);
+// The rows of a list box, combo box or list view, a list view's columns joined by tabs; empty when
+// the control has none or is not a list.
+std::vector<std::string> Rows(HWND top, int id);
 // WM_COMMAND with the id, as a menu item or accelerator sends it.
 bool Command(HWND top, int id);
 // Ends the modal dialog with the answer (as the button of that id would).
 bool Answer(HWND dialog, int id);
+// Prepares the answer for the next modal dialog of template `templateId` that process `pid`
+// shows: it ends at once as the button of that id would end it. Used once.
+bool PrepareAnswer(DWORD pid, int templateId, int id);
+// The path the process's next file dialog is answered with ("": Cancel). Without one a file
+// dialog takes its default answer (Cancel).
+bool ChooseFile(DWORD pid, const std::string& path);
+// What each file dialog of the process described so far (title, filter, folder, name offered).
+std::vector<std::string> FileDialogsShown(DWORD pid);
 // The innermost modal dialog the process runs (null: none).
 HWND ModalDialog(DWORD pid);
 // The C++ class of the window's object ("Sheet/ActivePage" for a property sheet); "" when it has

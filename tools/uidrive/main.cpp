@@ -11,7 +11,13 @@
 //   uidrive text HWND ID TEXT               sets the control's text
 //   uidrive gettext HWND ID                 prints the control's text
 //   uidrive select HWND ID INDEX            selects a row of a list box, combo box or list view
+//   uidrive rows HWND ID                    prints the rows of a list box, combo box or list view
+//                                           (a list view's columns separated by tabs)
+//   uidrive choosefile PID PATH             answers the process's next file dialog with PATH
+//   uidrive filedialogs PID                 what each file dialog of the process showed so far
 //   uidrive answer HWND ID                  ends the modal dialog with that button's answer
+//   uidrive prepare PID TEMPLATE ID         the next modal dialog of that template id (the print
+//                                           dialog: 1538) ends at once with that button's answer
 //   uidrive class HWND                      the run-time class of the window's object
 //   uidrive rect HWND                       the window's place on the screen: left top right bottom
 //   uidrive png HWND FILE [--x11]           a PNG of the window (its surface, or the X window)
@@ -30,7 +36,7 @@ using namespace vx::uidrive;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|answer|class|rect|png|close ...\n");
+  std::fprintf(stderr, "usage: uidrive list|wait|idle|modal|command|click|text|gettext|select|rows|choosefile|filedialogs|answer|prepare|class|rect|png|close ...\n");
   return 2;
 }
 
@@ -103,6 +109,10 @@ int main(int argc, char** argv) {
     std::printf("%d %d %d %d\n", int(r.left), int(r.top), int(r.right), int(r.bottom));
     return Done(r.right > r.left);
   }
+  if (verb == "filedialogs") {
+    for (const std::string& shown : FileDialogsShown(DWORD(number(0)))) std::printf("%s\n", shown.c_str());
+    return 0;
+  }
   if (verb == "close") return Done(PostMessageA(handle(0), WM_CLOSE, 0, 0) != FALSE);
   if (args.size() < 2) return Usage();
   if (verb == "png") return Done(SavePng(handle(0), args[1], fromX));
@@ -113,7 +123,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", GetText(handle(0), number(1)).c_str());
     return 0;
   }
+  if (verb == "rows") {
+    for (const std::string& row : Rows(handle(0), number(1))) std::printf("%s\n", row.c_str());
+    return 0;
+  }
+  if (verb == "choosefile") return Done(ChooseFile(DWORD(number(0)), args[1]));
   if (args.size() < 3) return Usage();
+  if (verb == "prepare") return Done(PrepareAnswer(DWORD(number(0)), number(1), number(2)));
   if (verb == "select") return Done(Select(handle(0), number(1), number(2)));
   if (verb == "text") {
     std::string text = args[2];

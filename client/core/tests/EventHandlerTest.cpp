@@ -169,6 +169,36 @@ TEST_F(Events, ASendInProgressKeepsItsJobIdWhenAReceiveEnds) {
   EXPECT_EQ(handler_.GetCurrentJobId(), 2);
 }
 
+// A call that comes in while a send runs on another line: the kept record is the fax being
+// received throughout, and it goes when that fax is in, though the send goes on.
+TEST_F(Events, TheKeptRecordIsTheReceivedFaxWhileASendRuns) {
+  Recorder r(calls_, "r");
+  r.Subscribe();
+  Send(0, JobSpec{.id = 1, .log = 2, .fs = 4});
+  EXPECT_EQ(handler_.GetLastReceiveRecord(), nullptr) << "a send keeps no record";
+  Send(0, JobSpec{.id = 2, .log = 16, .fs = 21});
+  Send(0, JobSpec{.id = 1, .log = 2, .fs = 5});
+  ASSERT_NE(handler_.GetLastReceiveRecord(), nullptr);
+  EXPECT_EQ(RecordGet(handler_.GetLastReceiveRecord(), fsr::kID), 2);
+  EXPECT_EQ(RecordGet(handler_.GetLastReceiveRecord(), fsr::kLog), 16);
+  Send(0, JobSpec{.id = 2, .log = 16, .fs = 22});
+  EXPECT_EQ(RecordGet(handler_.GetLastReceiveRecord(), fsr::kFs), 22);
+
+  for (int end : {16, 19}) {
+    SCOPED_TRACE(end);
+    Send(0, JobSpec{.id = 2, .log = 16, .fs = 21});
+    Send(0, JobSpec{.id = 2, .log = 16, .fs = end});
+    EXPECT_TRUE(handler_.IsSendBusy());
+    EXPECT_FALSE(handler_.IsReceiveBusy());
+    EXPECT_EQ(handler_.GetLastReceiveRecord(), nullptr) << "the finished fax is no longer shown as arriving";
+    Send(0, JobSpec{.id = 1, .log = 2, .fs = 6});
+    EXPECT_EQ(handler_.GetLastReceiveRecord(), nullptr);
+  }
+  Send(0, JobSpec{.id = 1, .log = 2, .fs = 16});
+  EXPECT_FALSE(handler_.IsBusy());
+  EXPECT_EQ(fake_.OutstandingRecords(), 0);
+}
+
 // --- log, print and configuration events ----------------------------------------------------------
 
 struct CodeCase {

@@ -1,7 +1,8 @@
 // The print road with no client running: the port monitor starts faxdesk as the printing user with
 // the command word "InvokeAppFromPrnMon" and waits for its idle event. faxdesk sets the event on
 // its way out, whether its first run is declined or another copy already runs, so the monitor's
-// wait ends long before its limit.
+// wait ends long before its limit. The monitor resets the event before it starts the client, so
+// the event found set afterwards was set by faxdesk (its mere exit would end the wait too).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "classlib/controls/WKInstanceManager.h"
 #include "client/core/EventSounds.h"
+#include "client/core/VendrixFaxApp.h"
 #include "platform/kernel/text.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/monitor_host.h"
@@ -52,8 +54,15 @@ class PrintRoad : public peltrane::testing::MonitorTest {
               0u);
     table->pfnXcvClosePort(xcv);
     ASSERT_TRUE(host_.Attach(table, monitor));
+    // Held by the test, so the event's state outlives the monitor's own handle.
+    idle_ = CreateEventA(nullptr, TRUE, FALSE, kIdleEventName);
+    ASSERT_NE(idle_, nullptr);
   }
-  void TearDown() override { peltrane::SetClientWaitsForTesting(nullptr); }
+  void TearDown() override {
+    if (idle_) CloseHandle(idle_);
+    peltrane::SetClientWaitsForTesting(nullptr);
+  }
+  bool IdleEventSet() const { return WaitForSingleObject(idle_, 0) == WAIT_OBJECT_0; }
 
   // Prints one page; how long the monitor took.
   long PrintMs() {
@@ -73,11 +82,13 @@ class PrintRoad : public peltrane::testing::MonitorTest {
 
   peltrane::ClientWaits waits_;
   vx::spooler::MonitorHost host_;
+  HANDLE idle_ = nullptr;
 };
 
 TEST_F(PrintRoad, ADeclinedFirstRunReleasesTheMonitorsWait) {
   const long ms = PrintMs();
   EXPECT_TRUE(ClientRan());
+  EXPECT_TRUE(IdleEventSet()) << "faxdesk set the monitor's idle event";
   EXPECT_LT(ms, long(kStartLimitMs) / 2) << "the monitor waited for its limit, not for the client";
 }
 
@@ -85,6 +96,7 @@ TEST_F(PrintRoad, ARefusedSecondCopyStillReleasesTheMonitorsWait) {
   CWKInstanceManager running("Halvyn");
   const long ms = PrintMs();
   EXPECT_TRUE(ClientRan());
+  EXPECT_TRUE(IdleEventSet()) << "faxdesk set the monitor's idle event";
   EXPECT_LT(ms, long(kStartLimitMs) / 2) << "the monitor waited for its limit, not for the client";
 }
 

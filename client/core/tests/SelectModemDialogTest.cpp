@@ -10,7 +10,6 @@
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
-#include "client/core/mainwindow/ProgressDialog.h"
 #include "client/core/tests/ClientFixture.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/core/tests/FakeServerLibrary.h"
@@ -154,30 +153,73 @@ TEST_F(ModemChoice, ABusyPortLeavesEveryDeviceAsItWas) {
                {"receiving a call", uint16_t(kEnabled | shared::kDeviceBusyReceiving), true, true, 0},
                {"waiting for calls", uint16_t(kEnabled | shared::kDeviceBusyReceiving), false, false, 3},
                {"idle", kEnabled, false, false, 3}};
-  // While the client runs, its windows listen to the line's progress; the event window keeps
-  // track of a call only then.
-  ProgressDialog progress(nullptr);
-  progress.Subscribe();
+  // No other window listens to the line's progress: the dialog's own subscription makes the event
+  // window follow the call.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int before = fake_.Count("_FaxConfigureDevice@8");
-    HeldRecord answered(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 21}));
-    if (c.callUnderWay) events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(answered.get()));
     SelectModemDialog dialog;
     dialog.Subscribe();
+    HeldRecord answered(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 21}));
+    if (c.callUnderWay) events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(answered.get()));
     fake_.onCall = [&](const FakeCall& call) {
+      if (call.name == "_FaxConfigureDevice@8") {
+        // As the server answers: the change at once (a waiting receive still holds the port),
+        // then the port let go, here before the change's answer.
+        const DeviceRecord changed = Configured(call);
+        Device(changed.Port(), changed.Flags());
+        Device(changed.Port(), changed.Flags() & ~shared::kDeviceBusyFlags);
+      }
       if (call.name != "_FaxEnumDevices@4") return;
       Device(1, kEnabled);
       Device(2, c.port2);
       Device(3, kEnabled);
     };
+    const DWORD start = GetTickCount();
     EXPECT_EQ(dialog.IsModemInUse(), c.inUse);
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the check ends with the server's report of the port";
     EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8") - before, c.changed);
     // The call ends: the line is free again.
     HeldRecord ended(MakeJob({.id = 40, .log = shared::kLogReceived, .fs = 19}));
     events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(ended.get()));
     EXPECT_FALSE(events_.IsBusy());
   }
+}
+
+// A choice confirmed while a call is under way changes nothing: no device is removed, none is
+// configured and the choice is not stored; the user is told and confirms again once the line is
+// free.
+TEST_F(ModemChoice, OkDuringACallChangesNothingUntilTheLineIsFree) {
+  PtyModem first(2, "Class 1 Fax Modem");
+  PtyModem second(5, "USB Data/Fax Modem");
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  HeldRecord answered(MakeJob({.id = 41, .log = shared::kLogReceived, .fs = 21}));
+  HeldRecord ended(MakeJob({.id = 41, .log = shared::kLogReceived, .fs = 16}));
+  int configuredDuringCall = -1, removedDuringCall = -1;
+  onModal = [&](HWND dlg) {
+    if (GetDlgItem(dlg, 1108)) return IDOK;  // the message box
+    Device(2, kEnabled);
+    Device(5, kEnabled);
+    EndOfList();
+    const int configuredBefore = fake_.Count("_FaxConfigureDevice@8");
+    events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(answered.get()));
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays for another try";
+    configuredDuringCall = fake_.Count("_FaxConfigureDevice@8") - configuredBefore;
+    removedDuringCall = fake_.Count("_FaxRemoveDevice@8");
+    EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 0u) << "no choice is stored during the call";
+    events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(ended.get()));
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(configuredDuringCall, 0);
+  EXPECT_EQ(removedDuringCall, 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{LoadResourceString(57418).GetString()});
+  EXPECT_EQ(fake_.Count("_FaxRemoveDevice@8"), 1) << "once the line is free, OK takes effect";
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
 }
 
 TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {
@@ -195,6 +237,29 @@ TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {
   EXPECT_EQ(fake_.Count("_FaxRemoveDevice@8"), 0);
   ASSERT_EQ(dialog.GetDeviceCount(), 1);
   EXPECT_EQ(dialog.GetSelectedModemName(), LoadResourceString(32942));
+}
+
+// A device the first run's check made idle is one to choose from, whether or not the server's
+// report of that change reaches the dialog before the device list ends (this library sends none).
+TEST_F(ModemChoice, ADeviceMadeIdleByTheCheckIsListedWithoutTheServersEcho) {
+  PtyModem modem(4, "Vendrix V.34 Fax");
+  fake_.onCall = [&](const FakeCall& call) {
+    if (call.name == "_FaxEnumDevices@4") Device(4, kEnabled);
+  };
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  fake_.onCall = nullptr;
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [&](HWND) {
+    EndOfList();
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetDeviceCount(), 1);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 4u);
 }
 
 // On a first run without any device, a port another program holds is reported once; the list
@@ -235,6 +300,10 @@ TEST_F(ModemChoice, EventsAfterTheDialogIsGoneReachNothing) {
   events_.SendMessage(WM_FAXSERVER_NOTIFY, 7, 0);
   Device(1, kEnabled);
   EndOfList();
+  // Its watch of the line went with it too.
+  HeldRecord progress(MakeJob({.id = 42, .log = shared::kLogReceived, .fs = 21}));
+  events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(progress.get()));
+  EXPECT_FALSE(events_.IsBusy()) << "no listener of the line is left";
   EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
 }
 

@@ -21,6 +21,7 @@
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
 #include "client/core/tests/ScriptedStart.h"
+#include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
 #include "shared/ChannelMessages.h"
 
@@ -33,6 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// modemsim answers "ati3" with this name.
+constexpr char kSimModemName[] = "www.soft-switch.org";
 
 // Written into the server's profile before each case: a value the client never sends.
 constexpr char kUntouched[] = "untouched";
@@ -91,9 +95,10 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     LoadStringA(halvyn_, id, text, sizeof text);
     return text;
   }
-  std::string ServerSetting(const char* key) {
+  std::string ServerSetting(const char* key) { return ServerProfile("FaxGeneral", key); }
+  std::string ServerProfile(const char* section, const char* key) {
     char value[256] = {};
-    GetPrivateProfileStringA("FaxGeneral", key, "(absent)", value, sizeof value, profile_.c_str());
+    GetPrivateProfileStringA(section, key, "(absent)", value, sizeof value, profile_.c_str());
     return value;
   }
 
@@ -113,6 +118,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     std::vector<std::string> messages;
     bool idle = false, foreground = false;
     int firstTime = -1;
+    std::string modemName;  // the client's "Modem"/"Name": the row the user chose
     bool contacted = false;
     bool serverStaysAfterExit = false;
   };
@@ -130,6 +136,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     }
     app_->ExitInstance();
     o.firstTime = int(app_->GetProfileInt("Settings", "FirstTime", -1));
+    o.modemName = app_->GetProfileString("Modem", "Name", "").GetString();
     app_.reset();  // the library goes, and with it the registration
     if (o.contacted) {
       // A server that is to close has at most a few seconds; one that stays is still there then.
@@ -256,10 +263,70 @@ INSTANTIATE_TEST_SUITE_P(
                     false, false, -1, "off", true, false}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
+// A server that waits for calls on its modems (auto-receive on, a receive session holding each
+// port) at the first run: the ports are let go for the choice, so each modem is asked its name
+// and none is taken for another program's; the chosen one sends and receives again afterwards.
+class FirstRunBesideWaitingServer : public StartupOnSarvane, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(FirstRunBesideWaitingServer, ListsTheModemsByNameAndReceivesOnTheChosenOne) {
+  const std::vector<int> ports = GetParam();
+  Profile("FaxGeneral", "AutoReceive", "ON");
+  // The modem is the client's alone: the server stays after the client's exit, for the check below.
+  app_->WriteProfileInt("Modem", "Exclusive", 1);
+  for (int port : ports) {
+    SendPort(port);
+    Profile(("Port" + std::to_string(port)).c_str(), "Receive", "1");
+    SimModem(port);
+  }
+  std::vector<std::string> rows;
+  onModemDialog = [&](HWND dlg) {
+    HWND list = GetDlgItem(dlg, kModemList);
+    // One modem: the dialog ends itself; two: the user takes the first row.
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg) ||
+                                       (IsWindowVisible(list) && SendMessageA(list, LB_GETCOUNT, 0, 0) == 2); },
+                          120000))
+        << Transcript();
+    if (IsWindow(dlg) && IsWindowVisible(dlg)) {
+      for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+        char row[128] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+        rows.push_back(row);
+      }
+      SendMessageA(list, LB_SETCURSEL, 0, 0);
+      SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    }
+    return 0;
+  };
+  const Outcome o = Start("");
+  EXPECT_TRUE(o.result) << Transcript();
+  EXPECT_EQ(o.messages, std::vector<std::string>{}) << "no port was taken for another program's\n" << Transcript();
+  const std::string row2 = std::string(kSimModemName) + " (COM2)";
+  EXPECT_EQ(o.modemName, row2);
+  if (ports.size() == 2) EXPECT_EQ(rows, (std::vector<std::string>{row2, std::string(kSimModemName) + " (COM5)"}));
+  EXPECT_EQ(ServerProfile("Port2", "Send"), "1");
+  EXPECT_EQ(ServerProfile("Port2", "Receive"), "1") << "the chosen modem answers calls again";
+  EXPECT_EQ(ServerProfile("Port2", "Init"), "AT&FE0V1&C1&D2S0=0M1");
+  EXPECT_EQ(ServerProfile("Port5", "Send"), "(absent)") << "no other device is left";
+  EXPECT_EQ(ServerSetting("AutoReceive"), "on");
+  // The only device left is the chosen one, and a receive waits for calls on it again.
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        const long flags = server::testing::JsonNumber(server::testing::Tolvexctl({"devices"}), "flags");
+        return flags > 0 && (flags & (shared::kDeviceReceiveEnabled | shared::kDeviceBusyReceiving)) ==
+                                (shared::kDeviceReceiveEnabled | shared::kDeviceBusyReceiving);
+      },
+      20000))
+      << server::testing::Tolvexctl({"devices"}) << Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, FirstRunBesideWaitingServer,
+                         ::testing::Values(std::vector<int>{2}, std::vector<int>{2, 5}),
+                         [](const ::testing::TestParamInfo<std::vector<int>>& info) {
+                           return info.param.size() == 1 ? std::string("OneModem") : std::string("TwoModems");
+                         });
+
 // --- the modem choice ----------------------------------------------------------------------------
 
-// modemsim answers "ati3" with this name.
-constexpr char kSimName[] = "www.soft-switch.org";
 
 class ModemChoiceOnSarvane : public StartupOnSarvane {
  protected:
@@ -275,9 +342,8 @@ class ModemChoiceOnSarvane : public StartupOnSarvane {
     server_ = pid_t(pid);
   }
   std::string Init(int port) {
-    const std::string devices = server::testing::Tolvexctl({"devices"});
-    const size_t at = devices.find("{\"port\":" + std::to_string(port) + ",");
-    return at == std::string::npos ? "(no device)" : server::testing::JsonText(devices.substr(at), "init");
+    const auto devices = ServerDevices();
+    return devices.count(port) ? devices.at(port).InitText() : "(no device)";
   }
 };
 
@@ -289,9 +355,9 @@ TEST_F(ModemChoiceOnSarvane, OneModemWithoutAlwaysShowClosesItselfWithOk) {
   dialog.SetAlwaysShow(FALSE);
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
   EXPECT_TRUE(modemDialogEnded_);
-  EXPECT_EQ(dialog.GetSelectedModemName(), kSimName);
+  EXPECT_EQ(dialog.GetSelectedModemName(), kSimModemName);
   EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
-  EXPECT_NE(PortFlags(2) & 0x03, 0) << "the chosen device sends or receives";
+  EXPECT_NE(ServerDeviceFlags(2) & 0x03, 0) << "the chosen device sends or receives";
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -316,9 +382,9 @@ TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
     return 0;
   };
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
-  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kSimName) + " (COM2)", std::string(kSimName) + " (COM5)"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kSimModemName) + " (COM2)", std::string(kSimModemName) + " (COM5)"}));
   EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
-  EXPECT_EQ(PortFlags(5), -1) << "the other device is removed on the server";
+  EXPECT_EQ(ServerDeviceFlags(5), -1) << "the other device is removed on the server";
 }
 
 // A modem the server has on its list but that does not answer "ati3" keeps its device on the
@@ -335,7 +401,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   DWORD pid = 0;
   GetWindowThreadProcessId(server, &pid);
   server_ = pid_t(pid);
-  ASSERT_GT(PortFlags(4), 0) << Transcript();
+  ASSERT_GT(ServerDeviceFlags(4), 0) << Transcript();
 
   // As a first run asks: the server's devices first, then detection on the other ports.
   SelectModemDialog dialog;
@@ -346,7 +412,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
   EXPECT_EQ(dialog.GetDeviceCount(), 1);
   EXPECT_EQ(dialog.GetSelectedModemName(), Text(32942));
-  EXPECT_GT(PortFlags(4), 0) << "the device stays on the server";
+  EXPECT_GT(ServerDeviceFlags(4), 0) << "the device stays on the server";
   EXPECT_TRUE(messages_.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "client/records/FaxListColumnState.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "platform/comctl/header.h"
 #include "client/core/tests/ClientOnX.h"
 
 namespace vx::client::testing {
@@ -74,6 +75,23 @@ TEST_P(HistorySamples, ShowTheCasesStatusAndTheSampleRows) {
         // Ten synthetic records, of which two repeat a job: nine rows, drawn.
         EXPECT_EQ(int(SendMessageA(GetDlgItem(dlg, kHistoryList), LVM_GETITEMCOUNT, 0, 0)), 9);
         EXPECT_GT(DarkPixelsIn(dlg, kHistoryList), 300);
+        // Each cell shows whole: its column holds the text and the cell's margins (bold status
+        // texts are a little wider).
+        HWND list = GetDlgItem(dlg, kHistoryList);
+        HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+        const int columns = int(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < 9; ++row)
+          for (int column = 0; column < columns; ++column) {
+            char text[256] = {};
+            LVITEMA item{};
+            item.iSubItem = column;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+            const int needed = int(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text))) * 11 / 10 + 12;
+            EXPECT_LE(needed, int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)))
+                << "row " << row << " column " << column << ": \"" << text << "\"";
+          }
         EXPECT_EQ(Visible(dlg, 1121), !c.detailsHidden);
         EXPECT_EQ(Visible(dlg, 1214), !c.detailsHidden && !c.received) << "a sent-side caption";
         if (c.detailsHidden) {

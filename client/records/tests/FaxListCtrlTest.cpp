@@ -51,8 +51,8 @@ TEST_F(FaxList, CellTextsFollowThePreferences) {
     const char* documents;
     const char* cover;
   } cases[] = {
-      {0, 1, "Ada (555 0100)", "report.tif; Scanned document", "plan.cov"},
-      {1, 0, "Ada", "C:\\Docs\\May\\report.tif; Scanned document", "C:\\Covers\\plan.cov"},
+      {0, 1, "Ada (555 0100)", "report.tif; Printed document", "plan.cov"},
+      {1, 0, "Ada", "C:\\Docs\\May\\report.tif; Printed document", "C:\\Covers\\plan.cov"},
   };
   for (const Case& c : cases) {
     app_.WriteProfileInt("Preference", "IncludePath", c.includePath);

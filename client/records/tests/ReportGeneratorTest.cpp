@@ -9,6 +9,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/records/ReportGenerator.h"
 #include "client/records/tests/FaxListFixture.h"
@@ -236,6 +237,41 @@ TEST_F(ReportPages, ColumnSharesComeFromTheResourcesAndFillTheWidth) {
   }
   EXPECT_EQ(total, 100);
 }
+
+// Each column holds its texts whole on the page, at full size and made small to fit the window
+// (small fonts are wider for their size): the sample rows, the headings, and the widest date and
+// transmission time a row can show.
+class ReportColumns : public ReportPages, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReportColumns, HoldTheirTextsWhole) {
+  ReportGenerator report;
+  report.SetReportType(kActivityReport);
+  ASSERT_TRUE(report.Generate(true));
+  report.LoadColumnWidths();
+  const int fontHeight = GetParam();
+  UseFontHeight(fontHeight);
+  const int dpi = GetDeviceCaps(dc_.m_hDC, LOGPIXELSX);
+  const int width = (int(dpi * 8.25) - int(dpi * 0.5) - int(dpi * 0.75)) * fontHeight / 16;
+  std::vector<ReportRow> rows = report.GetRows();
+  ReportRow widest;
+  widest[1] = "Wed 12/30/2026 12:59 PM";
+  widest[4] = "59:59 (mm:ss)";
+  rows.push_back(widest);
+  constexpr UINT kHeadings[kReportColumns] = {32820, 32821, 32822, 32824, 57441};
+  ReportRow headings;
+  for (int c = 0; c < kReportColumns; ++c) headings[size_t(c)] = LoadResourceString(kHeadings[c]);
+  rows.push_back(headings);
+  for (const ReportRow& row : rows)
+    for (int c = 0; c < kReportColumns; ++c) {
+      const int room = MulDiv(width, report.GetColumnPercent(c), 100) - 4 * fontHeight / 16;
+      const CString& cell = row[size_t(c)];
+      const CSize text = dc_.GetTextExtent(cell, cell.GetLength());
+      EXPECT_LE(text.cx, room) << "column " << c << ": \"" << cell.GetString() << "\"";
+    }
+}
+
+// The page's own size, and the size it has when the whole page fits the report window.
+INSTANTIATE_TEST_SUITE_P(FontHeights, ReportColumns, ::testing::Values(16, 12, 11, 10, 9, 8));
 
 }  // namespace
 }  // namespace vx::client::testing

@@ -175,6 +175,44 @@ TEST_F(RecipientsStep, RemovingRowsZeroAndTwoOfFourKeepsTheOthersInOrder) {
   EXPECT_EQ(Recipients(page_), (std::vector<std::string>{"B|b|2", "D|d|4"}));
 }
 
+// Dark pixels of a rectangle of the window as it is painted.
+int DarkPixels(HWND window, const RECT& r) {
+  HDC dc = GetDC(window);
+  int dark = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    }
+  ReleaseDC(window, dc);
+  return dark;
+}
+
+RECT RectInPage(HWND page, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(page, id), &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The page lets the wizard's own painting show through it, so the line of the single-recipient
+// layout must be painted over when the list takes its place, not left under the list's label.
+TEST_F(RecipientsStep, TheListLayoutLeavesNothingOfTheSingleRecipientLine) {
+  constexpr int kSingleLine = 1201, kListLabel = 1071;
+  Run([&](HWND, HWND p) {
+    const RECT line = RectInPage(p, kSingleLine);
+    PumpMessages();
+    EXPECT_GT(DarkPixels(p, line), 0) << "the single layout's line is not shown";
+    Type(p, "Ann", "", "+49 1");
+    Press(p, kAddAnotherLink);
+    PumpMessages();
+    ASSERT_TRUE(Visible(p, kList));
+    // The part of the line beside the list's label, where nothing is drawn in the list layout.
+    const RECT beside = {RectInPage(p, kListLabel).right, line.top, line.right, line.bottom};
+    EXPECT_EQ(DarkPixels(p, beside), 0) << "the single layout's line is still painted";
+  });
+}
+
 TEST_F(RecipientsStep, TextLeftInTheFieldsIsAskedAboutWhenListedRecipientsLeave) {
   page_.SetRecipients({Person("A", "a", "1")});
   Run([&](HWND sheet, HWND p) {

@@ -154,6 +154,30 @@ TEST_F(PickerTest, DropDownCalendarPicksADay) {
   EXPECT_TRUE(HeardCode(DTN_DATETIMECHANGE));
 }
 
+// A dialog that enables its date fields after they were painted (a report's range) must show
+// them enabled at once, and disabling one closes its calendar.
+TEST_F(PickerTest, EnablingRepaintsTheFieldAndDisablingClosesTheCalendar) {
+  HWND dt = Make(DATETIMEPICK_CLASSA, 0, 10, 10, 200, 22);
+  Set(dt, Date(2026, 3, 7));
+  RECT c;
+  GetClientRect(dt, &c);
+  const int x = c.right - 40, y = 3;  // inside the field, right of the text, left of the button
+  EXPECT_EQ(Pixel(dt, x, y), Sys(COLOR_WINDOW));
+  EnableWindow(dt, FALSE);
+  EXPECT_EQ(Pixel(dt, x, y), Sys(COLOR_BTNFACE));
+  SaveArtefact(dt, "date_picker_disabled");
+  EnableWindow(dt, TRUE);
+  EXPECT_EQ(Pixel(dt, x, y), Sys(COLOR_WINDOW));
+
+  Click(dt, c.right - 6, c.bottom / 2);
+  HWND cal = reinterpret_cast<HWND>(SendMessageA(dt, DTM_GETMONTHCAL, 0, 0));
+  ASSERT_NE(cal, nullptr);
+  EnableWindow(dt, FALSE);
+  EXPECT_FALSE(IsWindow(cal));
+  EXPECT_EQ(SendMessageA(dt, DTM_GETMONTHCAL, 0, 0), 0);
+  EXPECT_TRUE(HeardCode(DTN_CLOSEUP));
+}
+
 TEST_F(PickerTest, AnimationPlaysItsFramesOnTheClockAndClosesWithoutAClip) {
   vx::kernel::ManualClock clock;
   vx::kernel::SetClockForTesting(&clock);

@@ -16,8 +16,9 @@ namespace vx::spooler::testing {
 
 class CupsServer {
  public:
-  // Starts cupsd with `backend` installed as "peltrane"; false when it does not come up.
-  bool Start(const std::string& backend) {
+  // Starts cupsd with `backend` installed as "peltrane" and `files_conf` added to its
+  // cups-files.conf; false when it does not come up.
+  bool Start(const std::string& backend, const std::string& files_conf = "") {
     namespace fs = std::filesystem;
     // cupsd runs its filters as lp: its folders live outside the test's private root.
     char pattern[] = "/tmp/vxcups.XXXXXX";
@@ -30,7 +31,7 @@ class CupsServer {
     chmod(installed.c_str(), 0700);
     const char* modules = std::getenv("VX_MODULE_PATH");
     if (!cupsd_->Start("SetEnv VENDRIX_ROOT " + vx::test::Root() + "\nSetEnv VX_MODULE_PATH " +
-                           (modules ? modules : "") + "\n",
+                           (modules ? modules : "") + "\n" + files_conf,
                        false))
       return false;
     setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);

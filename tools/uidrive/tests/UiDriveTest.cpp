@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "client/core/UserInformationDialog.h"
 #include "client/core/settings/SendingFaxPropPage.h"
+#include "platform/mfc/printing.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/uidrive/UiDriveAgent.h"
 #include "tools/uidrive/UiDriveClient.h"
 #include "tools/uidrive/tests/FaxdeskRun.h"
 #include "tools/uidrive/tests/PngFile.h"
@@ -66,6 +69,11 @@ TEST(UiDrive, SelectsARowOfACombinedListOnASheetPage) {
   EXPECT_FALSE(first.empty());
   EXPECT_FALSE(second.empty());
   EXPECT_NE(first, second);
+  const std::vector<std::string> rows = Rows(sheet.hwnd, kSendingRetryCombo);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], first);
+  EXPECT_EQ(rows[1], second);
+  EXPECT_TRUE(Rows(sheet.hwnd, IDCANCEL).empty()) << "a button has no rows";
   EXPECT_FALSE(Select(sheet.hwnd, kSendingRetryCombo, 999));
   EXPECT_EQ(RuntimeClass(sheet.hwnd).substr(RuntimeClass(sheet.hwnd).find('/') + 1), "SendingFaxPropPage");
   ASSERT_TRUE(Click(sheet.hwnd, IDCANCEL));
@@ -90,6 +98,62 @@ TEST(UiDrive, ClicksAndCommandsEndTheDialog) {
     EXPECT_EQ(run.Wait(kWait), 0);
   }
   EXPECT_FALSE(Request(GetCurrentProcessId(), "idle"));
+}
+
+// An answer prepared by template reaches a dialog already open of that template, and no other.
+TEST(UiDrive, APreparedAnswerEndsTheOpenDialogOfItsTemplate) {
+  FaxdeskRun run({"dlg", "100"});
+  const TopWindow about = WaitForWindow(
+      [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.cls == "#32770"; }, kWait);
+  ASSERT_TRUE(about.hwnd);
+  ASSERT_TRUE(PrepareAnswer(run.pid(), 4242, IDOK));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(ModalDialog(run.pid()), about.hwnd) << "another template's answer left it open";
+  EXPECT_FALSE(PrepareAnswer(run.pid(), 0, IDOK));
+  ASSERT_TRUE(PrepareAnswer(run.pid(), 100, IDOK));
+  EXPECT_EQ(run.Wait(kWait), 0);
+}
+
+// The print dialog has no window to answer: only an answer prepared for its template takes it,
+// once; without one it is cancelled at once rather than waited on.
+TEST(UiDrive, ThePrintDialogTakesTheAnswerPreparedForItsTemplateOnce) {
+  setenv("VX_UIDRIVE", "1", 1);
+  StartAgentIfAsked();
+  const DWORD self = GetCurrentProcessId();
+  CPrintDialog print(FALSE, PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE);
+  print.SetDeviceName("paper");
+  CPrintDialog setup(TRUE);
+  setup.SetDeviceName("paper");
+  EXPECT_EQ(print.DoModal(), IDCANCEL);
+  ASSERT_TRUE(PrepareAnswer(self, PRINTDLGORD, IDOK));
+  EXPECT_EQ(setup.DoModal(), IDCANCEL) << "the set-up dialog is another template";
+  EXPECT_EQ(print.DoModal(), IDOK);
+  EXPECT_EQ(print.DoModal(), IDCANCEL) << "a prepared answer is used once";
+}
+
+// An open-file dialog of the other process takes the path chosen for it beforehand, once; the
+// next one, with none chosen, is cancelled as it is without uidrive.
+TEST(UiDrive, AnswersAnOpenFileDialogWithThePathChosenForIt) {
+  constexpr int kBrowse = 1109, kPath = 1091;
+  const std::string image = vx::test::SourcePath("classlib/controls/tests/resources/square24.bmp");
+  FaxdeskRun run({"dlg", "154"});
+  const TopWindow logo = WaitForWindow(
+      [&](const TopWindow& w) { return w.pid == run.pid() && w.visible && w.cls == "#32770"; }, kWait);
+  ASSERT_TRUE(logo.hwnd);
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  ASSERT_TRUE(ChooseFile(run.pid(), image));
+  ASSERT_TRUE(Click(logo.hwnd, kBrowse));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(GetText(logo.hwnd, kPath), image);
+  ASSERT_TRUE(SetText(logo.hwnd, kPath, "unchanged"));
+  ASSERT_TRUE(Click(logo.hwnd, kBrowse));
+  ASSERT_TRUE(WaitIdle(run.pid(), kWait));
+  EXPECT_EQ(GetText(logo.hwnd, kPath), "unchanged") << "a second dialog took the first one's answer";
+  const std::vector<std::string> shown = FileDialogsShown(run.pid());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("open ", 0), 0u) << shown[0];
+  ASSERT_TRUE(Answer(logo.hwnd, IDCANCEL));
+  EXPECT_EQ(run.Wait(kWait), 0);
 }
 
 // On an X server the X window shows exactly what the process painted.
