@@ -22,17 +22,29 @@ function(vx_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
+# Appends to the properties file text in `var` the properties given to the discovered tests of
+# `list` whose names match `regex`, and `others` (when not empty) to the rest.
+function(vx_case_properties var list regex properties others)
+  string(CONCAT text "${${var}}  foreach(test IN LISTS ${list})\n    if(test MATCHES [==[${regex}]==])\n"
+    "      set_tests_properties(\${test} PROPERTIES ${properties})\n")
+  if(others)
+    string(APPEND text "    else()\n      set_tests_properties(\${test} PROPERTIES ${others})\n")
+  endif()
+  set(${var} "${text}    endif()\n  endforeach()\n" PARENT_SCOPE)
+endfunction()
+
 # vx_test(NAME name LABELS label... SOURCES ... [LIBS ...] [TIMEOUT s] [RESOURCE_LOCK name] [SERIAL]
-#         [RESOURCE_GROUPS groups] [LINES regex])
+#         [RESOURCE_GROUPS groups] [LINES regex] [FIRST regex])
 # Each test case runs in its own process with a fresh system root (see tools/testmain).
 # LINES names the cases (a regular expression on the ctest name) that mostly wait, on a real-time
 # call or a modem's time-outs, in a program whose other cases keep a processor busy: those take a
-# "lines" slot and start early, the rest a "cpus" slot.
+# "lines" slot and start early, the rest a "cpus" slot. FIRST names cases that keep a processor
+# busy for long (a minute or more): they start early too, so they do not end the run alone.
 function(vx_test)
   if(NOT VX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SERIAL" "NAME;TIMEOUT;LINES" "LABELS;SOURCES;LIBS;RESOURCE_LOCK;RESOURCE_GROUPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "NAME;TIMEOUT;LINES;FIRST" "LABELS;SOURCES;LIBS;RESOURCE_LOCK;RESOURCE_GROUPS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -75,7 +87,11 @@ function(vx_test)
       set(A_RESOURCE_GROUPS "cpus:1")
     endif()
   endif()
-  string(APPEND args " RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")
+  # ctest adds resource groups up when a test's are set twice, so each test gets them once.
+  set(groups "RESOURCE_GROUPS [==[${A_RESOURCE_GROUPS}]==]")
+  if(NOT A_LINES)
+    string(APPEND args " ${groups}")
+  endif()
   if(A_SERIAL)
     string(APPEND args " RUN_SERIAL TRUE")
   endif()
@@ -83,10 +99,10 @@ function(vx_test)
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
   set(props "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES${args})\n")
   if(A_LINES)
-    string(APPEND props "  foreach(test IN LISTS ${A_NAME}_TESTS)\n"
-      "    if(test MATCHES [==[${A_LINES}]==])\n"
-      "      set_tests_properties(\${test} PROPERTIES RESOURCE_GROUPS lines:1 COST 1000)\n"
-      "    endif()\n  endforeach()\n")
+    vx_case_properties(props ${A_NAME}_TESTS "${A_LINES}" "RESOURCE_GROUPS lines:1 COST 1000" "${groups}")
+  endif()
+  if(A_FIRST)
+    vx_case_properties(props ${A_NAME}_TESTS "${A_FIRST}" "COST 1000" "")
   endif()
   file(WRITE ${props_file} "${props}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -112,8 +113,12 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::string& path, st
     Fail(error, "cannot open resource bundle " + path);
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // One read of the whole file: a bundle runs to megabytes, and reading it a byte at a time made
+  // every program's start slow. Only a regular file has a size to read.
+  std::error_code size_error;
+  const uintmax_t size = std::filesystem::file_size(path, size_error);
+  std::vector<uint8_t> bytes(size_error ? 0 : size_t(size));
+  if (size_error || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
     Fail(error, "cannot read resource bundle " + path);
     return nullptr;
   }

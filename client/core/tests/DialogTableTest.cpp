@@ -295,9 +295,11 @@ class DialogTable : public ::testing::TestWithParam<bool> {
       EXPECT_EQ(run.Wait(kWait), 0) << "the program stays after its one window was closed";
       return;
     }
-    // Done: the developer dialog's answer ends the run; a window that keeps it open is asked to close.
+    // Done: the developer dialog's answer ends the run; a window that keeps it open (the main
+    // window takes no Cancel) is asked to close. The dialog's loop takes the answer at once, so
+    // two seconds are ample; a close that comes late only reaches a window that is going anyway.
     vx::uidrive::Answer(modal, IDCANCEL);
-    if (run.Wait(5000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
+    if (run.Wait(2000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.Wait(kWait), 0);
   }
 

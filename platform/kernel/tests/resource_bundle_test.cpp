@@ -46,6 +46,13 @@ TEST(ResourceBundle, WrittenBundleReadsBackWithNamesWithoutCase) {
   EXPECT_EQ(loaded->Path(), path);
   EXPECT_EQ(ResourceBundle::Load(path + ".missing", &error), nullptr);
   EXPECT_NE(error.find("sample.vxres.missing"), std::string::npos) << error;
+  // A folder or an empty file where the bundle should be is refused with a reason.
+  for (const std::string& bad : {vx::test::Root() + "/tmp", vx::test::Root() + "/tmp/empty.vxres"}) {
+    std::ofstream(vx::test::Root() + "/tmp/empty.vxres").close();
+    error.clear();
+    EXPECT_EQ(ResourceBundle::Load(bad, &error), nullptr) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
 }
 
 TEST(ResourceBundle, LanguageFallbackOrder) {
