@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,6 +47,31 @@ void MakeRoot() {
   if (!vx::provision::ProvisionRoot(&error)) {
     fprintf(stderr, "provisioning the test root: %s\n", error.c_str());
     std::exit(2);
+  }
+}
+
+// Programs a test started in its root (a server that faxdesk or the client library brought up, a
+// modem emulator) can outlive the test that forgot them; they would run on in a root that is about
+// to be removed. Every process of this user whose environment names this root is ended.
+void EndProgramsOfRoot(const std::string& root) {
+  const std::string marker = "VENDRIX_ROOT=" + root;
+  const pid_t self = getpid();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == self) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    const std::string environ_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; at < environ_text.size();) {
+      const size_t end = std::min(environ_text.find('\0', at), environ_text.size());
+      if (environ_text.compare(at, end - at, marker) == 0) {
+        kill(pid, SIGKILL);
+        break;
+      }
+      at = end + 1;
+    }
   }
 }
 
@@ -147,6 +175,7 @@ int main(int argc, char** argv) {
   if (!listing) vx::test::MakeRoot();
   int rc = RUN_ALL_TESTS();
   if (!listing && !getenv("VX_KEEP_ROOT")) {
+    vx::test::EndProgramsOfRoot(vx::test::Root());
     std::error_code ec;
     std::filesystem::remove_all(vx::test::Root(), ec);
   }
