@@ -444,7 +444,8 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 // Descriptors: the child gets only the files marked inheritable, and those only when
 // `inherit_handles` is set. Its standard streams are the startup record's handles with
 // STARTF_USESTDHANDLES (and `inherit_handles`), else ours when `inherit_handles` is set or when
-// they are a terminal (the console a Windows child shares), else /dev/null. Nothing else this
+// they are a terminal (the console a Windows child shares), else the null device (see
+// OpenNullStream for a machine whose /dev/null is broken). Nothing else this
 // process holds open (another program's pipes and sockets included) reaches the child.
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
                     LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD flags,

@@ -20,6 +20,7 @@
 
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/kernel_internal.h"
+#include "platform/kernel/null_stream.h"
 #include "platform/kernel/desktop_applets.h"
 #include "platform/kernel/process_launch.h"
 #include "platform/kernel/text.h"
@@ -254,7 +255,7 @@ BOOL Spawn(const std::string* application, const std::string& command_line, LPVO
     env = envp.data();
   }
 
-  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int null_fd = OpenNullStream();
   if (null_fd < 0) return FailWithErrno();
   ChildPlan plan;
   plan.credentials = credentials;

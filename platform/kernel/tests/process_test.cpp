@@ -187,7 +187,10 @@ TEST(ProcessDescriptors, AChildKeepsNoneOfItsParentsPipesOpen) {
     EXPECT_EQ(listing.find(PipeName(job[1])), std::string::npos) << listing;
     if (!inherit) {
       EXPECT_EQ(listing.find(PipeName(status[1])), std::string::npos) << listing;
-      EXPECT_NE(listing.find("2 /dev/null"), std::string::npos) << listing;
+      // The null device, or its sealed stand-in on a machine whose /dev/null is broken.
+      EXPECT_TRUE(listing.find("2 /dev/null") != std::string::npos ||
+                  listing.find("2 /memfd:null") != std::string::npos)
+          << listing;
     } else {
       EXPECT_NE(listing.find("2 " + PipeName(status[1])), std::string::npos) << "handle inheritance passes on the standard streams";
     }
