@@ -4,10 +4,24 @@ file that grows) and says in plain words how the jobs move: Pending, Sending wit
 Completed or Failed, and calls stored as Received. Ends with status 0 once the job JOB_ID has
 ended Completed and a call was Received, 1 when the job failed, 2 after TIMEOUT seconds.
 
-usage: stream_states.py EVENTS.json JOB_ID TIMEOUT"""
+A call may be answered and stored before the watch began (the caller rings as soon as the server
+opens its port): with TOLVEXCTL given, the server's count of received faxes says so too.
+
+usage: stream_states.py EVENTS.json JOB_ID TIMEOUT [TOLVEXCTL]"""
 import json
+import subprocess
 import sys
 import time
+
+RECEIVED_LIST = 16
+
+
+def received_count(ctl):
+    try:
+        out = subprocess.run([ctl, "count", str(RECEIVED_LIST)], capture_output=True, text=True, timeout=60).stdout
+        return json.loads(out)["result"]
+    except (OSError, ValueError, KeyError, subprocess.TimeoutExpired):
+        return 0
 
 STATES = {1: "Pending", 2: "Sending", 4: "Completed", 8: "Failed", 16: "Received"}
 
@@ -19,6 +33,7 @@ def describe(record):
 
 def main():
     path, job, timeout = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+    ctl = sys.argv[4] if len(sys.argv) > 4 else None
     deadline = time.time() + timeout
     done = received = False
     seen = 0
@@ -59,6 +74,9 @@ def main():
                     return 1
                 done |= record["id"] == job and state == 4
                 received |= state == 16
+        if done and not received and ctl and received_count(ctl) > 0:
+            print("   a call was stored as Received before the watch began", flush=True)
+            received = True
         if done and received:
             return 0
         time.sleep(0.2)

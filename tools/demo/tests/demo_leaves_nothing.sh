@@ -36,7 +36,7 @@ for picture in far-channel-job-page1 far-wizard-com1-page1 far-wizard-com3-page1
 done
 artefacts=$build/test-artefacts/demo
 mkdir -p "$artefacts"
-for picture in far-wizard-com1-page1 main-window-completed; do
+for picture in far-wizard-com1-page1 far-wizard-com3-page1 main-window-completed; do
   cp "$scratch/out/$picture.png" "$artefacts/" 2> /dev/null
 done
 [ $status -eq 0 ] && echo "scripts/demo ran to its end, left its pictures and nothing running"
