@@ -155,7 +155,10 @@ void ClientSuite::StartPrinting() {
             &status);
   ASSERT_EQ(status, 0) << out;
   // The user's default is another printer, which printing a document to fax must leave as it is.
-  out = Run("lpadmin -p Office -E -v file:///dev/null && lpoptions -d Office", &status);
+  // What reaches it lands in a file of the test's root, never on a device of the machine.
+  out = Run("lpadmin -p Office -E -v " + Quoted("file://" + vx::test::Root() + "/office-printer.out") +
+                " && lpoptions -d Office",
+            &status);
   ASSERT_EQ(status, 0) << out;
   defaultBefore_ = UserDefaultDestination();
   ASSERT_EQ(defaultBefore_, "Office");
