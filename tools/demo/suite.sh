@@ -110,9 +110,9 @@ CONF
   export CUPS_SERVER=$cups/cups.sock
   suite_wait 200 test -S "$CUPS_SERVER" && suite_wait 100 lpstat -r || return 1
   # The machine's own printer, its default: the client makes the fax queue the default only while
-  # it prints a document to it, and puts this one back. What reaches it lands in a file of the
-  # scratch root, never on a device of the machine.
-  lpadmin -p Office -E -v "file://$root/work/office-printer.out" -D "Office printer" && lpadmin -d Office
+  # it prints a document to it, and puts this one back. (CUPS takes file:///dev/null as the one
+  # file device it allows without FileDevice.)
+  lpadmin -p Office -E -v file:///dev/null -D "Office printer" && lpadmin -d Office
 }
 
 # The fax queue, made by the installed set-up command as an administrator makes it.
