@@ -1,8 +1,5 @@
 #include "client/e2e/ClientSuite.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -97,7 +94,7 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
 std::string ClientSuite::Run(const std::string& command, int* status) {
   int s = 0;
   std::string out = vx::test::RunCommand(command + " 2>&1", s);
-  if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  if (status) *status = vx::test::ExitCode(s);
   return out;
 }
 
@@ -169,7 +166,7 @@ std::string ClientSuite::AddFilePrinter(const std::string& name) {
   const std::string dir = "/tmp/vxprint-" + std::to_string(getpid()) + "-" + name;
   fs::create_directories(dir);
   outsideRoot_.push_back(dir);
-  chmod(dir.c_str(), 01777);
+  fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
   const std::string file = dir + "/output", ppd = scratch_ + "/" + name + ".ppd";
   std::ofstream(ppd) << kPostScriptPrinter;
   int status = 0;

@@ -4,8 +4,6 @@
 // printer; and the reports over the day list it beside the sent one.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,8 +150,8 @@ class IncomingFax : public ClientSuite {
     EXPECT_TRUE(vx::uidrive::Command(window, command));
     const bool printed = Until(
         [&] {
-          struct stat st{};
-          return stat(file.c_str(), &st) == 0 && st.st_size > 0 && Run("lpstat -o " + printer).empty();
+          std::error_code ec;
+          return std::filesystem::file_size(file, ec) > 0 && !ec && Run("lpstat -o " + printer).empty();
         },
         90);
     EXPECT_TRUE(printed) << printer << " got nothing\n"

@@ -79,6 +79,8 @@ void EndProgramsOfRoot(const std::string& root) {
 
 const std::string& Root() { return RootStorage(); }
 
+int ExitCode(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
 bool RegisterChild(const char* name, ChildBody body) {
   Children()[name] = body;
   return true;

@@ -37,6 +37,9 @@ std::string ProgramPath(const std::string& name);
 // wait status in `status` (-1 when it could not be started). For independent readers and tools.
 std::string RunCommand(const std::string& command, int& status);
 
+// The exit code in a wait status such as RunCommand's, or -1 when the command did not exit.
+int ExitCode(int wait_status);
+
 // Bytes as lower-case hex digits, two a byte.
 std::string Hex(const std::string& bytes);
 
