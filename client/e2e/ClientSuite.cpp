@@ -11,7 +11,6 @@
 #include "client/core/UserInformationDialog.h"
 #include "client/core/tests/FaxdeskDrive.h"
 #include "platform/kernel/system_root.h"
-#include "platform/registry/registry.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::e2e {
@@ -276,13 +275,7 @@ std::string ClientSuite::PdfDocument() {
 vx::uidrive::testing::FaxdeskRun& ClientSuite::StartFaxdesk(bool onX) {
   // The user has run the client before: no first-run questions, and the stock cover pages in the
   // user's folder as the first run leaves them.
-  HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VendrixFax\\Brindle\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const DWORD zero = 0;
-  RegSetValueExA(key, "FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-  RegCloseKey(key);
+  EXPECT_TRUE(vx::client::testing::MarkFirstRunDone());
   vx::client::testing::InstallStockCoverPages();
   faxdesk_ = std::make_unique<vx::uidrive::testing::FaxdeskRun>(std::vector<std::string>{}, onX);
   return *faxdesk_;

@@ -9,6 +9,7 @@
 
 #include "client/core/DataFolders.h"
 #include "platform/kernel/resources.h"
+#include "platform/registry/registry.h"
 #include "tools/uidrive/UiDriveClient.h"
 #include "tools/uidrive/tests/FaxdeskRun.h"
 #include "tools/testmain/vx_test.h"
@@ -26,6 +27,20 @@ inline std::string ArtefactDir(const std::string& sub) {
   const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts/" + sub;
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// The user has run the client before: no first-run questions. False when the setting could not
+// be written.
+inline bool MarkFirstRunDone() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VendrixFax\\Brindle\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const DWORD zero = 0;
+  const bool written =
+      RegSetValueExA(key, "FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return written;
 }
 
 // The stock cover pages in the user's cover page folder of the test's root, as an installed

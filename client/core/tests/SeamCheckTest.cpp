@@ -35,17 +35,6 @@ struct Seam {
   bool landed;
 };
 
-// The user has run the client before: no first-run questions.
-void MarkFirstRunDone() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VendrixFax\\Brindle\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const DWORD zero = 0;
-  RegSetValueExA(key, "FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-  RegCloseKey(key);
-}
-
 // The window the seam opened in the process over `under` (the window that was asked): the modal
 // dialog it runs, else the new window shown.
 TopWindow OpenedOver(const FaxdeskRun& run, HWND under) {
@@ -115,7 +104,7 @@ void CheckSeams(FaxdeskRun& run, HWND host, const std::vector<Seam>& seams) {
 
 // The start-up's seams: the main window, and from it the windows other parts build.
 TEST(SeamCheck, TheMainWindowAndWhatItOpensAreTheRealClasses) {
-  MarkFirstRunDone();
+  ASSERT_TRUE(MarkFirstRunDone());
   InstallStockCoverPages();
   // The phone book opens on the address book the test's root has installed, as a user's has.
   HKEY book = nullptr;
