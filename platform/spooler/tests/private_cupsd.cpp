@@ -1,11 +1,14 @@
 #include "platform/spooler/tests/private_cupsd.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -25,6 +28,24 @@ std::string Slurp(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+namespace {
+
+// The socket's file appears when cupsd binds it, a moment before it listens: a client that comes in
+// between is refused and sees no printers at all. The server is ready once it takes a connection.
+bool Accepts(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
   for (auto end = std::chrono::steady_clock::now() + Ms(ms); std::chrono::steady_clock::now() < end;
@@ -63,7 +84,7 @@ bool PrivateCupsd::Start(const std::string& files_conf, bool clean_environment) 
            clean_environment ? clean : environ);
     _exit(127);
   }
-  return WaitFor([&] { return fs::exists(Socket()); }, 20000);
+  return WaitFor([&] { return Accepts(Socket()); }, 20000);
 }
 
 void PrivateCupsd::Stop() {
