@@ -58,11 +58,11 @@ TopWindow Titled(DWORD pid, const std::string& title, int timeoutMs = kWaitMs) {
 
 bool Gone(DWORD pid, HWND window, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < end) {
+  for (;;) {
     if (!ShownWindows(pid).count(window)) return true;
+    if (Clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return false;
 }
 
 bool Picture(const ClientRun& run, HWND window, const std::string& name) {
@@ -134,7 +134,12 @@ std::string MessageShown(DWORD pid) {
 bool CloseWith(const ClientRun& run, HWND window, int button, const std::string& what, bool again = false) {
   const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
   do {
-    if (!Click(window, button)) return Fail(what + " has no button " + std::to_string(button));
+    if (!Click(window, button)) {
+      // A busy machine can take longer to close the window than the wait for it: the earlier
+      // press did its work when the window is gone now.
+      if (Gone(run.pid, window, 0)) return WaitIdle(run.pid, kWaitMs);
+      return Fail(what + " has no button " + std::to_string(button));
+    }
     if (Gone(run.pid, window, again ? 5000 : kWaitMs)) return WaitIdle(run.pid, kWaitMs);
     if (const std::string box = MessageShown(run.pid); !box.empty())
       return Fail(what + " stayed open, showing \"" + box + "\"");
