@@ -397,6 +397,15 @@ TEST(LBitmap, SizingPastingFillingAndCountingFollowTheirDefinitions) {
     for (int i = 0; i < 40 * 30; ++i) page.PutPixelColor(i / 40, i % 40, RGB(i % colours & 0xFF, i % colours >> 8, 7));
     EXPECT_EQ(page.GetColorCount(), std::min(colours, 257)) << colours;
   }
+
+  // A moved page takes the pixels along and leaves no picture that claims a size.
+  LBitmap copy;
+  copy.Copy(src);
+  LBitmap moved(std::move(copy));
+  EXPECT_EQ(moved.pixels(), src.pixels());
+  EXPECT_EQ(moved.GetWidth(), 11);
+  EXPECT_FALSE(copy.IsAllocated());  // NOLINT(bugprone-use-after-move): what is left is the point
+  EXPECT_EQ(copy.GetPixelColor(0, 0), 0xFFFFFFFFu);
 }
 
 TEST(LBitmap, DibsGoBothWays) {
