@@ -120,7 +120,8 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
         } else {
           for (int k = 0; k < x1 - x0; ++k) std::memcpy(o + (size_t)k * bytes, from + (size_t)col[k] * bytes, bytes);
         }
-        made.assign(o, o + n);
+        made.resize(n);
+        std::memcpy(made.data(), o, n);
         made_row[0] = sy, made_row[1] = x0, made_row[2] = x1;
       };
     } else {

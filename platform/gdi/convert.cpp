@@ -64,7 +64,7 @@ void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) 
         for (int i = 0; i < n; ++i) SetPixelValue(d, dx + i, 4, GetPixelValue(s, sx + i, 4));
       } else {
         int bytes = src_.bpp / 8;
-        std::memmove(d + (size_t)dx * bytes, s + (size_t)sx * bytes, (size_t)n * bytes);
+        CopyRowBytes(d + (size_t)dx * bytes, s + (size_t)sx * bytes, (size_t)n * bytes);
       }
       return;
     case kLut:
