@@ -114,9 +114,12 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       p.width = width_;
       p.height = height_;
       p.rows.assign(p.stride() * height_, 0);
-      for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-          if (IsInk(At(x, y)[2], At(x, y)[1], At(x, y)[0])) p.rows[p.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      for (int y = 0; y < height_; ++y) {
+        const BYTE* px = At(0, y);
+        uint8_t* row = &p.rows[p.stride() * y];
+        for (int x = 0; x < width_; ++x, px += 3)
+          if (IsInk(px[2], px[1], px[0])) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
       TiffPageSpec spec;
       spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
       spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);
@@ -204,8 +207,8 @@ void LBitmapBase::ReduceToBlackAndWhite(UINT dither) {
     if (kernel) {
       for (int r = 0; r < 3; ++r) rows[r] = &error[static_cast<size_t>((y + r) % 3) * stride + 2];
     }
-    for (int x = 0; x < width_; ++x) {
-      BYTE* px = At(x, y);
+    BYTE* px = At(0, y);
+    for (int x = 0; x < width_; ++x, px += 3) {
       const int v = Luma(px) + (kernel ? rows[0][x] / kernel->divisor : 0);
       const int out = v < 128 ? 0 : 255;
       if (kernel)
