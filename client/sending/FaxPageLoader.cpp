@@ -41,10 +41,12 @@ void SquarePixels(LBitmapBase& page) {
   page.Size(width, height, IMG_SIZE_RESAMPLE);
 }
 
-std::unique_ptr<LBitmap> PadToFullPage(const LBitmapBase& page) {
-  auto padded = std::make_unique<LBitmap>();
+std::unique_ptr<LBitmap> PadToFullPage(LBitmap page) {
   const int width = std::max(page.GetWidth(), kFullPageWidth);
   const int height = std::max(page.GetHeight(), kFullPageHeight);
+  if (width == page.GetWidth() && height == page.GetHeight() && page.ColorRes(24, 0) == IMG_SUCCESS)
+    return std::make_unique<LBitmap>(std::move(page));  // nothing to add: the page itself, as 24 bits
+  auto padded = std::make_unique<LBitmap>();
   if (padded->Create(width, height, 24, IMG_ORDER_BGR) != IMG_SUCCESS) return nullptr;
   padded->Fill(0xFFFFFF);
   padded->CombineExt(page, page.GetWidth(), page.GetHeight(), 0, 0, 0, 0, 0x30);
@@ -135,18 +137,17 @@ LBitmap* FaxPageLoader::LoadPage(int page) {
   if (found == pageMap.end() || found->second.file.IsEmpty()) return nullptr;
   const PageSource& source = found->second;
 
-  FILEINFO info;
-  const bool readable = ReadInfo(source.file, info);
-  if (!readable || info.Height == 0) {
-    // A JPEG whose height follows the scan in a DNL segment; nothing else is repaired.
-    if (!RepairJpegDnlHeight(source.file)) return nullptr;
-  }
-  // Stored and received files are only read: a colour JPEG page loads as it stands.
+  // Stored and received files are only read: a colour JPEG page loads as it stands. A page that
+  // does not load is read again only after repairing a JPEG whose height follows the scan in a
+  // DNL segment; nothing else is repaired.
   LBitmap loaded;
-  if (loaded.Load(source.file, 0, IMG_ORDER_BGR, source.filePage) != IMG_SUCCESS) return nullptr;
+  auto load = [&] {
+    return loaded.Load(source.file, 0, IMG_ORDER_BGR, source.filePage) == IMG_SUCCESS && loaded.GetHeight() > 0;
+  };
+  if (!load() && (!RepairJpegDnlHeight(source.file) || !load())) return nullptr;
   SquarePixels(loaded);
   if (loaded.GetColorCount() > 2) colourSeen = TRUE;
-  std::unique_ptr<LBitmap> padded = PadToFullPage(loaded);
+  std::unique_ptr<LBitmap> padded = PadToFullPage(std::move(loaded));
   if (!padded) return nullptr;
   pageCache.at(size_t(page)) = std::move(padded);
   return pageCache[size_t(page)].get();

@@ -63,4 +63,4 @@ class FaxPageLoader {
 // than a tenth; a standard fax page (204 x 98 dpi) thus doubles its height.
 void SquarePixels(LBitmapBase& page);
 // The page on a white 24-bit canvas at least a full fax page in size, top-left aligned.
-std::unique_ptr<LBitmap> PadToFullPage(const LBitmapBase& page);
+std::unique_ptr<LBitmap> PadToFullPage(LBitmap page);

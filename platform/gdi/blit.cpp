@@ -44,6 +44,12 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
   SourceRow row_fn;
   std::vector<uint8_t> conv_row;
   int cached = -1;
+  // Stretching: the source column of each column of the area (from its left edge), and the
+  // last row made with its source row and span.
+  std::vector<int> columns;
+  int columns_from = 0;
+  std::vector<uint8_t> made;
+  int made_row[3] = {-1, 0, 0};
   if (uses_s && !stretch) {
     row_fn = [&](int y, int x0, int x1, uint8_t* out) {
       conv->Convert(src->Row(sy0 + (y - dy0)), sx0 + (x0 - dx0), out, x0, x1 - x0);
@@ -83,6 +89,40 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
           SetPixelValue(out, x, dst->bpp,
                         dst->ColorToPixel(RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n)));
         }
+      };
+    } else if (!combine && dst->bpp % 8 == 0) {
+      // Whole-byte pixels: each destination column's source column is worked out once, and a
+      // row that repeats the source row of the one before is copied from it (enlarging).
+      const RECT box = area.Box();
+      columns_from = box.left;
+      columns.resize((size_t)std::max(0, (int)(box.right - box.left)));
+      for (int x = box.left; x < box.right; ++x) columns[(size_t)(x - box.left)] = src_x(x);
+      row_fn = [&conv_row, &cached, &columns, &columns_from, &made, &made_row, conv, src, dst, map, dy0, dh, sh, sy0,
+                mirror_y](int y, int x0, int x1, uint8_t* out) {
+        int i = y - dy0;
+        if (mirror_y) i = dh - 1 - i;
+        const int sy = std::clamp(sy0 + map(i, dh, sh), 0, src->height - 1);
+        const int bytes = dst->bpp / 8;
+        uint8_t* o = out + (size_t)x0 * bytes;
+        const size_t n = (size_t)(x1 - x0) * bytes;
+        if (made_row[0] == sy && made_row[1] == x0 && made_row[2] == x1) {
+          std::memcpy(o, made.data(), n);
+          return;
+        }
+        if (sy != cached) {
+          conv->Convert(src->Row(sy), 0, conv_row.data(), 0, src->width);
+          cached = sy;
+        }
+        const int* col = &columns[(size_t)(x0 - columns_from)];
+        const uint8_t* from = conv_row.data();
+        if (bytes == 4) {
+          for (int k = 0; k < x1 - x0; ++k) std::memcpy(o + (size_t)k * 4, from + (size_t)col[k] * 4, 4);
+        } else {
+          for (int k = 0; k < x1 - x0; ++k) std::memcpy(o + (size_t)k * bytes, from + (size_t)col[k] * bytes, bytes);
+        }
+        made.resize(n);
+        std::memcpy(made.data(), o, n);
+        made_row[0] = sy, made_row[1] = x0, made_row[2] = x1;
       };
     } else {
     row_fn = [&conv_row, &cached, conv, src, dst, map, src_x, combine, smode, dy0, dh, sh, sy0, dx0, dw, sw,

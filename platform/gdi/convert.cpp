@@ -64,7 +64,7 @@ void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) 
         for (int i = 0; i < n; ++i) SetPixelValue(d, dx + i, 4, GetPixelValue(s, sx + i, 4));
       } else {
         int bytes = src_.bpp / 8;
-        std::memmove(d + (size_t)dx * bytes, s + (size_t)sx * bytes, (size_t)n * bytes);
+        CopyRowBytes(d + (size_t)dx * bytes, s + (size_t)sx * bytes, (size_t)n * bytes);
       }
       return;
     case kLut:
@@ -76,6 +76,21 @@ void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) 
       return;
     case kDirect: {
       uint32_t last_in = 0, last_out = dst_.ColorToPixel(src_.PixelToColor(0));
+      if (src_.bpp == 24 && dst_.bpp == 32) {
+        // The common picture case (pages, photos onto the screen or a printed page) without a
+        // call for each pixel.
+        const uint8_t* p = s + (size_t)sx * 3;
+        uint8_t* q = d + (size_t)dx * 4;
+        for (int i = 0; i < n; ++i, p += 3, q += 4) {
+          const uint32_t v = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+          if (v != last_in) {
+            last_in = v;
+            last_out = dst_.ColorToPixel(src_.PixelToColor(v));
+          }
+          std::memcpy(q, &last_out, 4);
+        }
+        return;
+      }
       for (int i = 0; i < n; ++i) {
         uint32_t v = GetPixelValue(s, sx + i, src_.bpp);
         if (v != last_in) {

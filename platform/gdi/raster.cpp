@@ -108,7 +108,7 @@ void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, in
       const uint8_t* mp = m ? m + i : nullptr;
       size_t bytes = words * 8;
       if (rop == 0xCC && sp && !mp) {
-        std::memmove(dp, sp, bytes);
+        CopyRowBytes(dp, sp, bytes);
       } else if (mp) {
         for (size_t k = 0; k < bytes; k += 8) {
           uint64_t dv = Load(dp, k), mk = Load(mp, k);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,6 +37,16 @@ inline bool RopUsesPattern(uint8_t r) { return ((r >> 4) & 0x0F) != (r & 0x0F); 
 // writing only where the mask row `m` (same format) has bits set, when given.
 // `s_shift` moves the source by that many bytes (byte i of the destination meets byte
 // i + s_shift of `s`), so a source row in the same format can be used in place.
+// Copies n bytes between rows that may lie in one surface: memmove only when the two ranges
+// overlap, as memmove is far slower than memcpy in some builds (address sanitizer).
+inline void CopyRowBytes(uint8_t* d, const uint8_t* s, size_t n) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(d), b = reinterpret_cast<uintptr_t>(s);
+  if (a + n <= b || b + n <= a)
+    std::memcpy(d, s, n);
+  else
+    std::memmove(d, s, n);
+}
+
 void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, int x0, int x1,
             int bpp, uint8_t rop, ptrdiff_t s_shift = 0);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "platform/imaging/bmp_io.h"
 #include "platform/imaging/dib_rows.h"
@@ -71,12 +70,9 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   // A file without a density reports 0, so each caller decides what that means for it.
   xres_ = xres > 0 ? xres : 0;
   yres_ = yres > 0 ? yres : 0;
-  bgr_.resize(rgb.pixels.size());
-  for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) {
-    bgr_[i] = rgb.pixels[i + 2];
-    bgr_[i + 1] = rgb.pixels[i + 1];
-    bgr_[i + 2] = rgb.pixels[i];
-  }
+  // Red and blue change places where they lie: a page is tens of megabytes, so no second copy.
+  for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) std::swap(rgb.pixels[i], rgb.pixels[i + 2]);
+  bgr_ = std::move(rgb.pixels);
   return IMG_SUCCESS;
 }
 
@@ -118,9 +114,12 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       p.width = width_;
       p.height = height_;
       p.rows.assign(p.stride() * height_, 0);
-      for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-          if (IsInk(At(x, y)[2], At(x, y)[1], At(x, y)[0])) p.rows[p.stride() * y + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      for (int y = 0; y < height_; ++y) {
+        const BYTE* px = At(0, y);
+        uint8_t* row = &p.rows[p.stride() * y];
+        for (int x = 0; x < width_; ++x, px += 3)
+          if (IsInk(px[2], px[1], px[0])) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
       TiffPageSpec spec;
       spec.xdpi = static_cast<float>(xres_ > 0 ? xres_ : 204);
       spec.ydpi = static_cast<float>(yres_ > 0 ? yres_ : 196);
@@ -150,7 +149,14 @@ INT LBitmapBase::Create(INT width, INT height, INT bits_per_pixel, INT order) {
 INT LBitmapBase::Fill(COLORREF c) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
-  for (size_t i = 0; i < bgr_.size(); i += 3) std::memcpy(&bgr_[i], px, 3);
+  if (px[0] == px[1] && px[1] == px[2]) {
+    std::memset(bgr_.data(), px[0], bgr_.size());
+    return IMG_SUCCESS;
+  }
+  // One row pixel by pixel, the others copied from it.
+  const size_t row = static_cast<size_t>(width_) * 3;
+  for (size_t i = 0; i < row; i += 3) std::memcpy(&bgr_[i], px, 3);
+  for (size_t at = row; at < bgr_.size(); at += row) std::memcpy(&bgr_[at], bgr_.data(), row);
   return IMG_SUCCESS;
 }
 
@@ -201,8 +207,8 @@ void LBitmapBase::ReduceToBlackAndWhite(UINT dither) {
     if (kernel) {
       for (int r = 0; r < 3; ++r) rows[r] = &error[static_cast<size_t>((y + r) % 3) * stride + 2];
     }
-    for (int x = 0; x < width_; ++x) {
-      BYTE* px = At(x, y);
+    BYTE* px = At(0, y);
+    for (int x = 0; x < width_; ++x, px += 3) {
       const int v = Luma(px) + (kernel ? rows[0][x] / kernel->divisor : 0);
       const int out = v < 128 ? 0 : 255;
       if (kernel)
@@ -311,30 +317,47 @@ INT LBitmapBase::Size(INT width, INT height, UINT flags) {
     return IMG_ERROR_INV_PARAMETER;
   std::vector<BYTE> out(static_cast<size_t>(width) * height * 3);
   const bool black = (flags & IMG_SIZE_FAVORBLACK) && bits_ == 1;
+  const bool area = black || (flags & IMG_SIZE_RESAMPLE);
+  // The source columns of each target column, worked out once for every row.
+  std::vector<int> first_column(static_cast<size_t>(width)), end_column(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const int x0 = static_cast<int>(static_cast<int64_t>(x) * width_ / width);
+    const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * width_ / width));
+    first_column[static_cast<size_t>(x)] = x0;
+    end_column[static_cast<size_t>(x)] = std::min(x1, width_);
+  }
+  const size_t out_row = static_cast<size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
-    int y0 = static_cast<int>(static_cast<int64_t>(y) * height_ / height);
-    int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * height_ / height));
-    for (int x = 0; x < width; ++x) {
-      int x0 = static_cast<int>(static_cast<int64_t>(x) * width_ / width);
-      int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * width_ / width));
-      BYTE* o = &out[(static_cast<size_t>(y) * width + x) * 3];
-      if (black || (flags & IMG_SIZE_RESAMPLE)) {
-        // Average (resample) or any dark pixel wins (favour black) over the source area.
-        int sum[3] = {0, 0, 0}, count = 0, darkest = 255 * 3 + 1;
-        const BYTE* dark = At(x0, y0);
-        for (int sy = y0; sy < std::min(y1, height_); ++sy)
-          for (int sx = x0; sx < std::min(x1, width_); ++sx) {
-            const BYTE* p = At(sx, sy);
-            for (int k = 0; k < 3; ++k) sum[k] += p[k];
-            ++count;
-            if (p[0] + p[1] + p[2] < darkest) darkest = p[0] + p[1] + p[2], dark = p;
-          }
-        if (black) std::memcpy(o, dark, 3);
-        else
-          for (int k = 0; k < 3; ++k) o[k] = static_cast<BYTE>(sum[k] / std::max(count, 1));
-      } else {
+    const int y0 = static_cast<int>(static_cast<int64_t>(y) * height_ / height);
+    const int y1 = std::min(height_, std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * height_ / height)));
+    BYTE* o = &out[static_cast<size_t>(y) * out_row];
+    // A row of the same width from a single source row is that row, whichever way it is sized.
+    if (width == width_ && (!area || y1 - y0 == 1)) {
+      std::memcpy(o, At(0, y0), out_row);
+      continue;
+    }
+    for (int x = 0; x < width; ++x, o += 3) {
+      const int x0 = first_column[static_cast<size_t>(x)], x1 = end_column[static_cast<size_t>(x)];
+      if (!area) {
         std::memcpy(o, At(x0, y0), 3);
+        continue;
       }
+      // Average (resample) or any dark pixel wins (favour black) over the source area.
+      int sum[3] = {0, 0, 0}, count = 0, darkest = 255 * 3 + 1;
+      const BYTE* dark = At(x0, y0);
+      for (int sy = y0; sy < y1; ++sy) {
+        const BYTE* p = At(x0, sy);
+        for (int sx = x0; sx < x1; ++sx, p += 3) {
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+          ++count;
+          if (p[0] + p[1] + p[2] < darkest) darkest = p[0] + p[1] + p[2], dark = p;
+        }
+      }
+      if (black) std::memcpy(o, dark, 3);
+      else
+        for (int k = 0; k < 3; ++k) o[k] = static_cast<BYTE>(sum[k] / std::max(count, 1));
     }
   }
   bgr_ = std::move(out);
@@ -404,6 +427,18 @@ INT LBitmapBase::Reverse() {
 INT LBitmapBase::CombineExt(const LBitmapBase& source, INT width, INT height, INT x, INT y, INT source_x,
                             INT source_y, UINT flags) {
   if (!IsAllocated() || !source.IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (&source != this) {
+    // The columns that lie on both pictures, copied a row at a time.
+    const int first = std::max({0, -x, -source_x});
+    const int end = std::min({width, width_ - x, source.width_ - source_x});
+    for (int row = 0; row < height && first < end; ++row) {
+      const int ty = y + row, sy = source_y + row;
+      if (ty < 0 || sy < 0 || ty >= height_ || sy >= source.height_) continue;
+      std::memcpy(At(x + first, ty), source.At(source_x + first, sy), static_cast<size_t>(end - first) * 3);
+    }
+    return IMG_SUCCESS;
+  }
+  // Within one picture the pixels go one by one, in order, as an overlapping copy always has.
   for (int row = 0; row < height; ++row) {
     int ty = y + row, sy = source_y + row;
     if (ty < 0 || sy < 0 || ty >= height_ || sy >= source.height_) continue;
@@ -417,10 +452,19 @@ INT LBitmapBase::CombineExt(const LBitmapBase& source, INT width, INT height, IN
 }
 
 INT LBitmapBase::GetColorCount() const {
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i + 2 < bgr_.size() && seen.size() <= 256; i += 3)
-    seen.insert(bgr_[i] | bgr_[i + 1] << 8 | static_cast<uint32_t>(bgr_[i + 2]) << 16);
-  return static_cast<INT>(seen.size());
+  // One bit for each of the 2^24 colours; neighbouring pixels mostly share theirs.
+  std::vector<uint64_t> seen(size_t{1} << 18, 0);
+  INT count = 0;
+  uint32_t previous = 0xFFFFFFFF;
+  for (size_t i = 0; i + 2 < bgr_.size() && count <= 256; i += 3) {
+    const uint32_t c = bgr_[i] | bgr_[i + 1] << 8 | static_cast<uint32_t>(bgr_[i + 2]) << 16;
+    if (c == previous) continue;
+    previous = c;
+    uint64_t& word = seen[c >> 6];
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    if (!(word & bit)) word |= bit, ++count;
+  }
+  return count;
 }
 
 COLORREF LBitmapBase::GetPixelColor(INT row, INT column) const {

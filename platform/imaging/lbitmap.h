@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/dib.h"
@@ -54,6 +55,21 @@ class LBitmapBase {
  public:
   LBitmapBase() = default;
   virtual ~LBitmapBase() = default;
+  LBitmapBase(const LBitmapBase&) = default;
+  LBitmapBase& operator=(const LBitmapBase&) = default;
+  // A page is tens of megabytes: it moves without a copy and leaves an empty picture behind.
+  LBitmapBase(LBitmapBase&& other) noexcept { *this = std::move(other); }
+  LBitmapBase& operator=(LBitmapBase&& other) noexcept {
+    if (this == &other) return *this;
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    bits_ = std::exchange(other.bits_, 24);
+    xres_ = std::exchange(other.xres_, 0);
+    yres_ = std::exchange(other.yres_, 0);
+    bgr_ = std::move(other.bgr_);
+    other.bgr_.clear();
+    return *this;
+  }
 
   // Loads page `page` (from 1) of a TIFF, JPEG, PNG or BMP file, found by its header.
   // bits_per_pixel 0 keeps the file's depth (1 for black-and-white pages), 24 gives 24.

@@ -264,10 +264,11 @@ bool TiffReader::ReadRgb(RgbPage& page, std::string* error) {
     return false;
   }
   page.pixels.resize(n * 3);
-  for (size_t i = 0; i < n; ++i) {
-    page.pixels[i * 3] = static_cast<uint8_t>(TIFFGetR(raster[i]));
-    page.pixels[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(raster[i]));
-    page.pixels[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(raster[i]));
+  uint8_t* out = page.pixels.data();
+  for (const uint32_t abgr : raster) {
+    *out++ = static_cast<uint8_t>(TIFFGetR(abgr));
+    *out++ = static_cast<uint8_t>(TIFFGetG(abgr));
+    *out++ = static_cast<uint8_t>(TIFFGetB(abgr));
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // pixel, artefacts saved as PNG.
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,7 +31,15 @@ struct RenderedPage {
   }
   int InkInRow(int y, int from = 0, int to = kCoverPageWidth) const {
     int n = 0;
-    for (int x = from; x < to; ++x) n += Ink(x, y);
+    const uint8_t* row = &bits[size_t(kCoverPageHeight - 1 - y) * (kCoverPageWidth / 8)];
+    for (int x = from; x < to;) {
+      if (x % 8 == 0 && x + 8 <= to) {  // a whole byte: its clear bits
+        n += 8 - std::popcount(row[x / 8]);
+        x += 8;
+      } else {
+        n += Ink(x++, y);
+      }
+    }
     return n;
   }
   int InkInArea(int left, int top, int right, int bottom) const {

@@ -3,6 +3,7 @@
 // whatever the number of runs, and each template is kept as a picture with a record and a logo.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,12 +111,18 @@ TEST_F(StockCovers, ClientAndServerDrawTheSamePages) {
       // draws the outline with no brush unless the fill flag is 1, and then fills with the
       // outline's own call. No stock template lets that show: nothing lies under an unfilled
       // rectangle, and every filled one has a solid pen of its fill colour. So no box is excepted.
+      // Eight pixels a byte: the server's set bits are ink, the client's (rows bottom-up) white.
       int differences = 0, first_x = -1, first_y = -1;
-      for (int y = 0; y < 2156; ++y)
-        for (int x = 0; x < 1728; ++x) {
-          const bool server_ink = server.rows[size_t(y) * 216 + size_t(x / 8)] & (0x80 >> (x % 8));
-          if (server_ink != client.Ink(x, y) && differences++ == 0) first_x = x, first_y = y;
+      for (int y = 0; y < 2156; ++y) {
+        const uint8_t* theirs = &server.rows[size_t(y) * 216];
+        const uint8_t* ours = &client.bits[size_t(2155 - y) * 216];
+        for (int b = 0; b < 216; ++b) {
+          const uint8_t differ = uint8_t(theirs[b] ^ uint8_t(~ours[b]));
+          if (!differ) continue;
+          if (differences == 0) first_x = b * 8 + std::countl_zero(differ), first_y = y;
+          differences += std::popcount(differ);
         }
+      }
       EXPECT_EQ(differences, 0) << name << (localized ? " localized" : "") << ": first at " << first_x << ","
                                 << first_y;
       EXPECT_GT(client.InkInArea(0, 0, 1728, 2156), 20000) << name;

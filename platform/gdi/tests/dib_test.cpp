@@ -137,6 +137,63 @@ TEST(DibTransfer, FaxPageReadsBackBottomUp) {
   DeleteObject(page);
 }
 
+// Every pixel of a stretched picture against nearest-pixel sampling worked out here: enlarged by
+// a fraction (rows repeat), shrunk, mirrored either way, onto 32- and 24-bit pages, through a
+// clip of two rectangles side by side (two spans a row) that leaves a frame untouched.
+TEST(DibTransfer, StretchedPixelsAreTheNearestSourcePixels) {
+  const int SW = 7, SH = 5;
+  Info bi = MakeInfo(SW, -SH, 24);
+  std::vector<uint8_t> src(size_t((SW * 3 + 3) / 4 * 4) * SH);
+  auto colour = [](int x, int y) { return RGB(x * 30 + 5, y * 40 + 3, 17 + x + y); };
+  for (int y = 0; y < SH; ++y)
+    for (int x = 0; x < SW; ++x) {
+      uint8_t* p = &src[size_t((SW * 3 + 3) / 4 * 4) * y + x * 3];
+      p[0] = GetBValue(colour(x, y)), p[1] = GetGValue(colour(x, y)), p[2] = GetRValue(colour(x, y));
+    }
+  struct Case {
+    int bpp, w, h;
+    bool mirror_x, mirror_y;
+  };
+  for (Case c : {Case{32, 17, 12, false, false}, Case{24, 17, 12, false, false}, Case{32, 3, 2, false, false},
+                 Case{32, 16, 11, true, false}, Case{24, 9, 13, false, true}, Case{32, 22, 9, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.bpp << " bits " << c.w << "x" << c.h << (c.mirror_x ? " mirrored" : "")
+                                    << (c.mirror_y ? " flipped" : ""));
+    const int PW = 30, PH = 20, X = 3, Y = 2;
+    Info pi = MakeInfo(PW, -PH, c.bpp);
+    void* bits = nullptr;
+    HBITMAP page = CreateDIBSection(nullptr, (BITMAPINFO*)&pi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(page, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, page);
+    RECT all{0, 0, PW, PH};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    HRGN clip = CreateRectRgn(1, 1, 10, PH - 1), right = CreateRectRgn(12, 1, PW - 1, PH - 1);
+    CombineRgn(clip, clip, right, RGN_OR);
+    SelectClipRgn(dc, clip);
+    const int dx = c.mirror_x ? X + c.w : X, dw = c.mirror_x ? -c.w : c.w;
+    const int dy = c.mirror_y ? Y + c.h : Y, dh = c.mirror_y ? -c.h : c.h;
+    ASSERT_EQ(StretchDIBits(dc, dx, dy, dw, dh, 0, 0, SW, SH, src.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS, SRCCOPY),
+              SH);
+    SelectClipRgn(dc, nullptr);
+    for (int y = 0; y < PH; ++y)
+      for (int x = 0; x < PW; ++x) {
+        const bool clipped = y >= 1 && y < PH - 1 && ((x >= 1 && x < 10) || (x >= 12 && x < PW - 1));
+        const int i = x - X, j = y - Y;
+        COLORREF want = RGB(0, 0, 0);
+        if (clipped && i >= 0 && i < c.w && j >= 0 && j < c.h) {
+          const int ci = c.mirror_x ? c.w - 1 - i : i, cj = c.mirror_y ? c.h - 1 - j : j;
+          want = colour(ci * SW / c.w, cj * SH / c.h);
+        }
+        ASSERT_EQ(GetPixel(dc, x, y), want) << "at " << x << "," << y;
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(clip);
+    DeleteObject(right);
+    DeleteObject(page);
+  }
+}
+
 TEST(DibTransfer, StretchDIBitsScalesAndFlipsBottomUpSources) {
   // A 2x2 bottom-up 32-bit DIB: memory row 0 is the bottom line.
   Info bi = MakeInfo(2, 2, 32);

@@ -325,6 +325,89 @@ TEST(LBitmap, Geometry) {
   EXPECT_EQ(a.GetPixelColor(0, 0), RGB(255, 255, 255));  // new corners take the fill
 }
 
+// Sizing, pasting, filling and colour counting, pixel for pixel against their plain definitions:
+// the fax page paths (square pixels, padding to a full page, the colour test) rest on them.
+TEST(LBitmap, SizingPastingFillingAndCountingFollowTheirDefinitions) {
+  LBitmap src;
+  ASSERT_EQ(src.Create(11, 7), IMG_SUCCESS);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 11; ++x) src.PutPixelColor(y, x, RGB((x * 23 + y * 7) % 256, (x * x + y * 31) % 256, x * y * 13 % 256));
+
+  // Each target pixel covers source columns [x*W/w, (x+1)*W/w) and rows likewise (at least one):
+  // their mean (resample), their darkest (favour black, two-colour pages) or the first (plain).
+  struct SizeCase {
+    int w, h;
+    UINT flags;
+    bool mono;
+  };
+  for (SizeCase c : {SizeCase{11, 14, IMG_SIZE_RESAMPLE, false}, SizeCase{11, 3, IMG_SIZE_RESAMPLE, false},
+                     SizeCase{25, 16, IMG_SIZE_RESAMPLE, false}, SizeCase{4, 3, IMG_SIZE_RESAMPLE, false},
+                     SizeCase{11, 14, 0, false}, SizeCase{5, 9, 0, false}, SizeCase{11, 3, IMG_SIZE_FAVORBLACK, true},
+                     SizeCase{4, 5, IMG_SIZE_FAVORBLACK, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " flags " << c.flags);
+    LBitmap from;
+    from.Copy(src);
+    if (c.mono) {
+      ASSERT_EQ(from.ColorRes(1, 0), IMG_SUCCESS);
+    }
+    LBitmap sized;
+    sized.Copy(from);
+    ASSERT_EQ(sized.Size(c.w, c.h, c.flags), IMG_SUCCESS);
+    ASSERT_EQ(sized.GetWidth(), c.w);
+    ASSERT_EQ(sized.GetHeight(), c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const int x0 = x * 11 / c.w, x1 = std::max(x0 + 1, (x + 1) * 11 / c.w);
+        const int y0 = y * 7 / c.h, y1 = std::max(y0 + 1, (y + 1) * 7 / c.h);
+        COLORREF want = from.GetPixelColor(y0, x0);
+        if (c.flags) {
+          int r = 0, g = 0, b = 0, n = 0, darkest = 1000;
+          COLORREF dark = want;
+          for (int sy = y0; sy < y1; ++sy)
+            for (int sx = x0; sx < x1; ++sx) {
+              const COLORREF p = from.GetPixelColor(sy, sx);
+              r += GetRValue(p), g += GetGValue(p), b += GetBValue(p), ++n;
+              if (GetRValue(p) + GetGValue(p) + GetBValue(p) < darkest) darkest = GetRValue(p) + GetGValue(p) + GetBValue(p), dark = p;
+            }
+          want = c.mono ? dark : RGB(r / n, g / n, b / n);
+        }
+        ASSERT_EQ(sized.GetPixelColor(y, x), want) << "at " << x << "," << y;
+      }
+  }
+
+  // A fill of a colour (and of a grey), then the picture pasted partly off both edges.
+  for (COLORREF fill : {RGB(0x12, 0x34, 0x56), RGB(0x80, 0x80, 0x80)}) {
+    LBitmap page;
+    ASSERT_EQ(page.Create(9, 6), IMG_SUCCESS);
+    ASSERT_EQ(page.Fill(fill), IMG_SUCCESS);
+    ASSERT_EQ(page.CombineExt(src, 8, 5, 3, -2, -1, 1, 0x30), IMG_SUCCESS);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const int col = x - 3, row = y + 2;  // of the pasted block
+        const int sx = col - 1, sy = row + 1;
+        const bool pasted = col >= 0 && col < 8 && row >= 0 && row < 5 && sx >= 0 && sy < 7;
+        ASSERT_EQ(page.GetPixelColor(y, x), pasted ? src.GetPixelColor(sy, sx) : fill) << "at " << x << "," << y;
+      }
+  }
+
+  // Colours counted whether they repeat in runs or alternate, the count stopping at 257.
+  for (int colours : {1, 2, 256, 257, 300}) {
+    LBitmap page;
+    ASSERT_EQ(page.Create(40, 30), IMG_SUCCESS);
+    for (int i = 0; i < 40 * 30; ++i) page.PutPixelColor(i / 40, i % 40, RGB(i % colours & 0xFF, i % colours >> 8, 7));
+    EXPECT_EQ(page.GetColorCount(), std::min(colours, 257)) << colours;
+  }
+
+  // A moved page takes the pixels along and leaves no picture that claims a size.
+  LBitmap copy;
+  copy.Copy(src);
+  LBitmap moved(std::move(copy));
+  EXPECT_EQ(moved.pixels(), src.pixels());
+  EXPECT_EQ(moved.GetWidth(), 11);
+  EXPECT_FALSE(copy.IsAllocated());  // NOLINT(bugprone-use-after-move): what is left is the point
+  EXPECT_EQ(copy.GetPixelColor(0, 0), 0xFFFFFFFFu);
+}
+
 TEST(LBitmap, DibsGoBothWays) {
   // A 1-bit bottom-up DIB with index 0 black: a black top row over a white bottom row.
   struct {
