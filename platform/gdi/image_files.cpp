@@ -39,6 +39,9 @@ bool WritePng(const Surface& s, const char* path, const RECT* part) {
   png_init_io(png, f);
   png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The fastest level: window pictures are mostly flat colour, which it packs nearly as well,
+  // and a large picture written at the default level costs a second of processor time.
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   // Screens and window pictures are 8-bit blue, green, red in memory: their bytes are copied as
   // they are, as converting each pixel through its masks makes a large picture take seconds.
