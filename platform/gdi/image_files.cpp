@@ -42,6 +42,7 @@ bool WritePng(const Surface& s, const char* path, const RECT* part) {
   // The fastest level: window pictures are mostly flat colour, which it packs nearly as well,
   // and a large picture written at the default level costs a second of processor time.
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   // Screens and window pictures are 8-bit blue, green, red in memory: their bytes are copied as
   // they are, as converting each pixel through its masks makes a large picture take seconds.

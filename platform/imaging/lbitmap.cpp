@@ -512,16 +512,19 @@ INT LBitmapBase::FromDib(const BITMAPINFO* info, const BYTE* bits) {
   const size_t stride = DibStride(h.biWidth, b);
   const RGBQUAD* table = info->bmiColors;
   const unsigned colours = b <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << b) ? h.biClrUsed : 1u << b) : 0;
+  // Row by row through plain pointers: a window's picture passes through here whole.
   for (int y = 0; y < height; ++y) {
     const BYTE* row = bits + stride * static_cast<size_t>(h.biHeight > 0 ? height - 1 - y : y);
-    for (int x = 0; x < width_; ++x) {
-      BYTE* o = At(x, y);
-      if (b <= 8) {
+    BYTE* o = At(0, y);
+    if (b == 24) {
+      std::memcpy(o, row, static_cast<size_t>(width_) * 3);
+    } else if (b == 32) {
+      for (int x = 0; x < width_; ++x, o += 3, row += 4) o[0] = row[0], o[1] = row[1], o[2] = row[2];
+    } else {
+      for (int x = 0; x < width_; ++x, o += 3) {
         unsigned i = b == 8 ? row[x] : b == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF : (row[x >> 3] >> (7 - (x & 7))) & 1;
         if (i >= colours) i = 0;
         o[0] = table[i].rgbBlue, o[1] = table[i].rgbGreen, o[2] = table[i].rgbRed;
-      } else {
-        std::memcpy(o, row + static_cast<size_t>(x) * (b / 8), 3);
       }
     }
   }

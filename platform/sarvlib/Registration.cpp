@@ -57,7 +57,9 @@ bool StartServer() {
     DWORD exit_code = 0;
     if (GetExitCodeProcess(info.hProcess, &exit_code) && exit_code != STILL_ACTIVE) break;
     if (kernel::NowMonotonicMs() >= deadline) break;
-    Sleep(50);
+    // The window comes a tenth of a second after the start: a short step keeps the client from
+    // waiting most of a step longer than the server needs.
+    Sleep(10);
   }
   CloseHandle(info.hProcess);
   return up;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -198,8 +199,8 @@ void BuildContactSheet() {
   HBITMAP sheet = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, sheet);
-  RECT all{0, 0, kColumns * kCellW, rows * kCellH};
-  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  // White paper: every byte set at once, as filling ten million pixels one by one costs more.
+  std::memset(bits, 0xFF, size_t(kColumns) * kCellW * rows * kCellH * 4);
   for (size_t i = 0; i < shots.size(); ++i) {
     const int x = int(i % kColumns) * kCellW, y = int(i / kColumns) * kCellH;
     TextOutA(dc, x + 4, y + 2, shots[i].label.c_str(), int(shots[i].label.size()));
@@ -250,7 +251,7 @@ class DialogTable : public ::testing::TestWithParam<bool> {
         shown = Shown(run.pid());
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (row.shows == Shows::Nothing) {
       EXPECT_EQ(run.Wait(kWait), 0);

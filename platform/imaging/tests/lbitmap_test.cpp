@@ -427,6 +427,17 @@ TEST(LBitmap, DibsGoBothWays) {
   LBitmap back;
   ASSERT_EQ(back.FromDib(reinterpret_cast<const BITMAPINFO*>(dib.data()), dib.data() + 40), IMG_SUCCESS);
   EXPECT_EQ(back.pixels(), bmp.pixels());
+  // A 32-bit top-down DIB: blue, green, red of each pixel, the fourth byte left out.
+  struct {
+    BITMAPINFOHEADER h{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  } wide;
+  const BYTE quads[16] = {10, 20, 30, 99, 40, 50, 60, 99, 70, 80, 90, 99, 1, 2, 3, 99};
+  LBitmap four;
+  ASSERT_EQ(four.FromDib(reinterpret_cast<BITMAPINFO*>(&wide), quads), IMG_SUCCESS);
+  EXPECT_EQ(four.GetPixelColor(0, 0), RGB(30, 20, 10));
+  EXPECT_EQ(four.GetPixelColor(0, 1), RGB(60, 50, 40));  // row, then column
+  EXPECT_EQ(four.GetPixelColor(1, 0), RGB(90, 80, 70));
+  EXPECT_EQ(four.GetPixelColor(1, 1), RGB(3, 2, 1));
   bi.h.biBitCount = 16;
   EXPECT_EQ(back.FromDib(reinterpret_cast<BITMAPINFO*>(&bi), rows), IMG_ERROR_INV_PARAMETER);
 }

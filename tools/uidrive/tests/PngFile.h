@@ -25,7 +25,10 @@ inline Picture ReadPng(const std::string& path) {
   image.format = PNG_FORMAT_BGRA;
   std::vector<uint32_t> pixels(size_t(image.width) * image.height);
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return p;
-  for (auto& px : pixels) px &= 0xFFFFFF;
+  // Through a plain pointer: the vector's iterators stay calls in the tests' instrumented build,
+  // and a contact sheet reads millions of pixels.
+  uint32_t* px = pixels.data();
+  for (size_t i = 0, n = pixels.size(); i < n; ++i) px[i] &= 0xFFFFFF;
   p.width = int(image.width);
   p.height = int(image.height);
   p.pixels = std::move(pixels);
