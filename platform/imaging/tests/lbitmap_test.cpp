@@ -278,6 +278,32 @@ TEST(LBitmap, GreyAndAverageFilter) {
         EXPECT_NEAR(GetBValue(got), double(sum[2]) / n, 1.0);
       }
   }
+  // Exactly the rounded mean of each row's run, then of each column's run of those, edges
+  // repeated outward; also with a run longer than the picture.
+  for (int dim : {3, 5, 13}) {
+    LBitmap smooth;
+    smooth.Copy(bmp);
+    ASSERT_EQ(smooth.AverageFilter(dim), IMG_SUCCESS);
+    auto rounded = [dim](int sum) { return (sum + dim / 2) / dim; };
+    int across[7][9][3];
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        int sum[3] = {};
+        for (int d = -dim / 2; d <= dim / 2; ++d) {
+          const COLORREF c = bmp.GetPixelColor(y, std::clamp(x + d, 0, 8));
+          sum[0] += GetRValue(c), sum[1] += GetGValue(c), sum[2] += GetBValue(c);
+        }
+        for (int k = 0; k < 3; ++k) across[y][x][k] = rounded(sum[k]);
+      }
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        int sum[3] = {};
+        for (int d = -dim / 2; d <= dim / 2; ++d)
+          for (int k = 0; k < 3; ++k) sum[k] += across[std::clamp(y + d, 0, 6)][x][k];
+        ASSERT_EQ(smooth.GetPixelColor(y, x), RGB(rounded(sum[0]), rounded(sum[1]), rounded(sum[2])))
+            << dim << ": " << x << "," << y;
+      }
+  }
   for (int bad : {0, 1, 2, 4}) EXPECT_EQ(bmp.AverageFilter(bad), IMG_ERROR_INV_PARAMETER) << bad;
   LBitmap none;
   EXPECT_EQ(none.AverageFilter(3), IMG_ERROR_NO_BITMAP);
