@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/imaging/lfile.h"
 #include "platform/imaging/tests/tiff_oracle.h"
 
 namespace vx::imaging {
@@ -474,6 +475,27 @@ TEST(LBitmap, FaxPagesSaveAsTiffTheImportSideReads) {
   EXPECT_EQ(back.GetBitsPerPixel(), 1);
   EXPECT_EQ(back.GetPixelColor(10, 150), RGB(0, 0, 0));
   EXPECT_EQ(back.Load(path.c_str(), 0, IMG_ORDER_BGR, 3), IMG_ERROR_PAGE_NOT_FOUND);
+
+  // The file's description, read from its directories, says what loading its pages gives; a
+  // colour TIFF written by libtiff too.
+  struct InfoCase {
+    std::string file;
+    int width, height, bits, pages;
+  };
+  Picture colour;
+  for (const InfoCase& c : {InfoCase{path, 1728, 50, 1, 2}, InfoCase{WriteWithLibtiff(colour), colour.w, colour.h, 24, 1}}) {
+    LFile file;
+    file.SetFileName(c.file.c_str());
+    FILEINFO info;
+    ASSERT_EQ(file.GetInfo(info, IMG_FILEINFO_TOTALPAGES), IMG_SUCCESS) << c.file;
+    EXPECT_EQ(info.Width, c.width);
+    EXPECT_EQ(info.Height, c.height);
+    EXPECT_EQ(info.BitsPerPixel, c.bits);
+    EXPECT_EQ(info.TotalPageNumber, c.pages);
+    LBitmap first;
+    ASSERT_EQ(first.Load(c.file.c_str(), 0, IMG_ORDER_BGR, 1), IMG_SUCCESS);
+    EXPECT_EQ(first.GetBitsPerPixel(), info.BitsPerPixel);
+  }
 }
 
 TEST(LBitmap, BadFilesAreRefused) {
