@@ -95,7 +95,9 @@ function(vx_test)
   if(A_SERIAL)
     string(APPEND args " RUN_SERIAL TRUE")
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_LIST ${A_NAME}_TESTS)
+  # The cases are listed when the program is linked: listing them when ctest starts rewrote the
+  # list file while another ctest on the same build could be reading it.
+  gtest_discover_tests(${A_NAME} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120 TEST_LIST ${A_NAME}_TESTS)
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
   set(props "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES${args})\n")
   if(A_LINES)

@@ -39,14 +39,31 @@ bool WritePng(const Surface& s, const char* path, const RECT* part) {
   png_init_io(png, f);
   png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The fastest level: window pictures are mostly flat colour, which it packs nearly as well,
+  // and a large picture written at the default level costs a second of processor time.
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
+  // Screens and window pictures are 8-bit blue, green, red in memory: their bytes are copied as
+  // they are, as converting each pixel through its masks makes a large picture take seconds.
+  const bool plainBytes =
+      s.bpp == 24 || (s.bpp == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0x00FF00 && s.masks[2] == 0x0000FF);
+  const int step = s.bpp / 8;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = s.Row(r.top + y);
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = s.PixelToColor(GetPixelValue(src, r.left + x, s.bpp));
-      row[3 * x] = GetRValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetBValue(c);
+    if (plainBytes) {
+      const uint8_t* p = src + (size_t)r.left * step;
+      for (int x = 0; x < w; ++x, p += step) {
+        row[3 * x] = p[2];
+        row[3 * x + 1] = p[1];
+        row[3 * x + 2] = p[0];
+      }
+    } else {
+      for (int x = 0; x < w; ++x) {
+        COLORREF c = s.PixelToColor(GetPixelValue(src, r.left + x, s.bpp));
+        row[3 * x] = GetRValue(c);
+        row[3 * x + 1] = GetGValue(c);
+        row[3 * x + 2] = GetBValue(c);
+      }
     }
     png_write_row(png, row.data());
   }

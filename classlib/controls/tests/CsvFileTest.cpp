@@ -82,9 +82,9 @@ TEST(CsvSetColumnText, TheIdeographicSpaceAtAnEndIsQuotedUnderShiftJis) {
     const char* text;
     bool quoted;
   } cases[] = {
-      {932, "\x81\x40a", true},
+      {932, "\x81\x40" "a", true},  // split: "\x40a" would be one escape
       {932, "a\x81\x40", true},
-      {932, "a\x81\x40b", false},
+      {932, "a\x81\x40" "b", false},
       {932, "\x88\x9f", false},  // a kanji, not a space
       {0, "a\x81\x40", false},
   };

@@ -63,6 +63,7 @@ struct Row {
   bool landed = true;
   Look look = nullptr;
   bool closingEndsTheRun = false;  // a frame whose closing ends the developer dialog with it
+  bool takesNoCancel = false;      // a window that stays on Cancel and is closed instead
 };
 
 bool DarkBlue(uint32_t rgb) {
@@ -295,11 +296,13 @@ class DialogTable : public ::testing::TestWithParam<bool> {
       EXPECT_EQ(run.Wait(kWait), 0) << "the program stays after its one window was closed";
       return;
     }
-    // Done: the developer dialog's answer ends the run; a window that keeps it open (the main
-    // window takes no Cancel) is asked to close. The dialog's loop takes the answer at once, so
-    // two seconds are ample; a close that comes late only reaches a window that is going anyway.
+    // Done: the developer dialog's answer ends the run. A window that keeps it open (the main
+    // window takes no Cancel) is asked to close as well, at once: waiting to see it stay would
+    // cost each such run seconds of nothing. Any other window that stays after the dialog's loop
+    // took the answer (two seconds are ample) is asked to close too; a close that comes late only
+    // reaches a window that is going anyway.
     vx::uidrive::Answer(modal, IDCANCEL);
-    if (run.Wait(2000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
+    if (row.takesNoCancel || run.Wait(2000) == FaxdeskRun::kStillRunning) PostMessageA(window.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.Wait(kWait), 0);
   }
 
@@ -445,7 +448,7 @@ TEST_P(DialogTable, MessageCasesShowOneMessageOrNothing) {
 TEST_P(DialogTable, MainWindowNumbersOpenItInTestMode) {
   std::vector<Row> rows;
   for (int n : {5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010, 5100, 5101, 5102, 5103, 5500, 6000})
-    rows.push_back({n, Shows::Modal, "CVendrixFaxDlg"});
+    rows.push_back({n, Shows::Modal, "CVendrixFaxDlg", 0, 0, true, nullptr, false, true});
   CheckAll(rows);
 }
 

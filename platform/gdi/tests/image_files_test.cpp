@@ -211,6 +211,62 @@ TEST(Png, OutputDecodesWithLibpng) {
   DeleteObject(bm);
 }
 
+// Every depth a window or bitmap may have reaches the file as the pixels GetPixel reads, the
+// plain 24- and 32-bit layouts (copied byte for byte) as well as bit fields and colour tables.
+TEST(Png, EveryDepthDecodesToItsPixels) {
+  const struct {
+    const char* why;
+    int bpp;
+    DWORD r, g, b;  // bit fields; 0: BI_RGB
+  } cases[] = {
+      {"32-bit", 32, 0, 0, 0},
+      {"24-bit", 24, 0, 0, 0},
+      {"32-bit fields in another order", 32, 0x0000FF, 0x00FF00, 0xFF0000},
+      {"16-bit 5-6-5", 16, 0xF800, 0x07E0, 0x001F},
+      {"8-bit palette", 8, 0, 0, 0},
+  };
+  constexpr int w = 7, h = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    HBITMAP bm = nullptr;
+    if (c.r) {
+      bm = BitFieldsSection(w, h, c.bpp, c.r, c.g, c.b);
+    } else {
+      struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[256];
+      } bi{{sizeof(BITMAPINFOHEADER), w, -h, 1, (WORD)c.bpp, BI_RGB, 0, 0, 0, 0, 0}, {}};
+      for (int i = 0; i < 256; ++i) bi.colors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+      void* bits = nullptr;
+      bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) SetPixel(dc, x, y, RGB(40 * x, 255 - 60 * y, (x * y * 37) & 0xFF));
+    const std::string path = TmpPath("depth.png");
+    ASSERT_TRUE(vx::gdi::SaveDCPng(dc, path.c_str()));
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str()));
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+    ASSERT_EQ(img.width, unsigned(w));
+    ASSERT_EQ(img.height, unsigned(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF want = GetPixel(dc, x, y);
+        const uint8_t* got = &px[(y * w + x) * 3];
+        EXPECT_EQ(RGB(got[0], got[1], got[2]), want) << x << "," << y;
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+}
+
 TEST(Recording, LogsCallsInOrder) {
   HDC dc = vx::gdi::CreateRecordingDC(50, 50);
   ASSERT_NE(dc, nullptr);
