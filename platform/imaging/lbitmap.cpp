@@ -37,13 +37,15 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   if (page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   RgbPage rgb;
   int bits = 24, xres = 0, yres = 0;
+  bool blue_first = false;  // the readers give red first, but a TIFF page comes as it is held
   const uint8_t* b = bytes.data();
   const size_t n = bytes.size();
   if (n >= 4 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
     auto reader = TiffReader::Open(std::move(bytes), nullptr);
     if (!reader) return IMG_ERROR_FILE_FORMAT;
     if (!reader->SelectPage(page - 1)) return IMG_ERROR_PAGE_NOT_FOUND;
-    if (!reader->ReadRgb(rgb, nullptr)) return IMG_ERROR_FILE_FORMAT;
+    if (!reader->ReadRgb(rgb, nullptr, true)) return IMG_ERROR_FILE_FORMAT;
+    blue_first = true;
     if (reader->info().bilevel()) bits = 1;
     xres = static_cast<int>(std::lround(reader->info().xdpi));
     yres = static_cast<int>(std::lround(reader->info().ydpi));
@@ -71,7 +73,8 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   xres_ = xres > 0 ? xres : 0;
   yres_ = yres > 0 ? yres : 0;
   // Red and blue change places where they lie: a page is tens of megabytes, so no second copy.
-  for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) std::swap(rgb.pixels[i], rgb.pixels[i + 2]);
+  if (!blue_first)
+    for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) std::swap(rgb.pixels[i], rgb.pixels[i + 2]);
   bgr_ = std::move(rgb.pixels);
   return IMG_SUCCESS;
 }
