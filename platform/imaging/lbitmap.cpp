@@ -37,13 +37,15 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   if (page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   RgbPage rgb;
   int bits = 24, xres = 0, yres = 0;
+  bool blue_first = false;  // the readers give red first, but a TIFF page comes as it is held
   const uint8_t* b = bytes.data();
   const size_t n = bytes.size();
   if (n >= 4 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
     auto reader = TiffReader::Open(std::move(bytes), nullptr);
     if (!reader) return IMG_ERROR_FILE_FORMAT;
     if (!reader->SelectPage(page - 1)) return IMG_ERROR_PAGE_NOT_FOUND;
-    if (!reader->ReadRgb(rgb, nullptr)) return IMG_ERROR_FILE_FORMAT;
+    if (!reader->ReadRgb(rgb, nullptr, true)) return IMG_ERROR_FILE_FORMAT;
+    blue_first = true;
     if (reader->info().bilevel()) bits = 1;
     xres = static_cast<int>(std::lround(reader->info().xdpi));
     yres = static_cast<int>(std::lround(reader->info().ydpi));
@@ -71,7 +73,8 @@ INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT pag
   xres_ = xres > 0 ? xres : 0;
   yres_ = yres > 0 ? yres : 0;
   // Red and blue change places where they lie: a page is tens of megabytes, so no second copy.
-  for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) std::swap(rgb.pixels[i], rgb.pixels[i + 2]);
+  if (!blue_first)
+    for (size_t i = 0; i + 2 < rgb.pixels.size(); i += 3) std::swap(rgb.pixels[i], rgb.pixels[i + 2]);
   bgr_ = std::move(rgb.pixels);
   return IMG_SUCCESS;
 }
@@ -259,27 +262,41 @@ INT LBitmapBase::AverageFilter(INT dimension) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   if (dimension < 3 || dimension % 2 == 0 || dimension > 255) return IMG_ERROR_INV_PARAMETER;
   const int r = dimension / 2;
-  // Two passes of running sums (rows, then columns), so the cost does not grow with the square.
-  auto pass = [&](const std::vector<BYTE>& in, std::vector<BYTE>& out, bool across) {
-    const int lines = across ? height_ : width_, length = across ? width_ : height_;
-    auto at = [&](int line, int i) -> size_t {
-      i = std::clamp(i, 0, length - 1);
-      return across ? (static_cast<size_t>(line) * width_ + i) * 3 : (static_cast<size_t>(i) * width_ + line) * 3;
-    };
-    for (int line = 0; line < lines; ++line) {
+  // Two passes of running sums (rows, then columns), so the cost does not grow with the square;
+  // edge pixels repeat outward. The column pass keeps a sum for each byte of a row and walks
+  // down whole rows, so it reads memory in order.
+  const size_t row_bytes = static_cast<size_t>(width_) * 3;
+  auto mean = [dimension](int sum) { return static_cast<BYTE>((sum + dimension / 2) / dimension); };
+  std::vector<BYTE> rows(bgr_.size());
+  for (int y = 0; y < height_; ++y) {
+    const BYTE* in = bgr_.data() + y * row_bytes;
+    BYTE* out = rows.data() + y * row_bytes;
+    auto at = [&](int x) { return in + static_cast<size_t>(std::clamp(x, 0, width_ - 1)) * 3; };
+    int sum[3] = {0, 0, 0};
+    for (int i = -r; i <= r; ++i)
+      for (int c = 0; c < 3; ++c) sum[c] += at(i)[c];
+    for (int x = 0; x < width_; ++x) {
+      const BYTE *add = at(x + r + 1), *drop = at(x - r);
       for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int i = -r; i <= r; ++i) sum += in[at(line, i) + c];
-        for (int i = 0; i < length; ++i) {
-          out[at(line, i) + c] = static_cast<BYTE>((sum + dimension / 2) / dimension);
-          sum += in[at(line, i + r + 1) + c] - in[at(line, i - r) + c];
-        }
+        out[x * 3 + c] = mean(sum[c]);
+        sum[c] += add[c] - drop[c];
       }
     }
-  };
-  std::vector<BYTE> rows(bgr_.size());
-  pass(bgr_, rows, true);
-  pass(rows, bgr_, false);
+  }
+  auto row = [&](int y) { return rows.data() + static_cast<size_t>(std::clamp(y, 0, height_ - 1)) * row_bytes; };
+  std::vector<int> sums(row_bytes, 0);
+  for (int i = -r; i <= r; ++i) {
+    const BYTE* in = row(i);
+    for (size_t k = 0; k < row_bytes; ++k) sums[k] += in[k];
+  }
+  for (int y = 0; y < height_; ++y) {
+    BYTE* out = bgr_.data() + y * row_bytes;
+    const BYTE *add = row(y + r + 1), *drop = row(y - r);
+    for (size_t k = 0; k < row_bytes; ++k) {
+      out[k] = mean(sums[k]);
+      sums[k] += add[k] - drop[k];
+    }
+  }
   if (bits_ == 1) bits_ = 8;  // smoothing a black-and-white page gives greys
   return IMG_SUCCESS;
 }

@@ -250,7 +250,7 @@ bool TiffReader::ReadBilevel(BilevelPage& page, std::string* error) {
   return true;
 }
 
-bool TiffReader::ReadRgb(RgbPage& page, std::string* error) {
+bool TiffReader::ReadRgb(RgbPage& page, std::string* error, bool blue_first) {
   TIFF* t = static_cast<TIFF*>(tiff_);
   source_->error.clear();
   source_->warning.clear();
@@ -265,10 +265,11 @@ bool TiffReader::ReadRgb(RgbPage& page, std::string* error) {
   }
   page.pixels.resize(n * 3);
   uint8_t* out = page.pixels.data();
+  const int first = blue_first ? 16 : 0, last = blue_first ? 0 : 16;  // shifts of libtiff's A-B-G-R words
   for (const uint32_t abgr : raster) {
-    *out++ = static_cast<uint8_t>(TIFFGetR(abgr));
-    *out++ = static_cast<uint8_t>(TIFFGetG(abgr));
-    *out++ = static_cast<uint8_t>(TIFFGetB(abgr));
+    *out++ = static_cast<uint8_t>(abgr >> first);
+    *out++ = static_cast<uint8_t>(abgr >> 8);
+    *out++ = static_cast<uint8_t>(abgr >> last);
   }
   return true;
 }

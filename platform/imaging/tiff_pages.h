@@ -59,7 +59,8 @@ class TiffReader {
   // The selected page as 1 bit per pixel (colour and grey pages are thresholded). Damaged lines
   // of Group 3 data repeat the last good line, as in received data.
   bool ReadBilevel(BilevelPage& page, std::string* error);
-  bool ReadRgb(RgbPage& page, std::string* error);
+  // Red, green, blue per pixel; blue first instead when asked (the order pages are held in).
+  bool ReadRgb(RgbPage& page, std::string* error, bool blue_first = false);
 
   struct Source;  // the bytes libtiff reads from
 

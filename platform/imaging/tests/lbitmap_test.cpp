@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/imaging/lfile.h"
 #include "platform/imaging/tests/tiff_oracle.h"
 
 namespace vx::imaging {
@@ -278,6 +279,32 @@ TEST(LBitmap, GreyAndAverageFilter) {
         EXPECT_NEAR(GetBValue(got), double(sum[2]) / n, 1.0);
       }
   }
+  // Exactly the rounded mean of each row's run, then of each column's run of those, edges
+  // repeated outward; also with a run longer than the picture.
+  for (int dim : {3, 5, 13}) {
+    LBitmap smooth;
+    smooth.Copy(bmp);
+    ASSERT_EQ(smooth.AverageFilter(dim), IMG_SUCCESS);
+    auto rounded = [dim](int sum) { return (sum + dim / 2) / dim; };
+    int across[7][9][3];
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        int sum[3] = {};
+        for (int d = -dim / 2; d <= dim / 2; ++d) {
+          const COLORREF c = bmp.GetPixelColor(y, std::clamp(x + d, 0, 8));
+          sum[0] += GetRValue(c), sum[1] += GetGValue(c), sum[2] += GetBValue(c);
+        }
+        for (int k = 0; k < 3; ++k) across[y][x][k] = rounded(sum[k]);
+      }
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        int sum[3] = {};
+        for (int d = -dim / 2; d <= dim / 2; ++d)
+          for (int k = 0; k < 3; ++k) sum[k] += across[std::clamp(y + d, 0, 6)][x][k];
+        ASSERT_EQ(smooth.GetPixelColor(y, x), RGB(rounded(sum[0]), rounded(sum[1]), rounded(sum[2])))
+            << dim << ": " << x << "," << y;
+      }
+  }
   for (int bad : {0, 1, 2, 4}) EXPECT_EQ(bmp.AverageFilter(bad), IMG_ERROR_INV_PARAMETER) << bad;
   LBitmap none;
   EXPECT_EQ(none.AverageFilter(3), IMG_ERROR_NO_BITMAP);
@@ -459,6 +486,27 @@ TEST(LBitmap, FaxPagesSaveAsTiffTheImportSideReads) {
   EXPECT_EQ(back.GetBitsPerPixel(), 1);
   EXPECT_EQ(back.GetPixelColor(10, 150), RGB(0, 0, 0));
   EXPECT_EQ(back.Load(path.c_str(), 0, IMG_ORDER_BGR, 3), IMG_ERROR_PAGE_NOT_FOUND);
+
+  // The file's description, read from its directories, says what loading its pages gives; a
+  // colour TIFF written by libtiff too.
+  struct InfoCase {
+    std::string file;
+    int width, height, bits, pages;
+  };
+  Picture colour;
+  for (const InfoCase& c : {InfoCase{path, 1728, 50, 1, 2}, InfoCase{WriteWithLibtiff(colour), colour.w, colour.h, 24, 1}}) {
+    LFile file;
+    file.SetFileName(c.file.c_str());
+    FILEINFO info;
+    ASSERT_EQ(file.GetInfo(info, IMG_FILEINFO_TOTALPAGES), IMG_SUCCESS) << c.file;
+    EXPECT_EQ(info.Width, c.width);
+    EXPECT_EQ(info.Height, c.height);
+    EXPECT_EQ(info.BitsPerPixel, c.bits);
+    EXPECT_EQ(info.TotalPageNumber, c.pages);
+    LBitmap first;
+    ASSERT_EQ(first.Load(c.file.c_str(), 0, IMG_ORDER_BGR, 1), IMG_SUCCESS);
+    EXPECT_EQ(first.GetBitsPerPixel(), info.BitsPerPixel);
+  }
 }
 
 TEST(LBitmap, BadFilesAreRefused) {
