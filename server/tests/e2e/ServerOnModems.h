@@ -216,9 +216,9 @@ class ServerOnModems : public ::testing::Test {
       return log == kCompleted || log == kFailed;
     });
   }
-  // The device flags of a port; -1 without a device.
-  long PortFlags(int port) {
-    std::string devices = Tolvexctl({"devices"});
+  // The device flags of a port; -1 without a device. Both ports of one moment come from one list.
+  long PortFlags(int port) { return PortFlags(Tolvexctl({"devices"}), port); }
+  static long PortFlags(const std::string& devices, int port) {
     const std::string tag = "{\"port\":" + std::to_string(port) + ",";
     size_t at = devices.find(tag);
     return at == std::string::npos ? -1 : JsonNumber(devices.substr(at), "flags");

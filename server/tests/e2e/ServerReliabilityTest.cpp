@@ -189,16 +189,19 @@ TEST_F(ServerReliability, EightJobsOnTwoPortsAllCompleteWithBothPortsBusyAtOnce)
     jobs.push_back(Schedule(PageFile("page" + std::to_string(i) + ".tif", 120, 10 + i)));
     ASSERT_GT(jobs.back(), 0);
   }
+  // Each look is a tolvexctl run (a process start of a sanitized program): the ports are looked
+  // at four times a second, from one list of the devices, and the jobs not yet ended once a second.
   bool both_busy = false;
   auto deadline = Clock::now() + std::chrono::seconds(300);
-  long open = 8;
-  while (open > 0 && Clock::now() < deadline) {
-    both_busy |= (PortFlags(1) & 0x04) && (PortFlags(2) & 0x04);
-    open = 0;
-    for (long id : jobs) {
-      long log = JsonNumber(Find(id), "log");
-      open += log != kCompleted && log != kFailed;
-    }
+  std::vector<long> open = jobs;
+  for (int look = 0; !open.empty() && Clock::now() < deadline; ++look) {
+    const std::string devices = testing::Tolvexctl({"devices"});
+    both_busy |= (PortFlags(devices, 1) & 0x04) && (PortFlags(devices, 2) & 0x04);
+    if (look % 4 == 3)
+      std::erase_if(open, [&](long id) {
+        const long log = JsonNumber(Find(id), "log");
+        return log == kCompleted || log == kFailed;
+      });
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   std::set<long> ports;
