@@ -187,6 +187,16 @@ TEST(Bmp, MalformedFilesAreRefused) {
   EXPECT_EQ(vx::gdi::LoadBmpFile(TmpPath("missing.bmp").c_str()), nullptr);
 }
 
+// A PNG decoded by libpng as 8-bit RGB; empty when libpng cannot read it.
+std::vector<uint8_t> ReadRgb(const std::string& path, png_image* img) {
+  img->version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(img, path.c_str())) return {};
+  img->format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(*img));
+  if (!png_image_finish_read(img, nullptr, px.data(), 0, nullptr)) return {};
+  return px;
+}
+
 TEST(Png, OutputDecodesWithLibpng) {
   HBITMAP bm = CreateBitmap(5, 3, 1, 1, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
@@ -196,13 +206,10 @@ TEST(Png, OutputDecodesWithLibpng) {
   std::string path = TmpPath("o.png");
   ASSERT_TRUE(vx::gdi::SaveDCPng(dc, path.c_str()));
   png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str()));
-  img.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-  ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+  const std::vector<uint8_t> px = ReadRgb(path, &img);
   EXPECT_EQ(img.width, 5u);
   EXPECT_EQ(img.height, 3u);
+  ASSERT_EQ(px.size(), 5u * 3 * 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(px[(y * 5 + x) * 3], (x == 2 && y == 1) ? 0 : 255) << x << "," << y;
   EXPECT_FALSE(vx::gdi::SaveDCPng(dc, (TmpPath("no/such/dir") + "/o.png").c_str()));
@@ -248,13 +255,10 @@ TEST(Png, EveryDepthDecodesToItsPixels) {
     const std::string path = TmpPath("depth.png");
     ASSERT_TRUE(vx::gdi::SaveDCPng(dc, path.c_str()));
     png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str()));
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+    const std::vector<uint8_t> px = ReadRgb(path, &img);
     ASSERT_EQ(img.width, unsigned(w));
     ASSERT_EQ(img.height, unsigned(h));
+    ASSERT_EQ(px.size(), size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const COLORREF want = GetPixel(dc, x, y);
