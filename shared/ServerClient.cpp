@@ -69,7 +69,11 @@ std::vector<DecodedReply> ServerClient::TakeMessages() {
 bool ServerClient::Ask(uint16_t command, int32_t argument, const void* body, size_t body_size, DecodedReply* reply,
                        int timeout_ms, std::vector<DecodedReply>* others,
                        bool (*is_event)(const DecodedReply&)) {
-  if (!Send(command, argument, body, body_size)) return false;
+  return Send(command, argument, body, body_size) && Await(command, reply, timeout_ms, others, is_event);
+}
+
+bool ServerClient::Await(uint16_t command, DecodedReply* reply, int timeout_ms, std::vector<DecodedReply>* others,
+                         bool (*is_event)(const DecodedReply&)) {
   const uint64_t deadline = kernel::NowMonotonicMs() + uint64_t(timeout_ms);
   uint64_t next_peer_check = 0;
   for (;;) {

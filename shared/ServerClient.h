@@ -41,6 +41,10 @@ class ServerClient {
   bool Ask(uint16_t command, int32_t argument, const void* body, size_t body_size, channel::DecodedReply* reply,
            int timeout_ms = 10000, std::vector<channel::DecodedReply>* others = nullptr,
            bool (*is_event)(const channel::DecodedReply&) = nullptr);
+  // The waiting half of Ask, for a request already sent.
+  bool Await(uint16_t command, channel::DecodedReply* reply, int timeout_ms,
+             std::vector<channel::DecodedReply>* others = nullptr,
+             bool (*is_event)(const channel::DecodedReply&) = nullptr);
 
  private:
   void ServeQueue();

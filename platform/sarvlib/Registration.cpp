@@ -125,10 +125,31 @@ bool Registration::Destroy(HANDLE app) {
 }
 
 bool Registration::Ask(uint16_t command, int32_t argument, const void* body, size_t body_size, DecodedReply* reply) {
+  // The server drops a client that leaves an event untaken for a few seconds (this thread was
+  // busy: a long conversion, a modem's probe) and goes on running. A request the dropped
+  // connection cannot carry goes again, once, on a new one: it never reached the server, so it
+  // cannot be done twice.
+  if (!client_.Send(command, argument, body, body_size) &&
+      !(Rejoin() && client_.Send(command, argument, body, body_size)))
+    return false;
   std::vector<DecodedReply> others;
-  bool answered = client_.Ask(command, argument, body, body_size, reply, kReplyTimeoutMs, &others, &IsServerEvent);
+  bool answered = client_.Await(command, reply, kReplyTimeoutMs, &others, &IsServerEvent);
   QueueEvents(others);
   return answered;
+}
+
+bool Registration::Rejoin() {
+  if (!ServerWindowPresent()) return false;
+  if (client_.IsConnected()) client_.Endpoint().Disconnect();
+  if (!client_.Connect()) return false;
+  if (mask_ == 0) return true;
+  // The events the client had asked for, as before the drop (those sent meanwhile are lost).
+  DecodedReply reply;
+  std::vector<DecodedReply> others;
+  const bool subscribed =
+      client_.Ask(channel::kCmdSubscribe, int32_t(mask_), nullptr, 0, &reply, kReplyTimeoutMs, &others, &IsServerEvent);
+  QueueEvents(others);
+  return subscribed;
 }
 
 void Registration::QueueEvents(std::vector<DecodedReply>& messages) {

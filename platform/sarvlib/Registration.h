@@ -45,7 +45,8 @@ class Registration {
   ~Registration();
 
   // Sends a request and waits for its reply; false when the server did not take the request or
-  // did not answer in time. Events that arrive meanwhile are queued for the drain.
+  // did not answer in time. A client the server dropped joins it again for the request. Events
+  // that arrive meanwhile are queued for the drain.
   bool Ask(uint16_t command, int32_t argument, const void* body, size_t body_size,
            shared::channel::DecodedReply* reply);
 
@@ -65,6 +66,8 @@ class Registration {
  private:
   Registration(const std::string& app_name, HWND event_window);
   bool Connect();
+  // Connects again to a running server that dropped this client, subscribed as before.
+  bool Rejoin();
   void QueueEvents(std::vector<shared::channel::DecodedReply>& messages);
   void Drain();
   static LRESULT CALLBACK ChannelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

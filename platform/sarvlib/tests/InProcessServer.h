@@ -73,6 +73,8 @@ class InProcessServer {
   // Queues an event as the server's sessions do.
   void PostEvent(int16_t list, int16_t operation, const void* data, size_t size);
   void Stop();
+  // The clients connected to it now.
+  size_t Connections() { return comm_->ConnectionCount(); }
 
  private:
   std::unique_ptr<server::ServerComm> comm_;

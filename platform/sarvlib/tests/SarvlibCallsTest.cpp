@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/sarvlib/tests/LibraryOnServer.h"
@@ -209,6 +210,34 @@ TEST_F(LibraryOnServer, AWindowMayCallTheLibraryFromInsideAnEvent) {
   ASSERT_TRUE(events_.PumpUntil([&] { return count >= 0; }));
   EXPECT_EQ(count, 1);
   EXPECT_LT(elapsed_ms, 2000);
+}
+
+// The server drops a client that does not take an event in time (its thread was busy); the
+// client's next call connects again, with its subscription, and is answered.
+TEST_F(LibraryOnServer, AClientDroppedWhileBusyJoinsAgainOnItsNextCall) {
+  ASSERT_EQ(x_.Subscribe(app_, 4), 1);
+  ASSERT_EQ(server_->Connections(), 1u);
+  shared::FaxSendRecord missed = MakeJob({.id = 12, .log = 4});
+  server_->PostEvent(4, 3, missed.Data(), missed.Size());
+  // Busy, taking no messages, until the server has given up on this client.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server_->Connections() != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(server_->Connections(), 0u) << "the server kept a client that took no event";
+
+  ClientRecord job(x_, app_);
+  job.Text(shared::FaxText::kDestFax, "555 0100");
+  EXPECT_EQ(x_.Schedule(app_, job.get()), 701);
+  EXPECT_EQ(list_.scheduled.size(), 1u) << "the request went once";
+  EXPECT_EQ(server_->Connections(), 1u);
+  // Subscribed as before: the next event reaches the window.
+  shared::FaxSendRecord next = MakeJob({.id = 13, .log = 4});
+  server_->PostEvent(4, 3, next.Data(), next.Size());
+  EXPECT_TRUE(events_.PumpUntil([&] {
+    for (const auto& e : events_.got())
+      if (e.data == next.Bytes()) return true;
+    return false;
+  }));
 }
 
 }  // namespace
