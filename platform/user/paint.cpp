@@ -340,22 +340,24 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     for (size_t i = 0; i < order.size(); ++i) {
       auto cur = order[i];
       if (!FindWindowObject(cur->handle) || !ReallyVisible(*cur)) continue;
-      if (cur->frame_pending) {
-        {
-          Guard g(Lock());
-          cur->frame_pending = false;
-        }
-        SendImpl(cur->hwnd(), WM_NCPAINT, 1, 0, cur->unicode);
+      // The flags are read under the lock as well: the window's own thread changes them while
+      // another thread (a worker that redraws) looks.
+      bool frame, paint, erase;
+      {
+        Guard g(Lock());
+        frame = cur->frame_pending;
+        cur->frame_pending = false;
       }
-      if (flags & RDW_UPDATENOW) {
-        if (cur->update_pending || cur->internal_paint) {
-          {
-            Guard g(Lock());
-            cur->internal_paint = false;
-          }
-          SendImpl(cur->hwnd(), WM_PAINT, 0, 0, cur->unicode);
-        }
-      } else if (cur->erase_pending) {
+      if (frame) SendImpl(cur->hwnd(), WM_NCPAINT, 1, 0, cur->unicode);
+      {
+        Guard g(Lock());
+        paint = (flags & RDW_UPDATENOW) && (cur->update_pending || cur->internal_paint);
+        if (paint) cur->internal_paint = false;
+        erase = !(flags & RDW_UPDATENOW) && cur->erase_pending;
+      }
+      if (paint) {
+        SendImpl(cur->hwnd(), WM_PAINT, 0, 0, cur->unicode);
+      } else if (erase) {
         HDC dc = GetDCEx(cur->hwnd(), nullptr, 0);
         {
           Guard g(Lock());
