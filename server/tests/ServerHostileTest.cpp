@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -89,7 +90,14 @@ int ReconnectAndAsk(ServerClient& client) {
   return reply.command == kCmdCount ? 0 : 23;
 }
 
+// The clients the test stops keep a process group of their own, whose parent (the test) is
+// outside it. The test's group may have none outside it (the shell that started the run has
+// ended, as for a run in the background), and in such a group a stopped process is sent SIGHUP
+// when any other process of the group ends.
+void OwnProcessGroup() { setpgid(0, 0); }
+
 VX_CHILD(hostile_subscriber) {
+  OwnProcessGroup();
   ServerClient client;
   if (!client.Connect()) return 10;
   DecodedReply reply;
@@ -100,6 +108,7 @@ VX_CHILD(hostile_subscriber) {
 }
 
 VX_CHILD(hostile_requester) {
+  OwnProcessGroup();
   ServerClient client;
   if (!client.Connect()) return 10;
   for (int i = 0; i < 2000; ++i)
