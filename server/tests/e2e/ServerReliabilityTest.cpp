@@ -164,7 +164,10 @@ TEST_P(FarEndHangsUp, TheJobFailsWithItsCauseAndThePortIsFreeAfterTheHold) {
     flags = PortFlags(1);
   }
   EXPECT_EQ(flags & kBusyFlags, 0) << "port still busy " << flags;
-  EXPECT_LT(Clock::now() - ended, std::chrono::milliseconds(3000 + 2000)) << "held longer than the hold time";
+  // The hold is 3 s; the slack covers the looks through tolvexctl on a loaded two-processor
+  // machine (5.1 s was seen there), and still tells the hold from a port kept until the next
+  // scan of the queue (15 s).
+  EXPECT_LT(Clock::now() - ended, std::chrono::milliseconds(3000 + 4000)) << "held longer than the hold time";
   EXPECT_EQ(CloseServer(), 0) << Transcript();
   std::string far_end = ReadTextFile(Result(1));
   EXPECT_NE(far_end.find("\"hangup\":\"" + phase + "\""), std::string::npos) << far_end;
