@@ -172,11 +172,23 @@ int main(int argc, char** argv) {
     if (const char* root = getenv("VENDRIX_ROOT")) vx::test::RootStorage() = root;
     return it->second(std::vector<std::string>(argv + 3, argv + argc));
   }
+  // A death test runs its statement in a fresh run of the program, not in a fork: a fork copies
+  // only the forking thread, and a lock another thread held (the window system's, the
+  // allocator's) stays locked in the child for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // That run works in its parent's system root, which the parent removes.
+  bool death_child = false;
+  for (int i = 1; i < argc; ++i) death_child |= std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
   testing::InitGoogleTest(&argc, argv);
   bool listing = testing::GTEST_FLAG(list_tests);
-  if (!listing) vx::test::MakeRoot();
+  const char* inherited = getenv("VENDRIX_ROOT");
+  if (death_child && inherited) {
+    vx::test::RootStorage() = inherited;
+  } else if (!listing) {
+    vx::test::MakeRoot();
+  }
   int rc = RUN_ALL_TESTS();
-  if (!listing && !getenv("VX_KEEP_ROOT")) {
+  if (!listing && !death_child && !getenv("VX_KEEP_ROOT")) {
     vx::test::EndProgramsOfRoot(vx::test::Root());
     std::error_code ec;
     std::filesystem::remove_all(vx::test::Root(), ec);
