@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/BannerLine.h"
+#include "tools/fuzzsupport/fontconfig_leaks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vx;

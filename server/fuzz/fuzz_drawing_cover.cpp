@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/DrawingCoverPage.h"
+#include "tools/fuzzsupport/fontconfig_leaks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::shared::FaxSendRecord record;

@@ -7,6 +7,7 @@
 
 #include "server/CoverPageRenderer.h"
 #include "server/TemplateCoverPage.h"
+#include "tools/fuzzsupport/fontconfig_leaks.h"
 #include "tools/fuzzsupport/scratch_folder.h"
 
 namespace {

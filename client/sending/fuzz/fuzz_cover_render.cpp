@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/sending/CoverPageFile.h"
+#include "tools/fuzzsupport/fontconfig_leaks.h"
 #include "tools/fuzzsupport/scratch_folder.h"
 
 namespace {
