@@ -170,7 +170,8 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   EXPECT_EQ(StatusField(client, "Uid"), "\t" + id + "\t" + id + "\t" + id + "\t" + id);
   for (const auto& [fd, target] : Descriptors(client)) {
     // The null device, or the empty sealed stand-in on a machine whose /dev/null is broken.
-    if (fd <= 2) EXPECT_TRUE(target == "/dev/null" || target.rfind("/memfd:null", 0) == 0) << "descriptor " << fd << " is " << target;
+    if (fd <= 2)
+      EXPECT_TRUE(target == "/dev/null" || target.rfind("/memfd:null", 0) == 0) << "descriptor " << fd << " is " << target;
     if (target.rfind("pipe:", 0) == 0 || target.rfind("socket:", 0) == 0)
       EXPECT_EQ(spooler_ends.count(target), 0u) << "descriptor " << fd << " is the backend's " << target;
   }

@@ -49,7 +49,9 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
   std::vector<int> columns;
   int columns_from = 0;
   std::vector<uint8_t> made;
-  int made_row[3] = {-1, 0, 0};
+  struct {
+    int sy = -1, x0 = 0, x1 = 0;
+  } made_from;
   if (uses_s && !stretch) {
     row_fn = [&](int y, int x0, int x1, uint8_t* out) {
       conv->Convert(src->Row(sy0 + (y - dy0)), sx0 + (x0 - dx0), out, x0, x1 - x0);
@@ -64,13 +66,14 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
       if (mirror_x) i = dw - 1 - i;
       return std::clamp(sx0 + map(i, dw, sw), 0, src->width - 1);
     };
+    // The row of the stretched area (counted from its top, mirrored when flipped) of row y.
+    auto area_row = [=](int y) { return mirror_y ? dh - 1 - (y - dy0) : y - dy0; };
     bool halftone = dst->bpp >= 16 && smode == HALFTONE && (sw > dw || sh > dh);
     if (halftone) {
       // Each destination pixel is the average colour of the source pixels it covers.
-      row_fn = [src, dst, map, dy0, dh, sh, sy0, dx0, dw, sw, sx0, mirror_x, mirror_y](int y, int x0, int x1,
-                                                                                     uint8_t* out) {
-        int i = y - dy0;
-        if (mirror_y) i = dh - 1 - i;
+      row_fn = [src, dst, map, area_row, dh, sh, sy0, dx0, dw, sw, sx0, mirror_x](int y, int x0, int x1,
+                                                                                uint8_t* out) {
+        const int i = area_row(y);
         int r0 = map(i, dh, sh), r1 = std::max(r0 + 1, map(i + 1, dh, sh));
         for (int x = x0; x < x1; ++x) {
           int xi = x - dx0;
@@ -97,15 +100,13 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
       columns_from = box.left;
       columns.resize((size_t)std::max(0, (int)(box.right - box.left)));
       for (int x = box.left; x < box.right; ++x) columns[(size_t)(x - box.left)] = src_x(x);
-      row_fn = [&conv_row, &cached, &columns, &columns_from, &made, &made_row, conv, src, dst, map, dy0, dh, sh, sy0,
-                mirror_y](int y, int x0, int x1, uint8_t* out) {
-        int i = y - dy0;
-        if (mirror_y) i = dh - 1 - i;
-        const int sy = std::clamp(sy0 + map(i, dh, sh), 0, src->height - 1);
+      row_fn = [&conv_row, &cached, &columns, &columns_from, &made, &made_from, conv, src, dst, map, area_row, dh, sh,
+                sy0](int y, int x0, int x1, uint8_t* out) {
+        const int sy = std::clamp(sy0 + map(area_row(y), dh, sh), 0, src->height - 1);
         const int bytes = dst->bpp / 8;
         uint8_t* o = out + (size_t)x0 * bytes;
         const size_t n = (size_t)(x1 - x0) * bytes;
-        if (made_row[0] == sy && made_row[1] == x0 && made_row[2] == x1) {
+        if (made_from.sy == sy && made_from.x0 == x0 && made_from.x1 == x1) {
           std::memcpy(o, made.data(), n);
           return;
         }
@@ -122,13 +123,12 @@ bool Transfer(Dc& dc, const BlitSpec& b, const Surface* src, const RowConverter*
         }
         made.resize(n);
         std::memcpy(made.data(), o, n);
-        made_row[0] = sy, made_row[1] = x0, made_row[2] = x1;
+        made_from = {sy, x0, x1};
       };
     } else {
-    row_fn = [&conv_row, &cached, conv, src, dst, map, src_x, combine, smode, dy0, dh, sh, sy0, dx0, dw, sw,
-              sx0, mirror_x, mirror_y](int y, int x0, int x1, uint8_t* out) {
-      int i = y - dy0;
-      if (mirror_y) i = dh - 1 - i;
+    row_fn = [&conv_row, &cached, conv, src, dst, map, src_x, area_row, combine, smode, dh, sh, sy0, dx0, dw, sw,
+              sx0, mirror_x](int y, int x0, int x1, uint8_t* out) {
+      const int i = area_row(y);
       int r0 = map(i, dh, sh), r1 = combine ? std::max(r0 + 1, map(i + 1, dh, sh)) : r0 + 1;
       for (int r = r0; r < r1; ++r) {
         int sy = std::clamp(sy0 + r, 0, src->height - 1);

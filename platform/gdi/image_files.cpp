@@ -46,8 +46,7 @@ bool WritePng(const Surface& s, const char* path, const RECT* part) {
   png_write_info(png, info);
   // Screens and window pictures are 8-bit blue, green, red in memory: their bytes are copied as
   // they are, as converting each pixel through its masks makes a large picture take seconds.
-  const bool plainBytes =
-      s.bpp == 24 || (s.bpp == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0x00FF00 && s.masks[2] == 0x0000FF);
+  const bool plainBytes = s.PlainBgr();
   const int step = s.bpp / 8;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = s.Row(r.top + y);

@@ -32,11 +32,6 @@ inline uint8_t RopByte(DWORD rop) { return (uint8_t)((rop >> 16) & 0xFF); }
 inline bool RopUsesSource(uint8_t r) { return ((r >> 2) & 0x33) != (r & 0x33); }
 inline bool RopUsesPattern(uint8_t r) { return ((r >> 4) & 0x0F) != (r & 0x0F); }
 
-// Combines pixels [x0, x1) of a destination row with pattern row `p` and source row `s` (both in
-// the destination's format and bit positions; either may be null when the ROP does not use it),
-// writing only where the mask row `m` (same format) has bits set, when given.
-// `s_shift` moves the source by that many bytes (byte i of the destination meets byte
-// i + s_shift of `s`), so a source row in the same format can be used in place.
 // Copies n bytes between rows that may lie in one surface: memmove only when the two ranges
 // overlap, as memmove is far slower than memcpy in some builds (address sanitizer).
 inline void CopyRowBytes(uint8_t* d, const uint8_t* s, size_t n) {
@@ -47,6 +42,11 @@ inline void CopyRowBytes(uint8_t* d, const uint8_t* s, size_t n) {
     std::memmove(d, s, n);
 }
 
+// Combines pixels [x0, x1) of a destination row with pattern row `p` and source row `s` (both in
+// the destination's format and bit positions; either may be null when the ROP does not use it),
+// writing only where the mask row `m` (same format) has bits set, when given.
+// `s_shift` moves the source by that many bytes (byte i of the destination meets byte
+// i + s_shift of `s`), so a source row in the same format can be used in place.
 void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, int x0, int x1,
             int bpp, uint8_t rop, ptrdiff_t s_shift = 0);
 

@@ -143,12 +143,6 @@ static int FromField(uint32_t value, uint32_t mask) {
   return (int)(out >> (have - 8));
 }
 
-// The 8-8-8 layout of nearly every 32-bit surface: its fields are whole bytes, read without
-// measuring the masks for each pixel (blits and pictures convert millions of them).
-static bool PlainMasks(const Surface& s) {
-  return s.bpp == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0x00FF00 && s.masks[2] == 0x0000FF;
-}
-
 // Indexed surfaces take the nearest colour of their table by squared RGB distance. On a 1-bit
 // black and white page that makes a colour white when it is nearer to white: the greys switch
 // between 127 and 128, saturated primaries (red, blue) become black, yellow and cyan white.
@@ -156,7 +150,7 @@ uint32_t Surface::ColorToPixel(COLORREF colour) const {
   colour &= 0xFFFFFF;
   if (bpp <= 8) return (uint32_t)NearestIndex(colors, colour);
   int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-  if (bpp == 24 || PlainMasks(*this)) return (uint32_t)b | ((uint32_t)g << 8) | ((uint32_t)r << 16);
+  if (PlainBgr()) return (uint32_t)b | ((uint32_t)g << 8) | ((uint32_t)r << 16);
   return ToField(r, masks[0]) | ToField(g, masks[1]) | ToField(b, masks[2]);
 }
 
@@ -165,7 +159,7 @@ COLORREF Surface::PixelToColor(uint32_t value) const {
     if (value < colors.size()) return RgbOf(colors[value]);
     return 0;
   }
-  if (bpp == 24 || PlainMasks(*this)) return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  if (PlainBgr()) return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
   return RGB(FromField(value, masks[0]), FromField(value, masks[1]), FromField(value, masks[2]));
 }
 

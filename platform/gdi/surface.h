@@ -36,6 +36,11 @@ struct Surface {
   uint32_t ColorToPixel(COLORREF colour) const;
   COLORREF PixelToColor(uint32_t value) const;
   bool IsMono() const { return bpp == 1; }
+  // Pixels of whole bytes blue, green, red in memory (24 bits, or 32 bits with the 8-8-8 masks of
+  // nearly every 32-bit surface): read without measuring the masks for each pixel.
+  bool PlainBgr() const {
+    return bpp == 24 || (bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF);
+  }
 };
 
 int StrideFor(int width, int bpp);

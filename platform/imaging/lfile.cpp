@@ -1,5 +1,6 @@
 #include "platform/imaging/lfile.h"
 
+#include "platform/imaging/fax_import.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/tiff_pages.h"
 #include "platform/kernel/kernel_internal.h"
@@ -8,7 +9,7 @@ INT LFile::GetInfo(FILEINFO& info, UINT flags) const {
   info = FILEINFO();
   std::vector<uint8_t> bytes;
   if (!vx::imaging::ReadWholeFile(vx::kernel::NormalizePath(file_), bytes, nullptr)) return IMG_ERROR_FILE_OPEN;
-  if (bytes.size() >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'))) {
+  if (vx::imaging::LooksLikeTiff(bytes.data(), bytes.size())) {
     // A TIFF's directories say all of it: no page is decoded (a long fax is listed page by page).
     auto reader = vx::imaging::TiffReader::Open(std::move(bytes), nullptr);
     if (!reader) return IMG_ERROR_FILE_FORMAT;

@@ -1,7 +1,8 @@
 // Where a program finds what ships with it, with no environment variable: run from a build, the
 // build's modules folder; run from an installation, the installation's module folder, its
-// machine-wide state folder and its read-only data folder. The build names the installation's folders relative to its prefix;
-// a program finds its prefix from its own path, so an installation may be moved whole.
+// machine-wide state folder and its read-only data folder. The build names the installation's
+// folders relative to its prefix; a program finds its prefix from its own path, so an
+// installation may be moved whole.
 #pragma once
 
 #include <string>

@@ -132,8 +132,12 @@ bool Registration::Ask(uint16_t command, int32_t argument, const void* body, siz
   if (!client_.Send(command, argument, body, body_size) &&
       !(Rejoin() && client_.Send(command, argument, body, body_size)))
     return false;
+  return AwaitReply(command, reply);
+}
+
+bool Registration::AwaitReply(uint16_t command, DecodedReply* reply) {
   std::vector<DecodedReply> others;
-  bool answered = client_.Await(command, reply, kReplyTimeoutMs, &others, &IsServerEvent);
+  const bool answered = client_.Await(command, reply, kReplyTimeoutMs, &others, &IsServerEvent);
   QueueEvents(others);
   return answered;
 }
@@ -145,11 +149,7 @@ bool Registration::Rejoin() {
   if (mask_ == 0) return true;
   // The events the client had asked for, as before the drop (those sent meanwhile are lost).
   DecodedReply reply;
-  std::vector<DecodedReply> others;
-  const bool subscribed =
-      client_.Ask(channel::kCmdSubscribe, int32_t(mask_), nullptr, 0, &reply, kReplyTimeoutMs, &others, &IsServerEvent);
-  QueueEvents(others);
-  return subscribed;
+  return client_.Send(channel::kCmdSubscribe, int32_t(mask_)) && AwaitReply(channel::kCmdSubscribe, &reply);
 }
 
 void Registration::QueueEvents(std::vector<DecodedReply>& messages) {

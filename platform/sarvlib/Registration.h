@@ -68,6 +68,8 @@ class Registration {
   bool Connect();
   // Connects again to a running server that dropped this client, subscribed as before.
   bool Rejoin();
+  // Waits for the reply to a request sent; events that arrive meanwhile are queued for the drain.
+  bool AwaitReply(uint16_t command, shared::channel::DecodedReply* reply);
   void QueueEvents(std::vector<shared::channel::DecodedReply>& messages);
   void Drain();
   static LRESULT CALLBACK ChannelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -11,8 +11,8 @@ namespace vx::wab {
 inline constexpr const char* kDllPathKey = "SOFTWARE\\Microsoft\\WAB\\DLLPath";
 inline constexpr const char* kProgramIconKey = "SOFTWARE\\Classes\\certificate_wab_auto_file\\DefaultIcon";
 
-// False with a reason (when `error` is given) when a link or a key cannot be made. An empty program path leaves the
-// program unregistered.
+// False with a reason (when `error` is given) when a link or a key cannot be made. An empty
+// program path leaves the program unregistered.
 bool ProvisionAddressBook(const std::string& library_path, const std::string& program_path, std::string* error);
 
 }  // namespace vx::wab

@@ -176,11 +176,10 @@ int main(int argc, char** argv) {
   // only the forking thread, and a lock another thread held (the window system's, the
   // allocator's) stays locked in the child for ever.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // That run works in its parent's system root, which the parent removes.
-  bool death_child = false;
-  for (int i = 1; i < argc; ++i) death_child |= std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
   testing::InitGoogleTest(&argc, argv);
   bool listing = testing::GTEST_FLAG(list_tests);
+  // That run works in its parent's system root, which the parent removes.
+  const bool death_child = !GTEST_FLAG_GET(internal_run_death_test).empty();
   const char* inherited = getenv("VENDRIX_ROOT");
   if (death_child && inherited) {
     vx::test::RootStorage() = inherited;

@@ -449,7 +449,7 @@ TEST_P(DialogTable, MessageCasesShowOneMessageOrNothing) {
 TEST_P(DialogTable, MainWindowNumbersOpenItInTestMode) {
   std::vector<Row> rows;
   for (int n : {5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010, 5100, 5101, 5102, 5103, 5500, 6000})
-    rows.push_back({n, Shows::Modal, "CVendrixFaxDlg", 0, 0, true, nullptr, false, true});
+    rows.push_back({.n = n, .shows = Shows::Modal, .cls = "CVendrixFaxDlg", .takesNoCancel = true});
   CheckAll(rows);
 }
 
