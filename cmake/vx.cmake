@@ -8,6 +8,13 @@ if(VX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
+# The libraries share one precompiled header of standard headers. GCC only: when a source's options
+# differ from the header's, GCC parses the headers as usual, where clang would stop with an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
+  target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
+endif()
+
 # vx_library(NAME name [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...])
 # Without SOURCES, every .cpp/.c of the folder and its subfolders is taken, except tests/ and fuzz/.
 function(vx_library)
@@ -20,6 +27,9 @@ function(vx_library)
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(TARGET vx_stdpch)
+    target_precompile_headers(${A_NAME} REUSE_FROM vx_stdpch)
+  endif()
 endfunction()
 
 # Appends to the properties file text in `var` the properties given to the discovered tests of
@@ -31,6 +41,17 @@ function(vx_case_properties var list regex properties others)
     string(APPEND text "    else()\n      set_tests_properties(\${test} PROPERTIES ${others})\n")
   endif()
   set(${var} "${text}    endif()\n  endforeach()\n" PARENT_SCOPE)
+endfunction()
+
+# In the sanitizer build the test programs' own code is compiled without optimisation: the test
+# macros cost more than half the build at -O1, while the code under test (the libraries) keeps its
+# optimisation and every sanitizer check. The owner of the tests' precompiled header
+# (tools/testmain) is compiled the same way, since the header is only used under the options it
+# was made with.
+function(vx_test_compile_options target)
+  if(VX_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # vx_test(NAME name LABELS label... SOURCES ... [LIBS ...] [TIMEOUT s] [RESOURCE_LOCK name] [SERIAL]
@@ -50,12 +71,8 @@ function(vx_test)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
-  # In the sanitizer build the test programs' own code is compiled without optimisation: the
-  # test macros cost more than half the build at -O1, while the code under test (the libraries)
-  # keeps its optimisation and every sanitizer check.
-  if(VX_SANITIZE)
-    target_compile_options(${A_NAME} PRIVATE -O0)
-  endif()
+  vx_test_compile_options(${A_NAME})
+  target_precompile_headers(${A_NAME} REUSE_FROM vx_testpch)
   # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are applied by a file
   # of our own that ctest includes after discovery, to the list of tests discovery produced.
   # Each value is one bracket argument, so lists (labels, environment) stay whole.
