@@ -8,17 +8,16 @@ if(VX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# The libraries share one precompiled header of standard headers. GCC only: when a source's options
-# differ from the header's, GCC parses the headers as usual, where clang would stop with an error.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
-  target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
-endif()
+# The libraries share one precompiled header of standard headers.
+add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
+target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
 
-# vx_library(NAME name [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...])
+# vx_library(NAME name [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...] [OWN_HEADERS])
 # Without SOURCES, every .cpp/.c of the folder and its subfolders is taken, except tests/ and fuzz/.
+# OWN_HEADERS: the library's sources do not use the shared precompiled header, since a package
+# adds options to them that it was not made with (clang stops at such a header, GCC warns).
 function(vx_library)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "OWN_HEADERS" "NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -27,7 +26,7 @@ function(vx_library)
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-  if(TARGET vx_stdpch)
+  if(NOT A_OWN_HEADERS)
     target_precompile_headers(${A_NAME} REUSE_FROM vx_stdpch)
   endif()
 endfunction()
