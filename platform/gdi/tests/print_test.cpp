@@ -22,6 +22,7 @@
 #include "platform/gdi/print.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
 
 namespace fs = std::filesystem;
@@ -376,9 +377,8 @@ class CupsServer : public ::testing::Test {
       _exit(127);
     }
     setenv("CUPS_SERVER", socket_.c_str(), 1);
-    for (int i = 0; i < 200 && !fs::exists(socket_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists(socket_)) GTEST_SKIP() << "cupsd did not start in a private root; see " << dir_;
+    if (!vx::spooler::testing::WaitUntilAccepting(socket_, 10000))
+      GTEST_SKIP() << "cupsd did not start in a private root; see " << dir_;
   }
   void TearDown() override {
     if (pid_ > 0) {

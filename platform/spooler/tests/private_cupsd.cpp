@@ -31,8 +31,6 @@ std::string Slurp(const std::string& path) {
 
 namespace {
 
-// The socket's file appears when cupsd binds it, a moment before it listens: a client that comes in
-// between is refused and sees no printers at all. The server is ready once it takes a connection.
 bool Accepts(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -52,6 +50,10 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
        std::this_thread::sleep_for(Ms(20)))
     if (done()) return true;
   return done();
+}
+
+bool WaitUntilAccepting(const std::string& socket, int ms) {
+  return WaitFor([&] { return Accepts(socket); }, ms);
 }
 
 PrivateCupsd::PrivateCupsd(std::string dir, const std::string& backends) : dir_(std::move(dir)) {
@@ -84,7 +86,7 @@ bool PrivateCupsd::Start(const std::string& files_conf, bool clean_environment) 
            clean_environment ? clean : environ);
     _exit(127);
   }
-  return WaitFor([&] { return Accepts(Socket()); }, 20000);
+  return WaitUntilAccepting(Socket(), 20000);
 }
 
 void PrivateCupsd::Stop() {

@@ -14,6 +14,9 @@ extern const char kTwoLetterPages[];
 
 std::string Slurp(const std::string& path);
 bool WaitFor(const std::function<bool()>& done, int ms);
+// True once a cupsd listening on `socket` takes a connection, within `ms`. Its socket file appears
+// when it binds, a moment before it listens: a client that comes in between sees no printers.
+bool WaitUntilAccepting(const std::string& socket, int ms);
 
 class PrivateCupsd {
  public:
