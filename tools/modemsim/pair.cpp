@@ -12,6 +12,7 @@
 #include <spandsp.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
   if (g_pair.root.empty() || g_pair.m[0].port <= 0 || g_pair.m[1].port <= 0) return 2;
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
+  // The joined line keeps its pace ahead of busy processes where the system lets us, as modemsim's
+  // does (an ECM call between our engines timed out once on a loaded two-processor run).
+  setpriority(PRIO_PROCESS, 0, -10);
   for (int i = 0; i < 2; ++i) {
     g_pair.m[i].index = i;
     if (!OpenDtePty(g_pair.root, g_pair.m[i].port, &g_pair.m[i].master, &g_pair.m[i].link)) {
