@@ -8,14 +8,18 @@ if(VX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# The libraries share one precompiled header of standard headers.
-add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
-target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
+# The libraries share one precompiled header of standard headers, with GCC only: clang writes the
+# build folder's path into its header, so every source that used it would miss the compiler cache in
+# a clone in another folder (GCC's header is the same in every folder).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
+  target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
+endif()
 
 # vx_library(NAME name [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...] [OWN_HEADERS])
 # Without SOURCES, every .cpp/.c of the folder and its subfolders is taken, except tests/ and fuzz/.
 # OWN_HEADERS: the library's sources do not use the shared precompiled header, since a package
-# adds options to them that it was not made with (clang stops at such a header, GCC warns).
+# adds options to them that it was not made with (GCC would warn and parse the headers anyway).
 function(vx_library)
   cmake_parse_arguments(A "OWN_HEADERS" "NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT A_SOURCES)
@@ -26,7 +30,7 @@ function(vx_library)
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-  if(NOT A_OWN_HEADERS)
+  if(TARGET vx_stdpch AND NOT A_OWN_HEADERS)
     target_precompile_headers(${A_NAME} REUSE_FROM vx_stdpch)
   endif()
 endfunction()
