@@ -100,6 +100,7 @@ struct Sim {
   bool fast_rx = false;         // that carrier is one the DTE receives (AT+FRM)
   unsigned zeros_to_dte = 0;    // for --garble-rx-above
   bool cts = true;
+  std::string held;          // bytes taken from the DTE that the T.31 modem has not taken yet
   bool in_call = false;
   bool off_hook = false;
   int rings_sent = 0;
@@ -321,6 +322,7 @@ void ResetModem(Sim* s) {
   uint8_t junk[512];
   while (read(s->master, junk, sizeof junk) > 0) {
   }
+  s->held.clear();
   s->cts = true;
   s->rings_sent = 0;
   s->next_ring = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -420,6 +422,7 @@ int main(int argc, char** argv) {
   int dte_was = DteState(sim.master);
   int16_t to_far[kChunk], to_near[kChunk];
   uint8_t in[kChunk];
+  constexpr size_t kHeldLimit = 16384;  // the modem's own buffer
 
   // After the last call the result is written at once, but the modem stays for as long as the DTE
   // keeps the port open (at most kLinger): it still owes the DTE the reply to its hang-up, and a
@@ -436,17 +439,26 @@ int main(int argc, char** argv) {
       }
       if (dte_was != 1 || std::chrono::steady_clock::now() >= linger_end) break;
     }
-    // Bytes from the DTE, as far as the modem's buffer takes them.
+    // Bytes from the DTE. On a high-speed carrier they are taken at about the line rate, as a
+    // modem drains its serial line: spandsp's T.31 modem holds CTS off from 3072 buffered bytes
+    // down to 1024 (over a second at 14400 bit/s), and reading only while CTS is on would leave
+    // the DTE's writes waiting that long. What the T.31 modem cannot take yet waits in `held`.
     bool dte_closed = false;
-    for (int round = 0; round < 8 && sim.cts; ++round) {
-      ssize_t n = read(sim.master, in, sizeof in);
+    const size_t line_bytes = sim.fast_bps > 0 ? size_t(sim.fast_bps) / 8 / 50 + 4 : 8 * sizeof in;
+    for (size_t taken = 0; taken < line_bytes && sim.held.size() < kHeldLimit;) {
+      ssize_t n = read(sim.master, in, std::min(sizeof in, line_bytes - taken));
       if (n < 0 && errno == EIO) dte_closed = true;  // no DTE has the port open
       if (n <= 0) break;
+      taken += size_t(n);
       if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
       if (sim.damage.Enabled()) sim.damage.Take(in, size_t(n));
-      t31_at_rx(sim.t31, reinterpret_cast<const char*>(in), int(n));
-
-      if (o.noise_above_bps > 0 || o.garble_rx_above_bps > 0) NoteCarrier(&sim, in, size_t(n));
+      NoteCarrier(&sim, in, size_t(n));
+      sim.held.append(reinterpret_cast<const char*>(in), size_t(n));
+    }
+    while (sim.cts && !sim.held.empty()) {
+      const size_t n = std::min(sim.held.size(), sizeof in);
+      t31_at_rx(sim.t31, sim.held.data(), int(n));
+      sim.held.erase(0, n);
     }
 
     int dte = dte_closed ? 0 : DteState(sim.master);
