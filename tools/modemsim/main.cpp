@@ -95,12 +95,12 @@ struct Sim {
   t31_state_t* t31 = nullptr;
   fax_state_t* fax = nullptr;
   awgn_state_t* noise = nullptr;
-  std::string carrier_command;  // the DTE's command line, for --noise-above
+  std::string carrier_command;  // the DTE's command line, for the carrier in use
   int fast_bps = 0;             // the speed of the high-speed carrier in use, 0 for none
   bool fast_rx = false;         // that carrier is one the DTE receives (AT+FRM)
   unsigned zeros_to_dte = 0;    // for --garble-rx-above
   bool cts = true;
-  std::string held;          // bytes taken from the DTE that the T.31 modem has not taken yet
+  std::string held;             // bytes taken from the DTE that the T.31 modem has not taken yet
   bool in_call = false;
   bool off_hook = false;
   int rings_sent = 0;
@@ -455,11 +455,10 @@ int main(int argc, char** argv) {
       NoteCarrier(&sim, in, size_t(n));
       sim.held.append(reinterpret_cast<const char*>(in), size_t(n));
     }
-    while (sim.cts && !sim.held.empty()) {
-      const size_t n = std::min(sim.held.size(), sizeof in);
-      t31_at_rx(sim.t31, sim.held.data(), int(n));
-      sim.held.erase(0, n);
-    }
+    size_t fed = 0;
+    for (; sim.cts && fed < sim.held.size(); fed += sizeof in)
+      t31_at_rx(sim.t31, sim.held.data() + fed, int(std::min(sim.held.size() - fed, sizeof in)));
+    sim.held.erase(0, std::min(fed, sim.held.size()));
 
     int dte = dte_closed ? 0 : DteState(sim.master);
     if (dte != 1 && dte_was == 1) {
