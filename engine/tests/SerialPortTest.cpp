@@ -127,6 +127,32 @@ TEST_F(SerialTest, WriteTimeOutsGrowWithTheLengthAndFallBackToTheReadTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A modem that takes a few bytes from a full pty gives room back without waking the writer (a
+// pty wakes it only once it is nearly empty): a blocked write must still go on as soon as there
+// is room, not at the end of its time limit.
+TEST_F(SerialTest, ABlockedWriteGoesOnWhenAModemTakesAFewBytes) {
+  port_->SetReadTimeout(0);
+  port_->SetWriteTimeouts({300, 0});
+  std::string fill(64 << 10, 'x');
+  ASSERT_EQ(port_->TransmitLow(reinterpret_cast<const BYTE*>(fill.data()), DWORD(fill.size())), kPortTimeout);
+  std::thread modem([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char buf[256];
+    size_t got = 0;
+    while (got < sizeof buf) {
+      ssize_t n = read(modem_->MasterFd(), buf, sizeof buf - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+  });
+  port_->SetWriteTimeouts({5000, 0});
+  const std::string piece(256, 'y');
+  auto start = Clock::now();
+  EXPECT_EQ(port_->TransmitLow(reinterpret_cast<const BYTE*>(piece.data()), DWORD(piece.size())), kPortOk);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  modem.join();
+}
+
 TEST(FindByteTest, FirstOccurrenceWithinTheLength) {
   const BYTE bytes[] = {'O', 'K', 0x10, 'K', 0x03};
   EXPECT_EQ(CCommPort::FindByte(bytes, 'K', 5), 1);

@@ -33,6 +33,12 @@ uint64_t SteadyMs() {
 
 constexpr uint64_t kNoDeadline = ~uint64_t(0);
 
+// A pseudo-terminal (an emulated modem) wakes a blocked writer only once its reader has emptied
+// it, though room comes back in pieces long before: a writer that waited for the wake-up alone
+// could sit out its whole time limit while the reader takes bytes at the line rate. So a writer
+// also tries again this often.
+constexpr int kWriteRetryMs = 10;
+
 uint64_t DeadlineAfter(DWORD timeout_ms) {
   return timeout_ms == INFINITE ? kNoDeadline : SteadyMs() + timeout_ms;
 }
@@ -414,6 +420,7 @@ SerialResult SerialPort::WaitReady(WaitFor what, uint64_t deadline, const Serial
       if (now >= deadline) return SerialResult::kTimeout;
       timeout = int(std::min<uint64_t>(deadline - now, 60000));
     }
+    if (what == WaitFor::kWrite && (timeout < 0 || timeout > kWriteRetryMs)) timeout = kWriteRetryMs;
     pollfd p[3];
     int n = 0;
     p[n++] = {fd_, short(what == WaitFor::kRead ? POLLIN : POLLOUT), 0};
@@ -424,6 +431,7 @@ SerialResult SerialPort::WaitReady(WaitFor what, uint64_t deadline, const Serial
       if (errno == EINTR) continue;
       return SerialResult::kError;
     }
+    if (r == 0 && what == WaitFor::kWrite) return SerialResult::kOk;  // the caller tries again
     if (n == 3 && (p[2].revents & POLLIN)) return SerialResult::kCancelled;
     if (p[1].revents & POLLIN) {
       // An abort wakes every waiter; the generation tells whether it was meant for this side.
