@@ -128,8 +128,8 @@ TEST_F(SerialTest, WriteTimeOutsGrowWithTheLengthAndFallBackToTheReadTimeOut) {
 }
 
 // A modem that takes a few bytes from a full pty gives room back without waking the writer (a
-// pty wakes it only once it is nearly empty): a blocked write must still go on as soon as there
-// is room, not at the end of its time limit.
+// pty wakes it only for a large read): a blocked write must still go on as soon as there is room,
+// not at the end of its time limit.
 TEST_F(SerialTest, ABlockedWriteGoesOnWhenAModemTakesAFewBytes) {
   port_->SetReadTimeout(0);
   port_->SetWriteTimeouts({300, 0});

@@ -33,10 +33,10 @@ uint64_t SteadyMs() {
 
 constexpr uint64_t kNoDeadline = ~uint64_t(0);
 
-// A pseudo-terminal (an emulated modem) wakes a blocked writer only once its reader has emptied
-// it, though room comes back in pieces long before: a writer that waited for the wake-up alone
-// could sit out its whole time limit while the reader takes bytes at the line rate. So a writer
-// also tries again this often.
+// A pseudo-terminal (an emulated modem) wakes a blocked writer only when its reader takes a large
+// piece at once, though room comes back with every small read: a writer that waited for the
+// wake-up alone sat out its whole time limit while the reader took bytes at the line rate. So a
+// writer also tries again this often.
 constexpr int kWriteRetryMs = 10;
 
 uint64_t DeadlineAfter(DWORD timeout_ms) {
