@@ -1,6 +1,7 @@
 // The default behaviour of every window.
 #include <cstring>
 
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 
 namespace vx::user {
@@ -179,6 +180,12 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       SendImpl(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y), unicode);
       return 0;
     }
+    case WM_NCLBUTTONDOWN: {
+      POINT at = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (wp == HTVSCROLL || wp == HTHSCROLL) ctl::TrackFrameScrollBar(hwnd, wp == HTVSCROLL ? SB_VERT : SB_HORZ, at);
+      if (wp == HTCAPTION) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp, unicode);
+      return 0;
+    }
     case WM_NCLBUTTONUP:
       if (wp == HTCLOSE) SendImpl(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp, unicode);
       return 0;
@@ -209,6 +216,11 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOVE:
+          // Moved by its caption (a maximized window stays where it is).
+          if ((wp & 0x000F) == HTCAPTION && !(w->style & WS_MAXIMIZE))
+            TrackMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+          return 0;
         default: return 0;
       }
     case WM_SYSKEYDOWN:

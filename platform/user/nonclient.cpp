@@ -1,5 +1,6 @@
 // The parts of a frame that are more than borders: the caption's buttons and the menu bar. Hit
 // testing and painting share the layout so that a click lands on the button drawn there.
+#include <functional>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -35,6 +36,60 @@ void PaintCaptionButtons(const Window& w, HDC dc, const CaptionLayout& l) {
   draw(l.close, DFCS_CAPTIONCLOSE);
   draw(l.maximize, (w.style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
   draw(l.minimize, (w.style & WS_MINIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN);
+}
+
+bool FollowDrag(HWND h, const std::function<void(POINT)>& moved) {
+  SetCapture(h);
+  bool done = false, kept = true;
+  while (!done && GetCapture() == h) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // The button's release was the last message, or it is still to come.
+      if (GetAsyncKeyState(VK_LBUTTON) >= 0) break;
+      WaitMessage();
+      continue;
+    }
+    switch (msg.message) {
+      case WM_QUIT:
+        PostQuitMessage(int(msg.wParam));  // for the loop that owns the thread
+        done = true;
+        break;
+      case WM_MOUSEMOVE:
+      case WM_NCMOUSEMOVE:
+        moved(msg.pt);  // where the pointer was when the event was made, on the screen
+        break;
+      case WM_LBUTTONUP:
+      case WM_NCLBUTTONUP:
+        moved(msg.pt);
+        done = true;
+        break;
+      case WM_KEYDOWN:
+        if (msg.wParam == VK_ESCAPE) {
+          done = true;
+          kept = false;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+  }
+  if (GetCapture() == h) ReleaseCapture();
+  return kept;
+}
+
+void TrackMove(HWND hwnd, POINT from) {
+  // The window's place in its parent's client coordinates (the screen for a top-level window).
+  RECT start;
+  GetWindowRect(hwnd, &start);
+  HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+  if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&start), 2);
+  auto move_to = [&](POINT at) {
+    SetWindowPos(hwnd, nullptr, start.left + at.x - from.x, start.top + at.y - from.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  if (!FollowDrag(hwnd, move_to)) move_to(from);  // Escape puts it back
 }
 
 void PaintMenuBar(HMENU menu, HDC dc, RECT bar) {
