@@ -553,8 +553,17 @@ LRESULT CALLBACK ToolBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       Paint(h, s);
       return 0;
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      // The face behind the buttons (a bar's owner may erase its borders the same way); a
+      // transparent bar leaves what lies behind it.
+      if (!(Style(h) & TBSTYLE_TRANSPARENT)) {
+        auto* dc = reinterpret_cast<HDC>(wp);
+        RECT box;
+        GetClipBox(dc, &box);
+        FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+      }
       return TRUE;
+    }
     case WM_NCDESTROY:
       if (s.own_images && s.images) ImageList_Destroy(s.images);
       if (s.tooltips && (Style(h) & TBSTYLE_TOOLTIPS)) DestroyWindow(s.tooltips);

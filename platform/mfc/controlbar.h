@@ -116,6 +116,9 @@ class CControlBar : public CWnd {
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonDblClk(UINT flags, CPoint point);
   void PostNcDestroy() override;
+  // A command from a control on the bar that the bar does not take goes to the bar's owner (its
+  // frame), as the control's own window would have sent it there.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   DWORD m_dwStyle = 0;
   DWORD m_dwDockStyle = 0;
@@ -181,6 +184,8 @@ class CDockContext {
   DWORD m_dwOverDockStyle = 0;
   BOOL m_bForceFrame = FALSE;
   BOOL m_bFlip = FALSE;
+  // Set while StartDrag's mouse loop runs; a bar that is moved meanwhile may clear it.
+  BOOL m_bDragging = FALSE;
 };
 
 // The small frame of a floating bar: it holds one dock bar, sizes itself to it, hides the bar

@@ -75,6 +75,7 @@ void CDockContext::StartDrag(CPoint start) {
   };
   char what[96];
   snprintf(what, sizeof what, "drag of control bar %d from (%d,%d)", bar->GetDlgCtrlID(), int(start.x), int(start.y));
+  m_bDragging = TRUE;
   bool done = vx::mfc::RunMouseLoop(bar->m_hWnd, what, [&](const MSG& msg) {
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return vx::mfc::LoopStep::Cancel;
     if (msg.message == WM_RBUTTONDOWN) return vx::mfc::LoopStep::Cancel;
@@ -87,6 +88,7 @@ void CDockContext::StartDrag(CPoint start) {
     outline(target(last, &dock));
     return msg.message == WM_LBUTTONUP ? vx::mfc::LoopStep::Done : vx::mfc::LoopStep::Continue;
   });
+  m_bDragging = FALSE;
   if (drawn) dc.DrawDragRect(nullptr, CSize(2, 2), &shown, CSize(2, 2));
   if (!done) return;
   CDockBar* dock = nullptr;

@@ -307,7 +307,11 @@ void CFrameWnd::OnSize(UINT type, int, int) {
 void CFrameWnd::OnUpdateFrameTitle(BOOL add_to_title) {
   if (!add_to_title || !(GetStyle() & FWS_ADDTOTITLE)) return;
   CDocument* doc = GetActiveDocument();
-  CString title = doc && !doc->GetTitle().IsEmpty() ? doc->GetTitle() + " - " + m_strTitle : m_strTitle;
+  UpdateFrameTitleForDocument(doc ? doc->GetTitle().GetString() : nullptr);
+}
+
+void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR document) {
+  CString title = document && *document ? CString(document) + " - " + m_strTitle : m_strTitle;
   CString now;
   GetWindowText(now);
   if (now != title) SetWindowText(title);

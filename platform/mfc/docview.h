@@ -188,6 +188,8 @@ class CFrameWnd : public CWnd {
   void GetClientAreaForPanes(RECT* r) const;
   virtual void InitialUpdateFrame(CDocument* doc, BOOL visible);
   virtual void OnUpdateFrameTitle(BOOL add_to_title = TRUE);
+  // The title "document - frame title", or the frame title alone for a null or empty name.
+  void UpdateFrameTitleForDocument(LPCSTR document);
   // Shows and activates the frame (-1: the application's start-up show command for the main
   // window, else normally).
   virtual void ActivateFrame(int cmd_show = -1);
@@ -208,6 +210,9 @@ class CFrameWnd : public CWnd {
   void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = 0x2000L /* CBRS_ALIGN_TOP */);
   void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
   CControlBar* GetControlBar(UINT id) const;
+  // A bar's View menu command: shows the bar with that id when hidden, hides it when shown.
+  // FALSE when the frame has no such bar.
+  BOOL OnBarCheck(UINT id);
   void GetDockState(CDockState& state) const;
   void SetDockState(const CDockState& state);
   virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD style);
@@ -215,6 +220,8 @@ class CFrameWnd : public CWnd {
   virtual CDockBar* NewDockBar();
   LRESULT OnIdleUpdateCmdUI(WPARAM disable_if_no_handler, LPARAM);
   CPtrList m_listControlBars;  // the bars whose dock site this frame is (not owned)
+  // Set while a print preview runs in the frame: a close ends the preview through it instead.
+  void (*m_lpfnCloseProc)(CFrameWnd* frame) = nullptr;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
   // Keys of the frame's accelerator table become its commands.

@@ -102,6 +102,13 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
   RecalcLayout();
 }
 
+BOOL CFrameWnd::OnBarCheck(UINT id) {
+  CControlBar* bar = GetControlBar(id);
+  if (!bar) return FALSE;
+  ShowControlBar(bar, !(bar->GetStyle() & WS_VISIBLE), FALSE);
+  return TRUE;
+}
+
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
   bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
   if (CMiniDockFrameWnd* floating = FloatingFrameOf(bar)) {

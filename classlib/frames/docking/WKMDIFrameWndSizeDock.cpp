@@ -4,6 +4,7 @@
 #include "classlib/frames/docking/WKMDIFloatWnd.h"
 #include "classlib/frames/docking/WKSizableMiniDockFrameWnd.h"
 #include "classlib/frames/docking/WKSizeDockBar.h"
+#include "platform/ole/afxole.h"
 
 IMPLEMENT_DYNCREATE(CWKMDIFrameWndSizeDock, CMDIFrameWnd)
 IMPLEMENT_DYNCREATE(CWKMDIChildWndSizeDock, CMDIChildWnd)
@@ -161,13 +162,19 @@ CMiniDockFrameWnd* CWKMDIFrameWndSizeDock::CreateFloatingFrame(DWORD style) {
 }
 
 void CWKMDIFrameWndSizeDock::OnUpdateFrameTitle(BOOL bAddToTitle) {
-  // A docked child is a bar: its title stays on the bar and never joins the frame's.
-  auto* docked = Alive(m_pDockedActiveChild) ? m_pDockedActiveChild : nullptr;
-  if (!docked) return CMDIFrameWnd::OnUpdateFrameTitle(bAddToTitle);
-  if (!bAddToTitle || !(GetStyle() & FWS_ADDTOTITLE)) return;
-  CString now;
-  GetWindowText(now);
-  if (now != m_strTitle) SetWindowText(m_strTitle);
+  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+  BOOL maximized = FALSE;
+  CMDIChildWnd* child = GetActiveChild(&maximized);
+  if (!bAddToTitle || !child || maximized) {
+    // The frame's own title; a maximised window's caption joins it as the MDI frame does that.
+    if (maximized) return CMDIFrameWnd::OnUpdateFrameTitle(TRUE);
+    return UpdateFrameTitleForDocument(nullptr);
+  }
+  // The active window, docked as a bar or not, names its document in the frame's title.
+  CString name;
+  if (CDocument* doc = child->GetActiveDocument()) name = doc->GetTitle();
+  else child->GetWindowText(name);
+  UpdateFrameTitleForDocument(name);
 }
 
 BOOL CWKMDIFrameWndSizeDock::PreTranslateMessage(MSG* pMsg) {
@@ -194,8 +201,42 @@ void CWKMDIFrameWndSizeDock::OnWindowNew() {
   RefreshActivation();
 }
 
+LRESULT CWKMDIFrameWndSizeDock::OnCommandHelp(LPARAM lContext) {
+  if (!lContext && m_nIDTracking) lContext = LPARAM(m_nIDTracking) + kHelpCommandBase;
+  if (CMDIChildWnd* child = GetActiveChild(); child && child->SendMessage(WM_COMMANDHELP, 0, lContext)) return TRUE;
+  if (CMDIFrameWnd::WindowProc(WM_COMMANDHELP, 0, lContext)) return TRUE;
+  if (!lContext) return FALSE;
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(DWORD_PTR(lContext));
+  return TRUE;
+}
+
+BOOL CWKMDIFrameWndSizeDock::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+  if (m_lpfnCloseProc) return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);  // print preview
+  if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // Nothing took the command: the frame's active view is no one's any more.
+  SetActiveView(nullptr);
+  return FALSE;
+}
+
+BOOL CWKMDIFrameWndSizeDock::OnSizeBarCheck(UINT nID) {
+  CControlBar* bar = GetControlBar(nID);
+  if (!OnBarCheck(nID)) return FALSE;
+  // A sizeable bar of the active window that was just hidden takes that window's place away:
+  // the next window becomes the active one.
+  auto* sizeBar = DYNAMIC_DOWNCAST(CWKSizeControlBar, bar);
+  if (sizeBar && sizeBar->m_pDockSite && sizeBar->m_pDockBar && sizeBar->GetParentFrame() == GetActiveChild() &&
+      !sizeBar->IsWindowVisible())
+    ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 0);
+  ::SendMessageA(m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
+  return TRUE;
+}
+
 void CWKMDIFrameWndSizeDock::OnClose() {
   if (m_bClosing) return;
+  if (m_lpfnCloseProc) {
+    m_lpfnCloseProc(this);  // a print preview takes the close for itself
+    return;
+  }
   m_bClosing = TRUE;
   CWinApp* app = AfxGetApp();
   if (app && app->m_pMainWnd == this) {
@@ -213,6 +254,12 @@ void CWKMDIFrameWndSizeDock::OnClose() {
     app->HideApplication();
     UndockAllChildren();  // the views back in their children before any window goes
     app->CloseAllDocuments(FALSE);
+    if (!AfxOleCanExitApp()) {
+      // Other programs still use objects of ours: the program stays, no longer the user's.
+      AfxOleSetUserCtrl(FALSE);
+      m_bClosing = FALSE;
+      return;
+    }
     if (app->m_pMainWnd != this) {
       if (!app->m_pMainWnd) ::PostQuitMessage(0);
       return;
@@ -238,7 +285,14 @@ LRESULT CWKMDIFrameWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
         OnWindowNew();
         return 0;
       }
+      if (LOWORD(wParam) == AFX_IDW_STATUS_BAR && lParam == 0 && OnSizeBarCheck(LOWORD(wParam))) return 0;
       return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    case WM_MENUSELECT:
+      // The command under the menu's highlight, for the help on it (none once the menu closes).
+      m_nIDTracking = (HIWORD(wParam) == 0xFFFF && !lParam) || (HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)) ? 0 : LOWORD(wParam);
+      return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    case WM_COMMANDHELP:
+      return OnCommandHelp(lParam);
     case WM_ACTIVATE: {
       LRESULT result = CMDIFrameWnd::WindowProc(message, wParam, lParam);
       if (m_pActiveSizeBar && m_pActiveSizeBar->m_hWnd) {

@@ -32,14 +32,23 @@ class CWKMDIFrameWndSizeDock : public CMDIFrameWnd {
   BOOL DestroyWindow() override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
+  // Help contexts of commands start here: a command's context is its id above it.
+  static constexpr LPARAM kHelpCommandBase = 0x10000;
 
   CWKSizeControlBar* m_pActiveSizeBar = nullptr;
+  UINT m_nIDTracking = 0;  // the menu command under the highlight, 0 when none
   CWKMDIChildWndSizeDock* m_pDockedActiveChild = nullptr;
   BOOL m_bClosing = FALSE;
 
  protected:
   void OnClose();
   void OnWindowNew();
+  // The View menu's check of a bar by its id; FALSE when the frame has no such bar.
+  BOOL OnSizeBarCheck(UINT nID);
+  // Help on a command: the active window first, then the frame, then the application's help.
+  LRESULT OnCommandHelp(LPARAM lContext);
   // The children of the MDI client that can dock.
   template <class F>
   void ForEachDockableChild(F&& f);

@@ -27,6 +27,10 @@ CWnd* MainWnd() {
 
 bool IsSeparatorId(UINT nID) { return nID == 0 || nID == 0xFFFF; }
 
+// The heights of a plain menu's items, which are not measured through the skin.
+constexpr UINT kPlainCommandHeight = 17;
+constexpr UINT kPlainSeparatorHeight = 8;
+
 MENUITEMINFOA QueryItem(HMENU hMenu, int nPos, char* pszText = nullptr, UINT cch = 0) {
   MENUITEMINFOA mi = {};
   mi.cbSize = sizeof(mi);
@@ -189,12 +193,19 @@ int CWKBitmapMenu::HitTestItem(CPoint pt, BOOL* pUpperHalf) {
 
 CSize CWKBitmapMenu::CalcMenuSize() {
   int count = ::GetMenuItemCount(m_hMenu);
+  // A plain menu (the menu bar sizes its ordinary submenus here too) has no item records, so
+  // measuring gives its items no height; they count as the platform draws them.
+  const bool plain = !FromHandleBitmap(m_hMenu);
   int width = 0, height = 0;
   for (int i = 0; i < count; ++i) {
     MEASUREITEMSTRUCT ms = {};
     ms.CtlType = ODT_MENU;
     ms.itemID = OwnerDrawItem(m_hMenu, i, &ms.itemData);
     MeasureItem(&ms);
+    if (plain && ms.itemHeight == 0) {
+      const bool separator = (QueryItem(m_hMenu, i).fType & MFT_SEPARATOR) || IsSeparatorId(ms.itemID);
+      ms.itemHeight = separator ? kPlainSeparatorHeight : kPlainCommandHeight;
+    }
     width = std::max<int>(width, static_cast<int>(ms.itemWidth));
     height += static_cast<int>(ms.itemHeight);
   }

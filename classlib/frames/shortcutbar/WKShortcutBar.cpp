@@ -338,7 +338,8 @@ BOOL CWKShortcutBar::SetGroupInfo(HSHBGROUP hGroup, const _tagSHB_GROUPINFO* pIn
   if (CWnd* content = GetGroupChildWnd(hGroup)) content->SendMessage(SHBM_GROUPCHANGED, 0, LPARAM(pInfo->mask));
   if (hGroup == m_hExpandedGroup) ShowContent(TRUE);
   if (m_hWnd) Invalidate(FALSE);
-  return ok;
+  // A bad field only ends the copy: the group is there and keeps what was set before it.
+  return TRUE;
 }
 
 CString CWKShortcutBar::GetGroupText(HSHBGROUP hGroup) const {

@@ -121,6 +121,31 @@ TEST_F(MenuTest, PopupPositionOnTwoMonitors) {
   }
 }
 
+// A plain submenu the menu bar sizes through a bitmap menu that only lends it its measures: its
+// items count 17 and its separators 8, so a long one near the monitor's bottom opens upwards.
+TEST_F(MenuTest, PlainMenuCountsItsItemsAndFlipsNearTheBottom) {
+  vx::user::SetMonitorLayout({{0, 0, 800, 600}});
+  HMENU plain = ::CreatePopupMenu();
+  ::AppendMenuA(plain, MF_STRING, 100, "Open");
+  ::AppendMenuA(plain, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuA(plain, MF_STRING, 101, "Close");
+  CWKBitmapMenu sizer;
+  sizer.m_hMenu = plain;
+  EXPECT_EQ(sizer.CalcMenuSize().cy, 17 + 8 + 17 + 6);
+  for (UINT id = 102; id < 130; ++id) ::AppendMenuA(plain, MF_STRING, id, "More");
+  const CSize s = sizer.CalcMenuSize();
+  EXPECT_EQ(s.cy, 30 * 17 + 8 + 6);
+  UINT flags = 0;
+  int direction = 0;
+  EXPECT_EQ(sizer.CalcPopupPosition(CRect(100, 20, 130, 40), CBRS_ALIGN_TOP, &flags, &direction), CPoint(100, 39));
+  EXPECT_EQ(direction, 1);
+  EXPECT_EQ(sizer.CalcPopupPosition(CRect(100, 300, 130, 320), CBRS_ALIGN_TOP, &flags, &direction), CPoint(100, 301));
+  EXPECT_EQ(flags, static_cast<UINT>(TPM_BOTTOMALIGN));
+  EXPECT_EQ(direction, 8);
+  sizer.m_hMenu = nullptr;
+  ::DestroyMenu(plain);
+}
+
 class CustomizeTest : public MenuTest {
  protected:
   CMarkMenu menu;

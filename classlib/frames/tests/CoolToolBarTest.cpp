@@ -329,3 +329,72 @@ TEST(CoolToolBarLayout, FlatNewControlsGapRowsByTheWholeSeparatorAndDrawArrows) 
 TEST(CoolToolBarLayout, OldControlsGapRowsByTwoThirdsAndFlatOnesDrawNoArrows) { CheckLayoutWidths("4.00", 6, false); }
 
 }  // namespace
+
+// ---- Painting -----------------------------------------------------------------------------------
+
+// A bar that erases its face in a colour of its own.
+class RedFaceBar : public CWKCoolToolBar {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_ERASEBKGND) return CWKCoolToolBar::WindowProc(message, wParam, lParam);
+    auto* dc = reinterpret_cast<HDC>(wParam);
+    RECT box;
+    GetClipBox(dc, &box);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &box, red);
+    DeleteObject(red);
+    return TRUE;
+  }
+};
+
+// The band between the bar's borders and its buttons is erased through the bar's own erasing, so
+// a bar that erases differently shows it there too.
+TEST_F(CoolToolBar, TheNonClientBandIsErasedAsTheBarErasesItsFace) {
+  RedFaceBar bar;
+  ASSERT_TRUE(bar.CreateEx(&host_, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_TOP, CRect(0, 0, 0, 0), 101));
+  bar.MoveWindow(0, 0, 300, 40);
+  ::RedrawWindow(bar.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_FRAME);
+  vx::user::PumpPendingMessages();
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 150, 0), GetSysColor(COLOR_BTNSHADOW)) << "the top border";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(host_.m_hWnd, 150, 2), RGB(255, 0, 0)) << "the band under it";
+  bar.DestroyWindow();
+}
+
+// A docked bar that is not flat, on tool bar controls older than 4.71, is painted by the control
+// and then through the tool bar: its buttons and face are all there.
+TEST(CoolToolBarPainting, ADockedRaisedBarOnOldControlsIsPaintedWhole) {
+  VersionedBar made("4.00");
+  LayoutBar& bar = made.bar;
+  ASSERT_NE(bar.m_hWnd, nullptr);
+  bar.ModifyStyle(TBSTYLE_FLAT, 0);
+  TBBUTTON buttons[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    buttons[i].idCommand = 1 + i;
+    buttons[i].fsState = TBSTATE_ENABLED;
+    buttons[i].fsStyle = TBSTYLE_BUTTON;
+  }
+  bar.SendMessage(TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  bar.MoveWindow(0, 0, 300, 40);
+  made.host.ShowWindow(SW_SHOWNA);
+  ::RedrawWindow(bar.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_FRAME);
+  vx::user::PumpPendingMessages();
+  RECT first;
+  ASSERT_TRUE(bar.SendMessage(TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  CPoint at(first.left, first.top);
+  bar.ClientToScreen(&at);
+  made.host.ScreenToClient(&at);
+  EXPECT_NE(vx::frames::test::SurfacePixel(made.host.m_hWnd, at.x, at.y + 5), GetSysColor(COLOR_BTNFACE))
+      << "a raised button's edge";
+  EXPECT_EQ(vx::frames::test::SurfacePixel(made.host.m_hWnd, 280, at.y + 5), GetSysColor(COLOR_BTNFACE)) << "the face";
+  vx::frames::test::SaveArtefact(made.host.m_hWnd, "cool-toolbar-old-controls.png");
+}
+
+// Moving a bar ends whatever drag its docking context thought it was in.
+TEST_F(CoolToolBar, AMovedBarIsNoLongerDragged) {
+  Make({ID_TEST_SEND});
+  bar_.EnableDocking(CBRS_ALIGN_ANY);
+  ASSERT_NE(bar_.m_pDockContext, nullptr);
+  bar_.m_pDockContext->m_bDragging = TRUE;
+  bar_.SetWindowPos(nullptr, 5, 5, 200, 30, SWP_NOZORDER);
+  EXPECT_FALSE(bar_.m_pDockContext->m_bDragging);
+}

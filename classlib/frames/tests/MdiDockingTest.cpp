@@ -19,6 +19,7 @@
 #include "classlib/frames/tests/SizeDockScene.h"
 #include "classlib/frames/tests/SurfacePixels.h"
 #include "platform/kernel/clock.h"
+#include "platform/ole/afxole.h"
 #include "platform/user/icons.h"
 
 namespace {
@@ -107,6 +108,35 @@ TEST_F(MdiDocking, AWindowMadeVisibleAndMaximisedIsShownActiveWithItsDockCommand
   EXPECT_FALSE(child->IsDocked());
 }
 
+// The frame's title names the active window's document unless that window is maximised, docked
+// as a bar or not; a maximised window's caption joins the frame's own title.
+TEST_F(MdiDocking, TheFrameTitleNamesTheActiveDocumentUnlessItsWindowIsMaximised) {
+  CWKMDIChildWndSizeDock* child = Open();
+  ASSERT_NE(child, nullptr);
+  struct Case {
+    const char* what;
+    bool docked, maximised;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"undocked", false, false, "Untitled1 - Faxes"},
+      {"undocked and maximised", false, true, "Faxes - Untitled1"},
+      {"docked", true, false, "Untitled1 - Faxes"},
+  };
+  for (const Case& c : cases) {
+    if (c.docked != bool(child->IsDocked())) DockCommand(child);
+    ASSERT_EQ(bool(child->IsDocked()), c.docked) << c.what;
+    if (!c.docked) {
+      if (c.maximised) frame_->MDIMaximize(child);
+      else frame_->MDIRestore(child);
+    }
+    frame_->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(FrameTitle(), c.title) << c.what;
+  }
+  frame_->OnUpdateFrameTitle(FALSE);
+  EXPECT_EQ(FrameTitle(), "Faxes") << "without the document's name asked for";
+}
+
 TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
   Open();
   CWKMDIChildWndSizeDock* child = Open();
@@ -131,16 +161,16 @@ TEST_F(MdiDocking, DockAndUndockKeepTheViewItsDocumentAndTheMaximisedState) {
   EXPECT_EQ(::GetParent(view->m_hWnd), bar.m_wndWrapper.m_hWnd);
   EXPECT_EQ(frame_->GetActiveChild(), child);
   EXPECT_EQ(frame_->GetActiveFrame(), child);
-  EXPECT_EQ(FrameTitle(), "Faxes") << "a docked window's title does not join the frame's";
+  EXPECT_EQ(FrameTitle(), "Untitled2 - Faxes") << "the docked window's document names the frame, as an undocked one's does";
   CString bar_title;
   bar.GetWindowText(bar_title);
   EXPECT_EQ(std::string(bar_title), "Untitled2");
 
-  // A new title goes to the bar too; the frame keeps its own.
+  // A new window title goes to the bar too; the frame keeps naming the document.
   child->SetWindowText("Invoice 2291");
   bar.GetWindowText(bar_title);
   EXPECT_EQ(std::string(bar_title), "Invoice 2291");
-  EXPECT_EQ(FrameTitle(), "Faxes");
+  EXPECT_EQ(FrameTitle(), "Untitled2 - Faxes");
 
   // Commands from the menu and from the child's keys reach the docked view.
   frame_->SendMessage(WM_COMMAND, ID_PAGE_INFO, 0);
@@ -459,6 +489,30 @@ TEST_F(MdiFloatWindow, TheBarMenuMovesTheBarIntoADocumentWindowAndBackAtItsNewSi
   EXPECT_EQ(bar_rect.Height(), expected.Height());
 }
 
+// The View menu's check of a bar shown as the active document window hides the bar and activates
+// the next window; a bar whose window is not the active one is only hidden.
+TEST_F(MdiDocking, TheBarCheckOfTheActiveWindowsBarActivatesTheNextWindow) {
+  CWKMDIChildWndSizeDock* doc_window = Open();
+  auto* bar = new vx::frames::test::CListBar(SIZEBAR_AUTODELETE | SIZEBAR_MDICHILDMENU);
+  ASSERT_TRUE(bar->Create(frame_, "Log", AFX_IDW_STATUS_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+  bar->EnableDocking(CBRS_ALIGN_ANY);
+  frame_->FloatControlBar(bar, CPoint(200, 200));
+  bar->SendMessage(WM_COMMAND, ID_SIZEBAR_MDICHILD, 0);
+  CWKMDIFloatWnd* wnd = CWKMDIFloatWnd::HoldingBar(bar);
+  ASSERT_NE(wnd, nullptr);
+  wnd->MDIActivate();
+  ASSERT_EQ(frame_->GetActiveChild(), wnd);
+  frame_->SendMessage(WM_COMMAND, AFX_IDW_STATUS_BAR, 0);
+  EXPECT_FALSE(bar->IsWindowVisible());
+  EXPECT_EQ(frame_->GetActiveChild(), doc_window) << "the next window took the hidden bar's place";
+  frame_->SendMessage(WM_COMMAND, AFX_IDW_STATUS_BAR, 0);
+  EXPECT_TRUE(bar->IsWindowVisible()) << "the same command shows it again";
+  doc_window->MDIActivate();
+  frame_->SendMessage(WM_COMMAND, AFX_IDW_STATUS_BAR, 0);
+  EXPECT_FALSE(bar->IsWindowVisible());
+  EXPECT_EQ(frame_->GetActiveChild(), doc_window) << "a bar outside the active window changes no activation";
+}
+
 TEST_F(MdiFloatWindow, ClosingTheWindowHidesTheBarAndActivatesAnotherDocument) {
   CWKMDIChildWndSizeDock* doc_window = Open();
   bar_->SendMessage(WM_COMMAND, ID_SIZEBAR_MDICHILD, 0);
@@ -621,6 +675,66 @@ TEST_F(MdiTabs, XPLookPicture) {
   auto* skin = dynamic_cast<CWKSkinXP*>(app_.GetCurrentSkin());
   ASSERT_NE(skin, nullptr);
   CheckAndSave(frame_, hook_, skin->GetLightFaceColor(), "mdi_docking_xp.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Help on a command: the highlighted menu command's context when the request names none, and the
+// application's help when no window takes it.
+TEST_F(MdiDocking, CommandHelpNamesTheHighlightedCommandAndReachesTheApplication) {
+  Open();
+  frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_PAGE_INFO, MF_HILITE), reinterpret_cast<LPARAM>(frame_->m_hMenuDefault));
+  frame_->SendMessage(WM_COMMANDHELP, 0, 0);
+  EXPECT_EQ(app_.m_dwLastHelpData, DWORD_PTR(ID_PAGE_INFO + 0x10000));
+  frame_->SendMessage(WM_COMMANDHELP, 0, 77);
+  EXPECT_EQ(app_.m_dwLastHelpData, DWORD_PTR(77)) << "a context given is kept";
+  frame_->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+  app_.m_dwLastHelpData = 0;
+  EXPECT_EQ(frame_->SendMessage(WM_COMMANDHELP, 0, 0), 0) << "no context, no help";
+  EXPECT_EQ(app_.m_dwLastHelpData, DWORD_PTR(0));
+}
+
+// A command nobody handles leaves the frame without an active view; during a print preview the
+// frame's routing alone runs.
+TEST_F(MdiDocking, AnUnhandledCommandClearsTheFramesActiveView) {
+  CWKMDIChildWndSizeDock* child = Open();
+  CView* view = child->GetActiveView();
+  frame_->SetActiveView(view);
+  frame_->m_lpfnCloseProc = [](CFrameWnd*) {};
+  EXPECT_FALSE(frame_->OnCmdMsg(0x7ABC, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(frame_->GetActiveView(), view) << "kept while previewing";
+  frame_->m_lpfnCloseProc = nullptr;
+  EXPECT_TRUE(frame_->OnCmdMsg(ID_PAGE_INFO, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(frame_->GetActiveView(), view) << "a handled command changes nothing";
+  EXPECT_FALSE(frame_->OnCmdMsg(0x7ABC, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(frame_->GetActiveView(), nullptr);
+}
+
+// Closing the main frame while other programs hold objects of ours keeps the program running,
+// given up by the user; a print preview takes a close for itself.
+TEST_F(MdiDocking, CloseKeepsTheFrameForAPreviewOrWhileObjectsAreOutstanding) {
+  Open();
+  static int previews_closed = 0;
+  previews_closed = 0;
+  frame_->m_lpfnCloseProc = [](CFrameWnd*) { ++previews_closed; };
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_EQ(previews_closed, 1);
+  ASSERT_TRUE(::IsWindow(frame_->m_hWnd));
+  frame_->m_lpfnCloseProc = nullptr;
+
+  AfxOleLockApp();
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(::IsWindow(frame_->m_hWnd)) << "the program stays for the objects it serves";
+  EXPECT_FALSE(AfxOleGetUserCtrl());
+  EXPECT_EQ(tmpl_->GetFirstDocPosition(), nullptr) << "the documents were closed";
+  AfxOleUnlockApp();
+  AfxOleSetUserCtrl(TRUE);
+  HWND frame = frame_->m_hWnd;
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(::IsWindow(frame));
+  app_.m_pMainWnd = nullptr;
 }
 
 }  // namespace

@@ -314,15 +314,32 @@ void CWKCoolToolBar::PaintNonClient() {
     if (m_dwStyle & CBRS_BORDER_RIGHT) r.right -= 1;
     if (m_dwStyle & CBRS_BORDER_BOTTOM) r.bottom -= 1;
   }
-  // The background between the borders and the buttons.
+  // The background between the borders and the buttons, erased as the bar erases its face.
   CRect face;
   ::IntersectRect(&face, &r, &window);
-  dc.FillSolidRect(&face, GetSysColor(COLOR_BTNFACE));
+  const int saved = dc.SaveDC();
+  ::IntersectClipRect(dc.m_hDC, face.left, face.top, face.right, face.bottom);
+  SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC));
+  dc.RestoreDC(saved);
   GetToolbarSkin()->DrawNonClientArea(&dc, window, this);
   if (m_bCool) DefWindowProc(WM_NCPAINT, 1, 0);
   else if ((GetStyle() & TBSTYLE_FLAT) && (m_dwStyle & CBRS_GRIPPER)) DrawGripper(&dc, r);
   DrawBarIcon(&dc, r);
   DrawNonClientExtra(&dc, r);
+}
+
+bool CWKCoolToolBar::PaintWithOldControls() {
+  // Newer tool bar controls, and cool or floating bars, paint themselves the usual way.
+  if (HasComCtl471() || m_bCool || (m_dwStyle & CBRS_FLOATING)) return false;
+  // A docked bar on older controls: the control's own painting first; a bar that is not flat
+  // then has the same area painted once more through the tool bar.
+  CRect update(0, 0, 0, 0);
+  ::GetUpdateRect(m_hWnd, &update, FALSE);
+  DefWindowProc(WM_PAINT, 0, 0);
+  if (GetStyle() & TBSTYLE_FLAT) return true;
+  ::InvalidateRect(m_hWnd, &update, FALSE);
+  CMFCToolBar::WindowProc(WM_PAINT, 0, 0);
+  return true;
 }
 
 CSize CWKCoolToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
@@ -376,7 +393,12 @@ LRESULT CWKCoolToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       if (m_bRecalcLayout) return TRUE;
       break;
+    case WM_PAINT:
+      if (PaintWithOldControls()) return 0;
+      break;
     case WM_WINDOWPOSCHANGED: {
+      // A bar that was moved is no longer being dragged, however the move came about.
+      if (m_pDockContext) m_pDockContext->m_bDragging = FALSE;
       LRESULT r = CMFCToolBar::WindowProc(message, wParam, lParam);
       const int floating = (m_dwStyle & CBRS_FLOATING) ? 1 : 0;
       if (floating != m_nFloatingState) {

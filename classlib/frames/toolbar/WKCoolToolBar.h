@@ -205,6 +205,8 @@ class CWKCoolToolBar : public CMFCToolBar {
  private:
   int LayoutWidth(const TBBUTTON& b, int index) const;
   void PaintNonClient();
+  // WM_PAINT with tool bar controls older than 4.71; false when the usual painting applies.
+  bool PaintWithOldControls();
   BOOL IsHorizontalNow() const { return (m_dwStyle & CBRS_ORIENT_HORZ) || (m_dwStyle & CBRS_FLOATING); }
   // Lays custom buttons not shown in this mode out as their plain stand-ins; undone by the caller.
   std::vector<std::pair<int, TBBUTTON>> SubstituteHiddenCustomButtons(DWORD dwMode);

@@ -180,7 +180,7 @@ TEST_F(BarDesk, HeadersFillingTheHeightLeaveNoContent) {
   EXPECT_EQ(code, UINT(SHBHT_NOWHERE));
 }
 
-TEST_F(BarDesk, SetGroupInfoAnswersFalseAtTheFirstBadField) {
+TEST_F(BarDesk, SetGroupInfoStopsAtTheFirstBadFieldAndStillAnswersTrue) {
   MakeBar(0);
   _tagSHB_GROUPINFO info;
   info.mask = SHBGIF_TEXT | SHBGIF_IMAGE | SHBGIF_VIEW;
@@ -188,12 +188,14 @@ TEST_F(BarDesk, SetGroupInfoAnswersFalseAtTheFirstBadField) {
   info.nTextLength = 5;
   info.nImage = 7;  // the bar has no image list
   info.nView = SHBVIEW_SMALLICON;
-  EXPECT_FALSE(bar.SetGroupInfo(inbox, &info, FALSE));
+  EXPECT_TRUE(bar.SetGroupInfo(inbox, &info, FALSE));
   EXPECT_EQ(std::string(bar.GetGroupText(inbox)), "Faxes") << "the field before the bad one is set";
   EXPECT_EQ(bar.GetGroupView(inbox), SHBVIEW_LARGEICON) << "the field after it is not";
 
   info.mask = SHBGIF_VIEW | 0x1;
-  EXPECT_FALSE(bar.SetGroupInfo(inbox, &info, FALSE)) << "a mask bit outside the record";
+  EXPECT_TRUE(bar.SetGroupInfo(inbox, &info, FALSE)) << "a mask bit outside the record";
+  EXPECT_EQ(bar.GetGroupView(inbox), SHBVIEW_LARGEICON) << "nothing of such a record is set";
+  EXPECT_FALSE(bar.SetGroupInfo(0xBAD, &info, FALSE)) << "no such group";
   info.mask = SHBGIF_VIEW | SHBGIF_ORDER;
   info.nOrder = 2;
   EXPECT_TRUE(bar.SetGroupInfo(inbox, &info, FALSE));
