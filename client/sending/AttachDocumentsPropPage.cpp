@@ -19,7 +19,7 @@
 #include "platform/mfc/winapp.h"
 #include "platform/shell/shellapi.h"
 #include "platform/twain/twain_session.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 
 namespace {
 

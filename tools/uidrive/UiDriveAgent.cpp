@@ -21,7 +21,7 @@
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/wnd.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/uidrive/UiDriveProtocol.h"

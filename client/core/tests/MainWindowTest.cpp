@@ -349,6 +349,7 @@ TEST_F(MainWindow, SettingsSheetOnItsPageAndHelp) {
     EXPECT_EQ(app_.m_dwLastHelpData, 0x20000u + kMainDialogTemplate);
     EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_CONTEXT));
   }
+  EXPECT_EQ(helpBoxes_, 2) << "each Help says that no help is installed";
 }
 
 // Column state survives the window; values whose count differs from the header's are ignored.
