@@ -150,12 +150,18 @@ std::string Payload(const Value& v) {
 }
 
 void WriteKey(const Key& key, const std::string& path, std::string& out) {
+  // The root's kept lines stood before any key line, and are written there again: after a key
+  // line they would read as that key's values.
+  const auto keep = [&] {
+    for (const std::string& line : key.kept_lines()) out += line + "\n";
+  };
+  if (path.empty()) keep();
   if (!path.empty() || !key.values().empty()) {
     out += "[" + path + "]\n";
     for (const Value& v : key.values())
       out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + Payload(v) + "\n";
   }
-  for (const std::string& line : key.kept_lines()) out += line + "\n";
+  if (!path.empty()) keep();
   for (const auto& sub : key.subkeys()) {
     WriteKey(*sub, path.empty() ? EscapeKeyName(sub->name()) : path + "\\" + EscapeKeyName(sub->name()), out);
   }

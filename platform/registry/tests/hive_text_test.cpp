@@ -126,6 +126,22 @@ TEST(HiveText, SkipsEachDamagedLineAndWritesItBack) {
   }
 }
 
+// A line before any key line is written back before the root's own values: after them it
+// would read as one of them.
+TEST(HiveText, ALineBeforeAnyKeyStaysBeforeTheRootsValues) {
+  std::vector<std::string> faults;
+  std::string error;
+  auto root = ParseHive("VXREG 1\n\"early\"=dword:0000002A\n[]\n@=sz:\"r\"\n", &error, &faults);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(faults.size(), 1u);
+  EXPECT_EQ(root->FindValue("early"), nullptr);
+  const std::string written = WriteHive(*root);
+  EXPECT_EQ(written, "VXREG 1\n\"early\"=dword:0000002A\n[]\n@=sz:\"r\"\n");
+  auto again = ParseHive(written, &error);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(WriteHive(*again), written);
+}
+
 // Values under a key line that cannot be read belong to no known key: none is read into
 // another key, and all are kept.
 TEST(HiveText, ValuesUnderADamagedKeyLineAreKeptNotMisfiled) {
