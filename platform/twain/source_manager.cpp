@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "platform/kernel/system_root.h"
 #include "platform/twain/twain.h"
@@ -25,19 +27,9 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-// "<SANE device> = <product name>" lines; '#' starts a comment line.
 std::map<std::string, std::string> NameTable() {
-  std::map<std::string, std::string> names;
   std::ifstream in(kernel::RootPath(kernel::RootArea::Machine, "twain-sources.conf"));
-  for (std::string line; std::getline(in, line);) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string device = Trim(line.substr(0, eq)), name = Trim(line.substr(eq + 1));
-    if (!device.empty() && !name.empty()) names[device] = name;
-  }
-  return names;
+  return ReadSourceNames(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 TW_UINT16 Fail(TW_UINT16 condition) {
@@ -61,6 +53,20 @@ void FillIdentity(const Source& s, TW_UINT32 id, TW_IDENTITY* out) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> ReadSourceNames(const std::string& text) {
+  std::map<std::string, std::string> names;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string device = Trim(line.substr(0, eq)), name = Trim(line.substr(eq + 1));
+    if (!device.empty() && !name.empty()) names[device] = name;
+  }
+  return names;
+}
 
 void CopyStr32(const std::string& text, TW_STR32 out) {
   size_t n = std::min<size_t>(text.size(), 33);

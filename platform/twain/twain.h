@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ std::vector<Source> ListSources();
 bool InitSane();
 // The source a product name selects: when several have that name, the later one.
 bool FindSource(const std::string& product_name, Source* out);
+// The product names of twain-sources.conf (machine area): "<SANE device> = <product name>" lines,
+// '#' starting a comment line; a later line for a device wins.
+std::map<std::string, std::string> ReadSourceNames(const std::string& text);
 // Copies text into a 34-byte TWAIN string: at most 33 bytes, cut at a character boundary.
 void CopyStr32(const std::string& text, TW_STR32 out);
 
