@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "platform/kernel/text.h"
+#include "platform/spooler/cups/device_uri.h"
 #include "platform/spooler/job_control.h"
 #include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
@@ -38,27 +39,9 @@ namespace {
 constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
 constexpr int kBackendCancel = 5;
-constexpr char kScheme[] = "peltrane:";
 
 volatile sig_atomic_t g_terminated = 0;
 void OnTerminate(int) { g_terminated = 1; }
-
-// The port of a device URI: what follows the scheme and its slashes, with %XX decoded.
-bool PortOfUri(const std::string& uri, std::string& port) {
-  if (uri.compare(0, sizeof(kScheme) - 1, kScheme) != 0) return false;
-  size_t at = sizeof(kScheme) - 1;
-  while (at < uri.size() && uri[at] == '/') ++at;
-  port.clear();
-  for (; at < uri.size(); ++at) {
-    if (uri[at] == '%' && at + 2 < uri.size()) {
-      port.push_back(static_cast<char>(std::strtol(uri.substr(at + 1, 2).c_str(), nullptr, 16)));
-      at += 2;
-    } else {
-      port.push_back(uri[at]);
-    }
-  }
-  return !port.empty();
-}
 
 int ListPorts() {
   vx::spooler::MonitorHost host;
@@ -87,7 +70,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &terminate, nullptr);
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
-  if (!PortOfUri(uri ? uri : argv[0], port)) {
+  if (!vx::spooler::PortOfUri(uri ? uri : argv[0], port)) {
     std::fprintf(stderr, "ERROR: not a fax port URI: %s\n", uri ? uri : argv[0]);
     return kBackendFailed;
   }
