@@ -40,7 +40,7 @@ BOOL ApplySplitterStates(CWnd* frame, CObArray* states);
 // Reads an object array whose elements must all be of class `element`; anything else is a
 // damaged block (CArchiveException::badClass). The encoding lets a block name one object twice
 // (in one array or in two); an object the block already handed out is refused
-// (CArchiveException::badIndex), so no object gets two owners. Needs an OwnedObjectsScope.
+// (CArchiveException::badIndex), so no object gets two owners.
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element);
 // The account of who owns what while a block loads: every array and element ReadArrayOf handed
 // out, and what a reader took itself (Take), on this thread, so records nested in records share
