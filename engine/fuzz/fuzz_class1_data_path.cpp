@@ -24,7 +24,8 @@ namespace {
 
 using namespace vx::engine;
 
-// Answers the host's n-th write with the transcript's n+1-th reply.
+// Answers the host's n-th write with the transcript's n+1-th reply. A host that only waits, long
+// after its last write, hears nothing more: the line goes dead, however many replies are left.
 class ReplayPort : public AnsweringPort {
  public:
   explicit ReplayPort(std::deque<std::string> replies) : replies_(std::move(replies)) {
@@ -32,7 +33,13 @@ class ReplayPort : public AnsweringPort {
   }
 
  protected:
-  std::string Answer(const std::string&) override { return Next(); }
+  std::string Answer(const std::string&) override {
+    quiet_ = 0;
+    return Next();
+  }
+  void WhenQuiet() override {
+    if (++quiet_ > kLongWait) replies_.clear();
+  }
   bool Exhausted() const override { return replies_.empty(); }
 
  private:
@@ -42,7 +49,9 @@ class ReplayPort : public AnsweringPort {
     replies_.pop_front();
     return r;
   }
+  static constexpr int kLongWait = 2000;  // quiet reads
   std::deque<std::string> replies_;
+  int quiet_ = 0;
 };
 
 // A session whose port is the replay: every byte the data path and the script read or write goes
