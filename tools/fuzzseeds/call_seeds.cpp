@@ -98,7 +98,7 @@ bool WritePage(const std::string& path) {
   vx::imaging::TiffPageSpec spec;
   spec.ydpi = 98;
   std::string error;
-  return vx::imaging::WriteTiffPage(path, p, spec, vx::imaging::TiffWriteMode::Create, &error);
+  return vx::imaging::WriteTiffPage(path, p, spec, vx::imaging::TiffWriteMode::Replace, &error);
 }
 
 std::vector<uint8_t> BuiltScript(const std::string& build_dir, int id) {
