@@ -17,6 +17,7 @@
 #include "faxservices/DateTexts.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
+#include "shared/CoverFile.h"
 #include "shared/PageFileName.h"
 
 namespace {
@@ -121,6 +122,9 @@ void DeleteFaxJobFiles(const UserDefinedData& data, LPCVOID record) {
     DeleteUnusedJobFiles(fileList, id);
     return;
   }
+  // The cover page as sent is this job's alone, its place made from the data folder and the ID.
+  const std::string sentCover = vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), id);
+  if (!sentCover.empty()) DeleteFileA(sentCover.c_str());
   std::vector<CString> names = {RecordText(record, FaxText::kCoverFile), data.GetComposedLogo()};
   const AttachDocList docs = data.GetAttachDocList();
   for (int i = 0; i < docs.GetCount(); ++i) {

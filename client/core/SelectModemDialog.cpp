@@ -72,15 +72,9 @@ CString NameFromReply(const std::string& reply) {
 SelectModemDialog::SelectModemDialog(CWnd* parent)
     : CDialog(kSelectModemTemplate, parent), VendrixDialogTest(kSelectModemTemplate) {}
 
-void SelectModemDialog::Subscribe() {
-  SubscribeToEvents(this);
-  LineWatch.Subscribe();
-}
+void SelectModemDialog::Subscribe() { SubscribeToEvents(this); }
 
-void SelectModemDialog::Unsubscribe() {
-  LineWatch.Unsubscribe();
-  UnsubscribeFromEvents(this);
-}
+void SelectModemDialog::Unsubscribe() { UnsubscribeFromEvents(this); }
 
 bool SelectModemDialog::IsFirstRun() { return AfxGetApp()->GetProfileInt("Settings", "FirstTime", 1) != 0; }
 

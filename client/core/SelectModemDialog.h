@@ -16,7 +16,6 @@
 
 #include "classlib/controls/WKListBoxEx.h"
 #include "client/core/EventListeners.h"
-#include "client/core/LineProgressWatch.h"
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/dialog.h"
 #include "shared/DeviceRecord.h"
@@ -85,8 +84,6 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void ShowListLook();
   static bool IsFirstRun();
 
-  // Keeps the event window following the line while the dialog is subscribed.
-  LineProgressWatch LineWatch;
   CWKListBoxEx ModemList;
   CString MessageText;
   CString PortText;

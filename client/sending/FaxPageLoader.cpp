@@ -4,10 +4,12 @@
 
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
+#include "client/core/DataFolders.h"
 #include "client/core/UserDefinedData.h"
 #include "client/sending/CoverPageFile.h"
 #include "client/sending/JpegDnlRepair.h"
 #include "platform/imaging/lfile.h"
+#include "shared/CoverFile.h"
 
 namespace {
 
@@ -101,6 +103,23 @@ vx::shared::FaxSendRecord PackedCopy(LPCVOID record) {
 void FaxPageLoader::AddCoverPage(LPCVOID record) {
   const CString cover = RecordText(record, FaxText::kCoverFile);
   if (cover.IsEmpty() || !IsCoverPageFile(cover)) return;
+  // A job the server has dialled shows the cover page it sent, its date and time as they went
+  // out; drawn anew it would show the time of viewing.
+  const int log = RecordGet(record, fsr::kLog);
+  if (log == kLogSending || log == kLogCompleted || log == kLogFailed) {
+    const std::string sent =
+        vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), RecordGet(record, fsr::kID));
+    const int before = pageCount;
+    if (!sent.empty()) AddFile(CString(sent.c_str()));
+    if (pageCount == before + 1) {
+      hasCoverPage = 1;
+      return;
+    }
+    // Not one page: nothing of it is shown.
+    for (int page = before; page < pageCount; ++page) pageMap.erase(page);
+    pageCache.resize(size_t(before));
+    pageCount = before;
+  }
   const vx::shared::FaxSendRecord fields = PackedCopy(record);
   TXCoverPageFile file;
   file.SetSendRecord(&fields);

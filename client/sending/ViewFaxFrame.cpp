@@ -8,6 +8,7 @@
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/WorkspaceStateFrame.h"
+#include "client/sending/AdjustForFax.h"
 #include "client/sending/FaxViewerWnd.h"
 #include "client/sending/GraphicConversion.h"
 #include "client/sending/PrintFaxes.h"
@@ -223,8 +224,9 @@ void ViewFaxFrame::ShowCurrentPage() {
   if (m_rotation > 0) m_picture.Rotate(m_rotation * 100, 1, 0);
   m_showingCoverPage = m_currentPage == 0 && m_loader->HasCoverPage();
   if (page && m_convertColours && !m_showingCoverPage) {
+    // As a fax would carry it: the user's brightness and contrast first, then the dithering.
     if (m_colourMode == 0 && m_picture.GetColorCount() > 2)
-      m_picture.ColorRes(1, GraphicConversion::GetDitherFlags());
+      AdjustForFax(&m_picture);
     else if (m_colourMode == 1 && m_picture.GetBitsPerPixel() >= 16)
       m_picture.GrayScale(8);
   }

@@ -317,6 +317,37 @@ TEST_F(Class1CallTest, ACoverPageGoesFirstAndItsFileIsRemovedAfterwards) {
   }
 }
 
+// With a place to keep it, the cover page as rendered for the call stays there under the job's
+// ID, replacing an earlier attempt's; the temporary file goes either way.
+TEST_F(Class1CallTest, TheCoverPageAsSentIsKeptForTheJob) {
+  FileCover cover;
+  seams_.cover = &cover;
+  const std::string kept = (std::filesystem::temp_directory_path() / ("sent-cover-" + std::to_string(getpid()) + ".tif")).string();
+  std::ofstream(kept) << "earlier attempt";
+  int32_t asked = 0;
+  seams_.sent_cover_path = [&](int32_t job) {
+    asked = job;
+    return kept;
+  };
+  PtyModem modem(kPort);
+  std::string path;
+  {
+    FaxModem session(seams_);
+    SessionSetup s = SendSetup(1);
+    s.record.Set(fsr::kID, int32_t(77));
+    s.record.SetText(shared::FaxText::kCoverFile, "cover.pg");
+    s.record.SetText(shared::FaxText::kFileList, "a.tif");
+    ASSERT_EQ(session.InitFaxSend(std::move(s)), 0);
+    path = cover.path;
+  }
+  EXPECT_EQ(asked, 77);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "cover");
+  std::filesystem::remove(kept);
+}
+
 }  // namespace
 }  // namespace vx::engine
 

@@ -234,6 +234,14 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
+    // A window's two icons stay with it; setting one gives back the one it replaces.
+    case WM_SETICON: {
+      const char* which = wp == ICON_SMALL ? "VxSmallIcon" : "VxBigIcon";
+      HANDLE previous = GetPropA(hwnd, which);
+      SetPropA(hwnd, which, reinterpret_cast<HANDLE>(lp));
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: return reinterpret_cast<LRESULT>(GetPropA(hwnd, wp == ICON_SMALL ? "VxSmallIcon" : "VxBigIcon"));
     case WM_SHOWWINDOW:
     case WM_GETMINMAXINFO:
     case WM_WINDOWPOSCHANGING:

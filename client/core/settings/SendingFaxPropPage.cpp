@@ -19,9 +19,12 @@ constexpr UINT kWaitNumbers[] = {32887, 32888, 32889, 32890, 32891, 32892};
 constexpr int kWaitMinutes[] = {1, 2, 3, 4, 5, 10};
 constexpr int kPreselected = 3;
 
+// One minute reads in the singular.
+constexpr UINT kOneMinute = 32983;
+
 CString Formatted(UINT formatId, int value) {
   CString text;
-  text.Format(LoadResourceString(formatId), value);
+  text.Format(LoadResourceString(formatId == kWaitFormat && value == 1 ? kOneMinute : formatId), value);
   return text;
 }
 }  // namespace

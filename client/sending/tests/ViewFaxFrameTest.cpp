@@ -148,6 +148,28 @@ TEST_F(Viewer, ColourPagesAreSmoothedOnlyBelowFullSize) {
   EXPECT_EQ(shown.pixels(), frame_->CurrentPicture().pixels());
 }
 
+// Black and white shows a colour page as a fax would carry it: the user's brightness and
+// contrast count before the dithering.
+TEST_F(Viewer, BlackAndWhiteFollowsTheBrightnessSetting) {
+  const JobSpec job{.id = 6, .log = 0, .userData = UserDataWith({{WriteColourJpeg("page000", 1)}}, false)};
+  const auto blackInTheBar = [&] {
+    int black = 0;
+    for (int y = kMarkTop - 5; y < kMarkTop + 25; ++y)
+      for (int x = 0; x < 310; ++x) black += frame_->CurrentPicture().GetPixelColor(y, x) == RGB(0, 0, 0);
+    return black;
+  };
+  Show(job);
+  ASSERT_EQ(frame_->GetColourMode(), 0);
+  ASSERT_EQ(frame_->CurrentPicture().GetBitsPerPixel(), 1);
+  const int plain = blackInTheBar();
+  EXPECT_GT(plain, 300 * 20 / 2) << "the dark red bar is mostly black";
+  AfxGetApp()->WriteProfileInt("Graphics", "Brightness", 90);
+  Show(job);
+  const int brighter = blackInTheBar();
+  AfxGetApp()->WriteProfileInt("Graphics", "Brightness", 50);
+  EXPECT_LT(brighter, plain / 2) << plain;
+}
+
 TEST_F(Viewer, CoverPageIsShownAsRenderedWhateverTheColourMode) {
   Show({.id = 5, .log = 4, .fileList = WriteFaxTiff("fax.tif", 1), .cover = WriteTemplate("c.pg", {})});
   Command(ID_VIEWER_COLOUR);
