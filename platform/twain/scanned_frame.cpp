@@ -7,8 +7,12 @@ namespace vx::twain {
 
 std::unique_ptr<LBitmap> ToImage(const SANE_Parameters& p, const std::vector<uint8_t>& data, int dpi) {
   if (p.pixels_per_line <= 0 || p.lines <= 0 || p.bytes_per_line <= 0) return nullptr;
-  bool rgb = p.format == SANE_FRAME_RGB;
-  if (!rgb && p.format != SANE_FRAME_GRAY) return nullptr;
+  // The format is a word from the backend, any number at all: read as one, not as the enumeration.
+  static_assert(sizeof p.format == sizeof(int));
+  int format;
+  std::memcpy(&format, &p.format, sizeof format);
+  bool rgb = format == SANE_FRAME_RGB;
+  if (!rgb && format != SANE_FRAME_GRAY) return nullptr;
   if (p.depth != 1 && p.depth != 8 && p.depth != 16) return nullptr;
   if (rgb && p.depth == 1) return nullptr;
   const int w = p.pixels_per_line, h = p.lines;

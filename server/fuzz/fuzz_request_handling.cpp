@@ -61,10 +61,17 @@ struct Server {
   }
 };
 
+Server* server = nullptr;  // lives for the process, as the server's do
+
 }  // namespace
 
+// The table and the fax list are made once: making them is slower than any request.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  server = new Server;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Server* server = new Server;  // lives for the process, as the server's do
   if (size < 1) return 0;
   ChannelRequest request;
   if (DecodeRequest(data + 1, size - 1, &request) != RequestStatus::kOk) return 0;

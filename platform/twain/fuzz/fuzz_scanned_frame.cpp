@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // format, depth, pixels a line, bytes a line, lines; then the frame's bytes.
   if (size < 9) return 0;
   SANE_Parameters p{};
-  p.format = SANE_Frame(data[0] & 0x3F);
+  const int format = data[0] & 0x3F;  // as a network peer sends it: any word
+  std::memcpy(&p.format, &format, sizeof format);
   p.last_frame = SANE_TRUE;
   p.depth = data[1];
   p.pixels_per_line = Word(data + 2) - (data[0] & 0x40 ? 0x10000 : 0);  // now and then not positive
