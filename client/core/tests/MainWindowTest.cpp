@@ -142,9 +142,10 @@ TEST_F(MainWindow, TransparentControlsShowTheBackgroundAroundTheirText) {
   ASSERT_TRUE(background.LoadBitmap(kBackgroundBitmap));
   HDC memory = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(memory, HBITMAP(background));
-  // The pixels of a control's right-hand quarter (past its text) that differ from the picture.
-  const auto foreign = [&](int id) {
-    ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The pixels of a control from `from` (a fraction of its width) to its right edge that differ
+  // from the picture; after a redraw of the whole window, or as the window stands.
+  const auto foreign = [&](int id, double from = 0.75, bool redraw = true) {
+    if (redraw) ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpMessages();
     RECT r;
     ::GetWindowRect(::GetDlgItem(Hwnd(), id), &r);
@@ -152,7 +153,7 @@ TEST_F(MainWindow, TransparentControlsShowTheBackgroundAroundTheirText) {
     HDC dc = ::GetDC(Hwnd());
     int differ = 0;
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.right - (r.right - r.left) / 4; x < r.right; ++x)
+      for (int x = r.left + int((r.right - r.left) * from); x < r.right; ++x)
         differ += ::GetPixel(dc, x, y) != ::GetPixel(memory, x, y);
     ::ReleaseDC(Hwnd(), dc);
     return differ;
@@ -163,21 +164,12 @@ TEST_F(MainWindow, TransparentControlsShowTheBackgroundAroundTheirText) {
   ::SetFocus(::GetDlgItem(Hwnd(), kNewFaxButton));
   PumpMessages();
   for (int id : {kAnswerManualRadio, kPrintReceivedBox}) EXPECT_EQ(foreign(id), 0) << id;
-  // A long text, then a short one: the place of the long one shows the picture again. Read
-  // without a redraw of the window, as the text changes while the window stays.
+  // A long text, then a short one: the place of the long one shows the picture again, as the
+  // text changes while the window stays.
   dlg_->GetEventImpl().SetLine2Text("A LONG TEXT THAT REACHES FAR INTO THE STATUS LINE WWWWWWWWWW", false);
   PumpMessages();
   dlg_->GetEventImpl().SetLine2Text("Idle", false);
-  PumpMessages();
-  RECT r;
-  ::GetWindowRect(::GetDlgItem(Hwnd(), kStatusLine2), &r);
-  ::MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&r), 2);
-  HDC dc = ::GetDC(Hwnd());
-  int left = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left + (r.right - r.left) / 2; x < r.right; ++x) left += ::GetPixel(dc, x, y) != ::GetPixel(memory, x, y);
-  ::ReleaseDC(Hwnd(), dc);
-  EXPECT_EQ(left, 0) << "the long text's end is still there";
+  EXPECT_EQ(foreign(kStatusLine2, 0.5, false), 0) << "the long text's end is still there";
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
   SaveArtefact(Hwnd(), "dlg5000_transparent_controls.png");
