@@ -48,7 +48,7 @@ inline bool NarrowTextInBuffer(const std::vector<BYTE>& buffer, const char* text
 }
 
 // Info1 and Info2 are the level 1 and 2 records of one character width. "" when all went well,
-// else what went wrong.
+// else what went wrong (and no port).
 template <typename Info1, typename Info2, typename Char>
 std::string ReadPortRecords(const EnumPortsCall& enumerate, PortTextReader<Char> read_text, DWORD level,
                             std::vector<PortRecord>& ports) {
@@ -80,7 +80,10 @@ std::string ReadPortRecords(const EnumPortsCall& enumerate, PortTextReader<Char>
            read_text(buffer, info.pDescription, r.description);
       r.type = info.fPortType;
     }
-    if (!ok) return "EnumPorts record " + std::to_string(i) + " points outside its buffer";
+    if (!ok) {
+      ports.clear();  // a list cut short is no list: nothing of it is handed out
+      return "EnumPorts record " + std::to_string(i) + " points outside its buffer";
+    }
     ports.push_back(std::move(r));
   }
   return {};

@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
   fuzzseeds::SeedWriter out(argv[1]);
   for (int i = 2; i < argc; ++i) fuzzseeds::BuiltFileSeeds(argv[i], out);
   fuzzseeds::EngineSeeds(argv[2], out);
-  fuzzseeds::CallSeeds(std::vector<std::string>(argv + 2, argv + argc), out);
   fuzzseeds::RecordSeeds(out);
   fuzzseeds::TextSeeds(out);
   fuzzseeds::PeerSeeds(out);
+  // Last: the calls take a minute and a half in real time.
+  fuzzseeds::CallSeeds(std::vector<std::string>(argv + 2, argv + argc), out);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   std::printf("fuzzseeds: %d seeds written\n", out.written());
