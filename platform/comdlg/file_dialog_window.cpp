@@ -421,8 +421,8 @@ INT_PTR CALLBACK Procedure(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // The dialog's layout, in dialog units: "Look in" with Up over the list, the name and type fields
-// with Open and Cancel beside them under it. The name field and the list come first: the order is
-// the tab order, and they lie above the "Look in" box's dropped-list area.
+// with Open and Cancel beside them under it; the order is the tab order. (A closed "Look in" box
+// lets clicks below its field through to the list.)
 LPCDLGTEMPLATE Layout(vx::user::DialogBuilder& d, const OPENFILENAMEA& ofn, bool save) {
   using vx::user::kButtonClass;
   using vx::user::kComboBoxClass;
@@ -430,15 +430,15 @@ LPCDLGTEMPLATE Layout(vx::user::DialogBuilder& d, const OPENFILENAMEA& ofn, bool
   using vx::user::kStaticClass;
   const bool multi = !save && (ofn.Flags & OFN_ALLOWMULTISELECT);
   const bool read_only_box = !(ofn.Flags & OFN_HIDEREADONLY);
-  d.Add(kStaticClass, "File &name:", -1, SS_LEFT, 7, 161, 48, 8);
-  d.Add(kEditClass, "", kNameEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 58, 159, 212, 12);
-  d.Add(WC_LISTVIEWA, "", kFileList,
-        LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | (multi ? 0 : LVS_SINGLESEL) | WS_BORDER | WS_TABSTOP | WS_GROUP,
-        7, 26, 319, 126);
   d.Add(kStaticClass, "Look &in:", -1, SS_LEFT, 7, 9, 48, 8);
   d.Add(kComboBoxClass, "", kLookInList,
         CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 58, 7, 212, 150);
   d.Add(kButtonClass, "&Up", kUpButton, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 276, 6, 50, 14);
+  d.Add(WC_LISTVIEWA, "", kFileList,
+        LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | (multi ? 0 : LVS_SINGLESEL) | WS_BORDER | WS_TABSTOP | WS_GROUP,
+        7, 26, 319, 126);
+  d.Add(kStaticClass, "File &name:", -1, SS_LEFT, 7, 161, 48, 8);
+  d.Add(kEditClass, "", kNameEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 58, 159, 212, 12);
   d.Add(kButtonClass, save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 276, 158, 50, 14);
   d.Add(kStaticClass, save ? "Save as &type:" : "Files of &type:", -1, SS_LEFT, 7, 179, 50, 8);
   d.Add(kComboBoxClass, "", kTypeList, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 58, 177, 212, 100);
