@@ -32,6 +32,20 @@ std::map<std::string, std::string> NameTable() {
   return ReadSourceNames(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
+// A device the table does not name is called by its model and its SANE device, so two scanners
+// of one model (or SANE's test devices) can be told apart; the device part is kept whole when the
+// name must be cut to 33 bytes.
+std::string UnnamedProduct(const std::string& model, const std::string& device) {
+  const std::string suffix = " (" + device + ")";
+  const size_t room = sizeof(TW_STR32) - 1;
+  if (suffix.size() + 1 >= room) return device;
+  std::string head = model.substr(0, room - suffix.size());
+  while (!head.empty() && head.size() < model.size() && (static_cast<unsigned char>(model[head.size()]) & 0xC0) == 0x80)
+    head.pop_back();
+  head = Trim(head);
+  return head.empty() ? device : head + suffix;
+}
+
 TW_UINT16 Fail(TW_UINT16 condition) {
   g_session.condition = condition;
   return TWRC_FAILURE;
@@ -84,15 +98,18 @@ std::vector<Source> ListSources() {
   std::vector<Source> out;
   const SANE_Device** devices = nullptr;
   if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return out;
-  std::map<std::string, std::string> names = NameTable();
+  // The table's keys are a device ("test:0") or a device and one of its settings ("test:0 source").
+  std::map<std::string, std::string> table = NameTable();
   for (const SANE_Device** d = devices; *d; ++d) {
     Source s;
     s.device = (*d)->name ? (*d)->name : "";
     s.vendor = (*d)->vendor ? (*d)->vendor : "";
     s.model = (*d)->model ? (*d)->model : "";
     s.type = (*d)->type ? (*d)->type : "";
-    auto named = names.find(s.device);
-    s.product_name = named != names.end() ? named->second : Trim(s.vendor + " " + s.model);
+    auto named = table.find(s.device);
+    s.product_name = named != table.end() ? named->second : UnnamedProduct(Trim(s.model), s.device);
+    auto source = table.find(s.device + " source");
+    s.feeder = source != table.end() && source->second == "feeder";
     TW_STR32 cut;
     CopyStr32(s.product_name, cut);
     s.product_name = cut;

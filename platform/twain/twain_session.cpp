@@ -86,9 +86,10 @@ bool HasStringValue(SANE_Handle h, const char* name, const char* value) {
 }
 
 void Configure(SANE_Handle h, const ScanSettings& s, bool* feeder) {
-  const char* adf = "Automatic Document Feeder";
-  *feeder = s.source == ScanSource::Feeder || (s.source == ScanSource::Default && HasStringValue(h, "source", adf));
-  SetOption(h, SANE_NAME_SCAN_SOURCE, 0, *feeder ? adf : "Flatbed");
+  // Only the source's settings choose the feeder: a device that has one may still hold other
+  // pages in it than the one on the glass.
+  *feeder = s.source == ScanSource::Feeder;
+  SetOption(h, SANE_NAME_SCAN_SOURCE, 0, *feeder ? "Automatic Document Feeder" : "Flatbed");
   if (s.mode == ScanMode::Lineart && HasStringValue(h, SANE_NAME_SCAN_MODE, "Lineart")) {
     SetOption(h, SANE_NAME_SCAN_MODE, 0, "Lineart");
   } else {
@@ -229,6 +230,8 @@ extern "C" BOOL PxTwainSelectSource(BYTE* record, LPCSTR product_name) {
   CopyStr32(source.product_name, identity.ProductName);
   std::memcpy(record + kSessionSourceIdentity, &identity, sizeof identity);
   data->device = source.device;
+  data->settings = ScanSettings{};
+  data->settings.source = source.feeder ? ScanSource::Feeder : ScanSource::Flatbed;
   Put<uint16_t>(record, kSessionReturnCode, TWRC_SUCCESS);
   return TRUE;
 }
