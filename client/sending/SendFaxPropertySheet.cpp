@@ -57,12 +57,13 @@ COleDateTime SendMoment(SendOptionsPropPage* options, int spacing) {
   return chosen;
 }
 
-// LocalID is a 20-byte field: 19 characters and the NUL that ends them, as the server reads it.
+// LocalID is a 20-byte field that the server reads up to its first NUL or its end: the 20
+// characters a station identifier may have fill it.
 void SetLocalId(LPVOID record, const CString& id) {
   char* field = static_cast<char*>(record) + fsr::kLocalID.offset;
   std::fill(field, field + fsr::kLocalID.width, '\0');
   const std::string text = id.GetString();
-  size_t length = std::min<size_t>(text.size(), fsr::kLocalID.width - 1);
+  size_t length = std::min<size_t>(text.size(), fsr::kLocalID.width);
   // Never end inside a UTF-8 sequence.
   while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
   std::copy(text.begin(), text.begin() + std::ptrdiff_t(length), field);

@@ -208,7 +208,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
     auto row = JobsByName()[name];
     ASSERT_FALSE(row.empty());
     const LONG id = std::stol(row["ID"]);
-    EXPECT_EQ(row["LOCALID"], faxId25.substr(0, 19));
+    EXPECT_EQ(row["LOCALID"], faxId25.substr(0, 20));
     EXPECT_EQ(row["DESTFAX"], "555 0199");
     EXPECT_EQ(row["TOCOMPANY"], "Far Company");
     EXPECT_EQ(row["FROMLINE"], "Ada Brindle");
@@ -223,7 +223,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
     ServerRecord stored;
     ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
     // The server hands LocalID back blank-padded to the field's width.
-    EXPECT_EQ(std::string(RecordChars(stored.get(), fsr::kLocalID)), faxId25.substr(0, 19) + ' ');
+    EXPECT_EQ(std::string(RecordChars(stored.get(), fsr::kLocalID)), faxId25.substr(0, 20));
     EXPECT_EQ(std::string(RecordText(stored.get(), FaxText::kBannerText)), header ? Resource(kBannerText) : "");
 
     // One fax file in the sending folder with the document's page, as libtiff reads it.
@@ -239,7 +239,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
   }
 }
 
-TEST_F(Submission, ALongFaxIdFillsTheFieldWithNineteenCharactersAndItsEnd) {
+TEST_F(Submission, ALongFaxIdFillsTheFieldWithItsFirstTwentyCharacters) {
   app_.WriteProfileString("UserInformation", "FaxId", "ABCDEFGHIJKLMNOPQRSTUVWXY");
   ScriptedSheet sheet;
   LPVOID record = SendFaxPropertySheet::BuildSendRecord("", Person("x"), &sheet.cover, &sheet.options,
@@ -247,7 +247,7 @@ TEST_F(Submission, ALongFaxIdFillsTheFieldWithNineteenCharactersAndItsEnd) {
   ASSERT_NE(record, nullptr);
   const auto* bytes = static_cast<const uint8_t*>(record);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + fsr::kLocalID.offset), fsr::kLocalID.width),
-            std::string("ABCDEFGHIJKLMNOPQRS") + '\0');
+            "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(RecordGet(record, fsr::kReserved76), 0) << "the word after the field stays as the library left it";
   EXPECT_EQ(RecordGet(record, fsr::kReserved78), 60);
   FreeFaxRecord(record);
