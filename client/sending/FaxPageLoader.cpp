@@ -22,12 +22,6 @@ bool IsCoverPageFile(const CString& name) {
   return extension == "pg" || extension == "qvc";
 }
 
-bool ReadInfo(const CString& file, FILEINFO& info) {
-  LFile reader;
-  reader.SetFileName(file);
-  return reader.GetInfo(info, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS;
-}
-
 }  // namespace
 
 void SquarePixels(LBitmapBase& page) {
@@ -135,7 +129,7 @@ void FaxPageLoader::AddCoverPage(LPCVOID record) {
 
 void FaxPageLoader::AddFile(const CString& name) {
   FILEINFO info;
-  if (name.IsEmpty() || !ReadInfo(name, info)) return;
+  if (name.IsEmpty() || !ReadFileInfoRepairingDnl(name, info)) return;
   // Each page knows its own number in its file, so a file listed twice gives its pages twice.
   for (int i = 0; i < info.TotalPageNumber; ++i) {
     pageMap[pageCount + i] = {name, i + 1};

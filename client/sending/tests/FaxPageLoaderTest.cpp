@@ -6,6 +6,7 @@
 #include "client/core/DataFolders.h"
 #include "client/sending/FaxPageLoader.h"
 #include "client/sending/tests/CoverTestSupport.h"
+#include "client/sending/tests/DnlJpeg.h"
 #include "client/sending/tests/FaxPagesSupport.h"
 #include "portmonitor/PageWriters.h"
 #include "shared/CoverFile.h"
@@ -146,6 +147,20 @@ TEST_F(Loader, ReleaseKeepsTheRenderedCoverButFreesFilePages) {
   loader_.ReleasePage(0);
   std::remove((vx::test::Root() + "/fax2.tif").c_str());
   EXPECT_EQ(loader_.LoadPage(0), nullptr);
+}
+
+// A received colour page whose height follows its scan in a DNL segment: its facts cannot be read
+// before the repair, which comes first.
+TEST_F(Loader, AColourJpegPageWithItsHeightInADnlSegmentIsRepairedAndShown) {
+  const std::string jpeg = WriteColourJpeg("dnl000", 2);
+  MakeDnlJpeg(jpeg);
+  LBitmap refused;
+  ASSERT_NE(refused.Load(jpeg.c_str(), 24), IMG_SUCCESS) << "the fixture has no height before the repair";
+  Load(4, "", UserDataWith({{jpeg}}, true));
+  ASSERT_EQ(loader_.GetPageCount(), 1);
+  LBitmap* page = loader_.LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ReadMark(*page), 2);
 }
 
 TEST_F(Loader, ColourJpegPagesLoadWithoutTheirFilesChanging) {
