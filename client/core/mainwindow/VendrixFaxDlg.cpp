@@ -8,6 +8,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/LinkMessages.h"
+#include "client/core/PrintJobFailure.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixFaxApp.h"
@@ -605,8 +606,20 @@ void CVendrixFaxDlg::OnPrintJobDone(LPVOID jobDone) {
       AwaitedGeneratorFile.Empty();
       return;
     }
+    if (IsFailedPrintJob(job.kind)) {
+      ShowPrintJobFailure(job.pageCount);  // it left no file
+      return;
+    }
     ShowMessageBox(57355, 32877, MB_ICONEXCLAMATION, 0);
     DiscardPrintJob(job, job.fileName);
+    return;
+  }
+  if (IsFailedPrintJob(job.kind)) {
+    // A document printed from another program never came: the user hears why, and a window the
+    // monitor started for it may close again.
+    ShowPrintJobFailure(job.pageCount);
+    KillTimer(kMonitorWaitTimer);
+    EnableClose(TRUE);
     return;
   }
   PrintJob.pageCount = job.pageCount;

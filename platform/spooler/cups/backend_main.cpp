@@ -11,7 +11,8 @@
 // the fax client it starts and the page files it writes are the user's.
 //
 // Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
-// it; 1 (failed) for anything else, such as a bad argument or an unknown user.
+// it; 1 (failed) for anything else, such as a bad argument or an unknown user. A job that failed
+// before any fax client could hear of it is told to the user's desktop (desktop_notice.h).
 //
 // A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
 // ends the document short and deletes the page files and the target it wrote, instead of dying
@@ -30,6 +31,7 @@
 #include "platform/kernel/text.h"
 #include "platform/spooler/cups/device_uri.h"
 #include "platform/spooler/job_control.h"
+#include "platform/spooler/cups/desktop_notice.h"
 #include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/user_session.h"
@@ -120,5 +122,8 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "ERROR: the fax job on port %s failed (error %u)%s\n", port.c_str(),
                static_cast<unsigned>(out.last_error), deleted ? "; the job is cancelled" : "");
+  // A job the monitor started had its file named by the client, which the monitor told why it
+  // failed; one that never started reached no client, so the user's desktop says it.
+  if (!out.started && !g_terminated) vx::spooler::NotifyFaxJobFailed(argv[3], out.last_error);
   return deleted ? kBackendCancel : kBackendFailed;
 }
