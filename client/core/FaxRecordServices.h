@@ -63,6 +63,9 @@ BOOL DeleteFaxRecordById(LONG jobId);
 // was changed (not found, being sent, or the server refused the flag).
 BOOL MarkFaxRecordDeleted(LPCVOID record);
 long GetReceivedFaxSize(LPCVOID record);
+// The size in bytes a record's list row shows: the size stored in its user data, else that of the
+// files it names (its pages and its cover page file).
+long GetFaxRecordSize(LPCVOID record);
 
 // --- log walks ---
 BOOL IsFileUnusedByOtherJobs(const CString& fileName, LONG jobId);

@@ -198,15 +198,22 @@ void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
   CWnd* header = GetHeaderCtrl();
   const int columns = header ? int(header->SendMessage(HDM_GETITEMCOUNT)) : 0;
   auto rebuild = [&](DWORD id, LPVOID record) {
+    // A row is written whole before anyone hears of it: a change of an item's own text or data
+    // tells the owner, whose buttons then ask the server, and while this thread waits on it it
+    // serves other programs (a screen reader, a test driver) that must never find the row half
+    // written. So the texts come first, the row is inserted with its first one, the columns
+    // after it change silently, and its job id comes last.
+    std::vector<CString> texts;
+    for (int c = 0; c < columns; ++c) texts.push_back(FaxColumnText(record, FaxColumnBitAt(visibleColumns, c), preferences));
+    const bool shown = preferences.displayDeleted || !IsFaxRecordDeleted(record);
     int index = mayHaveRow ? FindRowByJobId(LONG(id)) : -1;
     if (index >= 0) DeleteItem(index);
-    if (!preferences.displayDeleted && IsFaxRecordDeleted(record)) return;
+    if (!shown) return;
     if (index < 0) index = GetItemCount();
-    index = InsertItem(index, "");
+    index = InsertItem(index, texts.empty() ? CString() : texts[0]);
     if (index < 0) return;
+    for (int c = 1; c < columns; ++c) SetItemText(index, c, texts[size_t(c)]);
     SetItemData(index, DWORD_PTR(id));
-    for (int c = 0; c < columns; ++c)
-      SetItemText(index, c, FaxColumnText(record, FaxColumnBitAt(visibleColumns, c), preferences));
   };
   if (onlyJob) {
     auto it = records.find(DWORD(onlyJob));
