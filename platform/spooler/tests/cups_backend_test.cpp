@@ -188,14 +188,12 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
 // A job that no fax client could take: the user's desktop is told, through the notification
 // service on the session bus (a private bus here, with a stand-in for the desktop's service).
 TEST_F(CupsBackendTest, AJobNoClientHeardOfIsToldToTheDesktop) {
-  const std::string bus = vx::test::Root() + "/tmp/bus", config = vx::test::Root() + "/tmp/bus.conf";
+  const std::string bus = vx::test::Root() + "/tmp/bus";
   const std::string received = vx::test::Root() + "/tmp/notices", ready = vx::test::Root() + "/tmp/service";
-  std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << bus
-                        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                           "<allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n";
   const pid_t daemon = fork();
   if (daemon == 0) {
-    execlp("dbus-daemon", "dbus-daemon", "--nofork", ("--config-file=" + config).c_str(), static_cast<char*>(nullptr));
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", ("--address=unix:path=" + bus).c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   for (int i = 0; i < 500 && !std::filesystem::exists(bus); ++i) std::this_thread::sleep_for(Ms(10));
@@ -211,7 +209,7 @@ TEST_F(CupsBackendTest, AJobNoClientHeardOfIsToldToTheDesktop) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  for (int i = 0; i < 1500 && text(ready).find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
+  for (int i = 0; i < 3000 && text(ready).find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
   EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"40", ProcessUserName(), "Price list", "1", ""}, Stream(1)).status, 5);
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   kill(service, SIGTERM);
