@@ -141,6 +141,9 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case 8:
         ForEach(ConfigurationListeners, [](ConfigurationEventsIF& l) { l.OnDeviceListEmpty(); });
         break;
+      case 9:
+        ForEach(LoggingListeners, [](LoggingEventsIF& l) { l.OnLogReload(); });
+        break;
       default:
         break;
     }
