@@ -152,8 +152,13 @@ int FaxModem::BuildPageList() {
     pages_.push_back(e);
   }
   rec.Set(fsr::kTotalPages, int16_t(total));
-  if (!std::string(rec.Text(shared::FaxText::kCoverFile)).empty() && RenderCover())
-    cover_present_ = true;
+  const std::string cover(rec.Text(shared::FaxText::kCoverFile));
+  if (!cover.empty() && !RenderCover()) {
+    // Sent without the cover page it asks for, the fax would reach its recipient incomplete and
+    // be logged as sent: the job fails instead, with the cause in the log.
+    vx::engine::Log(seams_.log, kLogGeneral, Format("Error - Cover Page %s cannot be drawn!\r", cover.c_str()));
+    return 2;
+  }
   rec.Set(fsr::kCurrentPage, 1);
   rec.Set(fsr::kPageInFile, 1);
   vx::engine::Log(seams_.log, kLogGeneral, Format("%d Pages\r", int(rec.Get(fsr::kTotalPages))));
