@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,34 @@ TEST(Files, SerialPortNamesOpenTheMappedDevice) {
     EXPECT_EQ(read(master, buf, sizeof buf), 3) << name;
     EXPECT_EQ(std::string(buf, 3), "AT\r");
     EXPECT_TRUE(CloseHandle(h));
+  }
+  close(master);
+}
+
+// The port is exclusive while it is open, and free for any other program once it is closed: a
+// pseudo-terminal keeps its exclusive mode while its master lives, so the close must clear it.
+TEST(Files, ASerialPortIsExclusiveOnlyWhileOpen) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  fs::create_directories(Root() + "/machine/serial");
+  fs::create_symlink(slave, Root() + "/machine/serial/COM8");
+  auto exclusive = [&] {
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // root may open it regardless
+    int on = -1;
+    if (fd >= 0) ioctl(fd, TIOCGEXCL, &on);
+    if (fd >= 0) close(fd);
+    return on;
+  };
+  for (int round = 0; round < 2; ++round) {
+    HANDLE h = CreateFileA("COM8", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << round << " " << GetLastError();
+    if (getuid() != 0) EXPECT_LT(open(slave.c_str(), O_RDWR | O_NOCTTY), 0) << "another program got in";
+    EXPECT_EQ(exclusive(), 1);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(exclusive(), 0) << "the port stays exclusive after its close";
   }
   close(master);
 }
