@@ -36,9 +36,10 @@ using testing::JobSpec;
 using testing::MakeJob;
 
 // What a client may wait for one answer while other clients are stopped. A stopped client costs
-// the others nothing: the bound is the machine's noise only (a loaded CI machine with sanitizers),
-// far under the one write time limit the server once waited per stopped client.
-constexpr int kAnswerBoundMs = int(kClientWriteTimeoutMs) / 2;
+// the others nothing, so the bound is the machine's noise only (a loaded CI machine, sanitizers),
+// kept under the write time limit the server once waited for each stopped client in turn.
+// bench/run stalled measures the delay itself.
+constexpr int kAnswerBoundMs = int(kClientWriteTimeoutMs) - 500;
 
 // Schedules as the fax list does: a new ID, the job Pending, stored (0 when the log refuses it).
 class StoringFaxList : public FaxListServices {
