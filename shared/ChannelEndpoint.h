@@ -80,16 +80,6 @@ class ChannelEndpoint : public ChannelStream {
  private:
   friend class ChannelListener;
 
-// One data or control message (tag 0) from the window `from` to the peer window `to`, bounded by
-// `timeout_ms` when that is non-zero; what the peer's window answered, 0 when it took nothing.
-// `timed_out` tells a send the peer did not answer in time. Any thread may call it: a writer that
-// runs beside its endpoint's thread uses it with the endpoint's windows and identifiers.
-LRESULT SendChannelMessage(HWND from, HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms,
-                           bool* timed_out);
-// Tells a peer that did not take a write in time that its stream is gone, without waiting for it:
-// a stopped peer reads the notice when it runs again.
-void NoticeStalledPeer(HWND from, HWND peer, uint32_t remote_id);
-
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   // Records a peer that connected to this endpoint.
