@@ -1,6 +1,6 @@
-// What the server has to say to one client (its replies and events, in order), written by a
-// thread of the client's own. The serving thread only queues: a client that stops taking its
-// messages holds up its own writer, never the server or the other clients.
+// What the server has to say to one client (its replies and events, in order, as whole frames),
+// written by a thread of the client's own. The serving thread only queues: a client that stops
+// taking its messages holds up its own writer, never the server or the other clients.
 //
 // A write the client does not take within the time limit ends the outbox (the client is told its
 // stream is gone, and finds out when it runs again); so does a queue that stays over its bound for
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,13 +29,14 @@ class ClientOutbox {
   // Writes from `own_window` to the client's `peer_window`, to its endpoint `remote_id`; each
   // write is bounded by `timeout_ms`, as is a queue over its bound.
   ClientOutbox(HWND own_window, HWND peer_window, uint32_t remote_id, uint32_t timeout_ms);
-  // Closes and waits for the writer (at most one bounded write).
+  // Closes; a writer still inside a write is left to end by itself (the client's thread may be
+  // the one destroying the outbox, and cannot take the write meanwhile).
   ~ClientOutbox();
   ClientOutbox(const ClientOutbox&) = delete;
   ClientOutbox& operator=(const ClientOutbox&) = delete;
 
-  // Queues one whole message; ignored once the outbox has ended or closed.
-  void Push(std::vector<uint8_t> message);
+  // Queues one whole frame; ignored once the outbox has ended or closed.
+  void Push(std::vector<uint8_t> frame);
   // The writer stops after the write in progress; what is still queued is dropped.
   void Close();
 
@@ -45,24 +47,31 @@ class ClientOutbox {
   bool PeerGone();
   // The writer thread has returned (after Close, or once the outbox ended).
   bool Finished();
-  size_t QueuedBytes();
+  // Nothing is queued or being written.
+  bool Idle();
 
  private:
-  void Run();
+  // What the writer thread shares with the outbox; it outlives the outbox while a write runs.
+  struct State {
+    HWND own_window;
+    HWND peer_window;
+    uint32_t remote_id;
+    uint32_t timeout_ms;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::vector<uint8_t>> queue;
+    size_t queued_bytes = 0;
+    uint64_t over_bound_since_ms = 0;  // 0 while the queue is within its bound
+    bool closed = false;
+    bool stalled = false;
+    bool peer_gone = false;
+    bool finished = false;
+    bool writing = false;
+    void Clear();
+  };
+  static void Run(const std::shared_ptr<State>& state);
 
-  const HWND own_window_;
-  const HWND peer_window_;
-  const uint32_t remote_id_;
-  const uint32_t timeout_ms_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::vector<uint8_t>> queue_;
-  size_t queued_bytes_ = 0;
-  uint64_t over_bound_since_ms_ = 0;  // 0 while the queue is within its bound
-  bool closed_ = false;
-  bool stalled_ = false;
-  bool peer_gone_ = false;
-  bool finished_ = false;
+  std::shared_ptr<State> state_;
   std::thread writer_;
 };
 

@@ -94,6 +94,15 @@ size_t ServerComm::QueuedEvents() const {
   return events_.size();
 }
 
+bool ServerComm::WritesPending() {
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  listener_->Lock();
+  const bool pending = std::any_of(connections_.begin(), connections_.end(),
+                                   [](const ServerConnection& c) { return c.outbox && !c.outbox->Idle(); });
+  listener_->Unlock();
+  return pending;
+}
+
 void ServerComm::Log(int category, const std::string& text) {
   if (log_) log_->Write(category, text);
 }
@@ -185,7 +194,8 @@ void ServerComm::Queue(ServerConnection* connection, const std::vector<uint8_t>&
   if (!connection->outbox)
     connection->outbox =
         std::make_unique<ClientOutbox>(e->OwnWindow(), e->PeerWindow(), e->RemoteId(), kClientWriteTimeoutMs);
-  connection->outbox->Push(message);
+  // Framed here, as the connection's framer would: the writer sends whole frames only.
+  connection->outbox->Push(shared::EncodeFrame(message.data(), uint32_t(message.size())));
 }
 
 void ServerComm::DropStalledClients() {

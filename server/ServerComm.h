@@ -61,6 +61,8 @@ class ServerComm : private shared::ConnectionList {
 
   size_t ConnectionCount();
   size_t QueuedEvents() const;
+  // Some client's outbox still holds or writes a message (tests wait for their clients' mail).
+  bool WritesPending();
 
  private:
   struct QueuedEvent {

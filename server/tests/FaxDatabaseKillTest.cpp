@@ -187,8 +187,12 @@ TEST(FaxDatabaseKill, AKillBetweenTheRowAndItsCountLeavesNoRowAReaderSees) {
   if (child == 0) {
     FaxDatabase db;
     if (db.Open(path) != kDbOk) ::_exit(2);
-    rqsdb::SetAppendHookForTesting([] { ::raise(SIGSTOP); });
+    // The first job takes the retired blank row (deleted rows are filled first); the second is
+    // appended, and its writer stops before the count.
     int32_t id = 0;
+    if (db.NewID(&id) != kDbOk || db.Store(testing::MakeJob({.id = id, .dest_name = "in the old blank row"})) != kDbOk)
+      ::_exit(3);
+    rqsdb::SetAppendHookForTesting([] { ::raise(SIGSTOP); });
     if (db.NewID(&id) != kDbOk) ::_exit(3);
     db.Store(testing::MakeJob({.id = id, .dest_name = "never counted"}));
     ::_exit(4);
@@ -208,16 +212,17 @@ TEST(FaxDatabaseKill, AKillBetweenTheRowAndItsCountLeavesNoRowAReaderSees) {
     ASSERT_EQ(db.Open(path), kDbOk);
     int32_t pending = 0;
     EXPECT_EQ(db.Count(shared::kLogPending, &pending), kDbOk);
-    EXPECT_EQ(pending, 3);
+    EXPECT_EQ(pending, 4);
   }
   auto h = header();
   EXPECT_EQ(h.size, h.header_len + h.count * h.record_len + 1) << "the torn tail stayed";
   std::vector<std::string> rows = testing::ExpectReadersAgree(path);
-  ASSERT_EQ(rows.size(), 4u) << "the counter row and three jobs";
-  for (size_t i = 1; i < rows.size(); ++i) {
+  ASSERT_EQ(rows.size(), 5u) << "the counter row and four jobs";
+  for (size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(testing::RowField(rows[i], "ID"), std::to_string(i)) << rows[i];
     EXPECT_EQ(testing::RowField(rows[i], "DESTNAME"), "Müller 様") << rows[i];
   }
+  EXPECT_EQ(testing::RowField(rows[4], "DESTNAME"), "in the old blank row") << rows[4];
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(ReadersTest, GermanAndJapaneseTextsReadAlikeInEveryReader) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     EXPECT_EQ(RowField(rows[i + 1], "DESTNAME"), jobs[i].first);
     EXPECT_EQ(RowField(rows[i + 1], "TOCOMPANY"), jobs[i].second);
-    EXPECT_EQ(RowField(rows[i + 1], "F_EXTRA").substr(0, 2 * 13), Hex("Bericht über "));
+    const std::string memo_start = Hex("Bericht über " + jobs[i].first);
+    EXPECT_EQ(RowField(rows[i + 1], "F_EXTRA").substr(0, memo_start.size()), memo_start);
   }
 
   std::string failure;

@@ -400,13 +400,15 @@ std::vector<Spoil> EdgeRecords() {
 
 class ServerMalformedRecordTest : public ServerHostileTest {
  protected:
+  // The reply is written beside the serving thread, to this thread's window: the client waits
+  // for it.
   DecodedReply AskOne(ServerClient& client, uint16_t command, const FaxSendRecord& r) {
     client.Send(command, int32_t(r.Size()), r.Data(), r.Size());
     vx::user::PumpPendingMessages();
     comm_->ServerPoll();
-    std::vector<DecodedReply> replies = client.TakeMessages();
-    EXPECT_EQ(replies.size(), 1u);
-    return replies.empty() ? DecodedReply{} : replies[0];
+    DecodedReply reply;
+    EXPECT_TRUE(client.Await(command, &reply, 10000));
+    return reply;
   }
 };
 

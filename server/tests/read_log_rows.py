@@ -155,8 +155,10 @@ def rows_libreoffice(path):
             elif kind == "N":
                 row.append((name, int(float(value))))
             elif kind == "D":
-                month, day, year = value.split("/")
-                row.append((name, "%04d%02d%02d" % (int(year), int(month), int(day))))
+                month, day, year = (int(part) for part in value.split("/"))
+                if year < 100:  # the sheet's two-digit years, read with its 1930 pivot
+                    year += 1900 if year >= 30 else 2000
+                row.append((name, "%04d%02d%02d" % (year, month, day)))
             else:
                 row.append((name, value))
         yield row

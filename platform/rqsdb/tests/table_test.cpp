@@ -189,9 +189,10 @@ TEST_F(FaxLog, UniqueTagsRefuseDuplicatesWithCode20) {
   ASSERT_EQ(d4go(d_, 1), 0);
   d4delete(d_);
   ASSERT_EQ(d4flush(d_), 0);
-  ASSERT_EQ(d4go(d_, third), 0);
+  ASSERT_EQ(d4appendBlank(d_), 0);
   f4assignLong(d4field(d_, "ID"), 5);
   EXPECT_EQ(d4flush(d_), 0);
+  EXPECT_EQ(d4recNo(d_), third);
   EXPECT_EQ(Walk("ID"), (std::vector<long>{third, 2}));  // IDs 5 and 6
   EXPECT_EQ(Walk("Deleted"), (std::vector<long>{1}));
   // Recalling row 1 would put ID 5 twice into the ID tag: refused.

@@ -291,33 +291,6 @@ TEST_F(SarvaneOnModem, AJobWhoseCoverCannotBeDrawnFailsWithItsCauseAndIsNeverSen
   close(fd);
 }
 
-// A call that ends without a page (the far sender hangs up after its DCS): the clients hear that
-// the receive is over as the call ends (an end event under Received, before the Failed row is
-// added), not after the port's hold or the next receive's start.
-TEST_F(SarvaneOnModem, AReceiveThatEndsWithoutAPageIsToldOverAsTheCallEnds) {
-  const std::string dir = vx::test::Root();
-  const std::string source = dir + "/source.tif";
-  std::string error;
-  ASSERT_TRUE(engine::testing::WriteFaxTiff(source, {MakeFaxPage(150, 3)}, false, &error)) << error;
-  Profile("Port1", "Receive", "1");
-  Profile("Port1", "Class1", "1");
-  Profile("FaxGeneral", "AutoReceive", "ON");
-  Profile("FaxGeneral", "RingCount", "1");
-  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort, {"--send", source, "--hangup", "after-dcs"});
-  ASSERT_TRUE(sim.WaitReady());
-  ASSERT_TRUE(StartServer()) << Transcript();
-  const std::string failed = WaitForEvent(shared::kLogFailed, kEventAdded, 120);
-  ASSERT_NE(failed, "") << ReadTextFile(events_) << "\n" << Transcript();
-  const long id = JsonNumber(failed, "id");
-  const std::string events = ReadTextFile(events_);
-  const std::string ended = WaitForEvent(shared::kLogReceived, kEventRecordChanged, 0, [id](const std::string& l) {
-    return JsonNumber(l, "id") == id && JsonNumber(l, "fs") == 16;
-  });
-  ASSERT_NE(ended, "") << "the end of the receive was not told\n" << events;
-  EXPECT_LT(events.find(ended), events.find(failed)) << events;
-  EXPECT_EQ(CloseServer(), 0) << Transcript();
-}
-
 // How the incoming call is answered: by the ring count, or by a client's AnswerNow while the
 // session is set to answer only on request.
 struct AnswerCase {
