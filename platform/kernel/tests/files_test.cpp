@@ -296,7 +296,11 @@ TEST(Files, ASerialPortIsExclusiveOnlyWhileOpen) {
   for (int round = 0; round < 2; ++round) {
     HANDLE h = CreateFileA("COM8", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << round << " " << GetLastError();
-    if (getuid() != 0) EXPECT_LT(open(slave.c_str(), O_RDWR | O_NOCTTY), 0) << "another program got in";
+    if (getuid() != 0) {  // root opens an exclusive terminal regardless
+      const int other = open(slave.c_str(), O_RDWR | O_NOCTTY);
+      EXPECT_LT(other, 0) << "another program got in";
+      if (other >= 0) close(other);
+    }
     EXPECT_EQ(exclusive(), 1);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(exclusive(), 0) << "the port stays exclusive after its close";
