@@ -231,7 +231,9 @@ TEST_F(ServerHostileTest, StoppedClientsAreDroppedAndNeverHoldUpTheOthers) {
   ChildState by;
   ASSERT_TRUE(ServeUntil([&] { return (by = Look(bystander)).ended; }, 120, Mode::kServeAndPost));
   EXPECT_EQ(by.code, 0) << "a request of the running client went unanswered within its bound";
-  EXPECT_EQ(comm_->ConnectionCount(), 0u) << "the stopped clients were not disconnected";
+  // Each stopped client is dropped once its own writer's time limit has passed.
+  EXPECT_TRUE(ServeUntil([&] { return comm_->ConnectionCount() == 0; }, 30, Mode::kServeAndPost))
+      << "the stopped clients were not disconnected";
   std::string text = sink_.Text();
   size_t drops = 0;
   for (size_t at = text.find("Client took no data in time"); at != std::string::npos;
