@@ -7,6 +7,7 @@
 #include "client/core/settings/SettingsSeams.h"
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/sending/GraphicConversion.h"
+#include "client/sending/RetrySettings.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
 
@@ -34,8 +35,8 @@ SendingFaxPropPage::SendingFaxPropPage() : SettingsPage(kSendingPageTemplate) { 
 void SendingFaxPropPage::LoadSettings() {
   CWinApp* app = AfxGetApp();
   Header = app->GetProfileInt(kSection, "Header", 1) != 0;
-  Retry = int(app->GetProfileInt(kSection, "Retry", 3));
-  Wait = int(app->GetProfileInt(kSection, "Wait", 3));
+  Retry = StoredRetryCount();
+  Wait = StoredWaitMinutes();
   RetryText = Formatted(kRetryFormat, Retry);
   WaitText = Formatted(kWaitFormat, Wait);
 }
