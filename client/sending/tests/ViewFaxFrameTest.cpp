@@ -200,6 +200,35 @@ TEST_F(Viewer, OnePageFaxDisablesPageCommandsAndUnreadablePageSaysSo) {
   SavePng("viewer-cannot-load.png");
 }
 
+// A received fax whose file was cut short after its first page: the server counted three pages,
+// the viewer can read one, and says so rather than show "Page 1 of 1" as if nothing were amiss.
+TEST_F(Viewer, AReceivedFileCutShortSaysHowManyPagesCouldBeRead) {
+  const auto firstPage = std::filesystem::file_size(WriteFaxTiff("one.tif", 1));
+  shared::FaxSendRecord record = MakeJob(Received(3));
+  // As long as a one-page file: the first page's strips and directory, then nothing.
+  std::filesystem::resize_file(RootPath("rx.tif"), firstPage);
+  record.Set(fsr::kTotalPages, int16_t(3));
+  HeldRecord held(record);
+  frame_->LoadFax(held.get());
+  Settle();
+  EXPECT_EQ(frame_->GetPageCount(), 1);
+  EXPECT_EQ(frame_->GetCountedPagesWhenDamaged(), 3);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, "The file of this fax is damaged: 1 of its 3 pages could be read.");
+  EXPECT_EQ(StatusText(), "Page 1 of 1 - The file of this fax is damaged: 1 of its 3 pages could be read.");
+  SavePng("viewer-damaged-file.png");
+
+  // A whole file says nothing.
+  shown_.clear();
+  record.SetText(shared::FaxText::kFileList, WriteFaxTiff("rx3.tif", 3));
+  HeldRecord whole3(record);
+  frame_->LoadFax(whole3.get());
+  Settle();
+  EXPECT_EQ(frame_->GetPageCount(), 3);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(StatusText(), "Page 1 of 3");
+}
+
 TEST_F(Viewer, EscapeClosesTheOpenZoomListFirstThenHidesTheFrame) {
   Show(Received(1));
   Command(ID_VIEWER_OPEN_ZOOM);
