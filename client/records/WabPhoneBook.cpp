@@ -214,14 +214,15 @@ bool HasFolder(It begin, It end, const EntryId& id) {
 }
 
 // Every row of a list and of the lists inside it, except rows named "Search results"; the walk
-// stops at a list already on the path.
+// stops at a list already on the path. A list on the path is no member of its own: a list that
+// names itself (or one around it) would otherwise hide itself, and with it everything in it.
 void CollectListMembers(const EntryId& list, Path& path, std::vector<EntryId>& out) {
   std::vector<Row> rows;
   ReadRows(list, &rows);
   for (const Row& row : rows) {
-    if (row.name == kSearchResults) continue;
+    if (row.name == kSearchResults || OnPath(path, row.id)) continue;
     out.push_back(row.id);
-    if (!row.IsList() || OnPath(path, row.id)) continue;
+    if (!row.IsList()) continue;
     path.push_back(row.id);
     CollectListMembers(row.id, path, out);
     path.pop_back();

@@ -212,11 +212,14 @@ TEST_F(WabStore, ListsInACycleShowOnceAndWalksEnd) {
   WabPhoneBook book;
   std::vector<PhoneBookFolder> folders;
   book.GetFolders(folders);
-  EXPECT_EQ(Describe(folders), (Lines{"0:Address Book", "1:A", "2:B", "1:Self"}));
+  // Self is at the root itself; the lists only each other name follow, from the first of them.
+  EXPECT_EQ(Describe(folders), (Lines{"0:Address Book", "1:Self", "1:A", "2:B"}));
   const PhoneBookFolder a = Named(folders, "A");
   EXPECT_EQ(Describe(book.GetContacts(a.GetEntryIdSize(), a.GetEntryId())), (Lines{"group:B", "Ann Lee||1"}));
   const PhoneBookFolder self = Named(folders, "Self");
   EXPECT_EQ(Describe(book.GetContacts(self.GetEntryIdSize(), self.GetEntryId())), (Lines{"Cy||3"}));
+  // A list that names itself is still listed at the root, its members inside it.
+  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Self"}));
   Contact lookedFor;
   lookedFor.SetName("bo");
   lookedFor.SetFaxNumber("2");
