@@ -245,6 +245,7 @@ void FaxHistoryDialog::LoadRecords() {
     filter.Format("(Log=%d)", kLogReceived);
   else
     filter.Format("(Log=%d .or. Log=%d .or. Log=%d .or. Log=%d)", kLogSending, kLogCompleted, kLogFailed, kLogPending);
+  CFaxListCtrl::FillBatch batch(FaxList);
   if ((CallFaxLogQuery(filter) & 0xFFFF) == 1) {
     for (LPVOID record = nullptr; CallFaxLogNext(&record) == 103 && record; record = nullptr) {
       FaxList.InsertRecord(record);
