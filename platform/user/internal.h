@@ -256,8 +256,14 @@ bool FollowDrag(HWND h, const std::function<void(POINT)>& moved);
 // Moves a window with the mouse from a press on its caption at screen point `from` until the
 // left button goes up (Escape puts it back).
 void TrackMove(HWND hwnd, POINT from);
-// A window's menu bar: its items' texts in a row across `bar`.
+// A window's menu bar: where it lies in the window (window coordinates), its items' places across
+// `bar` (an empty rectangle for an item the bar does not show), and its items' texts in a row, the
+// highlighted one (the item a person selected) drawn selected.
+RECT MenuBarRect(const Window& w);
+std::vector<RECT> LayOutMenuBar(HMENU menu, RECT bar);
 void PaintMenuBar(HMENU menu, HDC dc, RECT bar);
+int MenuBarHighlight(HMENU menu);
+void SetMenuBarHighlight(HMENU menu, int item);
 // Private SetWindowPos flags that tell WM_WINDOWPOSCHANGED whether the client area moved or changed
 // size.
 constexpr UINT kSwpNoClientSize = 0x0800;

@@ -190,7 +190,9 @@ void WithoutDecorations(::Window xid) {
     XChangeProperty(x.dpy, xid, x.net_wm_type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
   }
   SetTitle(xid, s.title);
-  XMapWindow(x.dpy, xid);
+  // A popup (a menu, a drop-down list, a tip) shows above the window it opened from.
+  if (s.bare) XMapRaised(x.dpy, xid);
+  else XMapWindow(x.dpy, xid);
   return xid;
 }
 
@@ -730,6 +732,20 @@ void X11RemoveTrayIcon(uint64_t key) {
   if (it == x.tray.end()) return;
   if (it->second.xid) x.tray_gone.push_back(it->second.xid);
   x.tray.erase(it);
+}
+
+void X11GrabPointer(uint32_t top_window, bool grab) {
+  ::Window xid = X11WindowOf(top_window);
+  if (!xid) return;
+  X11State& x = X();
+  if (grab) {
+    // Events on the program's own windows still go to them; the rest come to this one.
+    XGrabPointer(x.dpy, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, 0, 0, CurrentTime);
+  } else {
+    XUngrabPointer(x.dpy, CurrentTime);
+  }
+  XFlush(x.dpy);
 }
 
 void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor) {
