@@ -64,7 +64,9 @@ void ShowPopupList(HWND h, Combo* c) {
   RECT r;
   GetWindowRect(h, &r);
   const RECT field = {r.left, r.top, r.right, r.top + c->field_height};
-  const int least = int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)) + 2 * GetSystemMetrics(SM_CYBORDER);
+  // At least one item shows (an item is at most 255 high, whatever an owner measured).
+  const int item = std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
+  const int least = item + 2 * GetSystemMetrics(SM_CYBORDER);
   const SIZE size = {r.right - r.left, std::max<int>(least, r.bottom - field.bottom)};
   MONITORINFO mon = {};
   mon.cbSize = sizeof mon;

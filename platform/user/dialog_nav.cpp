@@ -49,15 +49,7 @@ HWND DirectChild(HWND dialog, HWND h) {
 int Mnemonic(HWND h) {
   char text[256];
   GetWindowTextA(h, text, sizeof text);
-  for (const char* p = text; *p; ++p) {
-    if (*p != '&') continue;
-    if (p[1] == '&') {
-      ++p;
-      continue;
-    }
-    return std::tolower(static_cast<unsigned char>(p[1]));
-  }
-  return 0;
+  return MnemonicOf(text);
 }
 
 // A mnemonic presses its button, or moves to the control after its label (static or group box).

@@ -260,6 +260,9 @@ void TrackMove(HWND hwnd, POINT from);
 // `bar` (an empty rectangle for an item the bar does not show), and its items' texts in a row, the
 // highlighted one (the item a person selected) drawn selected.
 RECT MenuBarRect(const Window& w);
+// The character after the single '&' of a control's or a menu item's text, lower-cased, or 0
+// ("&&" stands for an ampersand).
+int MnemonicOf(const char* text);
 std::vector<RECT> LayOutMenuBar(HMENU menu, RECT bar);
 void PaintMenuBar(HMENU menu, HDC dc, RECT bar);
 int MenuBarHighlight(HMENU menu);

@@ -21,10 +21,20 @@ MENUITEMINFOA ItemInfo(HMENU menu, int pos) {
 
 bool Grayed(const MENUITEMINFOA& mi) { return mi.fState & (MFS_GRAYED | MFS_DISABLED); }
 
-// The character after a single '&' of the item's text, lower case (0: none).
 int Mnemonic(HMENU menu, int pos) {
   char text[256] = "";
   GetMenuStringA(menu, static_cast<UINT>(pos), text, sizeof text, MF_BYPOSITION);
+  return MnemonicOf(text);
+}
+
+bool IsButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
+bool IsButtonUp(UINT m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
+
+thread_local MenuTracker* g_tracking = nullptr;  // the menu this thread's loop is working
+
+}  // namespace
+
+int MnemonicOf(const char* text) {
   for (const char* p = text; *p; ++p) {
     if (*p != '&') continue;
     if (p[1] == '&') {
@@ -35,13 +45,6 @@ int Mnemonic(HMENU menu, int pos) {
   }
   return 0;
 }
-
-bool IsButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
-bool IsButtonUp(UINT m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
-
-thread_local MenuTracker* g_tracking = nullptr;  // the menu this thread's loop is working
-
-}  // namespace
 
 MenuTracker::MenuTracker(HWND owner, UINT flags, bool system) : owner_(owner), flags_(flags), system_(system) {}
 
