@@ -187,13 +187,11 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       POINT at = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       if (wp == HTVSCROLL || wp == HTHSCROLL) ctl::TrackFrameScrollBar(hwnd, wp == HTVSCROLL ? SB_VERT : SB_HORZ, at);
       if (wp == HTCAPTION) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp, unicode);
+      if (wp == HTMENU) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lp, unicode);
       return 0;
     }
     case WM_NCLBUTTONUP:
       if (wp == HTCLOSE) SendImpl(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp, unicode);
-      return 0;
-    case WM_NCLBUTTONDOWN:
-      if (wp == HTMENU) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lp, unicode);
       return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
