@@ -104,6 +104,18 @@ class FaxdeskOnX : public ::testing::Test {
     return last;
   }
 
+  // The popup at least `height` high that opens next, of those open then (0 when none does): a
+  // tool tip may show beside it.
+  Window WaitForPopupOfHeight(int height) {
+    Window found = 0;
+    vx::xtest::PollUntil([&] {
+      for (Window w : x_->Popups())
+        if (x_->Box(w).height >= height) found = w;
+      return found != 0;
+    });
+    return found;
+  }
+
   // The one popup that opens next (0 when none does).
   Window WaitForPopup(size_t count = 1) {
     std::vector<Window> popups;

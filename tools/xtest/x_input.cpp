@@ -65,6 +65,9 @@ bool PollUntil(const std::function<bool()>& done, int ms) {
 }
 
 XInput::XInput() {
+  // Windows come and go while the test looks at them: a request on one that just went is no
+  // reason to end the test (the default handler exits).
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   dpy_ = XOpenDisplay(nullptr);
   int event = 0, error = 0, major = 0, minor = 0;
   xtest_ = dpy_ && XTestQueryExtension(dpy_, &event, &error, &major, &minor);
@@ -239,16 +242,12 @@ std::vector<Window> XInput::Popups() {
 XBox XInput::Box(Window w) {
   XBox box;
   XWindowAttributes a{};
-  // A window that is gone raises an error the default handler would end the test on.
-  auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Window child = 0;
   if (XGetWindowAttributes(dpy_, w, &a) &&
       XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &box.x, &box.y, &child)) {
     box.width = a.width;
     box.height = a.height;
   }
-  Sync();
-  XSetErrorHandler(previous);
   return box;
 }
 
