@@ -1,7 +1,5 @@
 #include "classlib/controls/WKStatic.h"
 
-#include "classlib/controls/ParentBackground.h"
-
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CWKStatic, CWnd)
@@ -195,11 +193,7 @@ void CWKStatic::FitToText() {
 }
 
 void CWKStatic::PaintBackground(HDC dc) {
-  if (m_crBack == WKSTATIC_NO_BACKGROUND) {
-    // Transparent: what the parent paints here, so a new text never lands on the old one.
-    DrawParentBackground(m_hWnd, dc);
-    return;
-  }
+  if (m_crBack == WKSTATIC_NO_BACKGROUND) return;
   RECT client;
   GetClientRect(&client);
   int saved = ::SaveDC(dc);

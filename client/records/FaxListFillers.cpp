@@ -202,19 +202,16 @@ void ListControlEventReceive::Fill(bool keepSelection) {
   const int recentTime = ProfileInt("RecentTime", 0);
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
   std::vector<LPVOID> records = WalkLog(Filter(false, recentTime));
-  {
-    CFaxListCtrl::FillBatch batch(*list);
-    EventHandler* events = GetEventHandler();
-    LPVOID inProgress = events && events->GetLastReceiveRecord() ? CallFaxCopy(events->GetLastReceiveRecord()) : nullptr;
-    if (recentTime == 2) {
-      if (inProgress) records.push_back(inProgress);
-      AddNewest(records, displayDeleted);
-    } else {
-      for (LPVOID record : records) AddRecordWithLimit(record);
-      if (inProgress) {
-        AddRecordWithLimit(inProgress);
-        FreeFaxServerRecord(inProgress);
-      }
+  EventHandler* events = GetEventHandler();
+  LPVOID inProgress = events && events->GetLastReceiveRecord() ? CallFaxCopy(events->GetLastReceiveRecord()) : nullptr;
+  if (recentTime == 2) {
+    if (inProgress) records.push_back(inProgress);
+    AddNewest(records, displayDeleted);
+  } else {
+    for (LPVOID record : records) AddRecordWithLimit(record);
+    if (inProgress) {
+      AddRecordWithLimit(inProgress);
+      FreeFaxServerRecord(inProgress);
     }
   }
   FreeAll(records);
@@ -300,14 +297,11 @@ void ListControlEventSent::Fill(bool keepSelection) {
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
   classFilter = kLogAllStates;
   std::vector<LPVOID> records = WalkLog(Filter(true, recentTime));
-  {
-    CFaxListCtrl::FillBatch batch(*list);
-    if (recentTime == 2) {
-      AddNewest(records, displayDeleted);
-    } else {
-      for (LPVOID record : records)
-        if (RecordGet(record, fsr::kLog) != kLogReceived) AddRecordWithLimit(record);
-    }
+  if (recentTime == 2) {
+    AddNewest(records, displayDeleted);
+  } else {
+    for (LPVOID record : records)
+      if (RecordGet(record, fsr::kLog) != kLogReceived) AddRecordWithLimit(record);
   }
   FreeAll(records);
   if (keepSelection) RestoreSelectedJobIds(selected);

@@ -82,9 +82,6 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-  // The dialog's tool tips follow the mouse as every window's do (it sees its controls' mouse
-  // messages here, in a modal loop too); a modeless dialog does its own keyboard navigation
-  // inside the application's loop.
-  CWnd::PreTranslateMessage(msg);
+  // A modeless dialog does its own keyboard navigation inside the application's loop.
   return m_hWnd && ::IsDialogMessageA(m_hWnd, msg);
 }

@@ -237,7 +237,8 @@ void PaintNonClient(const Window& w) {
     PaintCaptionButtons(w, dc, layout);
   }
   if (w.menu && !(w.style & WS_CHILD)) {
-    PaintMenuBar(w.menu, dc, MenuBarRect(w));
+    RECT bar = {r.left, w.client.top - GetSystemMetrics(SM_CYMENU), r.right, w.client.top};
+    PaintMenuBar(w.menu, dc, bar);
   }
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {

@@ -31,22 +31,15 @@ std::string StripUrn(const std::string& text) {
   return text;
 }
 
-// Contacts programs mark a fax number in many ways ("TYPE=FAX", "TYPE=fax,work", "TYPE=\"fax,voice\"",
-// a bare 2.1 "FAX"): every TEL line with the type fax is one.
-bool IsFax(const VcardLine& line) { return line.name == "TEL" && line.HasType("fax"); }
+bool IsHomeFax(const VcardLine& line) { return line.name == "TEL" && line.HasType("fax") && line.HasType("home"); }
 
 VcardLine* FindMapped(Vcard* card, CardField field) {
-  VcardLine* fax = nullptr;
   for (VcardLine& line : card->lines) {
     if (field == CardField::DisplayName && line.name == "FN") return &line;
     if (field == CardField::Company && line.name == "ORG") return &line;
-    if (field == CardField::HomeFax && IsFax(line)) {
-      // The home fax is the number asked for; another fax number stands in for it.
-      if (line.HasType("home")) return &line;
-      if (!fax) fax = &line;
-    }
+    if (field == CardField::HomeFax && IsHomeFax(line)) return &line;
   }
-  return fax;
+  return nullptr;
 }
 
 HRESULT FromErrno(int error) {
