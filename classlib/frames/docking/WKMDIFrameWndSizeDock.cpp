@@ -165,16 +165,17 @@ void CWKMDIFrameWndSizeDock::OnUpdateFrameTitle(BOOL bAddToTitle) {
   if (!(GetStyle() & FWS_ADDTOTITLE)) return;
   BOOL maximized = FALSE;
   CMDIChildWnd* child = GetActiveChild(&maximized);
-  if (!bAddToTitle || !child || maximized) {
-    // The frame's own title; a maximised window's caption joins it as the MDI frame does that.
-    if (maximized) return CMDIFrameWnd::OnUpdateFrameTitle(TRUE);
-    return UpdateFrameTitleForDocument(nullptr);
+  if (bAddToTitle && child && !maximized) {
+    // The active window, docked as a bar or not, names its document in the frame's title.
+    CString name;
+    if (CDocument* doc = child->GetActiveDocument()) name = doc->GetTitle();
+    else child->GetWindowText(name);
+    UpdateFrameTitleForDocument(name);
+  } else if (maximized) {
+    CMDIFrameWnd::OnUpdateFrameTitle(TRUE);  // its caption joins the frame's, as the MDI frame does that
+  } else {
+    UpdateFrameTitleForDocument(nullptr);
   }
-  // The active window, docked as a bar or not, names its document in the frame's title.
-  CString name;
-  if (CDocument* doc = child->GetActiveDocument()) name = doc->GetTitle();
-  else child->GetWindowText(name);
-  UpdateFrameTitleForDocument(name);
 }
 
 BOOL CWKMDIFrameWndSizeDock::PreTranslateMessage(MSG* pMsg) {
@@ -289,7 +290,8 @@ LRESULT CWKMDIFrameWndSizeDock::WindowProc(UINT message, WPARAM wParam, LPARAM l
       return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     case WM_MENUSELECT:
       // The command under the menu's highlight, for the help on it (none once the menu closes).
-      m_nIDTracking = (HIWORD(wParam) == 0xFFFF && !lParam) || (HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)) ? 0 : LOWORD(wParam);
+      // (A closing menu's flags, 0xFFFF, hold the popup bit too.)
+      m_nIDTracking = (HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)) ? 0 : LOWORD(wParam);
       return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     case WM_COMMANDHELP:
       return OnCommandHelp(lParam);
