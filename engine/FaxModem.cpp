@@ -99,7 +99,7 @@ FaxModem::~FaxModem() {
   if (seams_.pages)
     for (auto& p : pages_)
       if (p.image >= 0) seams_.pages->Close(p.image);
-  if (!cover_path_.empty()) DeleteFileA(cover_path_.c_str());
+  if (!cover_path_.empty()) KeepOrRemoveCover();
   engine_.reset();
   data_path_.reset();
 }
@@ -152,8 +152,13 @@ int FaxModem::BuildPageList() {
     pages_.push_back(e);
   }
   rec.Set(fsr::kTotalPages, int16_t(total));
-  if (!std::string(rec.Text(shared::FaxText::kCoverFile)).empty() && RenderCover())
-    cover_present_ = true;
+  const std::string cover(rec.Text(shared::FaxText::kCoverFile));
+  if (!cover.empty() && !RenderCover()) {
+    // Sent without the cover page it asks for, the fax would reach its recipient incomplete and
+    // be logged as sent: the job fails instead, with the cause in the log.
+    vx::engine::Log(seams_.log, kLogGeneral, Format("Error - Cover Page %s cannot be drawn!\r", cover.c_str()));
+    return 2;
+  }
   rec.Set(fsr::kCurrentPage, 1);
   rec.Set(fsr::kPageInFile, 1);
   vx::engine::Log(seams_.log, kLogGeneral, Format("%d Pages\r", int(rec.Get(fsr::kTotalPages))));
@@ -175,6 +180,17 @@ std::string FaxModem::MakeTempFile(const char* prefix) const {
   char name[MAX_PATH];
   if (GetTempFileNameA(dir.c_str(), prefix, 0, name) == 0) return {};
   return name;
+}
+
+// The rendered cover page is the job's record of what was sent: the viewer shows it rather than
+// drawing the page again with other field values (the time of viewing for the time sent).
+void FaxModem::KeepOrRemoveCover() {
+  const std::string kept =
+      seams_.sent_cover_path ? seams_.sent_cover_path(setup_.record.Get(fsr::kID)) : std::string();
+  if (!kept.empty() && MoveFileExA(cover_path_.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+    return;
+  if (!kept.empty()) LogModem(Format("Cannot keep the cover page as sent in %s\r", kept.c_str()));
+  DeleteFileA(cover_path_.c_str());
 }
 
 bool FaxModem::RenderCover() {

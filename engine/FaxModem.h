@@ -78,6 +78,9 @@ struct FaxModemSeams {
   std::function<std::unique_ptr<T30DataPath>(FaxModem&)> data_path;
   // Where the cover page is rendered; empty: the system's temporary folder.
   std::string temp_dir;
+  // Where a sent job's cover page is kept as it went out, by job ID (made ready by the caller);
+  // unset or empty: the rendered page is removed after the call.
+  std::function<std::string(int32_t job_id)> sent_cover_path;
   std::string receive_path;
   // Error correction: offered when receiving and used when sending whenever the far end has it
   // (a port's choice; colour pages need it).
@@ -157,6 +160,7 @@ class FaxModem : public CCommPort, public ScriptSession {
 
  private:
   int BuildPageList();
+  void KeepOrRemoveCover();
   bool RenderCover();
   void LogModem(const std::string& text) { vx::engine::Log(seams_.log, kLogFaxModem, text); }
 

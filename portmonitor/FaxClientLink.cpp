@@ -200,4 +200,20 @@ bool SendJobDoneNotice(FaxPort& port, const JobDoneRecord& record) {
          port.stream->Write(body.data(), int32_t(body.size())) == int32_t(body.size());
 }
 
+bool SendJobFailedNotice(FaxPort& port, const std::string& path, DWORD error) {
+  DropClientStream(port);
+  port.stream = MakeStream();
+  if (!port.stream->HasWindow() || !port.stream->Connect(kClientAddress)) {
+    DropClientStream(port);
+    return false;
+  }
+  JobDoneRecord record;
+  record.path = path;
+  record.flags = kJobDoneFailed;
+  record.pages = static_cast<uint16_t>(error > 0xFFFF ? 0xFFFF : error);
+  const bool told = SendJobDoneNotice(port, record);
+  DropClientStream(port);
+  return told;
+}
+
 }  // namespace peltrane

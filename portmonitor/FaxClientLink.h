@@ -54,6 +54,11 @@ bool RequestTargetFileName(FaxPort& port, std::string& path, std::string& why);
 // the client did not take both writes.
 bool SendJobDoneNotice(FaxPort& port, const JobDoneRecord& record);
 
+// Tells a running client that the document it named `path` for failed with `error` (a job-done
+// notice with kJobDoneFailed), so it does not wait for the file. A client that does not run is
+// not started for it. FALSE when no client took the notice.
+bool SendJobFailedNotice(FaxPort& port, const std::string& path, DWORD error);
+
 // Disconnects and deletes the port's stream, if any.
 void DropClientStream(FaxPort& port);
 

@@ -55,10 +55,12 @@ void CloseDocument(FaxPort& port) {
   port.state = FaxPort::kOpen;
 }
 
-// A document that cannot reach the client: its files go and the spooler deletes the job.
+// A document that cannot reach the client: its files go and the spooler deletes the job. The
+// client named the file and waits for it, so it is told why none comes (when it still runs).
 BOOL AbandonDocument(FaxPort& port, DWORD error) {
   DeletePageFiles(port);
   DeleteFileA(port.target_path.c_str());
+  if (!port.target_path.empty()) SendJobFailedNotice(port, port.target_path, error);
   if (port.printer) SetPortJob(port.printer, port.job_id, JOB_CONTROL_DELETE);
   CloseDocument(port);
   return Fail(error);

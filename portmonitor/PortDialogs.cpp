@@ -7,7 +7,7 @@
 #include "platform/kernel/text.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 #include "portmonitor/FaxPort.h"
 #include "portmonitor/ResourceTexts.h"

@@ -5,6 +5,7 @@
 #include "server/BannerLine.h"
 #include "server/ColorPageBanner.h"
 #include "server/ServerComm.h"
+#include "shared/CoverFile.h"
 
 namespace vx::server {
 
@@ -134,6 +135,13 @@ engine::FaxModemSeams EngineFaxSessionFactory::Seams(engine::LogSink* log) {
   seams.data_path = DataPathForClass;
   seams.temp_dir = settings_.temp_folder;
   seams.receive_path = ReceiveFolder(settings_, log);
+  if (!settings_.data_folder.empty()) {
+    const std::string data_folder = settings_.data_folder;
+    seams.sent_cover_path = [data_folder](int32_t job_id) {
+      return MakeFolder(data_folder + "/" + shared::kSentCoverFolderName) ? shared::SentCoverPagePath(data_folder, job_id)
+                                                                           : std::string();
+    };
+  }
   std::string profile = settings_.profile_path;
   seams.banner = [profile, log](const shared::FaxSendRecord& record) { return BannerRows(record, profile, log); };
   // Colour pages carry their header line inside the JPEG: the page is composed under it per session.

@@ -94,6 +94,7 @@ int FaxDatabase::OpenLocked(const std::string& path) {
     return kDbOk;
   }
   if (int r = RepairInterrupted(); r != kDbOk) return r;
+  if (int r = RetireRowsWithoutJob(); r != kDbOk) return r;
   return CountRows();
 }
 
@@ -164,6 +165,26 @@ int FaxDatabase::RepairInterrupted() {
     } else {
       fields_[kColLog].AssignLong(shared::kLogFailed);
     }
+    if (d4flush(data_) != 0) return EngineError();
+    d4unlock(data_);
+  }
+  return kDbOk;
+}
+
+// Rows that hold no job: a server of an earlier version killed between adding a row and writing
+// its job left it counted and blank, and readers list it as a fax. Each becomes a deleted row
+// under an ID of its own (the Deleted tag keeps IDs unique), which the next stored job re-uses.
+int FaxDatabase::RetireRowsWithoutJob() {
+  std::vector<LONG> rows;
+  d4tagSelect(data_, nullptr);
+  for (int r = d4top(data_); r == 0; r = d4skip(data_, 1))
+    if (d4recNo(data_) > 1 && !d4deleted(data_) && fields_[kColID].AsLong() <= 0) rows.push_back(d4recNo(data_));
+  for (LONG recno : rows) {
+    int32_t id = 0;
+    if (NewIDLocked(&id) != kDbOk) return kDbEngineError;
+    if (d4go(data_, recno) != 0 || d4lock(data_, recno) != 0) return EngineError();
+    fields_[kColID].AssignLong(id);
+    d4delete(data_);
     if (d4flush(data_) != 0) return EngineError();
     d4unlock(data_);
   }

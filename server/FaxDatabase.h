@@ -1,7 +1,8 @@
 // The fax log database "faxlog32.dbf": one row per fax job (queued, running, sent, failed or
 // received), shared on disk with the client library. It hands out job IDs, stores, finds and
 // deletes jobs, answers the scheduler's question for the next due job, keeps counts per state,
-// repairs jobs left Sending by an interrupted server and imports the previous log once.
+// repairs jobs left Sending by an interrupted server (and rows a killed one left without a job)
+// and imports the previous log once.
 //
 // Every operation runs under one lock: the scheduler, channel commands and session threads all
 // use the same open table and its current row.
@@ -75,6 +76,7 @@ class FaxDatabase {
   int OpenLocked(const std::string& path);
   void BindColumns();
   int RepairInterrupted();
+  int RetireRowsWithoutJob();
   int CountRows();
   int AppendCounterRow();
   int NewIDLocked(int32_t* id);

@@ -193,12 +193,13 @@ bool FaxList::Impl::SetSetting(const std::string& key, const std::string& value)
       for (const DeviceRecord& d : devices_.List())
         if (d.Flags() & shared::kDeviceReceiveEnabled) BeginReceive(d.Port());
     } else if (!on && auto_receive_) {
-      // The waiting receives are told to end; later polls release their ports. Nothing waits here,
-      // so the clients are served meanwhile.
+      // The receives without a call, waiting for one or still setting their modems up, are told
+      // to end; later polls release their ports. Nothing waits here, so the clients are served
+      // meanwhile.
       auto_receive_ = false;
       rearms_.clear();
-      for (auto& r : sessions_)
-        if (!r->done && r->receive && r->session->Status() == kStatusReceiveWaiting) r->session->Cancel();
+      for (const DeviceRecord& d : devices_.List())
+        if (Running* r = ReceiveWithoutCall(d.Port())) r->session->Cancel();
     }
   } else if (upper_key == "RINGCOUNT") {
     if (int count = ParseCount(value); count >= 0) factory_->SetRingCount(count);

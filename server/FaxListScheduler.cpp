@@ -144,9 +144,23 @@ void FaxList::Impl::StartWorker(std::unique_ptr<FaxSession> session, int port, b
   JobSink sink = Sink();
   r->thread = std::thread([r, sink] {
     const int result = r->session->Run();
-    FaxSendRecord& record = r->session->Record();
-    if (r->receive) FinishReceive(record, result, r->session->Status(), sink);
-    else FinishSend(record, result, sink);
+    if (r->receive) {
+      // The outcome is stored from a copy: the session's record stays a receive's, so that its
+      // last event (when the session is freed) still reads as the end of a receive, never of a
+      // send on another line.
+      FaxSendRecord record = r->session->Record();
+      // The call is over, whatever its end: the clients hear it now, not after the port's hold.
+      // (A receive that only waited told them so with its last status.)
+      const int status = r->session->Status();
+      if (status != kStatusReceiveIdle && status != kStatusReceiveWaiting) {
+        FaxSendRecord ended = record;
+        ended.Set(fsr::kFs, int16_t(kStatusSessionEnded));
+        sink.post(int16_t(ended.Get(fsr::kLog)), kEventRecordChanged, ended);
+      }
+      FinishReceive(record, result, status, sink);
+    } else {
+      FinishSend(r->session->Record(), result, sink);
+    }
     r->result = result;
     r->done_ms = kernel::NowMonotonicMs();
     r->done.store(true);

@@ -17,6 +17,7 @@ inline constexpr int kResultPortFailed = 3;      // a receive whose port or scri
 inline constexpr int kResultStopped = 26;        // a receive stopped to free its port
 inline constexpr int kStatusReceiveIdle = 19;    // `fs` of a receive that got no call
 inline constexpr int kStatusReceiveWaiting = 20; // `fs` of a receive waiting for a call
+inline constexpr int kStatusSessionEnded = 16;   // `fs` of a session whose call is over
 
 // Where the outcome goes: the database's store and the clients' events (list, operation, record).
 struct JobSink {

@@ -4,7 +4,7 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 
 namespace vx::server {

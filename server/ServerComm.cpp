@@ -52,6 +52,7 @@ ServerComm::~ServerComm() {
   std::lock_guard<std::recursive_mutex> lock(request_lock_);
   listener_.reset();
   connections_.clear();
+  retired_outboxes_.clear();  // waits for writes in progress, each bounded
 }
 
 void ServerComm::Add(shared::ChannelEndpoint* endpoint) {
@@ -65,6 +66,12 @@ void ServerComm::Add(shared::ChannelEndpoint* endpoint) {
 }
 
 void ServerComm::Remove(shared::ChannelEndpoint* endpoint) {
+  for (ServerConnection& c : connections_) {
+    if (c.endpoint != endpoint || !c.outbox) continue;
+    // Its writer may be inside a write to a stopped client: it is waited for once it has returned.
+    c.outbox->Close();
+    retired_outboxes_.push_back(std::move(c.outbox));
+  }
   std::erase_if(connections_, [endpoint](const ServerConnection& c) { return c.endpoint == endpoint; });
 }
 
@@ -87,6 +94,15 @@ size_t ServerComm::QueuedEvents() const {
   return events_.size();
 }
 
+bool ServerComm::WritesPending() {
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  listener_->Lock();
+  const bool pending = std::any_of(connections_.begin(), connections_.end(),
+                                   [](const ServerConnection& c) { return c.outbox && !c.outbox->Idle(); });
+  listener_->Unlock();
+  return pending;
+}
+
 void ServerComm::Log(int category, const std::string& text) {
   if (log_) log_->Write(category, text);
 }
@@ -100,6 +116,7 @@ int ServerComm::PostEvent(int16_t list, int16_t operation, const void* data, siz
 }
 
 void ServerComm::ServerPoll() {
+  DropStalledClients();
   Broadcast();
   ServeRequests();
 }
@@ -121,9 +138,7 @@ void ServerComm::Broadcast() {
       event = std::move(front.bytes);
       events_.pop_front();
     }
-    // Written without any lock: a slow client never holds up the threads that post, and a
-    // stopped one costs one bounded write before it is dropped.
-    for (uint32_t id : ConnectedIds(true)) WriteTo(id, event);
+    QueueForSubscribers(event);
     if (PausesAfter(event)) {
       events_held_until_ms_ = now + kBroadcastPauseMs;
       return;
@@ -142,28 +157,66 @@ void ServerComm::ServeRequests() {
     std::lock_guard<std::recursive_mutex> lock(request_lock_);
     if (!fax_list_ || !fax_log_) return;
   }
-  for (uint32_t id : ConnectedIds(false)) ServeConnection(id);
+  for (uint32_t id : ConnectedIds()) ServeConnection(id);
 }
 
-std::vector<uint32_t> ServerComm::ConnectedIds(bool subscribers_only) {
+std::vector<uint32_t> ServerComm::ConnectedIds() {
   std::vector<uint32_t> ids;
   std::lock_guard<std::recursive_mutex> lock(request_lock_);
   listener_->Lock();
-  for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) {
-    ServerConnection* c = Find(e);
-    if (c && (!subscribers_only || c->mask != 0)) ids.push_back(e->Id());
-  }
+  for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next())
+    if (Find(e)) ids.push_back(e->Id());
   listener_->Unlock();
   return ids;
 }
 
-// Endpoints are deleted only by the listener's walk on this thread, so one found by its id stays
-// while it is written to, although no lock is held.
+void ServerComm::QueueForSubscribers(const std::vector<uint8_t>& event) {
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  listener_->Lock();
+  for (shared::ChannelEndpoint* e = listener_->First(); e; e = listener_->Next()) {
+    ServerConnection* c = Find(e);
+    if (c && c->mask != 0) Queue(c, event);
+  }
+  listener_->Unlock();
+}
+
 void ServerComm::WriteTo(uint32_t id, const std::vector<uint8_t>& message) {
+  std::lock_guard<std::recursive_mutex> lock(request_lock_);
+  listener_->Lock();
   shared::ChannelEndpoint* endpoint = shared::ChannelEndpoint::FromId(id);
-  if (!endpoint || !endpoint->IsConnected()) return;
-  endpoint->FilteredWrite(message.data(), int32_t(message.size()));
-  if (endpoint->PeerStalled()) Log(kLogCatServerComm, "Client took no data in time: disconnected\r");
+  ServerConnection* c = endpoint ? Find(endpoint) : nullptr;
+  if (c && endpoint->IsConnected()) Queue(c, message);
+  listener_->Unlock();
+}
+
+void ServerComm::Queue(ServerConnection* connection, const std::vector<uint8_t>& message) {
+  shared::ChannelEndpoint* e = connection->endpoint;
+  if (!connection->outbox)
+    connection->outbox =
+        std::make_unique<ClientOutbox>(e->OwnWindow(), e->PeerWindow(), e->RemoteId(), kClientWriteTimeoutMs);
+  // Framed here, as the connection's framer would: the writer sends whole frames only.
+  connection->outbox->Push(shared::EncodeFrame(message.data(), uint32_t(message.size())));
+}
+
+void ServerComm::DropStalledClients() {
+  const uint64_t now = kernel::NowMonotonicMs();
+  int dropped = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(request_lock_);
+    listener_->Lock();
+    for (ServerConnection& c : connections_) {
+      if (!c.outbox || !c.endpoint->IsConnected()) continue;
+      if (c.outbox->Stalled(now)) {
+        c.endpoint->MarkPeerStalled();
+        ++dropped;
+      } else if (c.outbox->PeerGone()) {
+        c.endpoint->CheckPeer();
+      }
+    }
+    std::erase_if(retired_outboxes_, [](const std::unique_ptr<ClientOutbox>& o) { return o->Finished(); });
+    listener_->Unlock();
+  }
+  for (int i = 0; i < dropped; ++i) Log(kLogCatServerComm, "Client took no data in time: disconnected\r");
 }
 
 void ServerComm::ServeConnection(uint32_t id) {
@@ -178,7 +231,6 @@ void ServerComm::ServeConnection(uint32_t id) {
       if (!TakeFrame(endpoint, &frame)) return;
       reply = Run(frame.data(), frame.size(), endpoint);
     }
-    // The reply goes out with no lock held: the other clients' requests never wait on it.
     if (!reply.empty()) WriteTo(id, reply);
   }
 }

@@ -1,6 +1,10 @@
 // The server's side of the client channel. Clients find its listening window by class and title,
 // connect, and send requests (one per frame) that are answered on the GUI thread's poll; any
-// thread may queue events, which the poll sends to every subscribed connection.
+// thread may queue events, which the poll hands to every subscribed connection.
+//
+// The poll never writes to a client: each connection's replies and events go to its outbox, which
+// a thread of its own writes. A client that stops taking them is dropped once a write or its
+// queue is past the time limit, and delays nobody else meanwhile.
 //
 // Requests are served as soon as their whole frame has arrived, several per connection and poll.
 // Two events are followed or preceded by a pause of three seconds, so that a client sees the state
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/kernel/types.h"
+#include "server/ClientOutbox.h"
 #include "server/LogSink.h"
 #include "server/ServerMessages.h"
 #include "server/ServerServices.h"
@@ -28,7 +33,8 @@ inline constexpr size_t kServerMaxConnections = 100;
 inline constexpr uint32_t kBroadcastPauseMs = 3000;
 // Requests one connection may have served in one poll before the others get their turn.
 inline constexpr int kRequestsPerConnectionPerPoll = 32;
-// How long a client may take to accept one message before it is disconnected.
+// How long a client may take to accept one message, or leave its outbox over its bound, before it
+// is disconnected.
 inline constexpr uint32_t kClientWriteTimeoutMs = 3000;
 
 class ServerComm : private shared::ConnectionList {
@@ -55,6 +61,8 @@ class ServerComm : private shared::ConnectionList {
 
   size_t ConnectionCount();
   size_t QueuedEvents() const;
+  // Some client's outbox still holds or writes a message (tests wait for their clients' mail).
+  bool WritesPending();
 
  private:
   struct QueuedEvent {
@@ -64,6 +72,7 @@ class ServerComm : private shared::ConnectionList {
   struct ServerConnection {
     shared::ChannelEndpoint* endpoint;
     uint16_t mask;
+    std::unique_ptr<ClientOutbox> outbox;  // made with the first message
   };
 
   // ConnectionList, called by the listener.
@@ -75,15 +84,18 @@ class ServerComm : private shared::ConnectionList {
   ServerConnection* Find(shared::ChannelEndpoint* endpoint);
   void Broadcast();
   void ServeRequests();
-  // The identifiers of the connected endpoints (of the subscribed ones only, when asked), taken
-  // under the locks; the writes that follow hold none.
-  std::vector<uint32_t> ConnectedIds(bool subscribers_only);
+  // The identifiers of the connected endpoints, taken under the locks.
+  std::vector<uint32_t> ConnectedIds();
+  void QueueForSubscribers(const std::vector<uint8_t>& event);
   void ServeConnection(uint32_t id);
   // Takes the next whole request frame that has arrived on the endpoint.
   static bool TakeFrame(shared::ChannelEndpoint* endpoint, std::vector<uint8_t>* frame);
-  // One message to one client, with no lock held; a client that does not take it in time is
-  // dropped.
+  // Queues one message for one client.
   void WriteTo(uint32_t id, const std::vector<uint8_t>& message);
+  static void Queue(ServerConnection* connection, const std::vector<uint8_t>& message);
+  // Disconnects the clients whose outbox ended (the listener's walk then removes them), and
+  // frees the outboxes of removed connections whose writers have returned.
+  void DropStalledClients();
   // The reply to one request frame; empty for no reply.
   std::vector<uint8_t> Run(const uint8_t* frame, size_t size, shared::ChannelEndpoint* endpoint);
   std::vector<uint8_t> Refuse(const ChannelRequest& request);
@@ -94,6 +106,7 @@ class ServerComm : private shared::ConnectionList {
   LogSink* log_;
   std::function<void()> close_main_window_;
   std::vector<ServerConnection> connections_;
+  std::vector<std::unique_ptr<ClientOutbox>> retired_outboxes_;  // closed, their writers ending
   std::unique_ptr<shared::ChannelListener> listener_;
   std::recursive_mutex request_lock_;  // taken before the listener's lock, never across a write
   mutable std::mutex event_lock_;      // only around the queue itself

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "server/RecordFields.h"
@@ -87,7 +88,14 @@ TemplateCoverPage::TemplateCoverPage(const shared::FaxSendRecord& record, engine
 
 bool TemplateCoverPage::Open(const std::string& file_name) {
   std::string error;
-  if (file_name.empty() || !shared::ReadCoverPageFile(file_name, &page_, &error)) {
+  bool ok = !file_name.empty() && shared::ReadCoverPageFile(file_name, &page_, &error);
+  // A file of no bytes at all (not even the end record an empty template has) is one its client
+  // failed to write: drawn, it would go out as a blank page in place of the cover page asked for.
+  if (ok && page_.records.empty() && std::ifstream(file_name, std::ios::binary | std::ios::ate).tellg() == 0) {
+    error = "the cover page file \"" + file_name + "\" is empty";
+    ok = false;
+  }
+  if (!ok) {
     engine::Log(log_, engine::kLogFaxModem, "Can't open cover page file!\r");
     if (!error.empty()) engine::Log(log_, engine::kLogFaxModem, error + "\r");
     return false;

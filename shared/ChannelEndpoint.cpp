@@ -109,33 +109,39 @@ int32_t ChannelEndpoint::Write(const void* buffer, int32_t count) {
   return 0;
 }
 
-LRESULT ChannelEndpoint::SendCopyData(HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms,
-                                      bool* timed_out) {
+LRESULT SendChannelMessage(HWND from, HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms,
+                           bool* timed_out) {
   COPYDATASTRUCT cds;
   cds.dwData = tag;
   cds.cbData = size;
   cds.lpData = const_cast<void*>(data);
   *timed_out = false;
   const LPARAM lparam = reinterpret_cast<LPARAM>(&cds);
-  if (timeout_ms == 0) return SendMessageA(to, WM_COPYDATA, AsWParam(own_window_), lparam);
+  if (timeout_ms == 0) return SendMessageA(to, WM_COPYDATA, AsWParam(from), lparam);
   DWORD_PTR result = 0;
   SetLastError(0);
-  if (SendMessageTimeoutA(to, WM_COPYDATA, AsWParam(own_window_), lparam, SMTO_NORMAL, timeout_ms, &result))
+  if (SendMessageTimeoutA(to, WM_COPYDATA, AsWParam(from), lparam, SMTO_NORMAL, timeout_ms, &result))
     return LRESULT(result);
   *timed_out = GetLastError() == ERROR_TIMEOUT;
   return 0;
 }
 
+void NoticeStalledPeer(HWND from, HWND peer, uint32_t remote_id) {
+  auto control = EncodeControlMessage(kChannelDisconnect, remote_id);
+  bool timed_out = false;
+  SendChannelMessage(from, peer, 0, control.data(), DWORD(control.size()), kNoticeTimeoutMs, &timed_out);
+}
+
 void ChannelEndpoint::DropStalledPeer() {
   HWND peer = peer_window_;
   uint32_t remote = remote_id_;
+  MarkPeerStalled();
+  NoticeStalledPeer(own_window_, peer, remote);
+}
+
+void ChannelEndpoint::MarkPeerStalled() {
   LosePeer();
   peer_stalled_ = true;
-  // The notice goes out without waiting for an answer: a stopped peer reads it when it runs
-  // again and knows its stream is gone.
-  auto control = EncodeControlMessage(kChannelDisconnect, remote);
-  bool timed_out = false;
-  SendCopyData(peer, 0, control.data(), DWORD(control.size()), kNoticeTimeoutMs, &timed_out);
 }
 
 bool ChannelEndpoint::CheckPeer() {

@@ -17,6 +17,16 @@ namespace vx::shared {
 
 class ChannelListener;
 
+// One data or control message (tag 0) from the window `from` to the peer window `to`, bounded by
+// `timeout_ms` when that is non-zero; what the peer's window answered, 0 when it took nothing.
+// `timed_out` tells a send the peer did not answer in time. Any thread may call it: a writer that
+// runs beside its endpoint's thread uses it with the endpoint's windows and identifiers.
+LRESULT SendChannelMessage(HWND from, HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms,
+                           bool* timed_out);
+// Tells a peer that did not take a write in time that its stream is gone, without waiting for it:
+// a stopped peer reads the notice when it runs again.
+void NoticeStalledPeer(HWND from, HWND peer, uint32_t remote_id);
+
 class ChannelEndpoint : public ChannelStream {
  public:
   // An endpoint with its own WS_POPUP window of `class_name` and `title`. With `register_class`
@@ -60,6 +70,9 @@ class ChannelEndpoint : public ChannelStream {
   // Asks the window system whether the peer window still exists; marks the endpoint disconnected
   // and its peer lost when it does not. Returns whether the endpoint is still connected.
   bool CheckPeer();
+  // A writer of the endpoint's own found the peer not taking its data and told it so: the
+  // endpoint is disconnected and its peer counts as stalled.
+  void MarkPeerStalled();
 
   // The endpoint named by `id` in this process, or nullptr.
   static ChannelEndpoint* FromId(uint32_t id);
@@ -74,9 +87,9 @@ class ChannelEndpoint : public ChannelStream {
   // Appends a data message when it is addressed to this endpoint on `window` by its peer.
   LRESULT ReceiveData(HWND window, HWND sender, const void* data, size_t size);
   void LosePeer();
-  // One WM_COPYDATA to `to`, bounded by `timeout_ms` when that is non-zero. `timed_out` tells
-  // a send the peer did not answer in time.
-  LRESULT SendCopyData(HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms, bool* timed_out);
+  LRESULT SendCopyData(HWND to, ULONG_PTR tag, const void* data, DWORD size, UINT timeout_ms, bool* timed_out) {
+    return SendChannelMessage(own_window_, to, tag, data, size, timeout_ms, timed_out);
+  }
   // The peer did not take a write in time: the connection is dropped, and the peer is told
   // without waiting.
   void DropStalledPeer();

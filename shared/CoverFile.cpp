@@ -325,4 +325,11 @@ uint32_t GetCoverPageSize(const std::string& path) {
   return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
 }
 
+std::string SentCoverPagePath(const std::string& data_folder, int32_t job_id) {
+  if (data_folder.empty() || job_id <= 0) return {};
+  std::string folder = data_folder;
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + kSentCoverFolderName + "/cover" + std::to_string(job_id) + ".tif";
+}
+
 }  // namespace vx::shared

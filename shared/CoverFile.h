@@ -130,4 +130,10 @@ CoverBox ReadLogoBox(const std::string& path);
 // cannot be opened).
 uint32_t GetCoverPageSize(const std::string& path);
 
+// The cover page of a job as the server sent it, kept in the "Sent" folder of the data folder
+// the server shares with the client: a viewer shows the page the far machine got (its date and
+// time among its fields), not one drawn anew. The file is the job's; a later attempt replaces it.
+inline constexpr char kSentCoverFolderName[] = "Sent";
+std::string SentCoverPagePath(const std::string& data_folder, int32_t job_id);
+
 }  // namespace vx::shared

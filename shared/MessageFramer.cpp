@@ -77,12 +77,17 @@ bool MessageFramer::SkipRestOfMessage() {
   return true;
 }
 
+std::vector<uint8_t> EncodeFrame(const void* payload, uint32_t payload_size) {
+  std::vector<uint8_t> frame(kFrameHeaderSize + size_t(payload_size));
+  EncodeFrameHeader(frame.data(), payload_size);
+  if (payload_size) std::copy_n(static_cast<const uint8_t*>(payload), payload_size, frame.data() + kFrameHeaderSize);
+  return frame;
+}
+
 int32_t MessageFramer::Write(const void* buffer, int32_t count) {
   if (count < 0 || (count > 0 && !buffer)) return 0;
   if (uint64_t(count) + kFrameHeaderSize > max_frame_length_) return 0;  // the peer would drop it
-  std::vector<uint8_t> frame(kFrameHeaderSize + size_t(count));
-  EncodeFrameHeader(frame.data(), uint32_t(count));
-  if (count) std::copy_n(static_cast<const uint8_t*>(buffer), count, frame.data() + kFrameHeaderSize);
+  std::vector<uint8_t> frame = EncodeFrame(buffer, uint32_t(count));
   std::lock_guard<std::recursive_mutex> lock(write_lock_);
   int32_t written = stream_->Write(frame.data(), int32_t(frame.size()));
   return written == int32_t(frame.size()) ? written : 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "shared/ChannelStream.h"
 
@@ -34,6 +35,8 @@ const char* FrameErrorText(FrameError error);
 
 // Fills a frame header for a payload of `payload_size` bytes.
 void EncodeFrameHeader(uint8_t* header, uint32_t payload_size);
+// A whole frame: the header, then the payload.
+std::vector<uint8_t> EncodeFrame(const void* payload, uint32_t payload_size);
 
 class MessageFramer : public ChannelFramer {
  public:

@@ -6,7 +6,8 @@
 //   type 0   file-name request: the client name "Corvane" and its NUL
 //   type 1   job done: the 132-byte JobDoneRecord (total 144)
 //   record   u16 pages, char path[128] (NUL-terminated), u16 flags (4: colour, the pages are PNG
-//            files; 0: the TIFF at the path holds every page)
+//            files; 0: the TIFF at the path holds every page; 0x8000: the document that was to
+//            come to the path failed and left no file, and pages holds the system error code)
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,9 @@ inline constexpr uint32_t kJobDone = 1;
 inline constexpr size_t kJobDoneRecordSize = 132;
 inline constexpr size_t kJobDonePathSize = 128;
 inline constexpr uint16_t kJobDoneColour = 4;
+// The document never became fax pages: the client, which named the file and waits for it, hears
+// why (the error code in the record's page count) instead of waiting on.
+inline constexpr uint16_t kJobDoneFailed = 0x8000;
 
 struct MonitorMessageHeader {
   uint32_t magic = kMonitorMagic;

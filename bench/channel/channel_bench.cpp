@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,42 +19,18 @@
 #include "platform/user/user.h"
 #include "server/ServerClient.h"
 #include "server/ServerComm.h"
+#include "server/tests/SettingsOnlyServices.h"
 
 namespace {
 
 using namespace vx::server;
+using testing::NoLog;
+using testing::SettingsOnly;
 
 constexpr int kTrips = 1000;
 constexpr int kRuns = 5;
 constexpr double kTarget = 0.2;
 constexpr int kIdleSeconds = 10;
-
-class SettingsOnly : public FaxListServices {
- public:
-  void AddDevices(int) override {}
-  bool CancelById(int32_t) override { return false; }
-  bool ConfigureDevice(const vx::shared::DeviceRecord&) override { return false; }
-  std::string GetSetting(const std::string& key) override { return settings_[key]; }
-  bool SetSetting(const std::string& key, const std::string& value) override {
-    settings_[key] = value;
-    return true;
-  }
-  std::vector<vx::shared::DeviceRecord> ListDevices() override { return {}; }
-  bool RemoveDevice(int) override { return false; }
-  int32_t ScheduleFax(const vx::shared::FaxSendRecord&) override { return 0; }
-
- private:
-  std::map<std::string, std::string> settings_{{"RingCount", "3"}};
-};
-
-class NoLog : public FaxLogServices {
- public:
-  bool Find(int32_t, vx::shared::FaxSendRecord*) override { return false; }
-  bool Delete(int32_t) override { return false; }
-  bool Update(const vx::shared::FaxSendRecord&) override { return false; }
-  int32_t Count(int) override { return 0; }
-  std::string Path() override { return {}; }
-};
 
 LRESULT CALLBACK EchoProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COPYDATA) return LRESULT(reinterpret_cast<COPYDATASTRUCT*>(l)->cbData);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/FaxLogJobs.h"
 #include "client/core/ServerLink.h"
 #include "client/records/FaxListFillers.h"
-#include "client/records/FaxRecordDates.h"
 #include "platform/comctl/comctl.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/winapp.h"
@@ -21,34 +21,11 @@
 
 namespace {
 
-namespace fsr = vx::shared::fsr;
-using vx::shared::FaxSendRecord;
-using vx::shared::FaxText;
 using Clock = std::chrono::steady_clock;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// A Completed job sent `daysAgo` days before today.
-FaxSendRecord MakeJob(int32_t id, int daysAgo) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  const SYSTEMTIME day = DaysBefore(now, daysAgo);
-  FaxSendRecord r;
-  r.Set(fsr::kID, id);
-  r.Set(fsr::kLog, uint16_t(4));
-  r.Set(fsr::kTotalPages, int16_t(1 + id % 9));
-  const vx::shared::FaxTime t{int16_t(day.wYear), int16_t(day.wMonth), int16_t(day.wDay), int16_t(id % 24),
-                              int16_t(id % 60), 0};
-  r.SetTime(fsr::kSendTime, t);
-  r.SetTime(fsr::kSentTime, t);
-  r.SetText(FaxText::kDestName, "Recipient " + std::to_string(id));
-  r.SetText(FaxText::kDestFax, "+49 30 555 0100");
-  r.SetText(FaxText::kFileList, "page001.txf+page002.txf");
-  r.SetText(FaxText::kOptionText, "1,0,0,20480,,0,0,C:\\Docs\\report.doc,,1,1,0,,1899,12,30,0,0,0,1+,,-1,");
-  return r;
 }
 
 }  // namespace
@@ -65,7 +42,7 @@ int main() {
   }
   const int kRecent = 1000, kAll = 10000;
   for (int id = 1; id <= kAll; ++id) {
-    if (db.Store(MakeJob(id, id <= kRecent ? id % 5 : 10 + id % 300)) != 0) {
+    if (db.Store(vx::bench::MakeLogJob(id, id <= kRecent ? id % 5 : 10 + id % 300)) != 0) {
       std::fprintf(stderr, "store failed\n");
       return 1;
     }

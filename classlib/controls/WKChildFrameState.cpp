@@ -1,6 +1,7 @@
 #include "classlib/controls/WKChildFrameState.h"
 
 #include <cstring>
+#include <exception>
 #include <set>
 
 IMPLEMENT_SERIAL(CWKSplitterColRowState, CObject, VERSIONABLE_SCHEMA | 1)
@@ -69,47 +70,42 @@ BOOL ApplySplitterStates(CWnd* frame, CObArray* states) {
 
 namespace {
 thread_local std::set<const CObject*>* t_owned = nullptr;
-thread_local int t_arraysBeingRead = 0;  // ReadArrayOf calls in progress on this thread
 }  // namespace
 
-OwnedObjectsScope::OwnedObjectsScope() : outermost_(t_owned == nullptr) {
-  if (outermost_) t_owned = new std::set<const CObject*>;
+OwnedObjectsScope::OwnedObjectsScope(CArchive& ar) : ar_(ar), outermost_(t_owned == nullptr) {
+  if (!outermost_) return;
+  t_owned = new std::set<const CObject*>;
+  mark_ = ar.GetLoadMark();
+  exceptions_ = std::uncaught_exceptions();
 }
 
 OwnedObjectsScope::~OwnedObjectsScope() {
   if (!outermost_) return;
+  if (std::uncaught_exceptions() > exceptions_) {
+    // The load failed: what has an owner goes with it (a record frees its own arrays), the rest
+    // would be lost.
+    for (CObject* object : ar_.GetObjectsMadeSince(mark_))
+      if (!t_owned->count(object)) delete object;
+  }
   delete t_owned;
   t_owned = nullptr;
 }
 
+void OwnedObjectsScope::Take(const CObject* object) {
+  if (t_owned && object) t_owned->insert(object);
+}
+
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element) {
-  OwnedObjectsScope scope;
-  struct Depth {
-    Depth() { ++t_arraysBeingRead; }
-    ~Depth() { --t_arraysBeingRead; }
-  } depth;
+  OwnedObjectsScope scope(ar);
   auto* array = static_cast<CObArray*>(ar.ReadObject(RUNTIME_CLASS(CObArray)));
   if (!array) return new CObArray;
   if (t_owned->count(array)) AfxThrowArchiveException(CArchiveException::badIndex);  // someone else's
   std::set<const CObject*> mine;
-  int cause = 0;
   for (INT_PTR i = 0; i < array->GetSize(); ++i) {
     CObject* object = array->GetAt(i);
-    if (!object || !object->IsKindOf(element))
-      cause = CArchiveException::badClass;
-    else if (t_owned->count(object) || !mine.insert(object).second)
-      cause = CArchiveException::badIndex;
-  }
-  if (cause) {
-    // Inside another array's records, the array may be one the archive is still filling further
-    // out (the encoding may refer back to it before it is complete): freeing it would free it
-    // twice, so it is left. With no array around, it and the elements no one else owns are ours.
-    if (t_arraysBeingRead == 1) {
-      for (const CObject* object : mine)
-        if (!t_owned->count(object)) delete object;
-      delete array;
-    }
-    AfxThrowArchiveException(cause);
+    if (!object || !object->IsKindOf(element)) AfxThrowArchiveException(CArchiveException::badClass);
+    if (t_owned->count(object) || !mine.insert(object).second)
+      AfxThrowArchiveException(CArchiveException::badIndex);
   }
   t_owned->insert(array);
   t_owned->insert(mine.begin(), mine.end());

@@ -40,20 +40,27 @@ BOOL ApplySplitterStates(CWnd* frame, CObArray* states);
 // Reads an object array whose elements must all be of class `element`; anything else is a
 // damaged block (CArchiveException::badClass). The encoding lets a block name one object twice
 // (in one array or in two); an object the block already handed out is refused
-// (CArchiveException::badIndex), so no object gets two owners. What a refused block read stays
-// unfreed: ownership of half-read objects cannot be known from here.
+// (CArchiveException::badIndex), so no object gets two owners.
 CObArray* ReadArrayOf(CArchive& ar, CRuntimeClass* element);
-// While alive, ReadArrayOf remembers every array and element it handed out on this thread, so
-// records nested in records share one account; the outermost load opens it.
+// The account of who owns what while a block loads: every array and element ReadArrayOf handed
+// out, and what a reader took itself (Take), on this thread, so records nested in records share
+// one account; the outermost scope opens it. When a damaged block ends the load, the outermost
+// scope frees every object the archive made since it opened that has no owner: a record's own
+// objects go with the record, and an object the encoding named twice is freed once.
 class OwnedObjectsScope {
  public:
-  OwnedObjectsScope();
+  explicit OwnedObjectsScope(CArchive& ar);
   ~OwnedObjectsScope();
   OwnedObjectsScope(const OwnedObjectsScope&) = delete;
   OwnedObjectsScope& operator=(const OwnedObjectsScope&) = delete;
+  // The object has an owner now (the reader's record).
+  static void Take(const CObject* object);
 
  private:
+  CArchive& ar_;
   bool outermost_;
+  size_t mark_ = 0;
+  int exceptions_ = 0;
 };
 // The placement without its length member, as it travels in the block.
 void StorePlacement(CArchive& ar, const WINDOWPLACEMENT& wp);

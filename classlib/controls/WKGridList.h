@@ -85,6 +85,11 @@ class CWKGridList : public CListCtrl {
   int GetSortColumn() const { return m_nSortColumn; }
   BOOL IsSortAscending() const { return m_bSortAscending; }
   void SetSortCompareFunction(PFNLVCOMPARE compare) { m_pfnCompare = compare; }
+  // The item data of a row as a compare function is handed it: while sortable the control holds
+  // each row's data wrapped, and the callback gets the wrapper.
+  LPARAM SortItemData(LPARAM raw) const {
+    return m_nItemDataState == kWrapped && raw ? *reinterpret_cast<const LPARAM*>(raw) : raw;
+  }
   static int CALLBACK DefaultCompare(LPARAM a, LPARAM b, LPARAM sort_parameter);
   void SetContextMenu(CMenu* menu) { m_pContextMenu = menu; }
 

@@ -1,5 +1,7 @@
 #include "classlib/controls/WKStatic.h"
 
+#include "classlib/controls/ParentBackground.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CWKStatic, CWnd)
@@ -193,7 +195,11 @@ void CWKStatic::FitToText() {
 }
 
 void CWKStatic::PaintBackground(HDC dc) {
-  if (m_crBack == WKSTATIC_NO_BACKGROUND) return;
+  if (m_crBack == WKSTATIC_NO_BACKGROUND) {
+    // Transparent: what the parent paints here, so a new text never lands on the old one.
+    DrawParentBackground(m_hWnd, dc);
+    return;
+  }
   RECT client;
   GetClientRect(&client);
   int saved = ::SaveDC(dc);

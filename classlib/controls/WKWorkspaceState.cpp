@@ -83,7 +83,7 @@ void CWKWorkspaceState::StoreContents(CArchive& ar) {
 }
 
 void CWKWorkspaceState::LoadContents(CArchive& ar) {
-  OwnedObjectsScope owned;
+  OwnedObjectsScope owned(ar);
   int cx, cy, keep;
   ar >> cx >> cy >> keep;
   m_sizeScreen = CSize(cx, cy);
@@ -92,6 +92,7 @@ void CWKWorkspaceState::LoadContents(CArchive& ar) {
   ar >> keep;
   m_bKeepDockState = keep != 0;
   auto* dock = static_cast<CDockState*>(ar.ReadObject(RUNTIME_CLASS(CDockState)));
+  OwnedObjectsScope::Take(dock);
   delete m_pDockState;
   m_pDockState = dock ? dock : new CDockState;
   ar >> keep;

@@ -141,6 +141,9 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case 8:
         ForEach(ConfigurationListeners, [](ConfigurationEventsIF& l) { l.OnDeviceListEmpty(); });
         break;
+      case 9:
+        ForEach(LoggingListeners, [](LoggingEventsIF& l) { l.OnLogReload(); });
+        break;
       default:
         break;
     }
@@ -148,28 +151,54 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+// The line's state is followed whether or not anyone listens: the cancel button, the modem
+// choice and the settings ask for it at any time, and a listener subscribed later must find it
+// true. Listeners hear a notification with the state it leaves.
+void EventHandler::FollowLineState(LPVOID record) {
+  const LONG id = RecordGet(record, fsr::kID);
+  const int fs = RecordGet(record, fsr::kFs);
+  if (RecordGet(record, fsr::kLog) == kLogReceived) {
+    switch (fs) {
+      case 0: case 1: case 18: case 21: case 22: case 23: case 24: case 25: ReceiveBusy = 1; break;
+      case 16: case 19: case 20: ReceiveBusy = 0; break;
+      default: break;
+    }
+    if (ReceiveBusy) ReceiveJobId = id;
+  } else {
+    SendBusy = fs == 16 ? 0 : 1;
+    if (SendBusy) SendJobId = id;
+  }
+  if (!ReceiveBusy) ReceiveJobId = 0;
+  if (!SendBusy) SendJobId = 0;
+  // The fax to cancel is the one this notification is about while it runs; once it is over, the
+  // one still running on the other side (a waiting receive session is nothing to cancel).
+  const bool received = RecordGet(record, fsr::kLog) == kLogReceived;
+  if ((received && ReceiveBusy) || (!received && SendBusy))
+    CurrentJobId = id;
+  else
+    CurrentJobId = SendBusy ? SendJobId : ReceiveJobId;
+}
+
 void EventHandler::OnJobProgress(LPVOID record) {
-  CurrentJobId = RecordGet(record, fsr::kID);
+  FollowLineState(record);
   const bool received = RecordGet(record, fsr::kLog) == kLogReceived;
   const int fs = RecordGet(record, fsr::kFs);
   ForEach(SendReceiveListeners, [&](SendReceiveEventsIF& l) {
     if (received) {
       switch (fs) {
-        case 0: case 1: ReceiveBusy = 1; break;
-        case 16: ReceiveBusy = 0; l.OnSessionStatus16(record); break;
-        case 18: ReceiveBusy = 1; l.OnSessionStatus18(record); break;
-        case 19: l.OnReceiveStatus19(record); ReceiveBusy = 0; break;
-        case 20: l.OnReceiveStatus20(record); ReceiveBusy = 0; break;
-        case 21: ReceiveBusy = 1; l.OnReceiveStatus21(record); break;
-        case 22: ReceiveBusy = 1; l.OnReceiveStatus22(record); break;
-        case 23: ReceiveBusy = 1; l.OnReceiveStatus23(record); break;
-        case 24: ReceiveBusy = 1; l.OnReceiveStatus24(record); break;
-        case 25: ReceiveBusy = 1; l.OnReceiveStatus25(record); break;
+        case 16: l.OnSessionStatus16(record); break;
+        case 18: l.OnSessionStatus18(record); break;
+        case 19: l.OnReceiveStatus19(record); break;
+        case 20: l.OnReceiveStatus20(record); break;
+        case 21: l.OnReceiveStatus21(record); break;
+        case 22: l.OnReceiveStatus22(record); break;
+        case 23: l.OnReceiveStatus23(record); break;
+        case 24: l.OnReceiveStatus24(record); break;
+        case 25: l.OnReceiveStatus25(record); break;
         default: break;
       }
       return;
     }
-    SendBusy = 1;
     switch (fs) {
       case 2: l.OnSendStatus2(record); break;
       case 4: l.OnSendStatus4(record); break;
@@ -180,7 +209,7 @@ void EventHandler::OnJobProgress(LPVOID record) {
       case 13: l.OnSendStatus13(record); break;
       case 14: l.OnSendStatus14(record); break;
       case 15: l.OnSendStatus15(record); break;
-      case 16: l.OnSessionStatus16(record); SendBusy = 0; break;
+      case 16: l.OnSessionStatus16(record); break;
       case 18: l.OnSessionStatus18(record); break;
       default: break;
     }
@@ -197,10 +226,7 @@ void EventHandler::OnJobProgress(LPVOID record) {
       FreeLastReceiveRecord();
     }
   }
-  if (!SendBusy && !ReceiveBusy) {
-    CurrentJobId = 0;
-    FreeLastReceiveRecord();
-  }
+  if (!SendBusy && !ReceiveBusy) FreeLastReceiveRecord();
 }
 
 // The port monitor waits for the name in `buffer`; it is written before any listener runs. A

@@ -58,6 +58,7 @@ class EventHandler : public CWnd {
 
  private:
   void OnJobProgress(LPVOID record);
+  void FollowLineState(LPVOID record);
   void OnPrintFileNameWanted(LPSTR buffer);
   void OnLogAdded(LPVOID record);
   void OnLogRemoved(LPVOID record);
@@ -70,6 +71,7 @@ class EventHandler : public CWnd {
   BYTE SendBusy = 0;
   BYTE ReceiveBusy = 0;
   LONG CurrentJobId = 0;
+  LONG SendJobId = 0, ReceiveJobId = 0;
   LPVOID LastReceiveRecord = nullptr;
 };
 

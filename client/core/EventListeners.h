@@ -37,6 +37,9 @@ class LoggingEventsIF : public EventCommonIF {
   virtual void OnPendingRemoved(LPVOID record) = 0;
   virtual void OnReceivedRemoved(LPVOID record) = 0;
   virtual void OnSendingRemoved(LPVOID record) = 0;
+  // The server had dropped this client and it has joined again: changes of that time may not
+  // have come, so what a listener shows of the log is read again.
+  virtual void OnLogReload() {}
 };
 
 class SendReceiveEventsIF : public EventCommonIF {

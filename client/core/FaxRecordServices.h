@@ -63,6 +63,9 @@ BOOL DeleteFaxRecordById(LONG jobId);
 // was changed (not found, being sent, or the server refused the flag).
 BOOL MarkFaxRecordDeleted(LPCVOID record);
 long GetReceivedFaxSize(LPCVOID record);
+// The size in bytes a record's list row shows: the size stored in its user data, else that of the
+// files it names (its pages and its cover page file).
+long GetFaxRecordSize(LPCVOID record);
 
 // --- log walks ---
 BOOL IsFileUnusedByOtherJobs(const CString& fileName, LONG jobId);
@@ -70,6 +73,14 @@ void DeleteQueriedFaxRecords(LPCSTR filter);
 // The three filters of the purge for the profile's settings (none when the purge is off).
 std::vector<CString> PurgeFilters();
 void PurgeOldLogEntries();
+// Removes what a client killed mid-submission or a refused job left in the working folders:
+// every file of the sending, printer, scanned, colour and imaging folders, and the job copies
+// (".qvc", ".tif") and dialog scratch files of the cover pages folder, that was last written
+// before this client started and that neither a job of the log (deleted ones too), nor the
+// logo settings, nor `kept` (what an open wizard holds) names. The cover pages folder's
+// templates stay whatever their names. Nothing is removed when the log cannot be walked. The
+// number of files removed.
+int RemoveLeftOverFiles(const std::vector<CString>& kept);
 
 // --- job files ---
 void DeleteFaxJobFiles(const UserDefinedData& data, LPCVOID record);

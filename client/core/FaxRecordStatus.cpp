@@ -82,6 +82,8 @@ CString FormatFaxRecordDateTime(LPCVOID record) {
 
 CString FormatFaxDuration(LPCVOID record) {
   const int log = record ? RecordGet(record, fsr::kLog) : 0;
-  if (log != kLogCompleted && log != kLogReceived) return LoadResourceString(32947);
-  return vx::server::FormatSecondsMinSec(RecordGet(record, fsr::kDuration));
+  // A call of no length (a fax refused or cut before it began) has no duration to show.
+  const int seconds = record ? RecordGet(record, fsr::kDuration) : 0;
+  if ((log != kLogCompleted && log != kLogReceived) || seconds <= 0) return LoadResourceString(32947);
+  return vx::server::FormatSecondsMinSec(seconds);
 }

@@ -120,10 +120,19 @@ BOOL MarkFaxRecordDeleted(LPCVOID record) {
 
 long GetReceivedFaxSize(LPCVOID record) {
   if (!record || RecordGet(record, fsr::kLog) != kLogReceived) return 0;
+  return GetFaxRecordSize(record);
+}
+
+long GetFaxRecordSize(LPCVOID record) {
+  if (!record) return 0;
   const UserDefinedData data = ReadUserData(record);
   if (data.GetFaxSize() > 0) return data.GetFaxSize();
+  // A job that another program queued (or a fax received before its size was stored) carries no
+  // size of its own: its files tell it.
   long total = 0;
   for (const CString& file : SplitPlus(RecordText(record, FaxText::kFileList)))
     if (!file.IsEmpty()) total += static_cast<long>(GetFileLength(file));
+  const CString cover = RecordText(record, FaxText::kCoverFile);
+  if (!cover.IsEmpty()) total += static_cast<long>(GetFileLength(cover));
   return total;
 }

@@ -17,6 +17,7 @@
 #include "faxservices/DateTexts.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
+#include "shared/CoverFile.h"
 #include "shared/PageFileName.h"
 
 namespace {
@@ -121,6 +122,9 @@ void DeleteFaxJobFiles(const UserDefinedData& data, LPCVOID record) {
     DeleteUnusedJobFiles(fileList, id);
     return;
   }
+  // The cover page as sent is this job's alone, its place made from the data folder and the ID.
+  const std::string sentCover = vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), id);
+  if (!sentCover.empty()) DeleteFileA(sentCover.c_str());
   std::vector<CString> names = {RecordText(record, FaxText::kCoverFile), data.GetComposedLogo()};
   const AttachDocList docs = data.GetAttachDocList();
   for (int i = 0; i < docs.GetCount(); ++i) {
@@ -137,6 +141,58 @@ void DeleteFaxJobFiles(const UserDefinedData& data, LPCVOID record) {
 void DeleteUnusedJobFiles(const std::vector<CString>& names, LONG jobId) {
   for (const CString& name : names)
     if (!name.IsEmpty() && IsFileUnusedByOtherJobs(name, jobId)) DeleteIfInDataFolder(name);
+}
+
+namespace {
+
+// Set when the program is loaded: files written since are this session's own.
+const std::filesystem::file_time_type g_clientStart = std::filesystem::file_time_type::clock::now();
+
+bool IsCoverPagesScratch(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string name = file.filename().string();
+  // The job copies of a template and logo, and what the cover page dialog draws its preview from.
+  return ext == ".qvc" || ext == ".tif" || name == "cvrpg.pg" || name == "~tmpFile";
+}
+
+}  // namespace
+
+int RemoveLeftOverFiles(const std::vector<CString>& kept) {
+  std::set<std::string> named;
+  for (const CString& f : kept)
+    if (!f.IsEmpty()) named.insert(CanonicalPath(f));
+  if (CallFaxLogInit(kLogAllStates) != 1) return 0;
+  for (;;) {
+    ServerRecord record;
+    if (CallFaxLogNext(record.out()) != 103 || !record) break;
+    const std::set<std::string> files = FilesOfRecord(record.get());
+    named.insert(files.begin(), files.end());
+  }
+  if (CWinApp* app = AfxGetApp()) {
+    for (const char* entry : {"Logo", "OriginalLogo"}) {
+      const CString logo = app->GetProfileString("Sending", entry, "");
+      if (!logo.IsEmpty()) named.insert(CanonicalPath(logo));
+    }
+  }
+  named.insert(CanonicalPath(GetCoverPagesFolder() + "custom.tif"));
+
+  int removed = 0;
+  const CString coverPages = GetCoverPagesFolder();
+  for (const CString& folder : {GetSendingFolder(), GetPrinterFolder(), GetScannedFolder(), GetColorFolder(),
+                                GetImagingWorkFolder(), coverPages}) {
+    if (folder.IsEmpty()) continue;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(CanonicalPath(folder), error)) {
+      std::error_code fault;
+      if (!entry.is_regular_file(fault) || entry.last_write_time(fault) >= g_clientStart || fault) continue;
+      if (folder == coverPages && !IsCoverPagesScratch(entry.path())) continue;
+      const std::string path = CanonicalPath(entry.path().string().c_str());
+      if (named.count(path)) continue;
+      if (DeleteIfInDataFolder(path.c_str())) ++removed;
+    }
+  }
+  return removed;
 }
 
 BOOL DeleteIfInDataFolder(const CString& path) {

@@ -72,15 +72,9 @@ CString NameFromReply(const std::string& reply) {
 SelectModemDialog::SelectModemDialog(CWnd* parent)
     : CDialog(kSelectModemTemplate, parent), VendrixDialogTest(kSelectModemTemplate) {}
 
-void SelectModemDialog::Subscribe() {
-  SubscribeToEvents(this);
-  LineWatch.Subscribe();
-}
+void SelectModemDialog::Subscribe() { SubscribeToEvents(this); }
 
-void SelectModemDialog::Unsubscribe() {
-  LineWatch.Unsubscribe();
-  UnsubscribeFromEvents(this);
-}
+void SelectModemDialog::Unsubscribe() { UnsubscribeFromEvents(this); }
 
 bool SelectModemDialog::IsFirstRun() { return AfxGetApp()->GetProfileInt("Settings", "FirstTime", 1) != 0; }
 
@@ -374,6 +368,12 @@ void SelectModemDialog::OnCancel() {
 
 BOOL SelectModemDialog::ConfigureFaxDevice() {
   CWinApp* app = AfxGetApp();
+  // Settings that are not there (a first start cancelled, a settings file that could not be
+  // written) would reach the server as port 0 with no flags, and the server would take that as
+  // "neither send nor receive" on its device: a missing setting is no device change.
+  constexpr UINT kAbsent = 0xFFFFFFFFu;
+  if (app->GetProfileInt("Modem", "Port", 0) == 0 || app->GetProfileInt("Modem", "wFlags", kAbsent) == kAbsent)
+    return FALSE;
   DeviceRecord record;
   record.SetPort(static_cast<int32_t>(app->GetProfileInt("Modem", "Port", 0)));
   record.SetQueue(static_cast<int16_t>(app->GetProfileInt("Modem", "queue", 0)));

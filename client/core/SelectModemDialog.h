@@ -16,7 +16,6 @@
 
 #include "classlib/controls/WKListBoxEx.h"
 #include "client/core/EventListeners.h"
-#include "client/core/LineProgressWatch.h"
 #include "client/core/VendrixDialogTest.h"
 #include "platform/mfc/dialog.h"
 #include "shared/DeviceRecord.h"
@@ -52,7 +51,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void OnDeviceListEmpty() override;
 
   // The device stored in section "Modem", with the client's initialisation string, to the
-  // server; FALSE while a fax is sent or received, or when the server refused.
+  // server; FALSE while a fax is sent or received, when no device is stored, or when the server
+  // refused.
   BOOL ConfigureFaxDevice();
 
   BOOL OnInitDialog() override;
@@ -84,8 +84,6 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void ShowListLook();
   static bool IsFirstRun();
 
-  // Keeps the event window following the line while the dialog is subscribed.
-  LineProgressWatch LineWatch;
   CWKListBoxEx ModemList;
   CString MessageText;
   CString PortText;

@@ -356,6 +356,7 @@ BOOL CVendrixFaxApp::InitInstance() {
   SignalMonitorIdle();
   if (FirstRun) LocaliseStockCoverPages();
   RepairDefaultPrinter();
+  RemoveLeftOverFiles({});
 
   std::unique_ptr<CDialog> main = CreateVendrixFaxDlg();
   if (!main) return FALSE;

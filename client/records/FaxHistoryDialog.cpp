@@ -245,6 +245,7 @@ void FaxHistoryDialog::LoadRecords() {
     filter.Format("(Log=%d)", kLogReceived);
   else
     filter.Format("(Log=%d .or. Log=%d .or. Log=%d .or. Log=%d)", kLogSending, kLogCompleted, kLogFailed, kLogPending);
+  CFaxListCtrl::FillBatch batch(FaxList);
   if ((CallFaxLogQuery(filter) & 0xFFFF) == 1) {
     for (LPVOID record = nullptr; CallFaxLogNext(&record) == 103 && record; record = nullptr) {
       FaxList.InsertRecord(record);
@@ -413,7 +414,9 @@ void FaxHistoryDialog::RenderPreview() {
       sh = h;
       sw = int(pageW * h / pageH);
     }
-    scaled.Size(std::max(sw, 1), std::max(sh, 1), 0);
+    // Averaged, as the viewer's smoothing does: picking one pixel in eight would lose the thin
+    // lines of a page (a cover page's boxes) whenever they fall between the picked ones.
+    scaled.Size(std::max(sw, 1), std::max(sh, 1), IMG_SIZE_RESAMPLE);
     canvas->CombineExt(scaled, w, h, 0, 0, 0, 0, 0x30);
     PreviewBitmap = std::move(canvas);
   }

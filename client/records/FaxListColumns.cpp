@@ -111,7 +111,7 @@ CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& prefe
     }
     case kColumnPages: text.Format("%d", int(RecordGet(record, fsr::kTotalPages))); return text;
     case kColumnSize: {
-      const long size = ReadUserData(record).GetFaxSize();
+      const long size = GetFaxRecordSize(record);
       text.Format(LoadResourceString(32959), (size + 1023) / 1024);
       return text;
     }
@@ -127,7 +127,7 @@ int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit) {
     case kColumnDate: return Sign(FaxRecordDateKey(a) - FaxRecordDateKey(b));
     case kColumnParty: return CompareText(RecordText(a, FaxText::kDestName), RecordText(b, FaxText::kDestName));
     case kColumnPages: return Sign(RecordGet(a, fsr::kTotalPages) - RecordGet(b, fsr::kTotalPages));
-    case kColumnSize: return Sign(ReadUserData(a).GetFaxSize() - ReadUserData(b).GetFaxSize());
+    case kColumnSize: return Sign(GetFaxRecordSize(a) - GetFaxRecordSize(b));
     case kColumnDocuments: return CompareText(RecordText(a, FaxText::kFileList), RecordText(b, FaxText::kFileList));
     case kColumnCover: return CompareText(RecordText(a, FaxText::kCoverFile), RecordText(b, FaxText::kCoverFile));
     default: return 0;

@@ -90,7 +90,36 @@ void CFaxListCtrl::InsertRecord(LPCVOID record) {
   }
   // A job new to the list has no row yet: no search through the rows, so a fill stays linear.
   RebuildRows(LONG(id), known);
-  if (GetSortColumn() != -1) SortColumn(GetSortColumn());
+  if (fillDepth == 0) {
+    SortRows();
+  } else {
+    ShowFillProgress();
+  }
+}
+
+void CFaxListCtrl::SortRows() {
+  if (GetSortColumn() == -1) return;
+  SortColumn(GetSortColumn());
+  ++sortCount;
+}
+
+void CFaxListCtrl::BeginFill() {
+  CheckOwnerThread();
+  if (fillDepth++ == 0) lastFillPaint = GetTickCount();
+}
+
+void CFaxListCtrl::EndFill() {
+  CheckOwnerThread();
+  if (fillDepth == 0 || --fillDepth > 0) return;
+  SortRows();
+}
+
+void CFaxListCtrl::ShowFillProgress() {
+  constexpr DWORD kFillPaintMs = 250;
+  const DWORD now = GetTickCount();
+  if (now - lastFillPaint < kFillPaintMs || !m_hWnd) return;
+  lastFillPaint = now;
+  UpdateWindow();
 }
 
 void CFaxListCtrl::RemoveRecord(LPCVOID record) {
@@ -185,6 +214,9 @@ void CFaxListCtrl::AlignColumns(DWORD oldMask) {
 
 void CFaxListCtrl::InitGrid() {
   CWKGridList::InitGrid();
+  // The grid forgets its compare function when its window is destroyed; a list made again
+  // would otherwise sort its cells' texts ("10/02" before "9/30") instead of its records.
+  SetSortCompareFunction(&CFaxListCtrl::CompareRecords);
   // Built from nothing: columns an owner set before are made again in their places.
   while (CWnd* header = GetHeaderCtrl()) {
     if (header->SendMessage(HDM_GETITEMCOUNT) <= 0 || !DeleteColumn(0)) break;
@@ -198,15 +230,22 @@ void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
   CWnd* header = GetHeaderCtrl();
   const int columns = header ? int(header->SendMessage(HDM_GETITEMCOUNT)) : 0;
   auto rebuild = [&](DWORD id, LPVOID record) {
+    // A row is written whole before anyone hears of it: a change of an item's own text or data
+    // tells the owner, whose buttons then ask the server, and while this thread waits on it it
+    // serves other programs (a screen reader, a test driver) that must never find the row half
+    // written. So the texts come first, the row is inserted with its first one, the columns
+    // after it change silently, and its job id comes last.
+    std::vector<CString> texts;
+    for (int c = 0; c < columns; ++c) texts.push_back(FaxColumnText(record, FaxColumnBitAt(visibleColumns, c), preferences));
+    const bool shown = preferences.displayDeleted || !IsFaxRecordDeleted(record);
     int index = mayHaveRow ? FindRowByJobId(LONG(id)) : -1;
     if (index >= 0) DeleteItem(index);
-    if (!preferences.displayDeleted && IsFaxRecordDeleted(record)) return;
+    if (!shown) return;
     if (index < 0) index = GetItemCount();
-    index = InsertItem(index, "");
+    index = InsertItem(index, texts.empty() ? CString() : texts[0]);
     if (index < 0) return;
+    for (int c = 1; c < columns; ++c) SetItemText(index, c, texts[size_t(c)]);
     SetItemData(index, DWORD_PTR(id));
-    for (int c = 0; c < columns; ++c)
-      SetItemText(index, c, FaxColumnText(record, FaxColumnBitAt(visibleColumns, c), preferences));
   };
   if (onlyJob) {
     auto it = records.find(DWORD(onlyJob));
@@ -219,8 +258,8 @@ void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
 int CALLBACK CFaxListCtrl::CompareRecords(LPARAM a, LPARAM b, LPARAM sortParameter) {
   const auto* sort = reinterpret_cast<const SortParameter*>(sortParameter);
   auto* self = static_cast<CFaxListCtrl*>(sort->grid);
-  LPCVOID ra = self->FindRecord(LONG(a));
-  LPCVOID rb = self->FindRecord(LONG(b));
+  LPCVOID ra = self->FindRecord(LONG(self->SortItemData(a)));
+  LPCVOID rb = self->FindRecord(LONG(self->SortItemData(b)));
   if (!ra || !rb) return 0;
   const int order = CompareFaxColumn(ra, rb, FaxColumnBitAt(self->visibleColumns, sort->column));
   return sort->ascending ? order : -order;

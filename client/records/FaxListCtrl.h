@@ -25,6 +25,24 @@ class CFaxListCtrl : public CWKGridList, public VendrixDialogTest {
   ~CFaxListCtrl() override;
 
   void InsertRecord(LPCVOID record);
+  // A fill: records inserted between BeginFill and the matching EndFill are sorted once, at the
+  // end, instead of after each record (which made a fill cost the square of its length); the
+  // rows are painted now and then meanwhile, so that a long fill shows as it goes. FillBatch
+  // pairs the two calls.
+  void BeginFill();
+  void EndFill();
+  class FillBatch {
+   public:
+    explicit FillBatch(CFaxListCtrl& list) : list_(list) { list_.BeginFill(); }
+    ~FillBatch() { list_.EndFill(); }
+    FillBatch(const FillBatch&) = delete;
+    FillBatch& operator=(const FillBatch&) = delete;
+
+   private:
+    CFaxListCtrl& list_;
+  };
+  // How often the rows were sorted since the list was made.
+  size_t GetSortCount() const { return sortCount; }
   void RemoveRecord(LPCVOID record);
   void RemoveAllRecords();
   // The first selected row's record as the server holds it now (the caller frees it with
@@ -59,9 +77,15 @@ class CFaxListCtrl : public CWKGridList, public VendrixDialogTest {
   void ShowColumnMenu(CPoint point);
   void ToggleColumnCommand(UINT command);
   void CheckOwnerThread() const;
+  void SortRows();
+  // Paints the rows filled so far when a while has passed since the last time.
+  void ShowFillProgress();
 
   std::map<DWORD, LPVOID> records;
   DWORD visibleColumns = 0;
   DWORD isSentList = 1;
   DWORD ownerThread;
+  int fillDepth = 0;
+  DWORD lastFillPaint = 0;
+  size_t sortCount = 0;
 };

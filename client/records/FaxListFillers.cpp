@@ -202,16 +202,19 @@ void ListControlEventReceive::Fill(bool keepSelection) {
   const int recentTime = ProfileInt("RecentTime", 0);
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
   std::vector<LPVOID> records = WalkLog(Filter(false, recentTime));
-  EventHandler* events = GetEventHandler();
-  LPVOID inProgress = events && events->GetLastReceiveRecord() ? CallFaxCopy(events->GetLastReceiveRecord()) : nullptr;
-  if (recentTime == 2) {
-    if (inProgress) records.push_back(inProgress);
-    AddNewest(records, displayDeleted);
-  } else {
-    for (LPVOID record : records) AddRecordWithLimit(record);
-    if (inProgress) {
-      AddRecordWithLimit(inProgress);
-      FreeFaxServerRecord(inProgress);
+  {
+    CFaxListCtrl::FillBatch batch(*list);
+    EventHandler* events = GetEventHandler();
+    LPVOID inProgress = events && events->GetLastReceiveRecord() ? CallFaxCopy(events->GetLastReceiveRecord()) : nullptr;
+    if (recentTime == 2) {
+      if (inProgress) records.push_back(inProgress);
+      AddNewest(records, displayDeleted);
+    } else {
+      for (LPVOID record : records) AddRecordWithLimit(record);
+      if (inProgress) {
+        AddRecordWithLimit(inProgress);
+        FreeFaxServerRecord(inProgress);
+      }
     }
   }
   FreeAll(records);
@@ -297,11 +300,14 @@ void ListControlEventSent::Fill(bool keepSelection) {
   const bool displayDeleted = ProfileInt("DisplayDel", 0) != 0;
   classFilter = kLogAllStates;
   std::vector<LPVOID> records = WalkLog(Filter(true, recentTime));
-  if (recentTime == 2) {
-    AddNewest(records, displayDeleted);
-  } else {
-    for (LPVOID record : records)
-      if (RecordGet(record, fsr::kLog) != kLogReceived) AddRecordWithLimit(record);
+  {
+    CFaxListCtrl::FillBatch batch(*list);
+    if (recentTime == 2) {
+      AddNewest(records, displayDeleted);
+    } else {
+      for (LPVOID record : records)
+        if (RecordGet(record, fsr::kLog) != kLogReceived) AddRecordWithLimit(record);
+    }
   }
   FreeAll(records);
   if (keepSelection) RestoreSelectedJobIds(selected);

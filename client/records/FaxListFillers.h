@@ -55,6 +55,8 @@ class FaxListFiller : public FaxLogListener {
 
   virtual void Fill(bool keepSelection) = 0;
   virtual void AddRecordWithLimit(LPVOID record) = 0;
+  // Changes may have been missed while the server had dropped the client: the list is read anew.
+  void OnLogReload() override { Fill(true); }
   void AddRecordKeepSelection(LPVOID record);
   void SaveSelectedJobIds(std::vector<DWORD>& ids);
   void RestoreSelectedJobIds(const std::vector<DWORD>& ids);

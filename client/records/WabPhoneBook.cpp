@@ -214,14 +214,15 @@ bool HasFolder(It begin, It end, const EntryId& id) {
 }
 
 // Every row of a list and of the lists inside it, except rows named "Search results"; the walk
-// stops at a list already on the path.
+// stops at a list already on the path. A list on the path is no member of its own: a list that
+// names itself (or one around it) would otherwise hide itself, and with it everything in it.
 void CollectListMembers(const EntryId& list, Path& path, std::vector<EntryId>& out) {
   std::vector<Row> rows;
   ReadRows(list, &rows);
   for (const Row& row : rows) {
-    if (row.name == kSearchResults) continue;
+    if (row.name == kSearchResults || OnPath(path, row.id)) continue;
     out.push_back(row.id);
-    if (!row.IsList() || OnPath(path, row.id)) continue;
+    if (!row.IsList()) continue;
     path.push_back(row.id);
     CollectListMembers(row.id, path, out);
     path.pop_back();
@@ -239,7 +240,9 @@ void CollectGroupMembers(const std::vector<Row>& rows, Path& path, std::vector<E
 }
 
 // The rows a container shows: its own, less "Search results" lists and the members of its
-// sub-lists. False when the container cannot be read.
+// sub-lists. The root is the whole book, as other contacts programs list it: every contact shows
+// there, also one filed in a list; a list shows there only when no list holds it. False when the
+// container cannot be read.
 bool ShownRows(const EntryId& container, Path& path, std::vector<Row>* out) {
   std::vector<Row> rows;
   if (!ReadRows(container, &rows)) return false;
@@ -249,7 +252,8 @@ bool ShownRows(const EntryId& container, Path& path, std::vector<Row>* out) {
     if (row.IsList() && row.IsSearchResults()) continue;
     // A list that names itself, or one around it, is not shown inside itself again.
     if (OnPath(path, row.id)) continue;
-    if (std::find(members.begin(), members.end(), row.id) != members.end()) continue;
+    const bool filedElsewhere = std::find(members.begin(), members.end(), row.id) != members.end();
+    if (filedElsewhere && (row.IsList() || !container.empty())) continue;
     out->push_back(row);
   }
   return true;

@@ -8,7 +8,6 @@
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/records/MenuAlignment.h"
-#include "client/sending/AdjustForFax.h"
 #include "client/sending/GeneratingFaxFiles.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/StoredJobOfSheet.h"
@@ -19,7 +18,7 @@
 #include "platform/mfc/winapp.h"
 #include "platform/shell/shellapi.h"
 #include "platform/twain/twain_session.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 
 namespace {
 
@@ -292,11 +291,11 @@ void AttachDocumentsPropPage::AddScannedImage(PxImage& image) {
   bool saved = false;
   if (image.handle && image.info && !path.IsEmpty() &&
       PxDecodeRect(image.handle, 0, 0, image.GetWidth() - 1, image.GetHeight() - 1)) {
+    // Kept as scanned, in its depth: the fax file generation makes fax pages of it once, with the
+    // user's graphics settings, and keeps it in colour for a colour fax.
     LBitmap page;
-    if (page.FromDib(image.info, PxGetImageBits(image.handle)) == IMG_SUCCESS) {
-      AdjustForFax(&page);
-      saved = page.Save(path, IMG_FILE_TIF_FAX, 1, 0) == IMG_SUCCESS;
-    }
+    if (page.FromDib(image.info, PxGetImageBits(image.handle)) == IMG_SUCCESS)
+      saved = page.Save(path, IMG_FILE_TIF, page.GetBitsPerPixel(), 0) == IMG_SUCCESS;
   }
   if (!saved) {
     DeleteIfInDataFolder(path);  // the name was reserved by creating it

@@ -1,6 +1,9 @@
 #include "client/sending/ConfigureCoverPageDialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "client/core/DataFolders.h"
@@ -88,6 +91,26 @@ void ConfigureCoverPageDialog::DoDataExchange(CDataExchange* dx) {
   }
 }
 
+namespace {
+
+// Puts a template's bytes back the way it was rewritten: beside it, then in one rename.
+void RestoreTemplate(int index, const std::string& bytes) {
+  const std::string stock = HostFilePath(GetStockTemplatePath(index));
+  const std::string temporary = HostFilePath(GetCoverPagesFolder() + "~tmpFile");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) {
+      out.close();
+      ::DeleteFileA(temporary.c_str());
+      return;
+    }
+  }
+  if (!::MoveFileExA(temporary.c_str(), stock.c_str(), MOVEFILE_REPLACE_EXISTING)) ::DeleteFileA(temporary.c_str());
+}
+
+}  // namespace
+
 BOOL ConfigureCoverPageDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   const UINT messages[5] = {kPreviousLinkMessage, kNextLinkMessage, kChangeLogoLinkMessage, kDeleteLogoLinkMessage,
@@ -123,6 +146,18 @@ BOOL ConfigureCoverPageDialog::OnInitDialog() {
 }
 
 bool ConfigureCoverPageDialog::ApplyLogoToTemplate() {
+  const CString stock = GetStockTemplatePath(templateIndex);
+  if (!IsCoverTemplateReadable(stock)) {
+    // Nothing is written into a file that could not be read, and no blank page stands for it.
+    CheckCoverFiles(templateIndex, CString());
+    page.reset();
+    if (m_hWnd) Invalidate(TRUE);
+    return false;
+  }
+  if (!templatesAtEntry.count(templateIndex)) {
+    std::ifstream in(HostFilePath(stock), std::ios::binary);
+    templatesAtEntry[templateIndex].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   const bool written = ReplaceTemplateLogo(templateIndex, logo.Logo);
   if (!written) {
     CString format, text;
@@ -186,47 +221,62 @@ bool ConfigureCoverPageDialog::UpdatePreview() {
   return drawn;
 }
 
-void ConfigureCoverPageDialog::RememberEntryLogo() {
-  if (entryLogo.IsEmpty()) entryLogo = logo.Logo;
+void ConfigureCoverPageDialog::DeleteMadeLogo(const CString& path) {
+  const auto made = std::find(madeLogos.begin(), madeLogos.end(), path);
+  if (path.IsEmpty() || made == madeLogos.end()) return;
+  madeLogos.erase(made);
+  DeleteIfInDataFolder(path);
+}
+
+void ConfigureCoverPageDialog::TakeComposedLogo(const SLogoSettings& composed) {
+  const CString previous = logo.Logo;
+  logo = composed;
+  // A composer that had nothing to compose leaves the logo as it was.
+  if (logo.Logo.IsEmpty()) logo.Logo = previous;
+  if (logo.Logo == previous) return;
+  madeLogos.push_back(logo.Logo);
+  DeleteMadeLogo(previous);
 }
 
 void ConfigureCoverPageDialog::MoveToCustomLogo() {
   if (!testFlag || logo.OriginalLogo.IsEmpty()) return;
   const std::string custom = HostFilePath(CustomLogoPath());
   ::DeleteFileA(custom.c_str());
-  if (::MoveFileA(HostFilePath(logo.Logo).c_str(), custom.c_str())) logo.Logo = CustomLogoPath();
+  if (::MoveFileA(HostFilePath(logo.Logo).c_str(), custom.c_str())) {
+    std::erase(madeLogos, logo.Logo);
+    logo.Logo = CustomLogoPath();
+  }
 }
 
+// The composers are given the logo without its file: they would delete the file they replace,
+// and whether that may go is this dialog's to decide.
 void ConfigureCoverPageDialog::Step(int delta) {
   templateIndex = (templateIndex + delta + kStockTemplateCount) % kStockTemplateCount;
   CConfigureLogoDialog composer(this);
-  composer.SetLogoSettings(logo);
+  SLogoSettings given = logo;
+  given.Logo.Empty();
+  composer.SetLogoSettings(given);
   composer.SetTemplateIndex(templateIndex);
-  RememberEntryLogo();
   composer.ComposeForTemplate();
-  if (composer.SaveComposedLogo()) logo = composer.GetLogoSettings();
+  if (composer.SaveComposedLogo()) TakeComposedLogo(composer.GetLogoSettings());
   MoveToCustomLogo();
   ApplyLogoToTemplate();
 }
 
 void ConfigureCoverPageDialog::OnChangeLogo() {
   CConfigureLogoDialog dialog(this);
-  dialog.SetLogoSettings(logo);
+  SLogoSettings given = logo;
+  given.Logo.Empty();
+  dialog.SetLogoSettings(given);
   dialog.SetTemplateIndex(templateIndex);
-  RememberEntryLogo();
   if (dialog.DoModal() != IDOK) return;
-  if (!testFlag) {
-    if (!replacedLogo.IsEmpty() && replacedLogo != entryLogo) DeleteIfInDataFolder(replacedLogo);
-    replacedLogo = logo.Logo;
-  }
-  logo = dialog.GetLogoSettings();
+  TakeComposedLogo(dialog.GetLogoSettings());
   MoveToCustomLogo();
   ApplyLogoToTemplate();
 }
 
 void ConfigureCoverPageDialog::OnDeleteLogo() {
-  RememberEntryLogo();
-  if (!logo.Logo.IsEmpty() && logo.Logo != entryLogo) DeleteIfInDataFolder(logo.Logo);
+  DeleteMadeLogo(logo.Logo);
   logo.Reset();
   if (CWnd* thumb = GetDlgItem(kThumbnailArea)) thumb->ShowWindow(SW_SHOW);
   ApplyLogoToTemplate();
@@ -251,6 +301,7 @@ LRESULT ConfigureCoverPageDialog::OnDeleteLogoLink(WPARAM wParam, LPARAM lParam)
 }
 
 void ConfigureCoverPageDialog::OnPreview() {
+  if (!CheckCoverFiles(templateIndex, CString())) return;
   LBitmap composed;
   const bool hasLogo = !logo.Logo.IsEmpty() && composed.Load(HostFilePath(logo.Logo).c_str(), 0, IMG_ORDER_BGR) == IMG_SUCCESS;
   preview.Show(this, templateIndex, logo, hasLogo ? &composed : nullptr);
@@ -302,7 +353,9 @@ bool ConfigureCoverPageDialog::ApplyLogoToAllTemplates() {
 
 void ConfigureCoverPageDialog::OnOK() {
   busy = 0;
-  if (!replacedLogo.IsEmpty() && replacedLogo != entryLogo) DeleteIfInDataFolder(replacedLogo);
+  // The logos made on the way to the final one go.
+  for (const CString& made : std::vector<CString>(madeLogos))
+    if (made != logo.Logo) DeleteMadeLogo(made);
   if (!testFlag) {
     SetCoverTemplateIndex(templateIndex);
     SaveLogoSettings(logo);
@@ -315,12 +368,10 @@ void ConfigureCoverPageDialog::OnCancel() {
   AfxGetApp()->BeginWaitCursor();
   busy = 0;
   if (HWND area = ::GetDlgItem(m_hWnd, kPageArea)) ::SetWindowLongPtrA(area, GWLP_USERDATA, kClosing);
-  if (!replacedLogo.IsEmpty() && replacedLogo != entryLogo) DeleteIfInDataFolder(replacedLogo);
-  if (!entryLogo.IsEmpty() && entryLogo != logo.Logo) {
-    if (!logo.Logo.IsEmpty()) DeleteIfInDataFolder(logo.Logo);
-    logo.Logo = entryLogo;
-    ApplyLogoToAllTemplates();
-  }
+  for (const auto& [index, bytes] : templatesAtEntry) RestoreTemplate(index, bytes);
+  templatesAtEntry.clear();
+  for (const CString& made : std::vector<CString>(madeLogos)) DeleteMadeLogo(made);
+  logo.Logo = entryLogo;
   AfxGetApp()->EndWaitCursor();
   EndDialog(IDCANCEL);
 }

@@ -1,10 +1,14 @@
 // The cover page dialog: the four stock templates browsed one by one, each drawn with the user's
 // own sender data and the current logo, and the logo changed or deleted. Every change rewrites the
-// shown template's logo record at once; OK gives all four the final logo and stores the settings,
-// Cancel gives them back the logo they had.
+// shown template's logo record at once; OK gives all four the final logo and stores the settings.
+// Cancel leaves the disk as the dialog found it: each template it rewrote gets its bytes back, and
+// the only files it deletes are logos it made itself (never the saved logo, a job's or the
+// wizard's).
 #pragma once
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "classlib/controls/WKStatic.h"
 #include "classlib/controls/WKStaticHyperLink.h"
@@ -59,7 +63,10 @@ class ConfigureCoverPageDialog : public CDialog {
   void MoveToCustomLogo();
   // Gives all four templates the current logo, stopping at the first that fails.
   bool ApplyLogoToAllTemplates();
-  void RememberEntryLogo();
+  // Takes a logo a composer made in place of the current one.
+  void TakeComposedLogo(const SLogoSettings& composed);
+  // Deletes a logo when this dialog made it; any other file stays.
+  void DeleteMadeLogo(const CString& path);
   DECLARE_MESSAGE_MAP()
 
   CWKStatic heading;
@@ -73,8 +80,10 @@ class ConfigureCoverPageDialog : public CDialog {
   std::unique_ptr<LBitmap> page;
   CString headingText;
   SLogoSettings logo;
-  CString replacedLogo;
   CString entryLogo;
+  std::vector<CString> madeLogos;
+  // Each template's bytes before this dialog first rewrote it.
+  std::map<int, std::string> templatesAtEntry;
   int busy = 1;
   int thumbnailHeight = 0;
   CBitmap band;

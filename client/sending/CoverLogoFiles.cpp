@@ -3,12 +3,19 @@
 #include <string>
 
 #include "client/core/DataFolders.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/LogoPipeline.h"
 #include "client/sending/StockTemplates.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/kernel/kernel.h"
 #include "shared/CoverFile.h"
+
+namespace {
+
+constexpr UINT kCoverCaption = 57355, kTemplateUnreadable = 32971, kLogoUnreadable = 32972;
+
+}  // namespace
 
 CString CustomLogoPath() { return GetCoverPagesFolder() + "custom.tif"; }
 
@@ -24,7 +31,31 @@ bool IsWholeLogoPage(const CString& path) {
   return image.GetWidth() == kLogoPageWidth && image.GetHeight() == kLogoPageHeight;
 }
 
+bool IsCoverTemplateReadable(const CString& path) {
+  vx::shared::CoverPage page;
+  // An empty or cut-short file holds no record to draw: no cover can be made of it.
+  return vx::shared::ReadCoverPageFile(HostFilePath(path), &page) && !page.records.empty();
+}
+
+bool IsLogoReadable(const CString& path) {
+  LBitmap image;
+  return image.Load(HostFilePath(path).c_str()) == IMG_SUCCESS && image.GetWidth() > 0 && image.GetHeight() > 0;
+}
+
+bool CheckCoverFiles(int templateIndex, const CString& logo) {
+  CString text;
+  if (!IsCoverTemplateReadable(GetStockTemplatePath(templateIndex)))
+    text.Format(LoadResourceString(kTemplateUnreadable), GetStockTemplateTitle(templateIndex).GetString(),
+                GetStockTemplatePath(templateIndex).GetString());
+  else if (!logo.IsEmpty() && !IsLogoReadable(logo))
+    text.Format(LoadResourceString(kLogoUnreadable), logo.GetString());
+  if (text.IsEmpty()) return true;
+  ShowMessageBoxText(kCoverCaption, text, MB_ICONEXCLAMATION, 0);
+  return false;
+}
+
 bool ReplaceTemplateLogo(int templateIndex, const CString& logo) {
+  if (!IsCoverTemplateReadable(GetStockTemplatePath(templateIndex))) return false;
   const std::string stock = HostFilePath(GetStockTemplatePath(templateIndex));
   const std::string temporary = HostFilePath(GetCoverPagesFolder() + "~tmpFile");
   const std::string wanted = HostFilePath(logo);

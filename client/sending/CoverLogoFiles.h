@@ -13,5 +13,14 @@ bool ComposeCustomLogo(const SLogoSettings& settings, int templateIndex);
 bool IsWholeLogoPage(const CString& path);
 // Gives the stock template of that index a logo record naming `logo` (none stays none for an empty
 // one). The new version is written beside it and read back before it replaces the template in one
-// rename, so a failure leaves the template's bytes as they were; false then.
+// rename, so a failure leaves the template's bytes as they were; false then. A template that
+// cannot be read is never rewritten: what the new version would copy from it is unknown.
 bool ReplaceTemplateLogo(int templateIndex, const CString& logo);
+
+// A template a cover can be drawn from: the file is there and each of its records reads.
+bool IsCoverTemplateReadable(const CString& path);
+// A logo image that loads as a picture.
+bool IsLogoReadable(const CString& path);
+// Whether a cover can be made of the stock template of that index and the logo (none when
+// empty); otherwise tells the user which of them cannot be read and returns false.
+bool CheckCoverFiles(int templateIndex, const CString& logo);

@@ -1,6 +1,7 @@
 #include "client/sending/FaxPageGeometry.h"
 
 #include "client/sending/AdjustForFax.h"
+#include "client/sending/JpegDnlRepair.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/imaging/lfile.h"
 #include "shared/PageFileName.h"
@@ -55,10 +56,8 @@ CString ColourPageFileName(const CString& base, unsigned index) {
 }
 
 bool ConvertImageToFaxFile(const CString& source, const CString& target, const std::function<bool()>& cancelled) {
-  LFile file;
-  file.SetFileName(source);
   FILEINFO info;
-  const int pages = file.GetInfo(info, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS ? info.TotalPageNumber : 0;
+  const int pages = ReadFileInfoRepairingDnl(source, info) ? info.TotalPageNumber : 0;
   int written = 0;
   for (int page = 1; page <= pages; ++page) {
     if (cancelled && cancelled()) break;

@@ -4,10 +4,12 @@
 
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
+#include "client/core/DataFolders.h"
 #include "client/core/UserDefinedData.h"
 #include "client/sending/CoverPageFile.h"
 #include "client/sending/JpegDnlRepair.h"
 #include "platform/imaging/lfile.h"
+#include "shared/CoverFile.h"
 
 namespace {
 
@@ -18,12 +20,6 @@ bool IsCoverPageFile(const CString& name) {
   CString extension = name.Mid(dot + 1);
   extension.MakeLower();
   return extension == "pg" || extension == "qvc";
-}
-
-bool ReadInfo(const CString& file, FILEINFO& info) {
-  LFile reader;
-  reader.SetFileName(file);
-  return reader.GetInfo(info, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS;
 }
 
 }  // namespace
@@ -101,6 +97,23 @@ vx::shared::FaxSendRecord PackedCopy(LPCVOID record) {
 void FaxPageLoader::AddCoverPage(LPCVOID record) {
   const CString cover = RecordText(record, FaxText::kCoverFile);
   if (cover.IsEmpty() || !IsCoverPageFile(cover)) return;
+  // A job the server has dialled shows the cover page it sent, its date and time as they went
+  // out; drawn anew it would show the time of viewing.
+  const int log = RecordGet(record, fsr::kLog);
+  if (log == kLogSending || log == kLogCompleted || log == kLogFailed) {
+    const std::string sent =
+        vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), RecordGet(record, fsr::kID));
+    const int before = pageCount;
+    if (!sent.empty()) AddFile(CString(sent.c_str()));
+    if (pageCount == before + 1) {
+      hasCoverPage = 1;
+      return;
+    }
+    // Not one page: nothing of it is shown.
+    for (int page = before; page < pageCount; ++page) pageMap.erase(page);
+    pageCache.resize(size_t(before));
+    pageCount = before;
+  }
   const vx::shared::FaxSendRecord fields = PackedCopy(record);
   TXCoverPageFile file;
   file.SetSendRecord(&fields);
@@ -116,7 +129,7 @@ void FaxPageLoader::AddCoverPage(LPCVOID record) {
 
 void FaxPageLoader::AddFile(const CString& name) {
   FILEINFO info;
-  if (name.IsEmpty() || !ReadInfo(name, info)) return;
+  if (name.IsEmpty() || !ReadFileInfoRepairingDnl(name, info)) return;
   // Each page knows its own number in its file, so a file listed twice gives its pages twice.
   for (int i = 0; i < info.TotalPageNumber; ++i) {
     pageMap[pageCount + i] = {name, i + 1};

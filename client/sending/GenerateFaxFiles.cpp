@@ -7,6 +7,7 @@
 #include "client/core/DataFolders.h"
 #include "client/core/EventHandler.h"
 #include "client/core/FaxRecordServices.h"
+#include "client/core/PrintJobFailure.h"
 #include "client/core/ServerLink.h"
 #include "client/core/ShellFolders.h"
 #include "client/core/VendrixMessageBox.h"
@@ -59,14 +60,15 @@ CString ExtensionOf(const CString& path) {
   return dot > slash ? path.Mid(dot + 1) : CString();
 }
 
-// PostScript is plain text to a byte check, but only a printer renders it.
-bool IsPostScript(const CString& path) {
-  char head[4] = {};
-  FILE* f = fopen(path, "rb");
+// PostScript and PDF are plain text to a byte check (a PDF may hold nothing else), but only a
+// printer renders them: drawn as text they would be sent as their own source.
+bool IsPageDescription(const CString& path) {
+  char head[5] = {};
+  FILE* f = fopen(HostFilePath(path).c_str(), "rb");
   if (!f) return false;
   const size_t got = fread(head, 1, sizeof head, f);
   fclose(f);
-  return got >= 2 && head[0] == '%' && head[1] == '!';
+  return (got >= 2 && head[0] == '%' && head[1] == '!') || (got == 5 && std::memcmp(head, "%PDF-", 5) == 0);
 }
 
 // The print thread's argument. It is shared: the worker may stop waiting (time-out, cancel)
@@ -181,7 +183,9 @@ void OnDialogThread(HWND dialog, std::function<void()> call) {
 void GenerateFaxFiles::Convert() {
   if (document.path.IsEmpty()) return;
   if (document.kind != kDocConverted) {
-    FILE* source = fopen(document.path, "r");
+    // The data folders' paths may hold the system's backslashes, which the C library takes as
+    // part of a name.
+    FILE* source = fopen(HostFilePath(document.path).c_str(), "r");
     if (!source) {
       results[document.path] = kGenerateSourceMissing;
       return;
@@ -203,7 +207,7 @@ void GenerateFaxFiles::Convert() {
     type = 0;  // a fax file already: the text path takes it as its own work file
   } else {
     type = ClassifyDocumentFile(document.path);
-    if (type == 0 && IsPostScript(document.path)) type = 1;
+    if (type == 0 && IsPageDescription(document.path)) type = 1;
   }
   std::vector<CString> produced;
   const auto stop = [this] { return IsCancelled(); };
@@ -241,6 +245,7 @@ void GenerateFaxFiles::ConvertByPrinting(std::vector<CString>& produced) {
   ResetEvent(g_printEvent);
   ResetEvent(g_fileNameEvent);
   jobRecordBad = false;
+  jobFlags = 0;
   jobFileName.Empty();
   auto args = std::make_shared<PrintThreadArgs>();
   args->dialog = m_hWnd;
@@ -258,10 +263,17 @@ void GenerateFaxFiles::ConvertByPrinting(std::vector<CString>& produced) {
   ResetEvent(g_printEvent);
   ResetEvent(g_fileNameEvent);
 
-  if (!args->ok || !jobDone || IsCancelled() || jobRecordBad || jobFileName.IsEmpty()) {
+  if (!args->ok || !jobDone || IsCancelled() || jobRecordBad || jobFileName.IsEmpty() || IsFailedPrintJob(jobFlags)) {
     // The file the client named for the job holds no finished fax: it goes.
     if (!jobFileName.IsEmpty()) DeleteUnusedJobFiles({jobFileName}, 0);
-    if (!IsCancelled()) results[document.path] = kGeneratePrintFailed;
+    if (!IsCancelled()) {
+      results[document.path] = kGeneratePrintFailed;
+      // The fax printer says why its job failed; a job that never reported did not answer.
+      if (IsFailedPrintJob(jobFlags))
+        causes[document.path] = PrintFailureCause(jobPageCount);
+      else if (args->ok && !jobDone)
+        causes[document.path] = PrintFailureCause(ERROR_TIMEOUT);
+    }
     return;
   }
   if (document.kind == kDocUserFile) document.kind = kDocPrinted;
@@ -301,7 +313,8 @@ void GenerateFaxFiles::OnOK() {
     CString printList, imageList, missingList;
     for (const auto& [path, code] : results) {
       CString& list = code == kGeneratePrintFailed ? printList : code == kGenerateImageFailed ? imageList : missingList;
-      list += path + "\n";
+      auto cause = causes.find(path);
+      list += path + (cause == causes.end() ? CString() : ": " + cause->second) + "\n";
     }
     CString text;
     UINT help = kHelpConversionFailed;

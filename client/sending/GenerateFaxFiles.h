@@ -76,6 +76,8 @@ class GenerateFaxFiles : public CDialog, public PrintingEventsIF, public Vendrix
   CString jobFileName;
   std::vector<CString> generatedFiles;
   std::map<CString, LONG> results;
+  // Why a document failed on the print road, where that is known (shown beside its name).
+  std::map<CString, CString> causes;
   // The job-done notice could not be taken (a path without its NUL): the job fails.
   bool jobRecordBad = false;
   std::thread worker;

@@ -72,3 +72,11 @@ bool RepairJpegDnlHeight(const CString& file) {
   if (check.LoadMemory(repaired, 24) != IMG_SUCCESS) return false;
   return vx::imaging::BuildFileBeside(path, repaired, [](const std::string&, std::string*) { return true; }, nullptr);
 }
+
+bool ReadFileInfoRepairingDnl(const CString& file, FILEINFO& info) {
+  LFile reader;
+  reader.SetFileName(file);
+  if (reader.GetInfo(info, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS && info.Height > 0) return true;
+  // Reading the facts decodes a JPEG, which fails on a frame of height 0: the repair comes first.
+  return RepairJpegDnlHeight(file) && reader.GetInfo(info, IMG_FILEINFO_TOTALPAGES) == IMG_SUCCESS;
+}

@@ -165,20 +165,31 @@ LRESULT SelectCoverPagePropPage::OnViewTemplate(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
+CString SelectCoverPagePropPage::LogoSource() const {
+  // A reopened job keeps its own logo; otherwise the logo composed for the shown template.
+  if (logoComposed) return settings.Logo.IsEmpty() ? CString() : jobLogo ? settings.Logo : CustomLogoPath();
+  return AfxGetApp()->GetProfileString("Sending", "Logo", "");
+}
+
+bool SelectCoverPagePropPage::CheckChosenCoverFiles() const {
+  return sendCover != 1 || CheckCoverFiles(templateIndex, LogoSource());
+}
+
+LRESULT SelectCoverPagePropPage::OnWizardNext() {
+  if (m_hWnd) UpdateData(TRUE);
+  // A cover that could not be drawn would go out as a blank page: the step stays until the user
+  // chooses another template, another logo or no cover.
+  if (!CheckChosenCoverFiles()) return -1;
+  return CVendrixWizardPropertyPage::OnWizardNext();
+}
+
 SCoverPageSettings SelectCoverPagePropPage::PrepareCoverPage(bool preview) {
-  const CString profileLogo = AfxGetApp()->GetProfileString("Sending", "Logo", "");
   if (m_hWnd) UpdateData(FALSE);
   SCoverPageSettings result = settings;
   if (sendCover == 1) {
     result.templateIndex = templateIndex;
     const CString folder = GetCoverPagesFolder();
-    // A reopened job keeps its own logo; otherwise the logo composed for the shown template.
-    CString source;
-    if (logoComposed) {
-      if (!settings.Logo.IsEmpty()) source = jobLogo ? settings.Logo : CustomLogoPath();
-    } else {
-      source = profileLogo;
-    }
+    const CString source = LogoSource();
     result.Logo.Empty();
     if (!source.IsEmpty()) {
       result.Logo = MakeUniqueFileName(folder, "tif");

@@ -31,9 +31,13 @@ class SelectCoverPagePropPage : public CVendrixWizardPropertyPage, public Vendri
   // page's own settings as they were.
   SCoverPageSettings PrepareCoverPage(bool preview);
   const SCoverPageSettings& CoverSettings() const { return settings; }
+  // Whether the chosen cover's template and logo can be read; tells the user when not. True
+  // without a cover page.
+  bool CheckChosenCoverFiles() const;
 
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
 
   // The sheet, when it changes a queued job or sends a stored one again as new.
   BOOL m_bEditJob = FALSE;
@@ -42,6 +46,8 @@ class SelectCoverPagePropPage : public CVendrixWizardPropertyPage, public Vendri
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   void LoadSettings();
+  // The logo file a cover made now would be given (empty for none).
+  CString LogoSource() const;
   void EnableControls(int noCoverState, int coverState);
   void OnNoCover();
   void OnCover();

@@ -9,10 +9,12 @@
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/AttachDocumentsPropPage.h"
+#include "client/sending/CoverLogoFiles.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/PrintFaxes.h"
 #include "client/sending/PxImage.h"
 #include "client/sending/RerenderDocument.h"
+#include "client/sending/RetrySettings.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/SelectRecipientsPropPage.h"
 #include "client/sending/SendOptionsPropPage.h"
@@ -57,12 +59,13 @@ COleDateTime SendMoment(SendOptionsPropPage* options, int spacing) {
   return chosen;
 }
 
-// LocalID is a 20-byte field: 19 characters and the NUL that ends them, as the server reads it.
+// LocalID is a 20-byte field that the server reads up to its first NUL or its end: the 20
+// characters a station identifier may have fill it.
 void SetLocalId(LPVOID record, const CString& id) {
   char* field = static_cast<char*>(record) + fsr::kLocalID.offset;
   std::fill(field, field + fsr::kLocalID.width, '\0');
   const std::string text = id.GetString();
-  size_t length = std::min<size_t>(text.size(), fsr::kLocalID.width - 1);
+  size_t length = std::min<size_t>(text.size(), fsr::kLocalID.width);
   // Never end inside a UTF-8 sequence.
   while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
   std::copy(text.begin(), text.begin() + std::ptrdiff_t(length), field);
@@ -78,6 +81,18 @@ void MakeWizardButton(CVendrixHoverButton& button) {
   button.TransparentColor = kButtonTransparent;
   button.TrackHover = TRUE;
   button.DrawCaption = TRUE;
+}
+
+// What the wizard still holds on disk: its documents' files and the logo its cover step composed.
+std::vector<CString> WizardFiles(const AttachDocList& documents) {
+  std::vector<CString> files = {CustomLogoPath()};
+  for (int d = 0; d < documents.GetCount(); ++d) {
+    const AttachDoc& doc = documents.GetAt(d);
+    files.push_back(doc.path);
+    files.push_back(doc.workPath);
+    files.insert(files.end(), doc.pageFiles.begin(), doc.pageFiles.end());
+  }
+  return files;
 }
 
 void DeleteAllIfInDataFolder(const std::vector<CString>& paths) {
@@ -206,8 +221,8 @@ LPVOID SendFaxPropertySheet::BuildSendRecord(const CString& faxFile, const Conta
   SetRecordText(record, FaxText::kOptionText, data.Format());
 
   RecordSet(record, fsr::kReserved78, 60);
-  RecordSet(record, fsr::kRetries, int16_t(ProfileInt(kSendingSection, "Retry", 3)));
-  RecordSet(record, fsr::kRetryDelay, int16_t(ProfileInt(kSendingSection, "Wait", 3) * 60));
+  RecordSet(record, fsr::kRetries, int16_t(StoredRetryCount()));
+  RecordSet(record, fsr::kRetryDelay, int16_t(StoredWaitMinutes() * 60));
   RecordSet(record, fsr::kSendRes, 1);
   SetSendTime(record, SendMoment(optionsPage, spacing));
   return record;
@@ -247,6 +262,9 @@ int SendFaxPropertySheet::SubmitFax() {
   std::vector<LPVOID> printList;
   SelectCoverPagePropPage* coverPage = CoverPage();
   SendOptionsPropPage* optionsPage = OptionsPage();
+
+  // A cover whose template or logo cannot be read would go out blank or without its logo.
+  if (coverPage && coverPage->IsCoverPageChosen() && !coverPage->CheckChosenCoverFiles()) return 0;
 
   AttachDocList documents = GetDocumentList();
   const CString workPaths = documents.GetWorkPathString();
@@ -300,7 +318,15 @@ int SendFaxPropertySheet::SubmitFax() {
       const LONG id = CallFaxSchedule(record);
       RecordSet(record, fsr::kLog, uint16_t(kLogPending));
       if (id == 0) {
-        ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNotQueuedText), MB_ICONHAND, kSubmitHelpId);
+        CString text;
+        text.Format(LoadResourceString(kRefusedForText), recipient.GetName().GetString(),
+                    recipient.GetFaxNumber().GetString());
+        ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNotQueuedText) + " " + text, MB_ICONHAND, kSubmitHelpId);
+        // The files made for the refused job go, and with them what earlier sessions left.
+        UserDefinedData made;
+        made.Parse(RecordText(record, FaxText::kOptionText), kLastUserDataField);
+        DeleteAllIfInDataFolder({faxFile, RecordText(record, FaxText::kCoverFile), made.GetComposedLogo()});
+        RemoveLeftOverFiles(WizardFiles(documents));
       } else {
         RecordSet(record, fsr::kID, id);
         queued = true;
@@ -440,11 +466,13 @@ void SendFaxPropertySheet::OnCancel() {
 }
 
 void SendFaxPropertySheet::OnPreview() {
+  SelectCoverPagePropPage* coverPage = CoverPage();
+  if (coverPage && coverPage->IsCoverPageChosen() && !coverPage->CheckChosenCoverFiles()) return;
   AttachDocumentsPropPage* documents = DocumentsPage();
   if (documents) documents->PrepareDocuments(this);
   CWaitCursor wait;
   const Contact first = GetRecipient(0);
-  LPVOID record = BuildSendRecord(CString(), first, CoverPage(), OptionsPage(), GetDocumentList(), TRUE, 0);
+  LPVOID record = BuildSendRecord(CString(), first, coverPage, OptionsPage(), GetDocumentList(), TRUE, 0);
   if (!record) return;
   ViewFaxFrame* frame = PreviewFrame();
   if (!frame) {
@@ -462,6 +490,8 @@ void SendFaxPropertySheet::OnPreview() {
   frame->SetTitleText(LoadResourceString(kPreviewTitle));
   frame->RestoreAndShow();
   frame->LoadFax(record);
+  // The preview's cover file and logo page were made for it alone: they go when it closes.
+  frame->SetDeleteTempFilesOnClose(TRUE);
   FreeFaxRecord(record);
 }
 

@@ -28,6 +28,8 @@ inline constexpr UINT kBannerText = 32943;
 inline constexpr UINT kDocumentFailedCaption = 57356;
 inline constexpr UINT kSubmitCaption = 57360;
 inline constexpr UINT kNotQueuedText = 57361;
+// Says whose fax the server refused: the recipient's name and number.
+inline constexpr UINT kRefusedForText = 32973;
 inline constexpr UINT kNoRecordText = 57362;
 inline constexpr UINT kChangeRefusedText = 32996;
 inline constexpr UINT kSubmitHelpId = 32886;

@@ -8,6 +8,7 @@
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/WorkspaceStateFrame.h"
+#include "client/sending/AdjustForFax.h"
 #include "client/sending/FaxViewerWnd.h"
 #include "client/sending/GraphicConversion.h"
 #include "client/sending/PrintFaxes.h"
@@ -18,6 +19,8 @@
 #include "platform/user/icons.h"
 
 namespace {
+
+constexpr UINT kViewerCaption = 57355;
 
 constexpr int kZoomPercents[] = {200, 150, 100, 75, 50};
 
@@ -165,7 +168,10 @@ void ViewFaxFrame::RestoreAndShow() {
 
 void ViewFaxFrame::LoadFax(LPCVOID record) {
   CWaitCursor wait;
+  // A preview shown again in the same frame: the previous preview's files go with it.
+  if (m_deleteTempFilesOnClose) DeleteTempFiles();
   m_deleteTempFilesOnClose = 0;
+  m_recordPages = 0;
   m_currentPage = 0;
   m_shownBefore = -1;
   m_rotation = 0;
@@ -182,6 +188,14 @@ void ViewFaxFrame::LoadFax(LPCVOID record) {
       data.Parse(RecordText(m_record, FaxText::kOptionText), 6);
       m_colourMode = data.IsColorFax() ? 2 : 0;
       m_pageCount = m_loader->GetPageCount();
+      // A received file cut short holds fewer pages than the server counted: said, not hidden.
+      const int counted = RecordGet(m_record, fsr::kTotalPages);
+      m_recordPages = RecordGet(m_record, fsr::kLog) == kLogReceived && counted > m_pageCount ? counted : 0;
+      if (m_recordPages) {
+        CString text;
+        text.Format(LoadResourceString(kDamagedFaxText), m_pageCount, m_recordPages);
+        ShowMessageBoxText(kViewerCaption, text, MB_ICONEXCLAMATION, 0);
+      }
       m_thumbnails->Fill(m_loader.get());
       ShowCurrentPage();
       ApplyZoom(kZoomEntryFitPage);
@@ -223,8 +237,9 @@ void ViewFaxFrame::ShowCurrentPage() {
   if (m_rotation > 0) m_picture.Rotate(m_rotation * 100, 1, 0);
   m_showingCoverPage = m_currentPage == 0 && m_loader->HasCoverPage();
   if (page && m_convertColours && !m_showingCoverPage) {
+    // As a fax would carry it: the user's brightness and contrast first, then the dithering.
     if (m_colourMode == 0 && m_picture.GetColorCount() > 2)
-      m_picture.ColorRes(1, GraphicConversion::GetDitherFlags());
+      AdjustForFax(&m_picture);
     else if (m_colourMode == 1 && m_picture.GetBitsPerPixel() >= 16)
       m_picture.GrayScale(8);
   }
@@ -252,6 +267,11 @@ void ViewFaxFrame::ShowCurrentPage() {
   }
   CString text;
   text.Format(LoadResourceString(kPageOfPagesText), m_currentPage + 1, m_pageCount);
+  if (m_recordPages) {
+    CString damaged;
+    damaged.Format(LoadResourceString(kDamagedFaxText), m_pageCount, m_recordPages);
+    text += " - " + damaged;
+  }
   m_statusBar.SetPaneText(0, text);
   m_lastZoomPercent = 0;
   ApplyZoom(m_toolBar.m_zoomCombo.GetCurSel() >= 0 ? m_toolBar.m_zoomCombo.GetCurSel() : kZoomEntry100);
@@ -335,6 +355,9 @@ void ViewFaxFrame::OnClose() {
 }
 
 void ViewFaxFrame::OnDestroy() {
+  // Destroyed without a close (its owner went first): the temporary files go all the same.
+  if (m_deleteTempFilesOnClose) DeleteTempFiles();
+  m_deleteTempFilesOnClose = 0;
   if (m_owner && m_owner->m_hWnd) {
     m_owner->EnableWindow(TRUE);
     m_owner->SendMessage(WM_VIEWFAXFRAME_DESTROYED, 0, reinterpret_cast<LPARAM>(this));

@@ -28,6 +28,7 @@ inline constexpr int kThumbnailPaneWidth = 240;
 inline constexpr UINT kPageOfPagesText = 32847;
 inline constexpr UINT kViewerTitle = 32882;
 inline constexpr UINT kPageNotLoaded = 32843;
+inline constexpr UINT kDamagedFaxText = 32974;
 
 inline constexpr UINT ID_VIEWER_NEXT_PAGE = 45162;
 inline constexpr UINT ID_VIEWER_COLOUR = 45163;
@@ -81,6 +82,8 @@ class ViewFaxFrame : public CFrameWnd, public VendrixDialogTest {
   // What is shown, for the owner and for tests.
   int GetCurrentPage() const { return m_currentPage; }
   int GetPageCount() const { return m_pageCount; }
+  // The pages the fax's record counts when its files hold fewer (a file cut short), else 0.
+  int GetCountedPagesWhenDamaged() const { return m_recordPages; }
   int GetRotation() const { return m_rotation; }
   int GetColourMode() const { return m_colourMode; }
   BOOL IsShowingCoverPage() const { return m_showingCoverPage; }
@@ -150,4 +153,5 @@ class ViewFaxFrame : public CFrameWnd, public VendrixDialogTest {
   int m_rotation = 0;
   BYTE m_convertColours = 1;
   int m_pageCount = 0;
+  int m_recordPages = 0;
 };

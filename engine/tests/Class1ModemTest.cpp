@@ -294,7 +294,9 @@ class FileCover : public CoverRenderer {
   std::string path;
 };
 
-TEST_F(Class1CallTest, ACoverPageGoesFirstAndItsFileIsRemovedAfterwards) {
+// A cover page that cannot be drawn fails the job before it dials, with the cause in the log: it
+// is never sent without the cover it asks for.
+TEST_F(Class1CallTest, ACoverPageGoesFirstAndItsFileIsRemovedAfterwardsOrTheJobFails) {
   for (bool renders : {true, false}) {
     FileCover cover;
     cover.ok = renders;
@@ -306,15 +308,54 @@ TEST_F(Class1CallTest, ACoverPageGoesFirstAndItsFileIsRemovedAfterwards) {
       SessionSetup s = SendSetup(1);
       s.record.SetText(shared::FaxText::kCoverFile, "cover.pg");
       s.record.SetText(shared::FaxText::kFileList, "a.tif+b.tif");
-      ASSERT_EQ(session.InitFaxSend(std::move(s)), 0);
+      const int result = session.InitFaxSend(std::move(s));
       path = cover.path;
       EXPECT_NE(path.find("TXC"), std::string::npos);
-      ASSERT_EQ(session.Pages().size(), renders ? 3u : 2u);
-      EXPECT_EQ(session.Pages().front().file, renders ? path : "a.tif");
-      EXPECT_EQ(session.GetFaxRecord().Get(fsr::kTotalPages), renders ? 3 : 2);
+      if (renders) {
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(session.Pages().size(), 3u);
+        EXPECT_EQ(session.Pages().front().file, path);
+        EXPECT_EQ(session.GetFaxRecord().Get(fsr::kTotalPages), 3);
+      } else {
+        EXPECT_EQ(result, 19);
+        EXPECT_EQ(session.GetFaxRecord().Get(fsr::kRetries), 0);
+        EXPECT_TRUE(log_.Contains("Error - Cover Page cover.pg cannot be drawn!\r"));
+        EXPECT_EQ(modem.Transcript(), "") << "the modem was spoken to";
+      }
     }
     EXPECT_FALSE(std::filesystem::exists(path)) << renders;
   }
+}
+
+// With a place to keep it, the cover page as rendered for the call stays there under the job's
+// ID, replacing an earlier attempt's; the temporary file goes either way.
+TEST_F(Class1CallTest, TheCoverPageAsSentIsKeptForTheJob) {
+  FileCover cover;
+  seams_.cover = &cover;
+  const std::string kept = (std::filesystem::temp_directory_path() / ("sent-cover-" + std::to_string(getpid()) + ".tif")).string();
+  std::ofstream(kept) << "earlier attempt";
+  int32_t asked = 0;
+  seams_.sent_cover_path = [&](int32_t job) {
+    asked = job;
+    return kept;
+  };
+  PtyModem modem(kPort);
+  std::string path;
+  {
+    FaxModem session(seams_);
+    SessionSetup s = SendSetup(1);
+    s.record.Set(fsr::kID, int32_t(77));
+    s.record.SetText(shared::FaxText::kCoverFile, "cover.pg");
+    s.record.SetText(shared::FaxText::kFileList, "a.tif");
+    ASSERT_EQ(session.InitFaxSend(std::move(s)), 0);
+    path = cover.path;
+  }
+  EXPECT_EQ(asked, 77);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "cover");
+  std::filesystem::remove(kept);
 }
 
 }  // namespace

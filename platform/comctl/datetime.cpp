@@ -6,6 +6,7 @@
 
 #include "platform/comctl/control_common.h"
 #include "platform/comctl/date_fields.h"
+#include "platform/user/popup_menu.h"
 
 namespace vx::comctl {
 namespace {
@@ -155,7 +156,12 @@ void DropDown(HWND h, Picker& p) {
   SendNotify(h, DTN_DROPDOWN);
   RECT r;
   GetWindowRect(h, &r);
-  p.calendar = CreateWindowExA(WS_EX_TOPMOST, MONTHCAL_CLASSA, "", WS_POPUP | WS_BORDER, r.left, r.bottom, 184, 144, h,
+  // Below the picker, or above it where the screen ends.
+  MONITORINFO mon = {};
+  mon.cbSize = sizeof mon;
+  GetMonitorInfoA(MonitorFromPoint({r.left, r.bottom}, MONITOR_DEFAULTTONEAREST), &mon);
+  const POINT at = vx::user::PlacePopup({184, 144}, {r.left, r.bottom}, TPM_LEFTALIGN | TPM_VERTICAL, &r, mon.rcMonitor);
+  p.calendar = CreateWindowExA(WS_EX_TOPMOST, MONTHCAL_CLASSA, "", WS_POPUP | WS_BORDER, at.x, at.y, 184, 144, h,
                                nullptr, nullptr, nullptr);
   // A pop-up's owner is the top-level window; the calendar tells the picker itself.
   SetPropA(p.calendar, kCalendarOwner, h);

@@ -1,40 +1,12 @@
-// Dialog templates built in memory (the plain layout resources use), for the dialogs this layer
-// shows of its own: the tool bar's customise dialog and the property sheet's frame.
+// The in-memory dialog templates of platform/user, by the names this layer's dialogs use.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/kernel/types.h"
-#include "platform/user/dialogs.h"
+#include "platform/user/dialog_builder.h"
 
 namespace vx::comctl {
-
-class DialogBuilder {
- public:
-  // Dialog units throughout; the font is "MS Shell Dlg" 8 points.
-  DialogBuilder(DWORD style, int cx, int cy, const std::string& caption);
-  // A control of a predefined class (0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x85
-  // combo box) or, with `cls` named, of any registered class.
-  void Add(WORD predefined, const std::string& text, int id, DWORD style, int x, int y, int cx, int cy);
-  void Add(const std::string& cls, const std::string& text, int id, DWORD style, int x, int y, int cx, int cy);
-  LPCDLGTEMPLATE Template();
-
- private:
-  void Word(uint16_t w);
-  void Dword(uint32_t d);
-  void Text(const std::string& s);
-  void Align();
-  void Item(DWORD style, int x, int y, int cx, int cy, int id);
-  std::vector<uint8_t> bytes_;
-  uint16_t count_ = 0;
-  size_t count_at_ = 0;
-};
-
-constexpr WORD kButtonClass = 0x80;
-constexpr WORD kEditClass = 0x81;
-constexpr WORD kStaticClass = 0x82;
-constexpr WORD kListBoxClass = 0x83;
-
+using vx::user::DialogBuilder;
+using vx::user::kButtonClass;
+using vx::user::kEditClass;
+using vx::user::kListBoxClass;
+using vx::user::kStaticClass;
 }  // namespace vx::comctl

@@ -125,7 +125,10 @@ HWND EnsurePage(HWND dlg, Sheet& s, int i) {
   if (!page) return nullptr;
   LONG style = GetWindowLongA(page, GWL_STYLE);
   SetWindowLongA(page, GWL_STYLE, (style & ~(WS_CAPTION | WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_BORDER)) | WS_CHILD);
-  SetWindowPos(page, Item(dlg, VX_PSID_TAB) ? Item(dlg, VX_PSID_TAB) : HWND_TOP, s.page_rect.left, s.page_rect.top,
+  // The page holds controls of its own that Tab and the arrows reach as the sheet's; it lies above
+  // the tab control, so it is drawn over the tab's display area and takes the clicks there.
+  SetWindowLongA(page, GWL_EXSTYLE, GetWindowLongA(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  SetWindowPos(page, HWND_TOP, s.page_rect.left, s.page_rect.top,
                s.page_rect.right - s.page_rect.left, s.page_rect.bottom - s.page_rect.top,
                SWP_NOACTIVATE | SWP_FRAMECHANGED);
   p.hwnd = page;
@@ -472,25 +475,26 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header) {
     int w = cx + 14, buttons_y = 7 + cy + 4 + 7;
     d = std::make_unique<DialogBuilder>(frame, w, buttons_y + 14 + 7, caption);
     d->Add(kStaticClass, "", VX_PSID_DIVIDER, SS_ETCHEDHORZ, 0, 7 + cy + 4, w, 1);
-    int x = w - 7 - 50;
-    if (help) d->Add(kButtonClass, "Help", IDHELP, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14), x -= 54;
-    d->Add(kButtonClass, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14);
-    x -= 60;
-    d->Add(kButtonClass, "&Next >", VX_PSID_NEXT, BS_DEFPUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14);
-    d->Add(kButtonClass, "Finish", VX_PSID_FINISH, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14);
-    d->Add(kButtonClass, "< &Back", VX_PSID_BACK, BS_PUSHBUTTON | WS_TABSTOP, x - 50, buttons_y, 50, 14);
+    // Laid out from the right, made from the left: Tab walks the buttons as they stand.
+    const int help_x = w - 7 - 50, cancel_x = help ? help_x - 54 : help_x, next_x = cancel_x - 60;
+    d->Add(kButtonClass, "< &Back", VX_PSID_BACK, BS_PUSHBUTTON | WS_TABSTOP, next_x - 50, buttons_y, 50, 14);
+    d->Add(kButtonClass, "&Next >", VX_PSID_NEXT, BS_DEFPUSHBUTTON | WS_TABSTOP, next_x, buttons_y, 50, 14);
+    d->Add(kButtonClass, "Finish", VX_PSID_FINISH, BS_PUSHBUTTON | WS_TABSTOP, next_x, buttons_y, 50, 14);
+    d->Add(kButtonClass, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, cancel_x, buttons_y, 50, 14);
+    if (help) d->Add(kButtonClass, "Help", IDHELP, BS_PUSHBUTTON | WS_TABSTOP, help_x, buttons_y, 50, 14);
   } else {
     int tab_w = cx + 8, tab_h = cy + 20, buttons_y = 4 + tab_h + 7;
     int w = tab_w + 8;
     d = std::make_unique<DialogBuilder>(frame, w, buttons_y + 14 + 7, caption);
-    d->Add(std::string(WC_TABCONTROLA), "", VX_PSID_TAB, WS_TABSTOP, 4, 4, tab_w, tab_h);
-    int x = w - 4 - 50;
-    if (help) d->Add(kButtonClass, "Help", IDHELP, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14), x -= 54;
-    if (!(header->dwFlags & PSH_NOAPPLYNOW))
-      d->Add(kButtonClass, "&Apply", VX_PSID_APPLY, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14), x -= 54;
-    d->Add(kButtonClass, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14);
-    x -= 54;
-    d->Add(kButtonClass, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, x, buttons_y, 50, 14);
+    // The tab control draws around the page, never over it.
+    d->Add(std::string(WC_TABCONTROLA), "", VX_PSID_TAB, WS_TABSTOP | WS_CLIPSIBLINGS, 4, 4, tab_w, tab_h);
+    // Laid out from the right, made from the left: Tab walks OK, Cancel, Apply, Help.
+    const bool apply = !(header->dwFlags & PSH_NOAPPLYNOW);
+    const int help_x = w - 4 - 50, apply_x = help ? help_x - 54 : help_x, cancel_x = apply ? apply_x - 54 : apply_x;
+    d->Add(kButtonClass, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, cancel_x - 54, buttons_y, 50, 14);
+    d->Add(kButtonClass, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, cancel_x, buttons_y, 50, 14);
+    if (apply) d->Add(kButtonClass, "&Apply", VX_PSID_APPLY, BS_PUSHBUTTON | WS_TABSTOP, apply_x, buttons_y, 50, 14);
+    if (help) d->Add(kButtonClass, "Help", IDHELP, BS_PUSHBUTTON | WS_TABSTOP, help_x, buttons_y, 50, 14);
   }
   if (sheet->callback) sheet->callback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(d->Template()));
   if (!(header->dwFlags & PSH_PROPSHEETPAGE) && header->phpage)

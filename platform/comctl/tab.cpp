@@ -329,6 +329,20 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       return 0;
+    case WM_NCHITTEST: {
+      // Only the tabs are the control's own: the display area belongs to what lies in it (a
+      // property sheet's page, controls placed over it), which gets the clicks there.
+      POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ScreenToClient(h, &p);
+      UINT flags;
+      RECT client;
+      GetClientRect(h, &client);
+      if (!PtInRect(&client, p)) break;
+      RECT display = client;
+      Adjust(h, *t, false, &display);
+      if (PtInRect(&display, p) && HitTest(h, *t, p, &flags) < 0) return HTTRANSPARENT;
+      return HTCLIENT;
+    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:

@@ -193,4 +193,10 @@ bool CupsPurge(const std::string& printer);
 // The queue's jobs that are not finished yet.
 int CupsActiveJobs(const std::string& printer);
 
+// win.ini's "windows"/"device" entry of a queue: "queue,driver,port", the driver being the
+// queue's make and model with its commas made spaces (they would split it).
+std::string DeviceEntryOf(const PrinterInfo& p);
+// The queue a device entry a program wrote names: its text up to the first comma, trimmed.
+std::string QueueOfDeviceEntry(const std::string& entry);
+
 }  // namespace vx::gdi

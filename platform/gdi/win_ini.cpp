@@ -19,26 +19,30 @@ bool IsDeviceEntry(LPCSTR section, LPCSTR key) {
 
 std::string WinIni() { return vx::kernel::RootPath(vx::kernel::RootArea::User, "win.ini"); }
 
-// "queue,driver,port": the driver is the queue's make and model (commas would split it).
-std::string DeviceEntry(const PrinterInfo& p) {
+}  // namespace
+
+namespace vx::gdi {
+
+std::string DeviceEntryOf(const PrinterInfo& p) {
   std::string driver = p.description;
   for (char& c : driver)
     if (c == ',') c = ' ';
   return p.name + "," + driver + "," + p.device_uri;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+std::string QueueOfDeviceEntry(const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find(','));
+  size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
+  return b == std::string::npos ? "" : name.substr(b, e - b + 1);
 }
 
-}  // namespace
+}  // namespace vx::gdi
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size) {
   if (IsDeviceEntry(section, key)) {
     for (const PrinterInfo& p : ListPrinters()) {
       if (!p.is_default) continue;
-      std::string entry = DeviceEntry(p);
+      std::string entry = DeviceEntryOf(p);
       if (!buffer || size == 0) return 0;
       size_t n = std::min<size_t>(entry.size(), size - 1);
       std::memcpy(buffer, entry.data(), n);
@@ -54,8 +58,7 @@ BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
   if (IsDeviceEntry(section, key)) {
     // Only a value that names an existing queue changes the default; an empty or cut one would
     // otherwise leave the user without a default printer.
-    std::string text = value ? value : "";
-    std::string name = Trim(text.substr(0, text.find(',')));
+    std::string name = QueueOfDeviceEntry(value ? value : "");
     PrinterInfo p;
     if (name.empty() || !FindPrinter(name, &p)) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);

@@ -112,6 +112,13 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
       ok = WritePngRgb(path, rgb, o, nullptr);
       break;
     }
+    case IMG_FILE_TIF:
+      if (bits_ != 1) {
+        ok = WriteTiffRgbPage(path, rgb, static_cast<float>(xres_ > 0 ? xres_ : 200),
+                              static_cast<float>(yres_ > 0 ? yres_ : 200), nullptr);
+        break;
+      }
+      [[fallthrough]];  // a 1-bit page is a fax page
     case IMG_FILE_TIF_FAX: {
       BilevelPage p;
       p.width = width_;

@@ -24,6 +24,8 @@
 
 // File formats of Save.
 #define IMG_FILE_TIF_FAX 3       // 1-bit fax TIFF (Group 3, fill order 2); flag IMG_SAVE_APPEND adds a page
+#define IMG_FILE_TIF 1           // TIFF in the bitmap's own depth: a 1-bit page as the fax TIFF, any
+                                 // other as 8-bit RGB (one page, deflate-coded)
 #define IMG_FILE_JFIF 5          // JPEG, full-resolution colour
 #define IMG_FILE_JFIF_LAB 172    // JPEG for colour fax pages, chroma at half resolution
 #define IMG_FILE_PNG 75

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace vx::imaging {
 namespace {
@@ -301,6 +302,33 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
+namespace {
+
+// Writes one page into `temp` opened in `mode`: `tags` sets its fields, then `height` rows of
+// `stride` bytes, row y from `row_at(y)` (copied first: libtiff may code a row in place).
+bool WritePageRows(const std::string& temp, const char* mode, const std::function<void(TIFF*)>& tags, int height,
+                   size_t stride, const std::function<const uint8_t*(int)>& row_at, std::string* build_error) {
+  std::string tiff_error;
+  Options opts(&tiff_error);
+  TIFF* t = TIFFOpenExt(temp.c_str(), mode, opts.o);
+  bool ok = t != nullptr;
+  if (t) {
+    tags(t);
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; ok && y < height; ++y) {
+      std::memcpy(row.data(), row_at(y), stride);
+      ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
+    }
+    ok = ok && TIFFWriteDirectory(t);
+    TIFFClose(t);
+    ok = ok && tiff_error.empty();
+  }
+  if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
+  return ok;
+}
+
+}  // namespace
+
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error) {
   if (page.rows.size() < page.stride() * static_cast<size_t>(std::max(page.height, 0))) {
@@ -335,49 +363,66 @@ bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffP
     }
     open_mode = "a";
   }
-  auto write_page = [&](const std::string& temp, std::string* build_error) {
-    std::string tiff_error;
-    Options opts(&tiff_error);
-    TIFF* t = TIFFOpenExt(temp.c_str(), open_mode, opts.o);
-    bool ok = t != nullptr;
-    if (t) {
-      uint16_t compression = COMPRESSION_CCITTFAX3;
-      uint32_t t4 = GROUP3OPT_FILLBITS;
-      switch (spec.coding) {
-        case TiffCoding::Group3: break;
-        case TiffCoding::Group3TwoD: t4 |= GROUP3OPT_2DENCODING; break;
-        case TiffCoding::Group4: compression = COMPRESSION_CCITTFAX4; break;
-        case TiffCoding::None: compression = COMPRESSION_NONE; break;
-      }
-      TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-      TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
-      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-      if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, t4);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-      TIFFSetField(t, TIFFTAG_FILLORDER, spec.fill_order == 1 ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB);
-      TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-      TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-      TIFFSetField(t, TIFFTAG_XRESOLUTION, spec.xdpi);
-      TIFFSetField(t, TIFFTAG_YRESOLUTION, spec.ydpi);
-      int rps = spec.rows_per_strip > 0 ? std::min(spec.rows_per_strip, page.height) : page.height;
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
-      std::vector<uint8_t> row(page.stride());
-      for (int y = 0; ok && y < page.height; ++y) {
-        std::memcpy(row.data(), page.top + page.step * y, row.size());  // libtiff may code in place
-        ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
-      }
-      ok = ok && TIFFWriteDirectory(t);
-      TIFFClose(t);
-      ok = ok && tiff_error.empty();
+  auto tags = [&](TIFF* t) {
+    uint16_t compression = COMPRESSION_CCITTFAX3;
+    uint32_t t4 = GROUP3OPT_FILLBITS;
+    switch (spec.coding) {
+      case TiffCoding::Group3: break;
+      case TiffCoding::Group3TwoD: t4 |= GROUP3OPT_2DENCODING; break;
+      case TiffCoding::Group4: compression = COMPRESSION_CCITTFAX4; break;
+      case TiffCoding::None: compression = COMPRESSION_NONE; break;
     }
-    if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
-    return ok;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, t4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_FILLORDER, spec.fill_order == 1 ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, spec.xdpi);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, spec.ydpi);
+    int rps = spec.rows_per_strip > 0 ? std::min(spec.rows_per_strip, page.height) : page.height;
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
+  };
+  auto write_page = [&](const std::string& temp, std::string* build_error) {
+    return WritePageRows(temp, open_mode, tags, page.height, page.stride(),
+                         [&](int y) { return page.top + page.step * y; }, build_error);
   };
   return BuildFileBeside(path, existing ? existing->bytes() : std::vector<uint8_t>{}, write_page, error);
+}
+
+bool WriteTiffRgbPage(const std::string& path, const RgbPage& page, float xdpi, float ydpi, std::string* error) {
+  if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
+      page.pixels.size() < static_cast<size_t>(page.width) * static_cast<size_t>(page.height) * 3) {
+    SetError(error, "page has no pixels or a bad size");
+    return false;
+  }
+  const size_t stride = static_cast<size_t>(page.width) * 3;
+  auto tags = [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, xdpi);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, ydpi);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  };
+  auto write_page = [&](const std::string& temp, std::string* build_error) {
+    return WritePageRows(temp, "w", tags, page.height, stride,
+                         [&](int y) { return page.pixels.data() + stride * static_cast<size_t>(y); }, build_error);
+  };
+  return BuildFileBeside(path, {}, write_page, error);
 }
 
 }  // namespace vx::imaging

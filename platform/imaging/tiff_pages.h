@@ -107,6 +107,10 @@ bool WriteTiffPage(const std::string& path, const BilevelRows& rows, const TiffP
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error);
 
+// Writes a colour page as the only page of a new file: 8-bit RGB, deflate-coded, at the given
+// density. Built beside the target and renamed over it, as above.
+bool WriteTiffRgbPage(const std::string& path, const RgbPage& page, float xdpi, float ydpi, std::string* error);
+
 // Reads a whole file into memory, refusing files above `limit` bytes.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error,
                    size_t limit = kMaxTiffFileBytes);

@@ -9,27 +9,11 @@
 
 #include "platform/kernel/kernel_internal.h"
 #include "platform/kernel/text.h"
+#include "platform/kernel/wildcard.h"
 
 namespace vx::kernel {
-namespace {
 
-struct FoundEntry {
-  std::string name;
-  DWORD attributes;
-  uint64_t size;
-  int64_t write_time;  // 100-ns units since 1601
-  int64_t access_time;
-};
-
-class FindObject : public KernelObject {
- public:
-  std::vector<FoundEntry> entries;
-  size_t next = 0;
-};
-
-// '*' matches any run, '?' one character; without regard to ASCII case. "*.*" also matches names
-// without a dot, as callers that list "every file" expect.
-bool Matches(std::string_view pattern, std::string_view name) {
+bool WildcardMatches(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -52,6 +36,22 @@ bool Matches(std::string_view pattern, std::string_view name) {
   if (p + 2 == pattern.size() && pattern[p] == '.' && pattern[p + 1] == '*') return true;
   return p == pattern.size();
 }
+
+namespace {
+
+struct FoundEntry {
+  std::string name;
+  DWORD attributes;
+  uint64_t size;
+  int64_t write_time;  // 100-ns units since 1601
+  int64_t access_time;
+};
+
+class FindObject : public KernelObject {
+ public:
+  std::vector<FoundEntry> entries;
+  size_t next = 0;
+};
 
 int64_t ToFileTime(const timespec& ts) {
   return static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + 116444736000000000LL;
@@ -102,7 +102,7 @@ std::shared_ptr<FindObject> Scan(const std::string& pattern_path) {
   const bool wild = pattern.find_first_of("*?") != std::string::npos;
   while (dirent* ent = readdir(d)) {
     std::string name = ent->d_name;
-    if (wild ? !Matches(pattern, name) : !EqualsNoCase(pattern, name)) continue;
+    if (wild ? !WildcardMatches(pattern, name) : !EqualsNoCase(pattern, name)) continue;
     struct stat st;
     if (stat((dir + "/" + name).c_str(), &st) != 0) continue;  // vanished or a broken link
     FoundEntry e;

@@ -193,6 +193,9 @@ SerialPort::~SerialPort() {
     cfsetispeed(&t, B0);
     tcsetattr(fd_, TCSANOW, &t);
   }
+  // The exclusive mode belongs to the device, not to this descriptor: a pseudo-terminal (or a
+  // port another descriptor keeps open) would refuse every later open, a restarted server's too.
+  ioctl(fd_, TIOCNXCL);
   flock(fd_, LOCK_UN);
   close(fd_);
 }

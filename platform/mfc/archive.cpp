@@ -322,6 +322,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
   } else {
     return nullptr;  // an object reference (or null); the caller reads it from tag_out
   }
+  // Only a serial class is read: any other class could be made by name but has no encoding.
+  if (cls->m_wSchema == 0xFFFF) Fail(CArchiveException::badClass);
   if (requested && !cls->IsDerivedFrom(requested)) Fail(CArchiveException::badClass);
   if (schema) *schema = stored_schema;
   return cls;
@@ -360,6 +362,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   // Listed before its data loads, so objects inside may refer back to it.
   MapObject(object);
   size_t entry = m_loadArray.size() - 1;
+  m_loadArray[entry].made = true;
   UINT saved = m_nObjectSchema;
   m_nObjectSchema = schema;
   try {
@@ -373,6 +376,13 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   }
   m_nObjectSchema = saved;
   return object;
+}
+
+std::vector<CObject*> CArchive::GetObjectsMadeSince(size_t mark) const {
+  std::vector<CObject*> made;
+  for (size_t i = mark; i < m_loadArray.size(); ++i)
+    if (m_loadArray[i].made && m_loadArray[i].object) made.push_back(m_loadArray[i].object);
+  return made;
 }
 
 // ---- collection elements -----------------------------------------------------------------------

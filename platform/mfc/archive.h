@@ -99,6 +99,12 @@ class CArchive {
   DWORD_PTR ReadCount();
   void WriteCount(DWORD_PTR count);
 
+  // Loading: a mark of how far the archive has read, and the objects it made since a mark that
+  // are still alive (a failed object's own read frees it), in the order made. A reader that gives
+  // the objects it takes owners frees the rest when a damaged block stops it half way.
+  size_t GetLoadMark() const { return m_loadArray.size(); }
+  std::vector<CObject*> GetObjectsMadeSince(size_t mark) const;
+
   CDocument* m_pDocument = nullptr;
   BOOL m_bForceFlat = FALSE;
 
@@ -124,6 +130,7 @@ class CArchive {
     const CRuntimeClass* cls = nullptr;  // set for a class entry
     UINT schema = 0;
     CObject* object = nullptr;  // set for an object entry
+    bool made = false;          // the archive made the object (not MapObject's caller)
   };
   std::vector<Loaded> m_loadArray;  // [0] stands for null
   DWORD m_nMapCount = 1;

@@ -87,6 +87,14 @@ void CControlBar::SetBarStyle(DWORD style) {
   if (m_hWnd) Invalidate();
 }
 
+BOOL CControlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+  CWnd* owner = GetOwner();
+  if (!lParam || !owner || owner == this) return FALSE;
+  owner->SendMessage(WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
+
 void CControlBar::EnableDocking(DWORD sides) {
   m_dwDockStyle = sides & CBRS_ALIGN_ANY;
   if (m_dwDockStyle && !m_pDockContext) m_pDockContext = new CDockContext(this);

@@ -116,6 +116,9 @@ class CControlBar : public CWnd {
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonDblClk(UINT flags, CPoint point);
   void PostNcDestroy() override;
+  // A command from a control on the bar that the bar does not take goes to the bar's owner (its
+  // frame), as the control's own window would have sent it there.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   DWORD m_dwStyle = 0;
   DWORD m_dwDockStyle = 0;

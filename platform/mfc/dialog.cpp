@@ -82,6 +82,9 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-  // A modeless dialog does its own keyboard navigation inside the application's loop.
+  // The dialog's tool tips follow the mouse as every window's do (it sees its controls' mouse
+  // messages here, in a modal loop too); a modeless dialog does its own keyboard navigation
+  // inside the application's loop.
+  CWnd::PreTranslateMessage(msg);
   return m_hWnd && ::IsDialogMessageA(m_hWnd, msg);
 }

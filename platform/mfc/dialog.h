@@ -33,6 +33,8 @@ class CDialog : public CWnd {
 
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The numeric template id, by which the dialog's help topic is numbered; 0 for a named one.
+  UINT GetTemplateId() const { return IS_INTRESOURCE(m_lpszTemplateName) ? UINT(ULONG_PTR(m_lpszTemplateName)) : 0; }
 
  protected:
   LPCSTR m_lpszTemplateName = nullptr;

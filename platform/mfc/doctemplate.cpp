@@ -426,7 +426,3 @@ void CWinApp::HideApplication() {
   if (!m_pMainWnd || !m_pMainWnd->m_hWnd) return;
   m_pMainWnd->ShowWindow(SW_HIDE);
 }
-void CWinApp::WinHelp(DWORD_PTR data, UINT cmd) {
-  m_dwLastHelpData = data;
-  m_nLastHelpCommand = cmd;
-}

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/mfc/dialog.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 
 class CFileDialog : public CDialog {
   DECLARE_DYNAMIC(CFileDialog)

@@ -40,6 +40,11 @@ BOOL CPropertyPage::OnSetActive() {
 
 BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
 
+BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
+  HWND sheet = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+  return sheet && ::SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(msg));
+}
+
 BOOL CPropertyPage::OnApply() {
   OnOK();
   return TRUE;

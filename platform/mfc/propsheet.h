@@ -46,6 +46,9 @@ class CPropertyPage : public CDialog {
   virtual LRESULT OnWizardNext() { return 0; }
   // FALSE keeps the wizard open.
   virtual BOOL OnWizardFinish() { return TRUE; }
+  // Keys in the page are the sheet's to navigate (Tab reaches the tab control and the sheet's
+  // buttons too, Ctrl+Tab turns the page), not the page's alone as in a dialog of its own.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;

@@ -98,7 +98,8 @@ class CWinApp : public CWinThread {
   CDocManager* m_pDocManager = nullptr;
   // How the main window is first shown (SW_...); the first ActivateFrame uses it up.
   int m_nCmdShow = SW_SHOWNORMAL;
-  // Help: there is no help viewer here; requests are kept (the last one) for whoever asks.
+  // Help: the request goes to the platform's WinHelpA for the program's help ("<program>.hlp"):
+  // the installed page, or a message box that none is installed. The last one is kept for tests.
   virtual void WinHelp(DWORD_PTR data, UINT cmd = HELP_CONTEXT);
   DWORD_PTR m_dwLastHelpData = 0;
   UINT m_nLastHelpCommand = 0;

@@ -8,6 +8,7 @@
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/exceptions.h"
 #include "platform/mfc/gdi_wrappers.h"
+#include "platform/mfc/help.h"
 #include "platform/mfc/menu.h"
 #include "platform/kernel/kernel.h"
 
@@ -350,7 +351,13 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   } else if (code == 1) {
     code = CN_COMMAND;  // an accelerator is a command
   }
-  return OnCmdMsg(id, code, nullptr, nullptr);
+  if (OnCmdMsg(id, code, nullptr, nullptr)) return TRUE;
+  // A Help button or command that the window does not handle itself still shows help.
+  if (id == ID_HELP && (code == CN_COMMAND || code == BN_CLICKED)) {
+    vx::mfc::ShowHelpFor(this);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {

@@ -150,11 +150,18 @@ std::string Payload(const Value& v) {
 }
 
 void WriteKey(const Key& key, const std::string& path, std::string& out) {
+  // The root's kept lines stood before any key line, and are written there again: after a key
+  // line they would read as that key's values.
+  const auto keep = [&] {
+    for (const std::string& line : key.kept_lines()) out += line + "\n";
+  };
+  if (path.empty()) keep();
   if (!path.empty() || !key.values().empty()) {
     out += "[" + path + "]\n";
     for (const Value& v : key.values())
       out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + Payload(v) + "\n";
   }
+  if (!path.empty()) keep();
   for (const auto& sub : key.subkeys()) {
     WriteKey(*sub, path.empty() ? EscapeKeyName(sub->name()) : path + "\\" + EscapeKeyName(sub->name()), out);
   }
@@ -164,9 +171,12 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  std::unique_ptr<Key> Run(std::string* error) {
+  std::unique_ptr<Key> Run(std::string* error, std::vector<std::string>* faults) {
     auto root = std::make_unique<Key>();
     Key* current = nullptr;
+    // The key whose section the lines stand in for the writer: the last key line read, or the root.
+    Key* holder = root.get();
+    bool lost_key = false;  // the last key line could not be read: its values belong nowhere
     bool header = false;
     size_t start = 0;
     while (start <= text_.size()) {
@@ -183,39 +193,21 @@ class Parser {
       if (!header) {
         if (line != kHeader) return Fail(error, "not a registry hive (first line must be \"VXREG 1\")");
         header = true;
-      } else if (line[0] == '[') {
-        if (line.back() != ']') return Fail(error, "key line without closing ']'");
-        current = root.get();
-        std::string_view path = line.substr(1, line.size() - 2);
-        if (!path.empty()) {
-          size_t p = 0;
-          for (;;) {
-            const size_t q = std::min(path.find('\\', p), path.size());
-            std::string name;
-            if (!UnescapeKeyName(path.substr(p, q - p), &name)) return Fail(error, "bad key name");
-            bool created;
-            current = current->FindOrAdd(name, &created);
-            if (q == path.size()) break;
-            p = q + 1;
-          }
-        }
-      } else if (line[0] == '"' || line[0] == '@') {
-        if (!current) return Fail(error, "value before any key line");
-        size_t pos = 0;
-        std::string name;
-        if (line[0] == '@') {
-          pos = 1;
-        } else if (!QuotedAt(line, &pos, &name)) {
-          return Fail(error, "bad value name");
-        } else if (name.empty()) {
-          return Fail(error, "empty value name (the default value is written @)");
-        }
-        if (pos >= line.size() || line[pos] != '=') return Fail(error, "'=' expected after the value name");
-        Value v;
-        if (!ParsePayload(line.substr(pos + 1), &v, error)) return nullptr;
-        current->SetValue(name, v.type, std::move(v.data));
       } else {
-        return Fail(error, "unexpected text");
+        std::string why;
+        if (line[0] == '[') {
+          Key* key = KeyLine(line, root.get(), &why);
+          lost_key = key == nullptr;
+          if (key) current = holder = key;
+        } else if (lost_key) {
+          why = "line under a key line that could not be read";
+        } else {
+          ValueLine(line, current, &why);
+        }
+        if (!why.empty()) {
+          holder->KeepLine(line);
+          if (faults) faults->push_back("line " + std::to_string(line_no_) + ": " + why);
+        }
       }
       if (end == text_.size()) break;
     }
@@ -228,10 +220,54 @@ class Parser {
     if (error) *error = "line " + std::to_string(line_no_) + ": " + what;
     return nullptr;
   }
-  // The same for steps that answer true or false.
-  bool Reject(std::string* error, const std::string& what) {
-    Fail(error, what);
+  static bool Reject(std::string* why, const std::string& what) {
+    *why = what;
     return false;
+  }
+
+  // The key a "[path]" line names, made when missing; nullptr (and *why) when it cannot be read.
+  static Key* KeyLine(std::string_view line, Key* root, std::string* why) {
+    if (line.back() != ']') {
+      Reject(why, "key line without closing ']'");
+      return nullptr;
+    }
+    // Every name is checked before any key is made, so a bad line adds nothing to the tree.
+    std::vector<std::string> names;
+    const std::string_view path = line.substr(1, line.size() - 2);
+    for (size_t p = 0; !path.empty();) {
+      const size_t q = std::min(path.find('\\', p), path.size());
+      std::string name;
+      if (!UnescapeKeyName(path.substr(p, q - p), &name)) {
+        Reject(why, "bad key name");
+        return nullptr;
+      }
+      names.push_back(std::move(name));
+      if (q == path.size()) break;
+      p = q + 1;
+    }
+    Key* key = root;
+    bool created;
+    for (const std::string& name : names) key = key->FindOrAdd(name, &created);
+    return key;
+  }
+
+  static bool ValueLine(std::string_view line, Key* current, std::string* why) {
+    if (line[0] != '"' && line[0] != '@') return Reject(why, "unexpected text");
+    if (!current) return Reject(why, "value before any key line");
+    size_t pos = 0;
+    std::string name;
+    if (line[0] == '@') {
+      pos = 1;
+    } else if (!QuotedAt(line, &pos, &name)) {
+      return Reject(why, "bad value name");
+    } else if (name.empty()) {
+      return Reject(why, "empty value name (the default value is written @)");
+    }
+    if (pos >= line.size() || line[pos] != '=') return Reject(why, "'=' expected after the value name");
+    Value v;
+    if (!ParsePayload(line.substr(pos + 1), &v, why)) return false;
+    current->SetValue(name, v.type, std::move(v.data));
+    return true;
   }
 
   static bool UnescapeKeyName(std::string_view s, std::string* out) {
@@ -285,7 +321,7 @@ class Parser {
     return false;
   }
 
-  bool Text(std::string_view s, size_t* pos, std::vector<uint8_t>* data, std::string* error) {
+  static bool Text(std::string_view s, size_t* pos, std::vector<uint8_t>* data, std::string* error) {
     std::string text;
     if (!QuotedAt(s, pos, &text)) return Reject(error, "bad quoted text");
     bool ok = true;
@@ -296,7 +332,7 @@ class Parser {
     return true;
   }
 
-  bool ParsePayload(std::string_view p, Value* v, std::string* error) {
+  static bool ParsePayload(std::string_view p, Value* v, std::string* error) {
     const size_t colon = p.find(':');
     if (colon == std::string_view::npos) return Reject(error, "value type expected (sz:, dword:, hex: ...)");
     const std::string_view type = p.substr(0, colon);
@@ -370,7 +406,8 @@ class Parser {
 
 bool SameName(std::string_view a, std::string_view b) { return vx::kernel::EqualsNoCase(a, b); }
 
-Key::Key(const Key& other) : name_(other.name_), values_(other.values_), value_order_(other.value_order_) {
+Key::Key(const Key& other)
+    : name_(other.name_), values_(other.values_), value_order_(other.value_order_), kept_lines_(other.kept_lines_) {
   subkeys_.reserve(other.subkeys_.size());
   for (const auto& sub : other.subkeys_) subkeys_.push_back(std::make_unique<Key>(*sub));
 }
@@ -440,8 +477,8 @@ bool Key::RemoveValue(std::string_view name) {
   return true;
 }
 
-std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error) {
-  return Parser(text).Run(error);
+std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error, std::vector<std::string>* faults) {
+  return Parser(text).Run(error, faults);
 }
 
 std::string WriteHive(const Key& root) {

@@ -13,6 +13,10 @@
 //   "Odd"=hex(11):00,00,00,00,00,00,00,01
 //
 // One section per key, sub-keys after their parent; a key with no values still has its section.
+// A line that cannot be read (damaged by hand or by a disk) costs only itself: it is skipped,
+// named in the parse's faults, and kept with the key it stood under, so that writing the hive
+// back puts it where it was instead of losing what a person may still mend. Value lines under a
+// key line that cannot be read are kept the same way, since their key is unknown.
 // Key names escape control characters, '%', '[' and ']' as %XX; quoted texts use \" \\ \n \r \t
 // and \xNN. Values whose bytes are not a clean text of their type are written as hex(type).
 #pragma once
@@ -57,6 +61,10 @@ class Key {
   void SetValue(std::string_view name, uint32_t type, std::vector<uint8_t> data);
   bool RemoveValue(std::string_view name);
 
+  // Lines of the file that could not be read, as they stood in this key's section.
+  const std::vector<std::string>& kept_lines() const { return kept_lines_; }
+  void KeepLine(std::string_view line) { kept_lines_.emplace_back(line); }
+
  private:
   // Where `name` is or would go in value_order_.
   std::vector<uint32_t>::const_iterator ValuePosition(std::string_view name) const;
@@ -66,10 +74,14 @@ class Key {
   std::vector<Value> values_;
   // Positions in values_ sorted by name, so that large keys stay fast to fill and search.
   std::vector<uint32_t> value_order_;
+  std::vector<std::string> kept_lines_;
 };
 
-// Parses a hive file. On any fault returns nullptr and sets *error ("line N: what").
-std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error);
+// Parses a hive file. A text that is no hive at all (no "VXREG 1" line) gives nullptr and
+// *error; each line that cannot be read is kept in the tree and described in *faults
+// ("line N: what"), and the rest of the file is used.
+std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error,
+                               std::vector<std::string>* faults = nullptr);
 std::string WriteHive(const Key& root);
 
 }  // namespace vx::registry

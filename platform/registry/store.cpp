@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,32 @@ struct Snapshot {
 std::mutex g_mutex;        // guards g_cache
 std::mutex g_write_mutex;  // serialises this process's writers (the file lock does it across)
 std::map<std::string, Snapshot> g_cache;
+std::set<std::string> g_reported;  // damaged lines already reported, by file and text
+
+// Says once per process which lines of a hive file could not be read. The lines stay in the
+// file (the hive keeps them), so every later read would otherwise say it again. Called with
+// g_mutex held.
+void ReportDamagedLines(const std::string& path, const std::vector<std::string>& faults, const Key& root) {
+  std::vector<std::string> kept;
+  std::function<void(const Key&)> collect = [&](const Key& key) {
+    kept.insert(kept.end(), key.kept_lines().begin(), key.kept_lines().end());
+    for (const auto& sub : key.subkeys()) collect(*sub);
+  };
+  collect(root);
+  bool fresh = false;
+  for (const std::string& line : kept) fresh |= g_reported.insert(path + '\n' + line).second;
+  if (!fresh) return;
+  for (const std::string& fault : faults)
+    std::fprintf(stderr, "registry: %s: %s; the line is skipped and kept in the file\n", path.c_str(), fault.c_str());
+}
+
+// Parses a hive file's text, reporting the lines it skips.
+std::unique_ptr<Key> ParseFile(const std::string& path, const std::string& content, std::string* why) {
+  std::vector<std::string> faults;
+  std::unique_ptr<Key> tree = ParseHive(content, why, &faults);
+  if (tree && !faults.empty()) ReportDamagedLines(path, faults, *tree);
+  return tree;
+}
 
 // Reads the whole file. False on an error other than "missing".
 bool ReadFile(const std::string& path, bool* exists, std::string* content) {
@@ -98,7 +126,7 @@ const Snapshot& Current(HiveId hive, const std::string& path, bool exists, std::
     s.tree = InitialHive(hive);
   } else {
     std::string why;
-    std::unique_ptr<Key> tree = ParseHive(s.content, &why);
+    std::unique_ptr<Key> tree = ParseFile(path, s.content, &why);
     if (tree) {
       s.tree = std::move(tree);
     } else {
@@ -189,11 +217,13 @@ LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>
   std::unique_ptr<Key> fresh;
   if (!cached) {
     std::string why;
-    fresh = exists ? ParseHive(content, &why) : InitialHive(hive);
-    if (!fresh) {
+    {
       std::lock_guard<std::mutex> lock(g_mutex);
-      Current(hive, path, exists, std::move(content));  // records and reports the damage
-      return ERROR_REGISTRY_CORRUPT;
+      fresh = exists ? ParseFile(path, content, &why) : InitialHive(hive);
+      if (!fresh) {
+        Current(hive, path, exists, std::move(content));  // records and reports the damage
+        return ERROR_REGISTRY_CORRUPT;
+      }
     }
   }
   Key root = fresh ? std::move(*fresh) : Key(*cached);

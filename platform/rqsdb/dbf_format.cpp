@@ -10,7 +10,6 @@ namespace vx::rqsdb {
 namespace {
 
 constexpr size_t kDescriptor = 32;
-constexpr size_t kBacklink = 263;
 
 bool CheckField(FieldDef& f, std::string& error) {
   if (f.name.empty() || f.name.size() > 10) {
@@ -159,9 +158,11 @@ bool IsOldLayout(const DbfHeader& header) {
   return false;
 }
 
+size_t DbfHeaderLengthFor(const Schema& schema) { return kDbfPrologue + schema.fields.size() * kDescriptor + 1; }
+
 std::vector<uint8_t> BuildDbfHeader(const DbfHeader& h) {
   size_t n = h.schema.fields.size();
-  size_t len = kDbfPrologue + n * kDescriptor + 1 + kBacklink;
+  size_t len = DbfHeaderLengthFor(h.schema);
   std::vector<uint8_t> out(len, 0);
   out[0] = h.version;
   std::time_t t = std::time(nullptr);

@@ -1,6 +1,8 @@
-// The table file's header: a 32-byte prologue, 32-byte column descriptors, a terminator and a
-// 263-byte area that readers skip (they start the rows at the header length). Records follow: a
-// deletion flag byte, then columns.
+// The table file's header: a 32-byte prologue, 32-byte column descriptors and a terminator.
+// Records follow at the header length: a deletion flag byte, then columns. Tables written before
+// carried a 263-byte area after the terminator, which only the Visual FoxPro layout has and which
+// some readers refuse in a FoxPro 2 table; readers start the rows at the header length either way,
+// and such a table is written anew without it when it is opened for writing.
 //
 // Tables are written in the FoxPro 2 layout: version 0xF5 with memo columns (10 characters that
 // hold a memo's block number in digits, memos in a .fpt file), 0x03 without. Tables from before
@@ -41,6 +43,8 @@ bool ParseDbfHeader(const uint8_t* data, size_t size, DbfHeader& out, std::strin
 // Lays out columns (names, types, widths; offsets are computed) and checks them.
 bool MakeSchema(std::vector<FieldDef> fields, Schema& out, std::string& error);
 std::vector<uint8_t> BuildDbfHeader(const DbfHeader& header);
+// The header length of the layout written now.
+size_t DbfHeaderLengthFor(const Schema& schema);
 // The version byte of a table with these columns.
 uint8_t DbfVersionFor(const Schema& schema);
 // A table marked 0x30 whose memo columns hold digits (10 wide): one this engine wrote before it

@@ -9,7 +9,10 @@
 // - Column assignments change the current record buffer; d4flush, d4unlock and any move write it.
 //   A unique tag that already holds the new key refuses the whole write with r4unique (20) and
 //   the buffer reads as stored again.
-// - d4appendBlank writes the blank row at once; with lockEnforce set it also locks it.
+// - d4appendBlank starts a blank row in the record buffer (with lockEnforce set, locked); the
+//   next flush, move or unlock appends it with what it then holds, the row before the count
+//   that makes it part of the table. Until then d4recCount does not count it, and a refused
+//   flush (r4unique) leaves nothing of it. A writer's open cuts bytes past the counted rows.
 // - Record-number order (no tag selected) shows deleted rows too; tag filters decide what a tag
 //   holds, and a query sees what its order shows.
 // - Every call sees what other processes flushed before it. A table whose index no longer

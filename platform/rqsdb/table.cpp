@@ -1,5 +1,6 @@
 #include "platform/rqsdb/table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -136,6 +137,11 @@ bool Table::OpenFiles(const std::string& path, int& code) {
     code = RewriteOldLayout();
     if (code != 0) return false;
   }
+  if (writable_ && !options_.read_only) {
+    code = TrimTornTail();
+    if (code == 0 && header_len_ > DbfHeaderLengthFor(schema_)) code = DropBacklinkArea();
+    if (code != 0) return false;
+  }
   Guard g(*this, false);
   if (g.code() != 0) {
     code = g.code();
@@ -177,6 +183,57 @@ int Table::RewriteOldLayout() {
   code = Rebuild();
   touched_ = false;
   return code;
+}
+
+// The table is written anew beside itself (the same prologue and stamp, so the index still
+// matches; the rows as they are) and put in its place in one step: a kill leaves the old table or
+// the new one, never a mix. Readers open the table for each walk, so none keeps the old file long.
+int Table::DropBacklinkArea() {
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  std::vector<uint8_t> old_header(header_len_);
+  DbfHeader h;
+  std::string err;
+  if (!dbf_.ReadAt(0, old_header.data(), old_header.size()) ||
+      !ParseDbfHeader(old_header.data(), old_header.size(), h, err))
+    return Fail(kErrData, dbf_path_ + ": " + err);
+  h.record_count = uint32_t(record_count_);
+  std::vector<uint8_t> header = BuildDbfHeader(h);
+  const uint64_t rows = uint64_t(record_count_) * uint64_t(schema_.record_len);
+  const std::string unfinished = dbf_path_ + ".new";
+  File out;
+  bool ok = out.Create(unfinished) && out.WriteAt(0, header.data(), header.size());
+  std::vector<uint8_t> chunk(1 << 20);
+  for (uint64_t done = 0; ok && done < rows;) {
+    const size_t n = size_t(std::min<uint64_t>(chunk.size(), rows - done));
+    ok = dbf_.ReadAt(header_len_ + done, chunk.data(), n) && out.WriteAt(header.size() + done, chunk.data(), n);
+    done += n;
+  }
+  const uint8_t eof_mark = 0x1A;
+  ok = ok && out.WriteAt(header.size() + rows, &eof_mark, 1) && (!options_.fsync_on_flush || out.Sync());
+  if (!ok) err = out.error().empty() ? dbf_.error() : out.error();
+  out.Close();
+  if (!ok || !File::Publish(unfinished, dbf_path_, true, err)) {
+    std::remove(unfinished.c_str());
+    return Fail(kErrWrite, "table not rewritten: " + err);
+  }
+  // This table is the new file from here on (the old one's lock goes with it).
+  map_ = nullptr;
+  dbf_.Close();
+  if (!dbf_.Open(dbf_path_, File::Mode::ReadWrite)) return Fail(kErrOpen, dbf_.error());
+  if (!dbf_.LockRange(kTableLock, 1, File::Lock::Exclusive, true)) return Fail(kErrRead, dbf_.error());
+  header_len_ = uint16_t(header.size());
+  return 0;
+}
+
+int Table::TrimTornTail() {
+  Guard g(*this, true);
+  if (g.code() != 0) return g.code();
+  const uint64_t end = header_len_ + uint64_t(record_count_) * uint64_t(schema_.record_len);
+  if (dbf_.Size() <= end + 1) return 0;
+  const uint8_t eof_mark = 0x1A;
+  if (!dbf_.Truncate(end) || !dbf_.WriteAt(end, &eof_mark, 1)) return Fail(kErrWrite, dbf_.error());
+  return 0;
 }
 
 bool Table::BindTags(int& code) {

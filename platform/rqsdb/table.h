@@ -63,6 +63,10 @@ struct TagDef {
   bool descending = false;
 };
 
+// Called after an appended row is written and before the header counts it (tests stop or kill a
+// writer there).
+void SetAppendHookForTesting(void (*hook)());
+
 class Table {
  public:
   static std::unique_ptr<Table> Open(const std::string& path, const TableOptions& options,
@@ -99,6 +103,8 @@ class Table {
   void MarkChanged() { changed_ = true; }
   bool changed() const { return changed_; }
   int Flush();
+  // Starts a new row in the record buffer; the next Flush (or move, or unlock) appends it with
+  // what it then holds.
   int AppendBlank();
   void SetDeleted(bool deleted);
   bool deleted() const { return !record_.empty() && record_[0] == '*'; }
@@ -139,6 +145,12 @@ class Table {
   // Puts back a row whose rewrite died half done (under the exclusive lock).
   int RollBackTornRow();
   int Touch();
+  int AppendPending();
+  int WriteChangedMemos(const char* old_row, std::vector<std::pair<uint32_t, uint32_t>>* released);
+  // Cuts bytes a killed append left past the counted rows (under the exclusive lock).
+  int TrimTornTail();
+  // Writes a table of the earlier layout (with the 263-byte area after its columns) anew without it.
+  int DropBacklinkArea();
   // Ends a change: the index and its stamp follow the rows (and everything reaches the disk when
   // asked). Returns the first error.
   int Commit();
@@ -187,6 +199,7 @@ class Table {
   bool bof_ = true;
   std::vector<char> record_;
   bool changed_ = false;
+  bool append_pending_ = false;  // the current row is new and not yet in the file
   std::vector<std::optional<std::string>> memos_;
   std::vector<bool> memo_changed_;
   uint32_t record_stamp_ = 0;

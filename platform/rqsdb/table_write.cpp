@@ -34,11 +34,36 @@ bool Table::WriteRecord(int32_t recno, const char* data, bool append) {
   return dbf_.WriteAt(at, buf.data(), buf.size());
 }
 
+// Memos go to free space first; the row then points at them (in the record buffer); the blocks
+// the old row used are listed to be freed once the row is written.
+int Table::WriteChangedMemos(const char* old_row, std::vector<std::pair<uint32_t, uint32_t>>* released) {
+  std::string err;
+  for (size_t f = 0; f < schema_.fields.size(); ++f) {
+    if (!memo_changed_[f]) continue;
+    const FieldDef& fd = schema_.fields[f];
+    uint32_t old_block = old_row ? MemoBlockOf(fd, old_row) : 0;
+    if (old_block) {
+      std::string prev;
+      if (memo_.Read(old_block, prev, err)) released->emplace_back(old_block, uint32_t(prev.size()));
+    }
+    const std::string& data = memos_[f] ? *memos_[f] : std::string();
+    std::string ref(size_t(fd.len), ' ');
+    if (!data.empty()) {
+      uint32_t block = 0;
+      if (!memo_.Write(data, block, err)) return Fail(kErrWrite, err);
+      ref = NumberText(block, fd.len, 0);
+    }
+    std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
+  }
+  return 0;
+}
+
 int Table::Flush() {
   if (!changed_ || recno_ < 1 || eof_) {
     changed_ = false;
     return 0;
   }
+  if (append_pending_) return AppendPending();
   Guard g(*this, true);
   if (g.code() != 0) return g.code();
   if (recno_ > record_count_) return Fail(kErrWrite, "current row no longer exists");
@@ -64,25 +89,9 @@ int Table::Flush() {
   }
   int code = Touch();
   if (code != 0) return code;
-  // Memos go to free space first; the row then points at them; the old blocks are freed last.
   std::vector<std::pair<uint32_t, uint32_t>> released;
-  for (size_t f = 0; f < schema_.fields.size(); ++f) {
-    if (!memo_changed_[f]) continue;
-    const FieldDef& fd = schema_.fields[f];
-    uint32_t old_block = MemoBlockOf(fd, old.data());
-    if (old_block) {
-      std::string prev;
-      if (memo_.Read(old_block, prev, err)) released.emplace_back(old_block, uint32_t(prev.size()));
-    }
-    const std::string& data = memos_[f] ? *memos_[f] : std::string();
-    std::string ref(size_t(fd.len), ' ');
-    if (!data.empty()) {
-      uint32_t block = 0;
-      if (!memo_.Write(data, block, err)) return Fail(kErrWrite, err);
-      ref = NumberText(block, fd.len, 0);
-    }
-    std::memcpy(record_.data() + fd.offset, ref.data(), size_t(fd.len));
-  }
+  code = WriteChangedMemos(old.data(), &released);
+  if (code != 0) return code;
   // The old image goes to the journal first: a kill in the middle of the rewrite rolls back.
   if (!journal_.is_open() && !journal_.Open(dbf_path_, err)) return Fail(kErrWrite, "row journal: " + err);
   if (!journal_.Write(new_stamp_, recno_, old.data(), old.size())) return Fail(kErrWrite, "row journal not written");
@@ -102,28 +111,69 @@ int Table::Flush() {
   return Commit();
 }
 
+namespace {
+void (*g_append_hook)() = nullptr;
+}  // namespace
+
+void SetAppendHookForTesting(void (*hook)()) { g_append_hook = hook; }
+
+// The new row lives only in the record buffer until it is flushed with what it holds: a row is
+// never counted before its columns are written, so no kill shows a reader a blank row.
 int Table::AppendBlank() {
   int code = Flush();
   if (code < 0) return code;
+  if (options_.read_only || !writable_) return Fail(kErrWrite, "table is open read-only");
+  Guard g(*this, false);
+  if (g.code() != 0) return g.code();
+  record_.assign(size_t(schema_.record_len), ' ');
+  recno_ = record_count_ + 1;  // the number it gets when no other writer appends first
+  eof_ = bof_ = false;
+  changed_ = true;
+  append_pending_ = true;
+  for (auto& m : memos_) m.reset();
+  std::fill(memo_changed_.begin(), memo_changed_.end(), false);
+  record_stamp_ = stamp_;
+  return 0;
+}
+
+// Writes the pending row: its memos, the row (with the end-of-file mark after it), then the count
+// that makes it part of the table, then its keys. A kill before the count leaves bytes past the
+// counted rows, which readers skip and the next writer's open trims.
+int Table::AppendPending() {
   Guard g(*this, true);
   if (g.code() != 0) return g.code();
-  int32_t recno = record_count_ + 1;
-  std::vector<char> blank(size_t(schema_.record_len), ' ');
+  const int32_t recno = record_count_ + 1;
+  if (recno != recno_ && locked_.count(recno_)) {
+    // Another writer appended meanwhile: the lock moves with the row's number.
+    int code = LockRecord(recno);
+    if (code != 0) return code;
+    dbf_.UnlockRange(kRecordLockBase + uint64_t(recno_), 1);
+    locked_.erase(recno_);
+  }
+  recno_ = recno;
   std::string err;
   std::vector<std::pair<bool, std::string>> keys(tags_.size());
   for (size_t t = 0; t < tags_.size(); ++t) {
-    keys[t].first = TagKey(t, blank.data(), recno, keys[t].second);
+    keys[t].first = TagKey(t, record_.data(), recno, keys[t].second);
     if (keys[t].first && index_.tags()[tags_[t].slot].unique) {
       bool found = false;
       if (!index_.HasOtherRow(tags_[t].slot, keys[t].second, uint32_t(recno), found, err))
         return Fail(kErrIndex, err);
-      if (found) return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds a blank key");
+      if (found) {
+        // The refused row is dropped: nothing of it was written.
+        append_pending_ = changed_ = false;
+        PositionEof();
+        return Fail(kUnique, "tag " + index_.tags()[tags_[t].slot].name + " already holds this key");
+      }
     }
   }
-  code = Touch();
+  int code = Touch();
   if (code != 0) return code;
-  // The row first, then the count that makes it part of the table.
-  if (!WriteRecord(recno, blank.data(), true)) return Fail(kErrWrite, dbf_.error());
+  std::vector<std::pair<uint32_t, uint32_t>> released;
+  code = WriteChangedMemos(nullptr, &released);
+  if (code != 0) return code;
+  if (!WriteRecord(recno, record_.data(), true)) return Fail(kErrWrite, dbf_.error());
+  if (g_append_hook) g_append_hook();
   uint8_t head[8];
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -134,14 +184,11 @@ int Table::AppendBlank() {
   PutLe32(head + 3, uint32_t(recno));
   if (!dbf_.WriteAt(1, head, 7)) return Fail(kErrWrite, dbf_.error());
   record_count_ = recno;
+  append_pending_ = false;
   for (size_t t = 0; t < tags_.size(); ++t)
     if (keys[t].first && !index_.Insert(tags_[t].slot, keys[t].second, uint32_t(recno), err))
       return Fail(kErrIndex, err);
-  record_ = std::move(blank);
-  recno_ = recno;
-  eof_ = bof_ = false;
   changed_ = false;
-  for (auto& m : memos_) m.reset();
   std::fill(memo_changed_.begin(), memo_changed_.end(), false);
   record_stamp_ = new_stamp_;
   return Commit();

@@ -7,6 +7,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/sarvlib/FaxCreate.h"
 #include "platform/sarvlib/Registration.h"
+#include "platform/sarvlib/ReplyPayloads.h"
 #include "platform/sarvlib/sarvlib.h"
 #include "shared/ByteOrder.h"
 #include "shared/DeviceRecord.h"
@@ -26,19 +27,6 @@ size_t GlobalBlockSize(LPCVOID pointer) {
   if (!pointer) return 0;
   HGLOBAL handle = GlobalHandle(pointer);
   return handle ? size_t(GlobalSize(handle)) : 0;
-}
-
-// A new locked movable global block holding `bytes`, or null.
-LPVOID LockedCopy(const uint8_t* bytes, size_t size) {
-  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-  if (!handle) return nullptr;
-  void* p = GlobalLock(handle);
-  if (!p) {
-    GlobalFree(handle);
-    return nullptr;
-  }
-  std::memcpy(p, bytes, size);
-  return p;
 }
 
 // A request that only needs its reply's result; 0 when unanswered.
@@ -66,12 +54,7 @@ bool PackClientRecord(LPVOID record, std::vector<uint8_t>* packed) {
 // Command 17: the log table's path.
 bool LogTablePath(Registration* r, std::string* path) {
   DecodedReply reply;
-  if (!r->Ask(channel::kCmdCountAndPath, 0, nullptr, 0, &reply)) return false;
-  const auto& p = reply.payload;
-  const void* nul = p.empty() ? nullptr : std::memchr(p.data(), 0, p.size());
-  if (!nul || nul == p.data()) return false;
-  path->assign(reinterpret_cast<const char*>(p.data()), static_cast<const uint8_t*>(nul) - p.data());
-  return true;
+  return r->Ask(channel::kCmdCountAndPath, 0, nullptr, 0, &reply) && vx::sarvlib::LogPathOfReply(reply.payload, path);
 }
 
 LONG StartWalk(HANDLE app, const std::string& filter, uint16_t mask) {
@@ -118,13 +101,8 @@ BOOL WINAPI _FaxEnumDevices(HANDLE app) {
   Registration* r = Registration::Find(app);
   DecodedReply reply;
   if (!r || !r->Ask(channel::kCmdListDevices, 0, nullptr, 0, &reply)) return 0;
-  // The list ends with an all-zero record; each record before it is one device.
-  const size_t count = reply.payload.size() / vx::shared::kDeviceRecordSize;
-  static const uint8_t kZero[vx::shared::kDeviceRecordSize] = {};
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* device = reply.payload.data() + i * vx::shared::kDeviceRecordSize;
-    if (std::memcmp(device, kZero, sizeof kZero) == 0) break;
-    r->Notify(channel::kEventDeviceChanged, device, vx::shared::kDeviceRecordSize);
+  for (const std::vector<uint8_t>& device : vx::sarvlib::DevicesOfReply(reply.payload)) {
+    r->Notify(channel::kEventDeviceChanged, device.data(), device.size());
     if (!Registration::Find(app)) return 0;  // the window unregistered meanwhile
   }
   return 1;
@@ -156,14 +134,8 @@ LONG WINAPI _FaxLogFind(HANDLE app, LPVOID* record, LONG id) {
   *record = nullptr;
   DecodedReply reply;
   if (!r->Ask(channel::kCmdFind, id, nullptr, 0, &reply) || reply.result == 0) return 0;
-  size_t packed = 0;
-  if (vx::shared::ValidatePackedRecord(reply.payload.data(), reply.payload.size(), &packed) !=
-      vx::shared::RecordError::kOk)
-    return 0;
-  *record = LockedCopy(reply.payload.data(), packed);
-  if (!*record) return 0;
-  _FaxResetInternalPointers(*record);
-  return reply.result;
+  *record = vx::sarvlib::RecordOfReply(reply.payload);
+  return *record ? reply.result : 0;
 }
 
 LONG WINAPI _FaxLogInit(HANDLE app, DWORD mask) { return StartWalk(app, "", uint16_t(mask)); }
@@ -179,7 +151,7 @@ LONG WINAPI _FaxLogNext(HANDLE app, LPVOID* record) {
   *record = nullptr;
   vx::shared::FaxSendRecord next;
   if (!r->Walk().Next(&next)) return kFaxLogWalkEnded;
-  *record = LockedCopy(next.Data(), next.Size());
+  *record = vx::sarvlib::LockedCopy(next.Data(), next.Size());
   if (!*record) {
     r->Walk().Clear();
     return 0;
@@ -223,10 +195,7 @@ LONG WINAPI _FaxGetConfig(HANDLE app, LPCSTR key, LPSTR buffer, DWORD size) {
   size_t key_size = std::strlen(key) + 1;
   DecodedReply reply;
   if (!r->Ask(channel::kCmdGetSetting, int32_t(key_size), key, key_size, &reply)) return 0;
-  size_t length = strnlen(reinterpret_cast<const char*>(reply.payload.data()), reply.payload.size());
-  if (length >= size) length = size - 1;
-  std::memcpy(buffer, reply.payload.data(), length);
-  buffer[length] = '\0';
+  vx::sarvlib::SettingOfReply(reply.payload, buffer, size);
   return reply.result;
 }
 

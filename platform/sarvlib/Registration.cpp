@@ -147,9 +147,14 @@ bool Registration::Rejoin() {
   if (client_.IsConnected()) client_.Endpoint().Disconnect();
   if (!client_.Connect()) return false;
   if (mask_ == 0) return true;
-  // The events the client had asked for, as before the drop (those sent meanwhile are lost).
+  // The events the client had asked for, as before the drop. Those sent meanwhile never came: the
+  // window is told to reload, after the events that did come.
   DecodedReply reply;
-  return client_.Send(channel::kCmdSubscribe, int32_t(mask_)) && AwaitReply(channel::kCmdSubscribe, &reply);
+  if (!client_.Send(channel::kCmdSubscribe, int32_t(mask_)) || !AwaitReply(channel::kCmdSubscribe, &reply))
+    return false;
+  pending_.push_back(ClientEvent{0, int16_t(kFaxEventRejoined), false, {}});
+  PostDrain();
+  return true;
 }
 
 void Registration::QueueEvents(std::vector<DecodedReply>& messages) {
@@ -188,6 +193,10 @@ void Registration::Drain() {
   drain_posted_ = false;
   std::vector<DecodedReply> arrived = client_.TakeMessages();
   QueueEvents(arrived);
+  // The server dropped a subscriber that left its messages untaken (this thread was busy or
+  // stopped) and told it so; it joins again at once rather than at its next call, so that it
+  // misses no more than it has to.
+  if (!client_.IsConnected() && mask_ != 0) Rejoin();
   ++dispatching_;
   while (!pending_.empty() && !doomed_) {
     ClientEvent event = std::move(pending_.front());

@@ -15,6 +15,9 @@
 //   6        a device record (264 bytes) was added, changed or removed;
 //   7        a setting changed: "key\0value\0";
 //   8        the server's modem detection ended (lParam NULL);
+//   9        the server had dropped this client (it left the server's messages untaken too long)
+//            and the library has joined it again: events of that time may be missing, so the
+//            window reloads what it shows of the log (lParam NULL; only while subscribed);
 //   1        the print monitor finished a document: the 132-byte job record;
 //   2        the print monitor asks for a target file name: a buffer of MAX_PATH + 1 bytes that
 //            the window fills with a NUL-terminated path shorter than 128 bytes.
@@ -33,6 +36,7 @@
 #include "shared/FaxClientCalls.h"
 
 inline constexpr UINT kFaxEventMessage = 2024;
+inline constexpr WPARAM kFaxEventRejoined = 9;
 
 // Results of the log walk.
 inline constexpr int32_t kFaxLogWalkStarted = 1;

@@ -76,7 +76,11 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                         INT show);
 #define ShellExecute ShellExecuteA
 
-// Help: the request is recorded and answered TRUE (no help texts ship).
+// Help. A program's help pages are "<help folder>/<help file's name, lower case, no extension>/":
+// "<context id>.html" for a HELP_CONTEXT topic, "index.html" for the rest; the help folder is
+// VX_HELP_DIR, else "help" in the installation's data folder. WinHelpA hands the page to the
+// desktop's opener (see ShellExecute); with no page installed a message box says so and FALSE
+// comes back. HELP_QUIT has nothing to close. Every request is recorded for tests.
 #define HELP_CONTEXT 0x0001
 #define HELP_QUIT 0x0002
 #define HELP_INDEX 0x0003
@@ -94,5 +98,7 @@ struct HelpRequest {
 };
 // The help requests of this process, oldest first.
 std::vector<HelpRequest> HelpRequests();
+// The installed page WinHelpA would open for a request, or "" when none is installed.
+std::string HelpPage(const std::string& help_file, UINT command, ULONG_PTR data);
 
 }  // namespace vx::shell

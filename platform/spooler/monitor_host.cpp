@@ -9,25 +9,6 @@
 #include "platform/spooler/tokens.h"
 
 namespace vx::spooler {
-namespace {
-
-// The string a record points at, when it lies wholly inside the buffer with its terminator.
-bool StringInBuffer(const std::vector<BYTE>& buffer, LPCWSTR text, std::u16string& out) {
-  const BYTE* begin = buffer.data();
-  const BYTE* end = begin + buffer.size();
-  const BYTE* at = reinterpret_cast<const BYTE*>(text);
-  if (!text || at < begin || at >= end || (at - begin) % 2 != 0) return false;
-  out.clear();
-  for (; at + 1 < end; at += 2) {
-    char16_t c;
-    std::memcpy(&c, at, 2);
-    if (c == 0) return true;
-    out.push_back(c);
-  }
-  return false;
-}
-
-}  // namespace
 
 std::u16string XcvAnswer::Text() const {
   std::u16string text;
@@ -82,7 +63,7 @@ bool MonitorHost::EnumPorts(DWORD level, std::vector<PortRecord>& ports) {
   auto enumerate = [&](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
     return table_->pfnEnumPorts(monitor_, nullptr, level, buffer, size, needed, returned);
   };
-  const std::string why = ReadPortRecords<PORT_INFO_1W, PORT_INFO_2W, char16_t>(enumerate, StringInBuffer, level, ports);
+  const std::string why = ReadPortRecords<PORT_INFO_1W, PORT_INFO_2W, char16_t>(enumerate, WideTextInBuffer, level, ports);
   return why.empty() || Fail(why);
 }
 

@@ -8,20 +8,6 @@
 #include "platform/spooler/port_records.h"
 
 namespace vx::spooler {
-namespace {
-
-// The string a record points at, when it lies wholly inside the buffer with its terminator.
-bool TextInBuffer(const std::vector<BYTE>& buffer, LPCSTR text, std::u16string& out) {
-  const char* begin = reinterpret_cast<const char*>(buffer.data());
-  const char* end = begin + buffer.size();
-  if (!text || text < begin || text >= end) return false;
-  const void* terminator = std::memchr(text, 0, static_cast<size_t>(end - text));
-  if (!terminator) return false;
-  out = kernel::Utf8ToUtf16(std::string_view(text, static_cast<const char*>(terminator) - text));
-  return true;
-}
-
-}  // namespace
 
 EightBitMonitorHost::~EightBitMonitorHost() {
   if (module_) FreeLibrary(module_);
@@ -49,7 +35,7 @@ bool EightBitMonitorHost::EnumPorts(DWORD level, std::vector<PortRecord>& ports)
   auto enumerate = [&](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
     return table_.pfnEnumPorts(nullptr, level, buffer, size, needed, returned);
   };
-  const std::string why = ReadPortRecords<PORT_INFO_1A, PORT_INFO_2A, char>(enumerate, TextInBuffer, level, ports);
+  const std::string why = ReadPortRecords<PORT_INFO_1A, PORT_INFO_2A, char>(enumerate, NarrowTextInBuffer, level, ports);
   return why.empty() || Fail(why);
 }
 

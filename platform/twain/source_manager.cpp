@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "platform/kernel/system_root.h"
 #include "platform/twain/twain.h"
@@ -25,19 +27,23 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-// "<SANE device> = <product name>" lines; '#' starts a comment line.
 std::map<std::string, std::string> NameTable() {
-  std::map<std::string, std::string> names;
   std::ifstream in(kernel::RootPath(kernel::RootArea::Machine, "twain-sources.conf"));
-  for (std::string line; std::getline(in, line);) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string device = Trim(line.substr(0, eq)), name = Trim(line.substr(eq + 1));
-    if (!device.empty() && !name.empty()) names[device] = name;
-  }
-  return names;
+  return ReadSourceNames(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+// A device the table does not name is called by its model and its SANE device, so two scanners
+// of one model (or SANE's test devices) can be told apart; the device part is kept whole when the
+// name must be cut to 33 bytes.
+std::string UnnamedProduct(const std::string& model, const std::string& device) {
+  const std::string suffix = " (" + device + ")";
+  const size_t room = sizeof(TW_STR32) - 1;
+  if (suffix.size() + 1 >= room) return device;
+  std::string head = model.substr(0, room - suffix.size());
+  while (!head.empty() && head.size() < model.size() && (static_cast<unsigned char>(model[head.size()]) & 0xC0) == 0x80)
+    head.pop_back();
+  head = Trim(head);
+  return head.empty() ? device : head + suffix;
 }
 
 TW_UINT16 Fail(TW_UINT16 condition) {
@@ -62,6 +68,20 @@ void FillIdentity(const Source& s, TW_UINT32 id, TW_IDENTITY* out) {
 
 }  // namespace
 
+std::map<std::string, std::string> ReadSourceNames(const std::string& text) {
+  std::map<std::string, std::string> names;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string device = Trim(line.substr(0, eq)), name = Trim(line.substr(eq + 1));
+    if (!device.empty() && !name.empty()) names[device] = name;
+  }
+  return names;
+}
+
 void CopyStr32(const std::string& text, TW_STR32 out) {
   size_t n = std::min<size_t>(text.size(), 33);
   while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
@@ -78,15 +98,18 @@ std::vector<Source> ListSources() {
   std::vector<Source> out;
   const SANE_Device** devices = nullptr;
   if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return out;
-  std::map<std::string, std::string> names = NameTable();
+  // The table's keys are a device ("test:0") or a device and one of its settings ("test:0 source").
+  std::map<std::string, std::string> table = NameTable();
   for (const SANE_Device** d = devices; *d; ++d) {
     Source s;
     s.device = (*d)->name ? (*d)->name : "";
     s.vendor = (*d)->vendor ? (*d)->vendor : "";
     s.model = (*d)->model ? (*d)->model : "";
     s.type = (*d)->type ? (*d)->type : "";
-    auto named = names.find(s.device);
-    s.product_name = named != names.end() ? named->second : Trim(s.vendor + " " + s.model);
+    auto named = table.find(s.device);
+    s.product_name = named != table.end() ? named->second : UnnamedProduct(Trim(s.model), s.device);
+    auto source = table.find(s.device + " source");
+    s.feeder = source != table.end() && source->second == "feeder";
     TW_STR32 cut;
     CopyStr32(s.product_name, cut);
     s.product_name = cut;

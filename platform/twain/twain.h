@@ -3,11 +3,14 @@
 //
 // A source's product name is the one the machine's table gives its SANE device (the file
 // "twain-sources.conf" of the machine area, lines "<SANE device> = <product name>"), else its
-// vendor and model; names are cut to 33 bytes at a character boundary. Records are the packed
+// model and SANE device ("frontend-tester (test:0)"); names are cut to 33 bytes at a character
+// boundary. The table also holds a source's own settings: "<SANE device> source = feeder" scans
+// from its document feeder, anything else from its flatbed. Records are the packed
 // little-endian layouts programs exchange with the manager.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,7 @@ struct Source {
   std::string device;  // the SANE device name
   std::string product_name;
   std::string vendor, model, type;
+  bool feeder = false;  // the source's settings ask for its document feeder
 };
 
 // The SANE devices with their product names, in SANE's order. Needs InitSane.
@@ -91,6 +95,10 @@ std::vector<Source> ListSources();
 bool InitSane();
 // The source a product name selects: when several have that name, the later one.
 bool FindSource(const std::string& product_name, Source* out);
+// The product names of twain-sources.conf (machine area): "<SANE device> = <product name>" lines,
+// '#' starting a comment line; a later line for a device wins. A device's settings are lines of
+// the same form keyed by the device and the setting ("test:0 source = feeder").
+std::map<std::string, std::string> ReadSourceNames(const std::string& text);
 // Copies text into a 34-byte TWAIN string: at most 33 bytes, cut at a character boundary.
 void CopyStr32(const std::string& text, TW_STR32 out);
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/twain/scanned_frame.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/user.h"
 
 namespace vx::twain {
@@ -84,9 +86,10 @@ bool HasStringValue(SANE_Handle h, const char* name, const char* value) {
 }
 
 void Configure(SANE_Handle h, const ScanSettings& s, bool* feeder) {
-  const char* adf = "Automatic Document Feeder";
-  *feeder = s.source == ScanSource::Feeder || (s.source == ScanSource::Default && HasStringValue(h, "source", adf));
-  SetOption(h, SANE_NAME_SCAN_SOURCE, 0, *feeder ? adf : "Flatbed");
+  // Only the source's settings choose the feeder: a device that has one may still hold other
+  // pages in it than the one on the glass.
+  *feeder = s.source == ScanSource::Feeder;
+  SetOption(h, SANE_NAME_SCAN_SOURCE, 0, *feeder ? "Automatic Document Feeder" : "Flatbed");
   if (s.mode == ScanMode::Lineart && HasStringValue(h, SANE_NAME_SCAN_MODE, "Lineart")) {
     SetOption(h, SANE_NAME_SCAN_MODE, 0, "Lineart");
   } else {
@@ -102,61 +105,10 @@ void Configure(SANE_Handle h, const ScanSettings& s, bool* feeder) {
   }
 }
 
-// One SANE frame as a page of the imaging library: lineart (set bits are black), grey or RGB of
-// 8 or 16 bits. Null for any other frame or a short read.
-std::unique_ptr<LBitmap> ToImage(const SANE_Parameters& p, const std::vector<uint8_t>& data, int dpi) {
-  if (p.pixels_per_line <= 0 || p.lines <= 0 || p.bytes_per_line <= 0) return nullptr;
-  if (data.size() < size_t(p.bytes_per_line) * size_t(p.lines)) return nullptr;
-  bool rgb = p.format == SANE_FRAME_RGB;
-  if (!rgb && p.format != SANE_FRAME_GRAY) return nullptr;
-  if (p.depth != 1 && p.depth != 8 && p.depth != 16) return nullptr;
-  if (rgb && p.depth == 1) return nullptr;
-  const int w = p.pixels_per_line, h = p.lines;
-  const int out_bits = p.depth == 1 ? 1 : rgb ? 24 : 8;
-  const size_t stride = (size_t(w) * out_bits + 31) / 32 * 4;
-  const int colours = out_bits == 1 ? 2 : out_bits == 8 ? 256 : 0;
-  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + size_t(colours) * 4 + stride * size_t(h));
-  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
-  header->biSize = sizeof(BITMAPINFOHEADER);
-  header->biWidth = w;
-  header->biHeight = -h;  // top row first
-  header->biPlanes = 1;
-  header->biBitCount = WORD(out_bits);
-  header->biClrUsed = DWORD(colours);
-  header->biXPelsPerMeter = header->biYPelsPerMeter = LONG(dpi * 10000 / 254);
-  uint8_t* palette = dib.data() + sizeof(BITMAPINFOHEADER);
-  for (int i = 0; i < colours; ++i) {
-    // Lineart: a set bit is black (entry 1), a clear one white (entry 0).
-    uint8_t v = colours == 2 ? uint8_t(i ? 0 : 255) : uint8_t(i);
-    palette[i * 4] = palette[i * 4 + 1] = palette[i * 4 + 2] = v;
-  }
-  uint8_t* rows = palette + colours * 4;
-  const int samples = rgb ? 3 : 1;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* in = data.data() + size_t(y) * size_t(p.bytes_per_line);
-    uint8_t* out = rows + size_t(y) * stride;
-    if (p.depth == 1) {
-      std::memcpy(out, in, size_t((w + 7) / 8));
-      continue;
-    }
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < samples; ++c) {
-        size_t at = size_t(x) * samples + size_t(c);
-        // 16-bit samples are in the host's order: the high byte carries the value.
-        uint8_t v = p.depth == 8 ? in[at] : uint8_t(reinterpret_cast<const uint16_t*>(in)[at] >> 8);
-        out[size_t(x) * samples + size_t(samples - 1 - c)] = v;  // RGB in, BGR out
-      }
-  }
-  auto image = std::make_unique<LBitmap>();
-  if (image->FromDib(reinterpret_cast<const BITMAPINFO*>(dib.data()), rows) != IMG_SUCCESS) return nullptr;
-  image->SetXResolution(dpi);
-  image->SetYResolution(dpi);
-  return image;
-}
-
 // Scans the pages and posts each; the count, or -1 with a condition code when nothing could start.
+// `unreadable` tells that the scan stopped at a frame that does not make a page.
 int ScanPages(const std::string& device, const ScanSettings& settings, int max_pages, HWND window,
-              TW_UINT16* condition) {
+              TW_UINT16* condition, bool* unreadable) {
   SANE_Handle h = nullptr;
   if (sane_open(device.c_str(), &h) != SANE_STATUS_GOOD) {
     *condition = TWCC_NODS;
@@ -184,6 +136,7 @@ int ScanPages(const std::string& device, const ScanSettings& settings, int max_p
     std::unique_ptr<LBitmap> image = ToImage(p, data, settings.dpi);
     if (!image) {
       if (pages == 0) *condition = TWCC_BUMMER;
+      *unreadable = true;
       break;
     }
     PostMessageA(window, kImageMessage, WPARAM(StoreImage(std::move(image))), 0);
@@ -277,6 +230,8 @@ extern "C" BOOL PxTwainSelectSource(BYTE* record, LPCSTR product_name) {
   CopyStr32(source.product_name, identity.ProductName);
   std::memcpy(record + kSessionSourceIdentity, &identity, sizeof identity);
   data->device = source.device;
+  data->settings = ScanSettings{};
+  data->settings.source = source.feeder ? ScanSource::Feeder : ScanSource::Flatbed;
   Put<uint16_t>(record, kSessionReturnCode, TWRC_SUCCESS);
   return TRUE;
 }
@@ -295,8 +250,10 @@ extern "C" INT PxTwainAcquire(BYTE* record, INT max_pages, INT, INT, INT) {
   std::atomic<bool> done{false};
   int pages = 0;
   TW_UINT16 condition = TWCC_SUCCESS;
+  bool unreadable = false;
   std::thread worker([&] {
-    pages = ScanPages(data->device, data->settings, max_pages > 0 ? max_pages : 255, window, &condition);
+    pages = ScanPages(data->device, data->settings, max_pages > 0 ? max_pages : 255, window, &condition,
+                      &unreadable);
     done = true;
   });
   // The window gets its pages while the scan runs.
@@ -312,6 +269,13 @@ extern "C" INT PxTwainAcquire(BYTE* record, INT max_pages, INT, INT, INT) {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+  }
+  if (unreadable) {
+    // As a scanner's own driver would: the program only learns that the scan failed.
+    TW_IDENTITY source;
+    std::memcpy(&source, record + kSessionSourceIdentity, sizeof source);
+    const std::string caption(source.ProductName, strnlen(source.ProductName, sizeof source.ProductName));
+    MessageBoxA(window, "The scanner sent a page that cannot be read.", caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
   }
   Put<uint16_t>(record, kSessionReturnCode, pages < 0 ? TWRC_FAILURE : TWRC_SUCCESS);
   Put<uint16_t>(record, kSessionCondition, condition);

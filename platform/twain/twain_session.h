@@ -29,11 +29,13 @@ constexpr size_t kSessionSize = 512;
 
 constexpr UINT kImageMessage = 2025;
 
-enum class ScanSource { Default, Flatbed, Feeder };
+enum class ScanSource { Flatbed, Feeder };
 enum class ScanMode { Lineart, Gray, Color };
+// Selecting a source sets its own settings (its table's source; colour, which the fax file
+// generation reduces, or keeps for a colour fax); a program may set others before acquiring.
 struct ScanSettings {
-  ScanSource source = ScanSource::Default;  // the feeder when the device has one
-  ScanMode mode = ScanMode::Gray;
+  ScanSource source = ScanSource::Flatbed;
+  ScanMode mode = ScanMode::Color;
   int dpi = 200;
   double width_mm = 0, height_mm = 0;  // 0: the whole scan area
 };

@@ -3,11 +3,18 @@
 // the simple kind and dropped below the field for the others. CB_ messages go to the list; the
 // children's notifications come back as CBN_ notifications, and owner-draw requests of the list
 // go to the combo box's parent in the combo box's name.
+//
+// On an X display the dropped list is a window of its own on the screen (an owned popup, shown
+// above the dialog and never over its pixels), as high as the control asks for whatever clips the
+// combo box; while it is open it holds the pointer: a click on an item chooses it, a click
+// anywhere else closes it without choosing. Headless, the list is the combo box's child.
 #include <algorithm>
 #include <string>
 
 #include "platform/user/ctl_common.h"
 #include "platform/user/internal.h"
+#include "platform/user/popup_menu.h"
+#include "platform/user/x11/x11_display.h"
 
 namespace vx::user::ctl {
 namespace {
@@ -18,8 +25,11 @@ struct Combo {
   bool dropped = false;
   bool focused = false;
   bool quiet = false;  // the combo box itself is setting the edit's text
+  bool popup_list = false;  // the list is a window of its own on the screen
   int field_height = 0;
 };
+
+WNDPROC g_list_proc = nullptr;  // the list box's own procedure, under the dropped list's
 
 UINT Kind(HWND h) { return UINT(Style(h)) & 3; }
 
@@ -45,7 +55,37 @@ void Layout(HWND h, Combo* c) {
   if (c->edit)
     MoveWindow(c->edit, kFieldEdge, kFieldEdge, std::max(0, int(r.right) - button - 2 * kFieldEdge),
                std::max(0, c->field_height - 2 * kFieldEdge), FALSE);
-  MoveWindow(c->list, 0, c->field_height, r.right, std::max<int>(0, r.bottom - c->field_height), FALSE);
+  if (!c->popup_list) MoveWindow(c->list, 0, c->field_height, r.right, std::max<int>(0, r.bottom - c->field_height), FALSE);
+}
+
+// Places the list of its own below the field (above it where the screen has no room), as wide as
+// the combo box and as high as the combo box reaches below its field.
+void ShowPopupList(HWND h, Combo* c) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const RECT field = {r.left, r.top, r.right, r.top + c->field_height};
+  // At least one item shows (an item is at most 255 high, whatever an owner measured).
+  const int item = std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
+  const int least = item + 2 * GetSystemMetrics(SM_CYBORDER);
+  const SIZE size = {r.right - r.left, std::max<int>(least, r.bottom - field.bottom)};
+  MONITORINFO mon = {};
+  mon.cbSize = sizeof mon;
+  GetMonitorInfoA(MonitorFromPoint({r.left, field.bottom}, MONITOR_DEFAULTTONEAREST), &mon);
+  const POINT at = PlacePopup(size, {r.left, field.bottom}, TPM_LEFTALIGN | TPM_VERTICAL, &field, mon.rcMonitor);
+  SetWindowPos(c->list, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Scrolled while it was small, the list shows from its first item again, the selection in view.
+  const LRESULT selected = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+  SendMessageA(c->list, LB_SETTOPINDEX, 0, 0);
+  if (selected != LB_ERR) SendMessageA(c->list, LB_SETCURSEL, WPARAM(selected), 0);
+  UpdateWindow(c->list);
+  SetCapture(c->list);
+  X11GrabPointer(VxHandleToUlong(GetAncestor(h, GA_ROOT)), true);
+}
+
+void HidePopupList(HWND h, Combo* c) {
+  if (GetCapture() == c->list) ReleaseCapture();
+  X11GrabPointer(VxHandleToUlong(GetAncestor(h, GA_ROOT)), false);
+  ShowWindow(c->list, SW_HIDE);
 }
 
 std::string ItemText(const Combo& c, LRESULT i) {
@@ -73,12 +113,17 @@ void Drop(HWND h, Combo* c, bool down, bool ok = true) {
   if (Kind(h) == CBS_SIMPLE || c->dropped == down) return;
   if (down) Notify(h, CBN_DROPDOWN);
   c->dropped = down;
-  // The dropped list lies over the controls below the field, whichever of them paints later.
-  if (down)
-    SetPropA(c->list, kDrawnAboveSiblings, reinterpret_cast<HANDLE>(1));
-  else
-    RemovePropA(c->list, kDrawnAboveSiblings);
-  ShowWindow(c->list, down ? SW_SHOWNA : SW_HIDE);
+  if (c->popup_list) {
+    if (down) ShowPopupList(h, c);
+    else HidePopupList(h, c);
+  } else {
+    // The dropped list lies over the controls below the field, whichever of them paints later.
+    if (down)
+      SetPropA(c->list, kDrawnAboveSiblings, reinterpret_cast<HANDLE>(1));
+    else
+      RemovePropA(c->list, kDrawnAboveSiblings);
+    ShowWindow(c->list, down ? SW_SHOWNA : SW_HIDE);
+  }
   if (!down) {
     Notify(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     Notify(h, CBN_CLOSEUP);
@@ -94,6 +139,44 @@ void SelectByUser(HWND h, Combo* c, LRESULT i) {
   SendMessageA(c->list, LB_SETCURSEL, WPARAM(i), 0);
   ShowSelection(h, c);
   Notify(h, CBN_SELCHANGE);
+}
+
+// The dropped list of its own holds the pointer: a press and release on an item chooses it (once,
+// on the release), the list's scroll bar works as ever, and a press anywhere else closes the list
+// without choosing. It never takes the focus or activation from the dialog.
+LRESULT CALLBACK DroppedListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND h = GetParent(list);
+  Combo* c = Get<Combo>(h);
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (!c || !c->dropped || msg < WM_MOUSEMOVE || msg > WM_MBUTTONDBLCLK || msg == WM_MOUSEWHEEL)
+    return CallWindowProcA(g_list_proc, list, msg, wp, lp);
+  POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  RECT client, frame;
+  GetClientRect(list, &client);
+  GetWindowRect(list, &frame);
+  POINT screen = p;
+  ClientToScreen(list, &screen);
+  const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
+                     msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+  if (PtInRect(&client, p)) {
+    if (msg == WM_LBUTTONUP) {
+      LRESULT at = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
+      if (HIWORD(at) == 0) {
+        SelectByUser(h, c, LOWORD(at));
+        Drop(h, c, false, true);
+      }
+    }
+    return 0;
+  }
+  if (PtInRect(&frame, screen)) {
+    const LPARAM at = MAKELPARAM(screen.x, screen.y);
+    const LRESULT hit = CallWindowProcA(g_list_proc, list, WM_NCHITTEST, 0, at);
+    const LRESULT r = CallWindowProcA(g_list_proc, list, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit), at);
+    if (c->dropped && GetCapture() != list) SetCapture(list);
+    return r;
+  }
+  if (press) Drop(h, c, false, false);
+  return 0;
 }
 
 // Owner-draw requests from the list, passed to the combo box's parent as the combo box's.
@@ -235,8 +318,21 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                          ((s & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
                          ((s & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0) |
                          (Kind(h) == CBS_SIMPLE ? WS_VISIBLE : 0);
-      c->list = CreateWindowExA(0, "ListBox", "", list_style, 0, 0, 10, 10, h,
-                                reinterpret_cast<HMENU>(VX_COMBO_LIST_ID), module, nullptr);
+      c->popup_list = Kind(h) != CBS_SIMPLE && X11DisplayActive();
+      if (c->popup_list) {
+        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ListBox", "",
+                                  (list_style & ~WS_CHILD) | WS_POPUP, 0, 0, 10, 10, h, nullptr, module, nullptr);
+        if (c->list) {
+          // Owned by the combo box itself, which hears its notifications under the list's number.
+          SetWindowLongPtrA(c->list, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(h));
+          SetWindowLongPtrA(c->list, GWLP_ID, VX_COMBO_LIST_ID);
+          g_list_proc = reinterpret_cast<WNDPROC>(
+              SetWindowLongPtrA(c->list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DroppedListProc)));
+        }
+      } else {
+        c->list = CreateWindowExA(0, "ListBox", "", list_style, 0, 0, 10, 10, h,
+                                  reinterpret_cast<HMENU>(VX_COMBO_LIST_ID), module, nullptr);
+      }
       if (Kind(h) != CBS_DROPDOWNLIST) {
         DWORD edit_style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((s & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
                            ((s & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
@@ -367,7 +463,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      // While the list is down, Enter and Escape close it rather than the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
     case WM_NCCALCSIZE: {
       // WS_VSCROLL and WS_HSCROLL ask for the list's scroll bars: the field keeps its width.
       LRESULT r = DefWindowProcA(h, msg, wp, lp);
@@ -383,6 +480,12 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_DESTROY:
+      if (c->popup_list && c->list) {
+        Drop(h, c, false, false);
+        DestroyWindow(c->list);
+      }
+      break;
     case WM_NCDESTROY:
       Release<Combo>(h);
       break;

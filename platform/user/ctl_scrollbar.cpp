@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/user/ctl_common.h"
+#include "platform/user/internal.h"
 
 namespace vx::user::ctl {
 namespace {
@@ -130,16 +131,20 @@ int HitCode(HWND h, const ScrollState& s, POINT pt) {
   return before ? SB_PAGEUP : SB_PAGEDOWN;
 }
 
+// The position the thumb's middle at `pt` stands for, on a bar drawn in `r`.
+int PosOnTrack(const RECT& r, bool vertical, const ScrollState& s, POINT pt) {
+  Parts p = Measure(r, vertical, s);
+  int thumb = vertical ? p.thumb.bottom - p.thumb.top : p.thumb.right - p.thumb.left;
+  int room = (vertical ? p.track.bottom - p.track.top : p.track.right - p.track.left) - thumb;
+  int off = (vertical ? pt.y - p.track.top : pt.x - p.track.left) - thumb / 2;
+  if (room <= 0) return s.min;
+  return std::clamp(s.min + int(int64_t(off) * (MaxPos(s) - s.min) / room), s.min, MaxPos(s));
+}
+
 int PosAt(HWND h, const ScrollState& s, POINT pt) {
   RECT r;
   GetClientRect(h, &r);
-  Parts p = Measure(r, Vertical(h), s);
-  bool v = Vertical(h);
-  int thumb = v ? p.thumb.bottom - p.thumb.top : p.thumb.right - p.thumb.left;
-  int room = (v ? p.track.bottom - p.track.top : p.track.right - p.track.left) - thumb;
-  int off = (v ? pt.y - p.track.top : pt.x - p.track.left) - thumb / 2;
-  if (room <= 0) return s.min;
-  return std::clamp(s.min + int(int64_t(off) * (MaxPos(s) - s.min) / room), s.min, MaxPos(s));
+  return PosOnTrack(r, Vertical(h), s, pt);
 }
 
 }  // namespace
@@ -252,6 +257,53 @@ void DrawFrameScrollBar(HWND h, HDC dc, int bar, const RECT& r) {
   const bool set = GetPropA(h, PropName(bar, 4)) != nullptr;
   const bool scrolls = set && MaxPos(s) > s.min && IsWindowEnabled(h);
   DrawBar(dc, r, bar == SB_VERT, s, scrolls, nullptr);
+}
+
+namespace {
+
+// Where a window's frame scroll bar lies, in screen coordinates.
+RECT FrameBarOnScreen(HWND h, int bar) {
+  RECT c;
+  GetClientRect(h, &c);
+  POINT o = {0, 0};
+  ClientToScreen(h, &o);
+  OffsetRect(&c, o.x, o.y);
+  if (bar == SB_VERT) return RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
+  return RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+}
+
+void ReportFrame(HWND h, int bar, WORD code, int pos = 0) {
+  SendMessageA(h, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, WORD(pos)), 0);
+}
+
+}  // namespace
+
+// A press on a window's frame scroll bar: an arrow scrolls a line, the track a page, the thumb
+// follows the mouse (SB_THUMBTRACK) until the button goes up (SB_THUMBPOSITION). The window
+// moves its own position, as it does for a scroll bar control.
+void TrackFrameScrollBar(HWND h, int bar, POINT screen) {
+  ScrollState s = LoadBar(h, bar);
+  if (!GetPropA(h, PropName(bar, 4)) || MaxPos(s) <= s.min || !IsWindowEnabled(h)) return;
+  const RECT r = FrameBarOnScreen(h, bar);
+  const bool vertical = bar == SB_VERT;
+  Parts p = Measure(r, vertical, s);
+  if (!PtInRect(&p.thumb, screen)) {
+    WORD code;
+    if (PtInRect(&p.up, screen)) code = SB_LINEUP;
+    else if (PtInRect(&p.down, screen)) code = SB_LINEDOWN;
+    else code = (vertical ? screen.y < p.thumb.top : screen.x < p.thumb.left) ? SB_PAGEUP : SB_PAGEDOWN;
+    ReportFrame(h, bar, code);
+    ReportFrame(h, bar, SB_ENDSCROLL);
+    return;
+  }
+  // The thumb: it follows the pointer until the button goes up; Escape leaves it where it was.
+  int pos = s.pos;
+  bool kept = FollowDrag(h, [&](POINT at) {
+    pos = PosOnTrack(r, vertical, s, at);
+    ReportFrame(h, bar, SB_THUMBTRACK, pos);
+  });
+  ReportFrame(h, bar, SB_THUMBPOSITION, kept ? pos : s.pos);
+  ReportFrame(h, bar, SB_ENDSCROLL);
 }
 
 }  // namespace vx::user::ctl

@@ -1,10 +1,14 @@
 // The default behaviour of every window.
 #include <cstring>
 
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
+#include "platform/user/menu_tracking.h"
 
 namespace vx::user {
 namespace {
+
+thread_local bool t_alt_alone = false;  // Alt is down and no other key was pressed since
 
 std::shared_ptr<Window> ParentOf(const Window& w) {
   return (w.style & WS_CHILD) && w.parent ? FindWindowObject(w.parent) : nullptr;
@@ -179,6 +183,13 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       SendImpl(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y), unicode);
       return 0;
     }
+    case WM_NCLBUTTONDOWN: {
+      POINT at = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (wp == HTVSCROLL || wp == HTHSCROLL) ctl::TrackFrameScrollBar(hwnd, wp == HTVSCROLL ? SB_VERT : SB_HORZ, at);
+      if (wp == HTCAPTION) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp, unicode);
+      if (wp == HTMENU) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lp, unicode);
+      return 0;
+    }
     case WM_NCLBUTTONUP:
       if (wp == HTCLOSE) SendImpl(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp, unicode);
       return 0;
@@ -209,11 +220,31 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOVE:
+          // Moved by its caption (a maximized window stays where it is).
+          if ((wp & 0x000F) == HTCAPTION && !(w->style & WS_MAXIMIZE))
+            TrackMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+          return 0;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: TrackMenuBar(hwnd, static_cast<UINT>(wp & 0xFFF0), lp); return 0;
         default: return 0;
       }
     case WM_SYSKEYDOWN:
+      // Alt pressed and let go with no other key between selects the menu bar, as F10 does.
+      t_alt_alone = wp == VK_MENU && !(lp & (1 << 30)) ? true : wp == VK_MENU && t_alt_alone;
       if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
         SendImpl(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0, unicode);
+      if (wp == VK_F10) SendImpl(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0, unicode);
+      return 0;
+    case WM_SYSKEYUP:
+      if (wp == VK_MENU && t_alt_alone) SendImpl(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0, unicode);
+      t_alt_alone = false;
+      return 0;
+    case WM_SYSCHAR:
+      // Alt with a letter opens the menu of the bar with that mnemonic; Alt+Space the system menu.
+      t_alt_alone = false;
+      if (wp != '\r' && wp != 27 && wp != '\t')
+        SendImpl(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp), unicode);
       return 0;
     case WM_SETREDRAW: {
       Guard g(Lock());
@@ -222,6 +253,14 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
+    // A window's two icons stay with it; setting one gives back the one it replaces.
+    case WM_SETICON: {
+      const char* which = wp == ICON_SMALL ? "VxSmallIcon" : "VxBigIcon";
+      HANDLE previous = GetPropA(hwnd, which);
+      SetPropA(hwnd, which, reinterpret_cast<HANDLE>(lp));
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: return reinterpret_cast<LRESULT>(GetPropA(hwnd, wp == ICON_SMALL ? "VxSmallIcon" : "VxBigIcon"));
     case WM_SHOWWINDOW:
     case WM_GETMINMAXINFO:
     case WM_WINDOWPOSCHANGING:

@@ -14,31 +14,42 @@ LONG StyleOf(HWND h) { return GetWindowLongA(h, GWL_STYLE); }
 // By style, so the order is known before the dialog is shown.
 bool Reachable(HWND h) { return (StyleOf(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
+bool HoldsControls(HWND h) { return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
+
+// The controls navigation walks, in z-order: the dialog's children, where a visible child that
+// holds controls of its own (a property sheet's page) stands for its controls.
+void CollectControls(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (HoldsControls(c) && (StyleOf(c) & WS_VISIBLE))
+      CollectControls(c, out);
+    else
+      out.push_back(c);
+  }
+}
+
 std::vector<HWND> Children(HWND dialog) {
   std::vector<HWND> out;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  CollectControls(dialog, out);
   return out;
 }
 
-// The dialog's direct child that is or holds `h` (a combo box's edit answers for its combo box).
+// The control of the dialog that is or holds `h` (a combo box's edit answers for its combo box):
+// a child of the dialog or of a child that holds controls.
 HWND DirectChild(HWND dialog, HWND h) {
-  while (h && GetParent(h) != dialog) h = GetParent(h);
-  return h;
+  while (h) {
+    HWND parent = GetParent(h);
+    if (!parent) return nullptr;
+    if (parent == dialog || (HoldsControls(parent) && IsChild(dialog, parent))) return h;
+    h = parent;
+  }
+  return nullptr;
 }
 
 // The character after the '&' of a control text, lower-cased, or 0.
 int Mnemonic(HWND h) {
   char text[256];
   GetWindowTextA(h, text, sizeof text);
-  for (const char* p = text; *p; ++p) {
-    if (*p != '&') continue;
-    if (p[1] == '&') {
-      ++p;
-      continue;
-    }
-    return std::tolower(static_cast<unsigned char>(p[1]));
-  }
-  return 0;
+  return MnemonicOf(text);
 }
 
 // A mnemonic presses its button, or moves to the control after its label (static or group box).

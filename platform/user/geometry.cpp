@@ -43,6 +43,59 @@ void MoveInZOrder(const std::shared_ptr<Window>& w, HWND after) {
   siblings->insert(it == siblings->end() ? siblings->end() : it + 1, w->handle);
 }
 
+std::vector<DWORD> SiblingOrder(const Window& w) {
+  Guard g(Lock());
+  if (!w.parent) return TopLevelOrder();
+  auto p = FindWindowObject(w.parent);
+  return p ? p->children : std::vector<DWORD>{};
+}
+
+// A child that changed places among its siblings: where it overlaps a sibling it passed, the one
+// now above is drawn again, so that it shows over the other.
+void RedrawRestacked(const Window& w, const std::vector<DWORD>& before) {
+  std::vector<DWORD> after = SiblingOrder(w);
+  auto index = [](const std::vector<DWORD>& order, DWORD h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+  bool raised = false;
+  for (DWORD h : after) {
+    if (h == w.handle) continue;
+    const bool above_before = index(before, h) < index(before, w.handle), above_now = index(after, h) < index(after, w.handle);
+    if (above_before == above_now) continue;
+    auto o = FindWindowObject(h);
+    RECT overlap;
+    if (!o || !(o->style & WS_VISIBLE) || !IntersectRect(&overlap, &o->rect, &w.rect)) continue;
+    if (above_now)
+      RedrawWindow(o->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    else
+      raised = true;
+  }
+  if (raised) RedrawWindow(w.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+// Whether top-level window `h` is owned, directly or through other owned windows, by `owner`.
+bool OwnedBy(DWORD h, DWORD owner) {
+  for (auto w = FindWindowObject(h); w && w->owner;) {
+    if (w->owner == owner) return true;
+    w = FindWindowObject(w->owner);
+  }
+  return false;
+}
+
+// A top-level window's owned windows (its dialogs, their message boxes) stay above it: after it
+// moves in the z-order they are lifted to just above it, in their own order.
+void KeepOwnedAbove(const Window& w) {
+  Guard g(Lock());
+  std::vector<DWORD>& order = TopLevelOrder();
+  auto at = std::find(order.begin(), order.end(), w.handle);
+  if (at == order.end()) return;
+  std::vector<DWORD> below_owned;
+  for (auto it = at + 1; it != order.end(); ++it)
+    if (OwnedBy(*it, w.handle)) below_owned.push_back(*it);
+  if (below_owned.empty()) return;
+  for (DWORD h : below_owned) std::erase(order, h);
+  at = std::find(order.begin(), order.end(), w.handle);
+  order.insert(at, below_owned.begin(), below_owned.end());
+}
+
 // The next window to activate when `gone` stops being active: its owner, else the topmost visible
 // top-level window of this process.
 HWND NextActive(const Window& gone) {
@@ -206,7 +259,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     w->client = {c.left - new_rect.left, c.top - new_rect.top, c.right - new_rect.left,
                  c.bottom - new_rect.top};
   }
-  if (!(pos.flags & SWP_NOZORDER)) MoveInZOrder(w, pos.hwndInsertAfter);
+  std::vector<DWORD> order_before;
+  if (!(pos.flags & SWP_NOZORDER)) {
+    order_before = SiblingOrder(*w);
+    MoveInZOrder(w, pos.hwndInsertAfter);
+    if (!w->parent) KeepOwnedAbove(*w);
+  }
   bool shown = false, hidden = false;
   {
     Guard g(Lock());
@@ -240,6 +298,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     } else if (!SameRect(old_rect, new_rect) && (w->style & WS_VISIBLE) && w->parent) {
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    if (!order_before.empty() && w->parent && (w->style & WS_VISIBLE) && SameRect(old_rect, new_rect))
+      RedrawRestacked(*w, order_before);
     // What the window uncovered in its parent is drawn again.
     if ((hidden || (!SameRect(old_rect, new_rect) && (old_style & WS_VISIBLE))) && w->parent)
       if (auto p = FindWindowObject(w->parent)) {

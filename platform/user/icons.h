@@ -37,6 +37,10 @@ BOOL DestroyCursor(HCURSOR cursor);
 BOOL GetIconInfo(HICON icon, PICONINFO info);
 HICON CreateIconIndirect(PICONINFO info);
 HICON CopyIcon(HICON icon);
+// An icon or cursor of a module's resources at cx x cy (0: the system's size), scaled from the
+// nearest size the resource has; IMAGE_BITMAP loads the bitmap as it is. The flags are not used.
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+#define LR_DEFAULTCOLOR 0x0000
 
 #define FVIRTKEY 0x01
 #define FNOINVERT 0x02

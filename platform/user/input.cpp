@@ -34,6 +34,8 @@ struct InputState {
   DWORD track_hwnd = 0;
   DWORD track_flags = 0;
   DWORD hover_ms = 0;
+  // The top-level window the X server last reported the pointer on (0: synthetic input).
+  std::atomic<DWORD> pointer_top = 0;
 };
 InputState& S() {
   static InputState* s = new InputState;
@@ -191,32 +193,68 @@ std::shared_ptr<Window> TopOf(std::shared_ptr<Window> w) {
   return w;
 }
 
-// The deepest visible, enabled window under a screen point, starting at `w`.
-std::shared_ptr<Window> DeepestAt(std::shared_ptr<Window> w, POINT pt) {
+// What a mouse event at a screen point reaches: a window and the hit code its WM_NCHITTEST gave.
+struct Hit {
+  std::shared_ptr<Window> window;
+  LRESULT code = HTNOWHERE;
+};
+
+LRESULT AskHitCode(const Window& w, POINT pt) {
+  return SendImpl(w.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y), w.unicode);
+}
+
+// Below `hit` (a visible window under the point), the window the event reaches: in the client
+// area the children in z-order, top first. A child that answers HTTRANSPARENT (a group box, a
+// property sheet's tab control where its page lies) lets the point through to the siblings below
+// it; a disabled child keeps the event from everything below, its parent takes it.
+Hit DeepestAt(Hit hit, POINT pt) {
   for (;;) {
+    const std::shared_ptr<Window>& w = hit.window;
     std::vector<DWORD> kids;
-    POINT origin;
     {
       Guard g(Lock());
       kids = w->children;
     }
-    origin = ClientOriginOnScreen(*w);
+    POINT origin = ClientOriginOnScreen(*w);
     POINT local = {pt.x - origin.x, pt.y - origin.y};
     RECT client = {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
-    if (!PtInRect(&client, local)) return w;
-    std::shared_ptr<Window> next;
+    if (!PtInRect(&client, local)) return hit;
+    Hit next;
     for (DWORD k : kids) {
       auto c = FindWindowObject(k);
-      if (!c || !(c->style & WS_VISIBLE)) continue;
-      if (PtInRect(&c->rect, local)) {
-        if (c->style & WS_DISABLED) return w;
-        next = c;
-        break;
-      }
+      if (!c || !(c->style & WS_VISIBLE) || !PtInRect(&c->rect, local)) continue;
+      if (c->style & WS_DISABLED) return hit;
+      LRESULT code = AskHitCode(*c, pt);
+      if (code == HTTRANSPARENT) continue;
+      next = {c, code};
+      break;
     }
-    if (!next) return w;
-    w = next;
+    if (!next.window) return hit;
+    hit = next;
   }
+}
+
+// The topmost visible window of this process under a screen point; the top-level window the X
+// server saw the pointer on comes first (the window manager, not our own order, stacks them).
+Hit TopmostAt(POINT pt, DWORD pointer_top = 0) {
+  std::vector<DWORD> tops;
+  {
+    Guard g(Lock());
+    tops = TopLevelOrder();
+  }
+  if (pointer_top && std::find(tops.begin(), tops.end(), pointer_top) != tops.end()) {
+    std::erase(tops, pointer_top);
+    tops.insert(tops.begin(), pointer_top);
+  }
+  for (DWORD h : tops) {
+    auto w = FindWindowObject(h);
+    if (!w || !(w->style & WS_VISIBLE) || w->state != WindowState::Alive) continue;
+    if (!PtInRect(&w->rect, pt)) continue;
+    LRESULT code = AskHitCode(*w, pt);
+    if (code == HTTRANSPARENT) continue;
+    return DeepestAt(Hit{w, code}, pt);
+  }
+  return {};
 }
 
 void PostMouse(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -252,6 +290,16 @@ void CALLBACK HoverTick(HWND, UINT, UINT_PTR id, DWORD) {
               MAKELPARAM(s.cursor.x - o.x, s.cursor.y - o.y));
 }
 
+// Whether a window's top-level window is disabled (its modal dialog is up): the mouse does not
+// reach it.
+bool RefusesMouse(const Window& w) {
+  Guard g(Lock());
+  const Window* top = &w;
+  std::shared_ptr<Window> hold;
+  while (top->parent && (hold = FindWindowObject(top->parent))) top = hold.get();
+  return (top->style & WS_DISABLED) != 0;
+}
+
 // Where a mouse event goes: the capture window, or the window under the cursor with its hit code.
 std::shared_ptr<Window> MouseTarget(LRESULT* hit) {
   InputState& s = S();
@@ -259,11 +307,9 @@ std::shared_ptr<Window> MouseTarget(LRESULT* hit) {
     *hit = HTCLIENT;
     return FindWindowObject(s.capture);
   }
-  HWND h = WindowFromPoint(s.cursor);
-  auto w = FindWindowObject(h);
-  if (!w) return nullptr;
-  *hit = SendImpl(w->hwnd(), WM_NCHITTEST, 0, MAKELPARAM(s.cursor.x, s.cursor.y), w->unicode);
-  return w;
+  Hit at = TopmostAt(s.cursor, s.pointer_top);
+  *hit = at.code;
+  return at.window;
 }
 
 }  // namespace
@@ -317,16 +363,21 @@ void ForgetActive(DWORD handle) {
   if (S().active == handle) S().active = 0;
 }
 
-void InjectMouseMove(int x, int y) {
+void InjectMouseMove(int x, int y) { InjectMouseMoveOver(0, x, y); }
+
+void InjectMouseMoveOver(DWORD top, int x, int y) {
   InputState& s = S();
   {
     Guard g(Lock());
     s.cursor = {x, y};
+    s.pointer_top = top;
   }
   LRESULT hit;
   auto w = MouseTarget(&hit);
   EndTracking(w && (hit == HTCLIENT || s.capture) ? w->handle : 0);
   if (!w) return;
+  // A window disabled for a modal dialog of its own hears nothing of the mouse.
+  if (!s.capture && RefusesMouse(*w)) return;
   if (!s.capture)
     SendImpl(w->hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w->hwnd()),
              MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE), w->unicode);
@@ -347,6 +398,15 @@ void InjectMouseButton(int button, bool down) {
   LRESULT hit;
   auto w = MouseTarget(&hit);
   if (!w || hit == HTNOWHERE || hit == HTERROR) return;
+  if (!s.capture && RefusesMouse(*w)) {
+    // A click on a window that a modal dialog disabled beeps and brings the dialog forward.
+    if (down) {
+      MessageBeep(MB_OK);
+      HWND root = TopOf(w)->hwnd();
+      if (HWND popup = GetLastActivePopup(root); popup != root) SetActiveWindow(popup);
+    }
+    return;
+  }
   UINT msg = down ? downs[button] : downs[button] + 1;
   if (down) {
     auto top = TopOf(w);
@@ -396,7 +456,16 @@ void InjectMouseClick(int x, int y, int button) {
 }
 
 void InjectMouseWheel(int delta) {
-  auto w = FindWindowObject(S().focus);
+  // The wheel turns what lies under the pointer (a page view, a list), else what has the focus;
+  // a window that does not scroll passes the wheel on to its parent.
+  InputState& s = S();
+  std::shared_ptr<Window> w;
+  if (!s.capture) {
+    LRESULT hit;
+    w = MouseTarget(&hit);
+    if (w && RefusesMouse(*w)) return;
+  }
+  if (!w) w = FindWindowObject(s.focus);
   if (!w) return;
   PostMouse(w, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(delta))),
             MAKELPARAM(S().cursor.x, S().cursor.y));
@@ -547,18 +616,8 @@ int ShowCursor(BOOL show) {
 }
 
 HWND WindowFromPoint(POINT point) {
-  std::vector<DWORD> tops;
-  {
-    Guard g(Lock());
-    tops = TopLevelOrder();
-  }
-  for (DWORD h : tops) {
-    auto w = FindWindowObject(h);
-    if (!w || !(w->style & WS_VISIBLE) || w->state != WindowState::Alive) continue;
-    if (!PtInRect(&w->rect, point)) continue;
-    return DeepestAt(w, point)->hwnd();
-  }
-  return nullptr;
+  Hit at = TopmostAt(point);
+  return at.window ? at.window->hwnd() : nullptr;
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {

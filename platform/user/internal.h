@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -173,6 +174,11 @@ void RemoveWindowObject(DWORD handle);
 // Top-level windows of this process, z-order top first.
 std::vector<DWORD>& TopLevelOrder();
 DWORD DesktopHandle();
+// The topmost visible, enabled window owned (directly or not) by a top-level window; 0: none.
+DWORD EnabledPopupOf(DWORD owner);
+// Pointer motion the X server reported over one of our top-level windows (0: not known), at a
+// screen point: that window is the topmost there, whatever our own order says.
+void InjectMouseMoveOver(DWORD top, int x, int y);
 
 // Text conversions at the A/W boundary.
 std::string ToUtf8(LPCWSTR text);
@@ -243,8 +249,24 @@ struct CaptionLayout {
 };
 CaptionLayout LayOutCaption(const Window& w);
 void PaintCaptionButtons(const Window& w, HDC dc, const CaptionLayout& layout);
-// A window's menu bar: its items' texts in a row across `bar`.
+// Follows a drag begun by a press of the left button (a scroll bar's thumb, a caption): `h` keeps
+// the mouse, `moved` hears each screen point the pointer passes until the button goes up. False
+// when Escape cancelled the drag.
+bool FollowDrag(HWND h, const std::function<void(POINT)>& moved);
+// Moves a window with the mouse from a press on its caption at screen point `from` until the
+// left button goes up (Escape puts it back).
+void TrackMove(HWND hwnd, POINT from);
+// A window's menu bar: where it lies in the window (window coordinates), its items' places across
+// `bar` (an empty rectangle for an item the bar does not show), and its items' texts in a row, the
+// highlighted one (the item a person selected) drawn selected.
+RECT MenuBarRect(const Window& w);
+// The character after the single '&' of a control's or a menu item's text, lower-cased, or 0
+// ("&&" stands for an ampersand).
+int MnemonicOf(const char* text);
+std::vector<RECT> LayOutMenuBar(HMENU menu, RECT bar);
 void PaintMenuBar(HMENU menu, HDC dc, RECT bar);
+int MenuBarHighlight(HMENU menu);
+void SetMenuBarHighlight(HMENU menu, int item);
 // Private SetWindowPos flags that tell WM_WINDOWPOSCHANGED whether the client area moved or changed
 // size.
 constexpr UINT kSwpNoClientSize = 0x0800;
@@ -271,6 +293,8 @@ void EnsureServing();
 namespace ctl {
 // Draws the frame scroll bar `bar` (SB_HORZ, SB_VERT) of `h` into `r` of a frame context.
 void DrawFrameScrollBar(HWND h, HDC dc, int bar, const RECT& r);
+// A press of the left button on a window's frame scroll bar `bar` at a screen point.
+void TrackFrameScrollBar(HWND h, int bar, POINT screen);
 }  // namespace ctl
 
 }  // namespace vx::user

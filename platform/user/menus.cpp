@@ -7,6 +7,7 @@
 
 #include "platform/user/internal.h"
 #include "platform/user/menu_template.h"
+#include "platform/user/menu_tracking.h"
 #include "platform/user/popup_menu.h"
 #include "platform/user/x11/x11_display.h"
 
@@ -26,6 +27,7 @@ struct MenuItem {
 struct Menu {
   bool popup = false;
   std::vector<MenuItem> items;
+  int bar_highlight = -1;  // of a menu bar: the item a person selected
 };
 
 struct MenuTable {
@@ -242,6 +244,17 @@ void ForgetWindowMenus(Window& w) {
   // A window's menu bar goes with it.
   if (w.menu && !(w.style & WS_CHILD)) DestroyMenu(w.menu);
   w.menu = nullptr;
+}
+
+int MenuBarHighlight(HMENU menu) {
+  Guard g(Lock());
+  Menu* m = Get(menu);
+  return m ? m->bar_highlight : -1;
+}
+
+void SetMenuBarHighlight(HMENU menu, int item) {
+  Guard g(Lock());
+  if (Menu* m = Get(menu)) m->bar_highlight = item;
 }
 
 std::string DescribeMenu(HMENU menu) {
@@ -593,20 +606,29 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
   if (notify) {
     SendImpl(owner, WM_ENTERMENULOOP, TRUE, 0, w->unicode);
     SendImpl(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0, w->unicode);
-    SendImpl(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0, w->unicode);
   }
-  ModalRequest req;
-  req.kind = ModalRequest::Kind::Menu;
-  req.owner = owner;
-  req.menu = menu;
-  req.where = {x, y};
-  req.flags = flags;
-  req.text = DescribeMenu(menu);
-  req.default_answer = 0;
-  // The menu shows in its own window while the modal loop runs (a hook may look at it).
-  req.window = OpenPopupMenuWindow(menu, owner, flags, x, y);
-  int answer = RunModal(req);
-  if (req.window) DestroyWindow(req.window);
+  int answer = 0;
+  if (ModalAnsweredOnScreen()) {
+    // A person works the menu on the display.
+    MenuTracker tracker(owner, flags);
+    tracker.StartPopup(menu, {x, y});
+    answer = static_cast<int>(tracker.done() ? tracker.command() : RunMenuLoop(tracker));
+  } else {
+    if (notify) SendImpl(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0, w->unicode);
+    ModalRequest req;
+    req.kind = ModalRequest::Kind::Menu;
+    req.owner = owner;
+    req.menu = menu;
+    req.where = {x, y};
+    req.flags = flags;
+    req.text = DescribeMenu(menu);
+    req.default_answer = 0;
+    // The menu shows in its own window while the modal loop runs (a hook may look at it).
+    req.window = OpenPopupMenuWindow(menu, owner, flags, x, y);
+    answer = RunModal(req);
+    if (req.window) DestroyWindow(req.window);
+    if (notify) SendImpl(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0, w->unicode);
+  }
   // A command the user could not have chosen (missing, grayed, a separator) dismisses the menu.
   UINT cmd = 0;
   if (answer > 0) {
@@ -615,10 +637,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     if (it && !it->sub && !(it->type & MFT_SEPARATOR) && !(it->state & (MF_GRAYED | MF_DISABLED)))
       cmd = static_cast<UINT>(answer);
   }
-  if (notify) {
-    SendImpl(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0, w->unicode);
-    SendImpl(owner, WM_EXITMENULOOP, TRUE, 0, w->unicode);
-  }
+  if (notify) SendImpl(owner, WM_EXITMENULOOP, TRUE, 0, w->unicode);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
   if (cmd && !(flags & TPM_NONOTIFY)) PostImpl(owner, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
   return TRUE;
@@ -628,7 +647,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
 }
 
-BOOL EndMenu() { return TRUE; }
+BOOL EndMenu() {
+  EndMenuTracking();
+  return TRUE;
+}
 
 // ---- Menus from templates -------------------------------------------------------------------
 namespace vx::user {

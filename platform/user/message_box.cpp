@@ -1,8 +1,10 @@
-// Message boxes go through the modal hook: they are the one modal window a headless server may
-// meet, so with no display and no hook they log and take their default button.
+// Message boxes: on a display a person answers them in a dialog of our own; otherwise they go
+// through the modal hook (they are the one modal window a headless server may meet, so with no
+// display and no hook they log and take their default button).
 #include <string>
 
 #include "platform/user/dialog_state.h"
+#include "platform/user/message_box_window.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ int Show(HWND owner, const std::string& text, const std::string& caption, UINT t
   Buttons b = ButtonsOf(type);
   int def = int((type & MB_DEFMASK) >> 8);
   if (def >= b.count) def = 0;
+  if (vx::user::ModalAnsweredOnScreen()) {
+    if (type & MB_ICONMASK) MessageBeep(type & MB_ICONMASK);
+    vx::user::MessageBoxLayout box;
+    box.caption = caption.empty() ? std::string("Error") : caption;
+    box.text = text;
+    box.type = type;
+    box.ids.assign(b.ids, b.ids + b.count);
+    box.names.assign(b.names, b.names + b.count);
+    box.default_index = def;
+    return vx::user::RunMessageBoxWindow(owner, box);
+  }
   vx::user::ModalRequest req;
   req.kind = vx::user::ModalRequest::Kind::MessageBox;
   req.owner = owner;

@@ -237,8 +237,7 @@ void PaintNonClient(const Window& w) {
     PaintCaptionButtons(w, dc, layout);
   }
   if (w.menu && !(w.style & WS_CHILD)) {
-    RECT bar = {r.left, w.client.top - GetSystemMetrics(SM_CYMENU), r.right, w.client.top};
-    PaintMenuBar(w.menu, dc, bar);
+    PaintMenuBar(w.menu, dc, MenuBarRect(w));
   }
   RECT c = w.client;
   if (w.style & WS_VSCROLL) {

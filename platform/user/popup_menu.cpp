@@ -120,7 +120,36 @@ void PaintItems(HWND hwnd, HDC dc) {
 
 }  // namespace
 
-HWND OpenPopupMenuWindow(HMENU menu, HWND owner, UINT flags, int x, int y) {
+POINT PlacePopup(SIZE size, POINT at, UINT flags, const RECT* exclude, const RECT& monitor) {
+  const int cx = size.cx, cy = size.cy;
+  POINT p = at;
+  if (exclude && (flags & TPM_VERTICAL)) {
+    // Below the item, else above it.
+    p.y = exclude->bottom;
+    if (p.y + cy > monitor.bottom && exclude->top - cy >= monitor.top) p.y = exclude->top - cy;
+  } else if (exclude) {
+    // Right of the item, else left of it.
+    p.x = exclude->right;
+    if (p.x + cx > monitor.right && exclude->left - cx >= monitor.left) p.x = exclude->left - cx;
+  }
+  if (!exclude || (flags & TPM_VERTICAL)) {
+    if (flags & TPM_RIGHTALIGN) p.x -= cx;
+    else if (flags & TPM_CENTERALIGN) p.x -= cx / 2;
+    if (p.x + cx > monitor.right && at.x - cx >= monitor.left) p.x = at.x - cx;
+    else if (p.x < monitor.left && at.x + cx <= monitor.right) p.x = at.x;
+  }
+  if (!exclude) {
+    if (flags & TPM_BOTTOMALIGN) p.y -= cy;
+    else if (flags & TPM_VCENTERALIGN) p.y -= cy / 2;
+    if (p.y + cy > monitor.bottom && at.y - cy >= monitor.top) p.y = at.y - cy;
+    else if (p.y < monitor.top && at.y + cy <= monitor.bottom) p.y = at.y;
+  }
+  p.x = std::max<int>(monitor.left, std::min<int>(p.x, monitor.right - cx));
+  p.y = std::max<int>(monitor.top, std::min<int>(p.y, monitor.bottom - cy));
+  return p;
+}
+
+HWND OpenPopupMenuWindow(HMENU menu, HWND owner, UINT flags, int x, int y, const RECT* exclude) {
   int count = GetMenuItemCount(menu);
   HDC dc = GetDC(nullptr);
   std::vector<RECT> items;
@@ -134,18 +163,12 @@ HWND OpenPopupMenuWindow(HMENU menu, HWND owner, UINT flags, int x, int y) {
   ReleaseDC(nullptr, dc);
   for (RECT& r : items) r.right = width;
   int cx = width + 2 * kFrame, cy = top + 2 * kFrame;
-  if (flags & TPM_RIGHTALIGN) x -= cx;
-  else if (flags & TPM_CENTERALIGN) x -= cx / 2;
-  if (flags & TPM_BOTTOMALIGN) y -= cy;
-  else if (flags & TPM_VCENTERALIGN) y -= cy / 2;
-  // Kept inside the monitor it opens on.
   MONITORINFO mon = {};
   mon.cbSize = sizeof(mon);
   GetMonitorInfoA(MonitorFromPoint({x, y}, MONITOR_DEFAULTTONEAREST), &mon);
-  x = std::max<int>(mon.rcMonitor.left, std::min<int>(x, mon.rcMonitor.right - cx));
-  y = std::max<int>(mon.rcMonitor.top, std::min<int>(y, mon.rcMonitor.bottom - cy));
-  HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupMenuClass, "", WS_POPUP | WS_DLGFRAME, x, y,
-                              cx, cy, owner, nullptr, nullptr, nullptr);
+  const POINT at = PlacePopup({cx, cy}, {x, y}, flags, exclude, mon.rcMonitor);
+  HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupMenuClass, "", WS_POPUP | WS_DLGFRAME, at.x,
+                              at.y, cx, cy, owner, nullptr, nullptr, nullptr);
   if (!hwnd) return nullptr;
   {
     Guard g(Lock());
@@ -157,6 +180,45 @@ HWND OpenPopupMenuWindow(HMENU menu, HWND owner, UINT flags, int x, int y) {
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   UpdateWindow(hwnd);
   return hwnd;
+}
+
+int PopupMenuItemAt(HWND popup, POINT screen) {
+  ScreenToClient(popup, &screen);
+  Guard g(Lock());
+  Popup* p = Find(popup);
+  if (!p) return -1;
+  for (size_t i = 0; i < p->items.size(); ++i)
+    if (PtInRect(&p->items[i], screen)) return static_cast<int>(i);
+  return -1;
+}
+
+RECT PopupMenuItemRect(HWND popup, int item) {
+  RECT r = {0, 0, 0, 0};
+  {
+    Guard g(Lock());
+    Popup* p = Find(popup);
+    if (!p || item < 0 || static_cast<size_t>(item) >= p->items.size()) return r;
+    r = p->items[static_cast<size_t>(item)];
+  }
+  MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+int PopupMenuHot(HWND popup) {
+  Guard g(Lock());
+  Popup* p = Find(popup);
+  return p ? p->hot : -1;
+}
+
+void SetPopupMenuHot(HWND popup, int item) {
+  {
+    Guard g(Lock());
+    Popup* p = Find(popup);
+    if (!p || p->hot == item) return;
+    p->hot = item;
+  }
+  InvalidateRect(popup, nullptr, TRUE);
+  UpdateWindow(popup);
 }
 
 LRESULT CALLBACK PopupMenuWindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
@@ -171,17 +233,9 @@ LRESULT CALLBACK PopupMenuWindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM 
     case WM_PRINTCLIENT: PaintItems(hwnd, reinterpret_cast<HDC>(wp)); return 0;
     case WM_MOUSEMOVE: {
       // The item under the mouse becomes the hot one.
-      Popup* p = Find(hwnd);
-      if (!p) break;
       POINT pt = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      int hot = -1;
-      for (size_t i = 0; i < p->items.size(); ++i)
-        if (PtInRect(&p->items[i], pt)) hot = static_cast<int>(i);
-      if (hot != p->hot) {
-        p->hot = hot;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        UpdateWindow(hwnd);
-      }
+      ClientToScreen(hwnd, &pt);
+      SetPopupMenuHot(hwnd, PopupMenuItemAt(hwnd, pt));
       return 0;
     }
     case WM_NCDESTROY: {

@@ -11,10 +11,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/user/controls.h"
 #include "platform/user/icons.h"
 #include "platform/user/resource_data.h"
 
 namespace vx::user {
+HBITMAP CopyBitmapAtSize(HBITMAP src, int cx, int cy);
 namespace {
 
 struct IconObject {
@@ -90,8 +92,10 @@ bool FromDib(const uint8_t* data, size_t size, IconObject* o) {
 }
 
 // The group entry nearest the wanted size, the deeper colour on a tie.
+// `want`: the size asked for, 0 for the system's; a group without that size gives its nearest
+// image scaled to it.
 template <typename Char>
-HICON LoadFromResources(HINSTANCE module, const Char* name, bool icon) {
+HICON LoadFromResources(HINSTANCE module, const Char* name, bool icon, int want = 0, int want_cy = 0) {
   WORD group_type = icon ? 14 : 12, image_type = icon ? 3 : 1;
   auto group = ResourceData(module, name, group_type);
   const uint8_t* grp = group.data();
@@ -100,7 +104,8 @@ HICON LoadFromResources(HINSTANCE module, const Char* name, bool icon) {
     SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  int want = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
+  const bool sized = want > 0;
+  if (!sized) want = GetSystemMetrics(icon ? SM_CXICON : SM_CXCURSOR);
   WORD count = WORD(grp[4] | grp[5] << 8);
   int best = -1, best_score = 1 << 30;
   WORD best_id = 0;
@@ -134,6 +139,17 @@ HICON LoadFromResources(HINSTANCE module, const Char* name, bool icon) {
     if (o.mask) DeleteObject(o.mask);
     SetError(ERROR_INVALID_DATA);
     return nullptr;
+  }
+  const int cy = sized ? (want_cy > 0 ? want_cy : want) : o.height;
+  if (sized && (o.width != want || o.height != cy)) {
+    HBITMAP colour = CopyBitmapAtSize(o.colour, want, cy), mask = CopyBitmapAtSize(o.mask, want, cy);
+    DeleteObject(o.colour);
+    DeleteObject(o.mask);
+    o.colour = colour;
+    o.mask = mask;
+    o.hotspot = {o.hotspot.x * want / std::max(1, o.width), o.hotspot.y * cy / std::max(1, o.height)};
+    o.width = want;
+    o.height = cy;
   }
   return Register(o);
 }
@@ -216,20 +232,29 @@ BOOL DestroyIcon(HICON icon) {
 }
 BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
-// Copies of a bitmap, so the caller and the icon each own theirs.
-static HBITMAP CopyBitmap(HBITMAP src) {
+// Copies of a bitmap, so the caller and the icon each own theirs; at another size, scaled.
+HBITMAP vx::user::CopyBitmapAtSize(HBITMAP src, int cx, int cy) {
   BITMAP bm = {};
   if (!src || !GetObjectA(src, sizeof bm, &bm)) return nullptr;
-  HBITMAP out = bm.bmBitsPixel == 1 ? CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr)
-                                    : CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 32, nullptr);
+  if (cx <= 0) cx = bm.bmWidth;
+  if (cy <= 0) cy = bm.bmHeight;
+  HBITMAP out = CreateBitmap(cx, cy, 1, bm.bmBitsPixel == 1 ? 1 : 32, nullptr);
   HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
   HGDIOBJ a = SelectObject(from, src), b = SelectObject(to, out);
-  BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+  SetStretchBltMode(to, COLORONCOLOR);
+  StretchBlt(to, 0, 0, cx, cy, from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
   SelectObject(from, a);
   SelectObject(to, b);
   DeleteDC(from);
   DeleteDC(to);
   return out;
+}
+static HBITMAP CopyBitmap(HBITMAP src) { return CopyBitmapAtSize(src, 0, 0); }
+
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT) {
+  if (type == IMAGE_BITMAP) return LoadBitmapA(module, name);
+  if (!module || (type != IMAGE_ICON && type != IMAGE_CURSOR)) return nullptr;
+  return LoadFromResources(module, name, type == IMAGE_ICON, cx, cy);
 }
 
 BOOL GetIconInfo(HICON icon, PICONINFO info) {

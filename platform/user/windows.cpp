@@ -236,6 +236,26 @@ HWND Create(DWORD ex_style, std::shared_ptr<WindowClass> cls, const void* class_
   return FindWindowObject(w->handle) ? w->hwnd() : nullptr;
 }
 
+}  // namespace
+
+// The topmost visible, enabled window that `owner` owns, directly or through other owned windows
+// (a modal dialog, a message box over it); 0 when none.
+DWORD EnabledPopupOf(DWORD owner) {
+  Guard g(Lock());
+  for (DWORD h : TopLevelOrder()) {
+    auto w = FindWindowObject(h);
+    if (!w || h == owner || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
+    for (DWORD o = w->owner; o; ) {
+      if (o == owner) return h;
+      auto ow = FindWindowObject(o);
+      o = ow ? ow->owner : 0;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
 bool TitleMatches(const std::string& have, const std::string* want) {
   return !want || EqualNoCase(have, *want);
 }
@@ -627,7 +647,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   Guard g(Lock());
   if (cmd == GW_OWNER) return H(w->owner);
   if (cmd == GW_CHILD) return w->children.empty() ? nullptr : H(w->children.front());
-  if (cmd == GW_ENABLEDPOPUP) return nullptr;
+  if (cmd == GW_ENABLEDPOPUP) return H(EnabledPopupOf(w->handle));
   const std::vector<DWORD>* siblings = &TopLevelOrder();
   if (w->parent) {
     auto p = FindWindowObject(w->parent);
@@ -658,7 +678,10 @@ BOOL IsChild(HWND parent, HWND hwnd) {
   return FALSE;
 }
 
-HWND GetLastActivePopup(HWND hwnd) { return hwnd; }
+HWND GetLastActivePopup(HWND hwnd) {
+  DWORD popup = EnabledPopupOf(VxHandleToUlong(hwnd));
+  return popup ? H(popup) : hwnd;
+}
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   if (!proc) return FALSE;

@@ -31,15 +31,22 @@ std::string StripUrn(const std::string& text) {
   return text;
 }
 
-bool IsHomeFax(const VcardLine& line) { return line.name == "TEL" && line.HasType("fax") && line.HasType("home"); }
+// Contacts programs mark a fax number in many ways ("TYPE=FAX", "TYPE=fax,work", "TYPE=\"fax,voice\"",
+// a bare 2.1 "FAX"): every TEL line with the type fax is one.
+bool IsFax(const VcardLine& line) { return line.name == "TEL" && line.HasType("fax"); }
 
 VcardLine* FindMapped(Vcard* card, CardField field) {
+  VcardLine* fax = nullptr;
   for (VcardLine& line : card->lines) {
     if (field == CardField::DisplayName && line.name == "FN") return &line;
     if (field == CardField::Company && line.name == "ORG") return &line;
-    if (field == CardField::HomeFax && IsHomeFax(line)) return &line;
+    if (field == CardField::HomeFax && IsFax(line)) {
+      // The home fax is the number asked for; another fax number stands in for it.
+      if (line.HasType("home")) return &line;
+      if (!fax) fax = &line;
+    }
   }
-  return nullptr;
+  return fax;
 }
 
 HRESULT FromErrno(int error) {

@@ -1,6 +1,6 @@
 // The address book's store: a folder of vCards, one .vcf file an entry, as vdir-style tools keep
-// it. FN is the display name, ORG the company, TEL with the types fax and home the home fax
-// number, UID the entry's identity; a KIND:group card is a distribution list whose MEMBER lines
+// it. FN is the display name, ORG the company, a TEL with the type fax the home fax number (the one
+// also typed home when a card has several), UID the entry's identity; a KIND:group card is a distribution list whose MEMBER lines
 // name its members by UID. Writes replace whole files (a temporary file renamed over the old), so
 // a reader never sees half a card.
 #pragma once

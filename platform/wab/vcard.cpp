@@ -49,6 +49,7 @@ bool ParseLine(std::string_view line, VcardLine* out) {
   }
   if (colon == std::string_view::npos) return false;
   out->value = std::string(line.substr(colon + 1));
+  out->head = std::string(line.substr(0, colon));
   std::vector<std::string_view> head = SplitOutsideQuotes(line.substr(0, colon), ';');
   std::string_view name = head[0];
   size_t dot = name.find('.');
@@ -107,6 +108,7 @@ std::string WithoutQuotes(const std::string& text) { return Without(text, "\"");
 std::string CleanName(const std::string& text) { return Without(text, "\":;=,."); }
 
 std::string Compose(const VcardLine& line) {
+  if (!line.head.empty()) return line.head + ":" + line.value;
   std::string text;
   if (!line.group.empty()) text += CleanName(line.group) + ".";
   text += CleanName(line.name);
@@ -145,6 +147,7 @@ std::string Vcard::Text(std::string_view name) const {
 
 bool ParseVcard(std::string_view data, Vcard* card, std::string* error) {
   card->lines.clear();
+  card->version.clear();
   // Physical lines, CRLF or LF.
   std::vector<std::string_view> physical;
   size_t start = 0;
@@ -187,7 +190,10 @@ bool ParseVcard(std::string_view data, Vcard* card, std::string* error) {
       if (depth == 0) return true;
       --depth;
     }
-    if (line.name == "VERSION" && depth == 0) continue;
+    if (line.name == "VERSION" && depth == 0) {
+      card->version = UnescapeText(line.value);
+      continue;
+    }
     line.raw = raw;
     card->lines.push_back(std::move(line));
   }
@@ -196,7 +202,10 @@ bool ParseVcard(std::string_view data, Vcard* card, std::string* error) {
 }
 
 std::string WriteVcard(const Vcard& card) {
-  std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  // Only a version of plain characters is written back: a damaged one must not end the line.
+  const bool plain = !card.version.empty() && card.version.size() <= 8 &&
+                     card.version.find_first_not_of("0123456789.") == std::string::npos;
+  std::string out = "BEGIN:VCARD\r\nVERSION:" + (plain ? card.version : std::string("4.0")) + "\r\n";
   for (const VcardLine& line : card.lines) {
     if (!line.raw.empty()) out += line.raw + "\r\n";
     else AppendFolded(&out, Compose(line));

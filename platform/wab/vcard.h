@@ -1,7 +1,7 @@
 // vCard text as the contacts folder keeps it: read as 3.0 or 4.0 (folded lines, CRLF or LF,
-// escapes, parameters in either case), written as 4.0. Every property is kept with the text it
-// was read as, so lines this system does not map are written back exactly as another tool left
-// them.
+// escapes, parameters in either case), written in the version it was read as (a new card as 4.0),
+// since the tool that wrote it may read no other. Every property is kept with the text it was
+// read as, so lines this system does not map are written back exactly as another tool left them.
 #pragma once
 
 #include <string>
@@ -21,12 +21,15 @@ struct VcardLine {
   std::vector<VcardParam> params;
   std::string value;  // as written, escapes included
   std::string raw;    // the physical lines read (folds kept, CRLF between); empty once changed
+  std::string head;   // the text before the value as read (group, name, parameters), unfolded:
+                      // a changed value is written after it, so the line keeps its own form
 
   bool HasType(std::string_view type) const;  // TYPE values, either case
 };
 
 struct Vcard {
   std::vector<VcardLine> lines;  // between BEGIN and END, VERSION left out
+  std::string version;           // VERSION's value as read; empty: 4.0
 
   const VcardLine* Find(std::string_view name) const;
   // The unescaped text of the first such line ("" when there is none).
@@ -35,7 +38,7 @@ struct Vcard {
 
 // Parses the first card of `data`; false with a reason when there is none or it never ends.
 bool ParseVcard(std::string_view data, Vcard* card, std::string* error);
-// The card as vCard 4.0 with CRLF line ends, new lines folded at 75 octets.
+// The card in its version with CRLF line ends, new lines folded at 75 octets.
 std::string WriteVcard(const Vcard& card);
 
 std::string UnescapeText(std::string_view value);

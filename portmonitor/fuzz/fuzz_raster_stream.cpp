@@ -10,14 +10,16 @@
 
 namespace {
 
-// Reads every byte of each page (so a page too small for its header shows), writes no file.
+// Reads both ends of every row of each page (so a page too small for its header shows), writes
+// no file. Every byte would cost more than the parsing: a colour page is 11 MB.
 class TouchingSink : public peltrane::PageImageSink {
  public:
   BOOL WritePage(const BITMAPINFOHEADER& header, BYTE* pixels) override {
-    const size_t size = peltrane::RowStride(header.biWidth, header.biBitCount) * header.biHeight;
+    const size_t stride = peltrane::RowStride(header.biWidth, header.biBitCount);
+    const size_t size = stride * header.biHeight;
     if (size != header.biSizeImage) std::abort();
     unsigned sum = 0;
-    for (size_t i = 0; i < size; ++i) sum += pixels[i];
+    for (size_t row = 0; stride && row < size; row += stride) sum += pixels[row] + pixels[row + stride - 1];
     return sum != 12345;  // now and then a page the writers refuse
   }
 };

@@ -22,7 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/job_control.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 #include "portmonitor/EightBitEntries.h"
 #include "portmonitor/FaxClientLink.h"

@@ -428,7 +428,13 @@ TEST_F(JobFlowTest, ADocumentThatCannotEndWellIsDeletedAndThePortFreed) {
   EXPECT_EQ(Controls(71), std::vector<DWORD>{JOB_CONTROL_DELETE});
   EXPECT_TRUE(table->pfnClosePort(port)) << "the port left its document";
   RevertToSelf();
-  EXPECT_TRUE(Notices().empty());
+  // The client that named the first document's file hears that it failed and why, instead of
+  // waiting for it; the second's client was gone.
+  const std::vector<Notice> notices = Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].flags, int(kJobDoneFailed));
+  EXPECT_EQ(notices[0].pages, int(ERROR_INVALID_DATA));
+  EXPECT_FALSE(notices[0].path.empty());
   // Only the stand-in's own folder is left: every page file and TIFF went with its job.
   EXPECT_TRUE(fs::is_empty(folder_));
 }

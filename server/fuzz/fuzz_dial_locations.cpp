@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearLocations();
   std::string input(reinterpret_cast<const char*>(data), size);
   int lines = 0;
-  for (size_t at = 0; at < input.size() && lines < 64; ++lines) {
+  for (size_t at = 0; at < input.size() && lines < 32; ++lines) {  // each value rewrites the hive
     size_t end = input.find('\n', at);
     if (end == std::string::npos) end = input.size();
     PutValue(input.substr(at, end - at));

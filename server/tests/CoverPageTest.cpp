@@ -305,6 +305,29 @@ TEST_F(CoverPages, ACoverFileNamedWithBackslashesIsDrawn) {
   EXPECT_EQ(page.pages, 1);
 }
 
+// Files a client failed to write or that were spoiled draw nothing, each with its cause logged:
+// the job then fails rather than going out with a blank page for its cover.
+TEST_F(CoverPages, MissingEmptyAndDamagedTemplatesAreFailures) {
+  std::ofstream(Path("zero.qvc"), std::ios::binary).flush();
+  std::ofstream(Path("damaged.qvc"), std::ios::binary).write("\x05\x00\xff\x7f garbage", 13);
+  const struct {
+    const char* file;
+    const char* logged;
+  } cases[] = {
+      {"missing.qvc", "cannot open cover page file"},
+      {"zero.qvc", "is empty"},
+      {"damaged.qvc", "Can't open cover page file!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    log_.text.clear();
+    EXPECT_FALSE(DrawCoverPageFile(Path(c.file), Path("cover.tif"), record_, &import_, &log_));
+    EXPECT_NE(log_.text.find(c.logged), std::string::npos) << log_.text;
+    EXPECT_NE(log_.text.find("Unable to open file !"), std::string::npos) << log_.text;
+    EXPECT_FALSE(std::filesystem::exists(Path("cover.tif")));
+  }
+}
+
 TEST_F(CoverPages, APageThatCannotBeWrittenIsAFailure) {
   std::ofstream(Path("empty.pg"), std::ios::binary).write("\0\0\0\0", 4);
   EXPECT_FALSE(DrawCoverPageFile(Path("empty.pg"), Path("no/such/folder/cover.tif"), record_, &import_, &log_));

@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "server/FaxDatabase.h"
+#include "platform/rqsdb/table.h"
 #include "server/tests/FaxDbTestSupport.h"
+#include "server/tests/LogReaders.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
@@ -142,6 +144,85 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
   }
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("100 kills in %.1f s\n", seconds);
+}
+
+// A writer stopped by the engine's hook after its new row is written but before the table counts
+// it, then killed; and a counted blank row an earlier version left behind. After the next open
+// every reader lists exactly the stored jobs: no blank row and no row past the count.
+TEST(FaxDatabaseKill, AKillBetweenTheRowAndItsCountLeavesNoRowAReaderSees) {
+  const std::string path = testing::TablePath();
+  {
+    FaxDatabase db;
+    ASSERT_EQ(db.Open(path), kDbOk);
+    for (int i = 0; i < 3; ++i) {
+      int32_t id = 0;
+      ASSERT_EQ(db.NewID(&id), kDbOk);
+      ASSERT_EQ(db.Store(testing::MakeJob({.id = id, .dest_name = "Müller 様"})), kDbOk);
+    }
+  }
+  auto header = [&] {
+    std::string bytes = testing::ReadFile(path);
+    struct {
+      uint32_t count, header_len, record_len;
+      size_t size;
+    } h{};
+    h.count = uint32_t(uint8_t(bytes[4])) | uint32_t(uint8_t(bytes[5])) << 8 | uint32_t(uint8_t(bytes[6])) << 16;
+    h.header_len = uint32_t(uint8_t(bytes[8])) | uint32_t(uint8_t(bytes[9])) << 8;
+    h.record_len = uint32_t(uint8_t(bytes[10])) | uint32_t(uint8_t(bytes[11])) << 8;
+    h.size = bytes.size();
+    return h;
+  };
+  {
+    // What a kill between adding a blank row and writing its job left before: a counted blank row.
+    auto h = header();
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(h.header_len + h.count * h.record_len));
+    f << std::string(h.record_len, ' ') << '\x1A';
+    const uint32_t count = h.count + 1;
+    f.seekp(4);
+    f.put(char(count & 0xFF)).put(char(count >> 8 & 0xFF)).put(char(count >> 16 & 0xFF)).put(char(count >> 24));
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FaxDatabase db;
+    if (db.Open(path) != kDbOk) ::_exit(2);
+    // The first job takes the retired blank row (deleted rows are filled first); the second is
+    // appended, and its writer stops before the count.
+    int32_t id = 0;
+    if (db.NewID(&id) != kDbOk || db.Store(testing::MakeJob({.id = id, .dest_name = "in the old blank row"})) != kDbOk)
+      ::_exit(3);
+    rqsdb::SetAppendHookForTesting([] { ::raise(SIGSTOP); });
+    if (db.NewID(&id) != kDbOk) ::_exit(3);
+    db.Store(testing::MakeJob({.id = id, .dest_name = "never counted"}));
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended before its row was counted";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  {
+    auto h = header();
+    ASSERT_GT(h.size, h.header_len + h.count * h.record_len + 1) << "the row was not written before the count";
+  }
+
+  {
+    FaxDatabase db;
+    ASSERT_EQ(db.Open(path), kDbOk);
+    int32_t pending = 0;
+    EXPECT_EQ(db.Count(shared::kLogPending, &pending), kDbOk);
+    EXPECT_EQ(pending, 4);
+  }
+  auto h = header();
+  EXPECT_EQ(h.size, h.header_len + h.count * h.record_len + 1) << "the torn tail stayed";
+  std::vector<std::string> rows = testing::ExpectReadersAgree(path);
+  ASSERT_EQ(rows.size(), 5u) << "the counter row and four jobs";
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(testing::RowField(rows[i], "ID"), std::to_string(i)) << rows[i];
+    EXPECT_EQ(testing::RowField(rows[i], "DESTNAME"), "Müller 様") << rows[i];
+  }
+  EXPECT_EQ(testing::RowField(rows[4], "DESTNAME"), "in the old blank row") << rows[4];
 }
 
 }  // namespace

@@ -107,6 +107,44 @@ TEST_F(ReadersTest, DbfreadSeesColumnsCounterRowAndMemos) {
   }
 }
 
+// Texts outside ASCII, each reader told the table's texts are UTF-8 as the README says: every
+// reader lists the same rows with the same German and Japanese names (LibreOffice, converted
+// once, all but the memo, which its dBase import leaves out).
+TEST_F(ReadersTest, GermanAndJapaneseTextsReadAlikeInEveryReader) {
+  const std::vector<std::pair<std::string, std::string>> jobs = {
+      {"Jürgen Müller", "Straße 5, Köln"}, {"山田太郎", "株式会社テスト"}, {"Ærø Ça 様", "Grüße aus Zürich"}};
+  for (const auto& [name, company] : jobs) {
+    int32_t id = 0;
+    ASSERT_EQ(db_.NewID(&id), kDbOk);
+    FaxSendRecord r = MakeJob({.id = id, .file_list = "Bericht über " + name + ".tif", .dest_name = name});
+    ASSERT_EQ(r.SetText(shared::FaxText::kToCompany, company), shared::RecordError::kOk);
+    ASSERT_EQ(r.SetText(shared::FaxText::kSubject, "Rechnung für " + name), shared::RecordError::kOk);
+    ASSERT_EQ(db_.Store(r), kDbOk);
+  }
+  ASSERT_EQ(db_.Close(), kDbOk);
+  const std::string dbf = base_ + ".dbf";
+  std::vector<std::string> rows = ExpectReadersAgree(dbf);
+  ASSERT_EQ(rows.size(), 4u);  // the counter row and the jobs
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(RowField(rows[i + 1], "DESTNAME"), jobs[i].first);
+    EXPECT_EQ(RowField(rows[i + 1], "TOCOMPANY"), jobs[i].second);
+    const std::string memo_start = Hex("Bericht über " + jobs[i].first);
+    EXPECT_EQ(RowField(rows[i + 1], "F_EXTRA").substr(0, memo_start.size()), memo_start);
+  }
+
+  std::string failure;
+  std::vector<std::string> calc = ReaderRows("libreoffice", dbf, &failure);
+  ASSERT_EQ(failure, "");
+  ASSERT_EQ(calc.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string expected = rows[i];
+    // Its dBase import leaves the memo column out.
+    const size_t memo = expected.find("|F_EXTRA=");
+    if (memo != std::string::npos) expected.erase(memo, expected.find('|', memo + 1) - memo);
+    EXPECT_EQ(calc[i], expected) << "LibreOffice differs from dbfread at row " << i;
+  }
+}
+
 TEST_F(ReadersTest, IndexDumpListsSendableInWalkOrderAndPendingInKeyOrder) {
   int32_t id = 0;
   for (int i = 0; i < 120; ++i) {

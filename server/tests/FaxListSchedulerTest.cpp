@@ -209,6 +209,33 @@ TEST_F(Scheduler, ReceiveIsStoredWhenACallCameAndReArmedThreeSecondsAfterThePort
   EXPECT_TRUE(factory_.Session(1)->IsReceive());
 }
 
+// A call that brought no page ends as a Failed row; the clients hear at once that the receive is
+// over (an end event under Received, before the row's own), not after the port's hold, and the
+// session's own record stays a receive's for the event it sends when it is freed.
+TEST_F(Scheduler, AReceiveThatEndsWithoutAPageTellsTheClientsAtOnceThatItIsOver) {
+  SetProfile("FaxGeneral", "AutoReceive", "ON");
+  AddPort(4, false, true);
+  factory_.default_script.wait = true;
+  factory_.default_script.run_result = 12;  // the call failed before any page
+  Start();
+  FakeSession* receive = factory_.Session(0);
+  const int32_t id = receive->Setup().record.Get(fsr::kID);
+  ASSERT_TRUE(PollUntil([&] { return receive->Running(); }));
+  receive->Release();
+  ASSERT_TRUE(WaitAdded(id, shared::kLogFailed));
+  const std::vector<PostedEvent> events = JobEvents(id);
+  auto at = [&](int16_t list, int16_t operation) {
+    return std::find_if(events.begin(), events.end(),
+                        [&](const PostedEvent& e) { return e.list == list && e.operation == operation; });
+  };
+  const auto ended = at(shared::kLogReceived, kEventRecordChanged);
+  ASSERT_NE(ended, events.end()) << "no end of the receive was told";
+  EXPECT_EQ(ended->log, shared::kLogReceived);
+  EXPECT_LT(ended - events.begin(), at(shared::kLogFailed, kEventAdded) - events.begin());
+  EXPECT_EQ(Stored(id).Get(fsr::kLog), shared::kLogFailed);
+  EXPECT_EQ(receive->Record().Get(fsr::kLog), shared::kLogReceived);
+}
+
 TEST_F(Scheduler, ReceiveWithoutACallLeavesNoRecord) {
   SetProfile("FaxGeneral", "AutoReceive", "ON");
   AddPort(4, false, true);
@@ -401,6 +428,29 @@ TEST_F(Scheduler, TurningAutoReceiveOffCancelsWaitingReceivesWithoutWaitingForTh
   factory_.default_script.ignore_cancel = false;
   EXPECT_TRUE(list_->SetSetting("AutoReceive", "on"));
   EXPECT_EQ(factory_.Created(), 2u);
+}
+
+// A receive still setting its modem up (no status yet, or idle) is cancelled as a waiting one is.
+TEST_F(Scheduler, TurningAutoReceiveOffCancelsAReceiveStillSettingItsModemUp) {
+  SetProfile("FaxGeneral", "AutoReceive", "ON");
+  AddPort(4, false, true);
+  AddPort(5, false, true);
+  SessionScript setting_up;
+  setting_up.wait = true;
+  setting_up.status_while_running = kStatusReceiveIdle;
+  factory_.Queue(setting_up);
+  setting_up.status_while_running = 0;  // its script has set no status yet
+  factory_.Queue(setting_up);
+  Start();
+  ASSERT_EQ(factory_.Created(), 2u);
+  for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(PollUntil([&] { return factory_.Session(i)->Running(); }));
+
+  EXPECT_TRUE(list_->SetSetting("AutoReceive", "OFF"));
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(factory_.Session(i)->Cancelled()) << i;
+  ASSERT_TRUE(PollUntil([&] { return list_->IsIdle(); }));
+  Advance(13 * kSecond);
+  EXPECT_EQ(factory_.Created(), 2u) << "a receive was armed again";
+  EXPECT_EQ((PortFlags(4) | PortFlags(5)) & shared::kDeviceBusyFlags, 0) << "a port stayed held";
 }
 
 TEST_F(Scheduler, AnswerSettingsReachWaitingReceivesAndLaterSessions) {

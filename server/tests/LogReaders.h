@@ -1,5 +1,5 @@
-// The fax log's rows as independent readers see them (python3-dbfread, python3-dbf and Perl's
-// dbf_dump), one normalised line a row, so the readers compare row by row.
+// The fax log's rows as independent readers see them (python3-dbfread, python3-dbf, Perl's
+// dbf_dump, pgdbf and LibreOffice), one normalised line a row, so the readers compare row by row.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,18 +29,43 @@ inline std::vector<std::string> ReaderRows(const std::string& reader, const std:
   return rows;
 }
 
-// The three readers read every row alike; returns dbfread's rows.
+// A row with the value of one field changed by `change` (the hex of a memo, say).
+template <class Change>
+std::string WithField(const std::string& row, const std::string& name, Change change) {
+  size_t at = row.rfind("|" + name + "=");
+  size_t start = at == std::string::npos ? (row.rfind(name + "=", 0) == 0 ? name.size() + 1 : std::string::npos)
+                                         : at + name.size() + 2;
+  if (start == std::string::npos) return row;
+  size_t end = row.find('|', start);
+  if (end == std::string::npos) end = row.size();
+  return row.substr(0, start) + change(row.substr(start, end - start)) + row.substr(end);
+}
+
+// The memo as pgdbf shows it: up to its first NUL (the log keeps several texts in its memo, each
+// ended by a NUL).
+inline std::string MemoUpToFirstNul(const std::string& row) {
+  return WithField(row, "F_EXTRA", [](std::string hex) {
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      if (hex.compare(i, 2, "00") == 0) return hex.substr(0, i);
+    return hex;
+  });
+}
+
+// The readers but LibreOffice (which starts too slowly to run for every table) read every row
+// alike, pgdbf up to each memo's first NUL; returns dbfread's rows.
 inline std::vector<std::string> ExpectReadersAgree(const std::string& dbf) {
   std::string failure;
   std::vector<std::string> dbfread = ReaderRows("dbfread", dbf, &failure);
   EXPECT_EQ(failure, "");
-  for (const char* other : {"dbf", "dbf_dump"}) {
+  for (const char* other : {"dbf", "dbf_dump", "pgdbf"}) {
     failure.clear();
     std::vector<std::string> rows = ReaderRows(other, dbf, &failure);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(rows.size(), dbfread.size()) << other;
+    const bool memo_cut = std::string(other) == "pgdbf";
     for (size_t i = 0; i < rows.size() && i < dbfread.size(); ++i)
-      EXPECT_EQ(rows[i], dbfread[i]) << other << " differs from dbfread at row " << i;
+      EXPECT_EQ(rows[i], memo_cut ? MemoUpToFirstNul(dbfread[i]) : dbfread[i])
+          << other << " differs from dbfread at row " << i;
   }
   return dbfread;
 }

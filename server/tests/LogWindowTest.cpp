@@ -10,7 +10,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 #include "server/AboutBox.h"
 #include "server/LogWindow.h"

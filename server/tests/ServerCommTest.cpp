@@ -97,12 +97,24 @@ class ServerCommTest : public ::testing::Test {
     kernel::SetClockForTesting(nullptr);
   }
 
+  // The messages a client has got once the server's writers have nothing left for anyone (they
+  // write beside the serving thread, to this thread's windows).
+  std::vector<DecodedReply> Take(Client& c) {
+    std::vector<DecodedReply> all;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const bool pending = comm_->WritesPending() && std::chrono::steady_clock::now() < deadline;
+      for (DecodedReply& m : c.Messages()) all.push_back(std::move(m));
+      if (!pending) return all;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the test's clock stands still
+    }
+  }
   // Sends one request and returns the messages that came back after one poll.
   std::vector<DecodedReply> Ask(Client& c, const std::vector<uint8_t>& request) {
     c.Send(request);
     vx::user::PumpPendingMessages();
     comm_->ServerPoll();
-    return c.Messages();
+    return Take(c);
   }
   DecodedReply AskOne(Client& c, const std::vector<uint8_t>& request) {
     auto replies = Ask(c, request);
@@ -221,9 +233,9 @@ TEST_F(ServerCommTest, EventsGoToEverySubscriberWhateverItsMask) {
   comm_->PostEvent(kEventListSettings, kEventSettingChanged, setting, sizeof setting);
   comm_->PostEvent(kEventListDevices, kEventDetectionFinished, nullptr, 0);
   comm_->ServerPoll();
-  EXPECT_TRUE(never.Messages().empty());
-  EXPECT_TRUE(quit.Messages().empty());
-  auto events = four.Messages();
+  EXPECT_TRUE(Take(never).empty());
+  EXPECT_TRUE(Take(quit).empty());
+  auto events = Take(four);
   ASSERT_EQ(events.size(), 2u);
   ExpectReply(events[0], 128, 7, int(8 + sizeof setting), "setting event");
   EXPECT_EQ(std::string(events[0].payload.begin(), events[0].payload.end()), std::string(setting, sizeof setting));
@@ -249,18 +261,18 @@ TEST_F(ServerCommTest, BroadcastPausesDelayLaterEventsWithoutBlockingRequests) {
 
   clock_.Advance(2999);
   comm_->ServerPoll();
-  EXPECT_TRUE(c.Messages().empty());
+  EXPECT_TRUE(Take(c).empty());
   clock_.Advance(1);
   comm_->ServerPoll();  // the pending event goes; the failed one first waits its own pause
-  auto next = c.Messages();
+  auto next = Take(c);
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].command, 1);
   clock_.Advance(2999);
   comm_->ServerPoll();
-  EXPECT_TRUE(c.Messages().empty());
+  EXPECT_TRUE(Take(c).empty());
   clock_.Advance(1);
   comm_->ServerPoll();
-  next = c.Messages();
+  next = Take(c);
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].command, 8);
 }
@@ -321,7 +333,7 @@ TEST_F(ServerCommTest, SeveralRequestsOfOneClientAreServedInOnePoll) {
   for (int i = 0; i < 5; ++i) c.Send(EncodeRequest(kCmdCount, shared::kLogPending));
   vx::user::PumpPendingMessages();
   comm_->ServerPoll();
-  EXPECT_EQ(c.Messages().size(), 5u);
+  EXPECT_EQ(Take(c).size(), 5u);
 }
 
 TEST_F(ServerCommTest, TheHundredAndFirstConnectionIsRefused) {

@@ -35,9 +35,11 @@ namespace fsr = shared::fsr;
 using testing::JobSpec;
 using testing::MakeJob;
 
-// What a client may wait for one answer while other clients are stopped: each stopped client
-// costs the server at most one bounded write, and two of them may fall into one request's wait.
-constexpr int kAnswerBoundMs = 2 * int(kClientWriteTimeoutMs) + 2000;
+// What a client may wait for one answer while other clients are stopped. A stopped client costs
+// the others nothing, so the bound is the machine's noise only (a loaded CI machine, sanitizers),
+// kept under the write time limit the server once waited for each stopped client in turn.
+// bench/run stalled measures the delay itself.
+constexpr int kAnswerBoundMs = int(kClientWriteTimeoutMs) - 500;
 
 // Schedules as the fax list does: a new ID, the job Pending, stored (0 when the log refuses it).
 class StoringFaxList : public FaxListServices {
@@ -96,13 +98,14 @@ int ReconnectAndAsk(ServerClient& client) {
 // when any other process of the group ends.
 void OwnProcessGroup() { setpgid(0, 0); }
 
+// args: the name of its ready file.
 VX_CHILD(hostile_subscriber) {
   OwnProcessGroup();
-  ServerClient client;
+  ServerClient client("hostile subscriber " + args.at(0));
   if (!client.Connect()) return 10;
   DecodedReply reply;
   if (!client.Ask(kCmdSubscribe, 0xFFFF, nullptr, 0, &reply)) return 11;
-  std::ofstream(ReadyFile("subscriber")) << "subscribed\n";
+  std::ofstream(ReadyFile(args.at(0))) << "subscribed\n";
   // Takes events until the parent stops this process, and goes on when it is continued.
   return ReconnectAndAsk(client);
 }
@@ -117,17 +120,21 @@ VX_CHILD(hostile_requester) {
   return ReconnectAndAsk(client);
 }
 
+// args: how many jobs it schedules, and whether it checks the pending count (when it is the only
+// client that schedules).
 VX_CHILD(hostile_bystander) {
-  ServerClient client;
+  const int jobs = std::stoi(args.at(0));
+  const bool counts_alone = args.at(1) == "alone";
+  ServerClient client("hostile bystander " + std::to_string(getpid()));
   if (!client.Connect()) return 10;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < jobs; ++i) {
     FaxSendRecord job = Job();
     DecodedReply reply;
     if (!client.Ask(kCmdSchedule, int32_t(job.Size()), job.Data(), job.Size(), &reply, kAnswerBoundMs)) return 11;
     const int32_t id = reply.length;
     if (id <= 0) return 12;
     if (!client.Ask(kCmdCount, shared::kLogPending, nullptr, 0, &reply, kAnswerBoundMs)) return 13;
-    if (reply.result != i + 1) return 14;
+    if (counts_alone && reply.result != i + 1) return 14;
     if (!client.Ask(kCmdFind, id, nullptr, 0, &reply, kAnswerBoundMs)) return 15;
     if (reply.result != 1) return 16;
   }
@@ -152,8 +159,8 @@ class ServerHostileTest : public ::testing::Test {
     }
   }
 
-  pid_t Spawn(const char* name) {
-    pid_t pid = vx::test::SpawnChild(name);
+  pid_t Spawn(const char* name, const std::vector<std::string>& args = {}) {
+    pid_t pid = vx::test::SpawnChild(name, args);
     if (pid > 0) children_.push_back(pid);
     return pid;
   }
@@ -202,7 +209,7 @@ ChildState Look(pid_t pid) {
 }
 
 TEST_F(ServerHostileTest, StoppedClientsAreDroppedAndNeverHoldUpTheOthers) {
-  pid_t subscriber = Spawn("hostile_subscriber");
+  pid_t subscriber = Spawn("hostile_subscriber", {"subscriber"});
   ASSERT_GT(subscriber, 0);
   ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(ReadyFile("subscriber")); }, 30, Mode::kServeAndPost));
   ASSERT_EQ(kill(subscriber, SIGSTOP), 0);
@@ -219,12 +226,14 @@ TEST_F(ServerHostileTest, StoppedClientsAreDroppedAndNeverHoldUpTheOthers) {
 
   // Events keep flowing to the stopped subscriber and the stopped requester is owed replies,
   // while a third client schedules, counts and finds.
-  pid_t bystander = Spawn("hostile_bystander");
+  pid_t bystander = Spawn("hostile_bystander", {"10", "alone"});
   ASSERT_GT(bystander, 0);
   ChildState by;
   ASSERT_TRUE(ServeUntil([&] { return (by = Look(bystander)).ended; }, 120, Mode::kServeAndPost));
   EXPECT_EQ(by.code, 0) << "a request of the running client went unanswered within its bound";
-  EXPECT_EQ(comm_->ConnectionCount(), 0u) << "the stopped clients were not disconnected";
+  // Each stopped client is dropped once its own writer's time limit has passed.
+  EXPECT_TRUE(ServeUntil([&] { return comm_->ConnectionCount() == 0; }, 30, Mode::kServeAndPost))
+      << "the stopped clients were not disconnected";
   std::string text = sink_.Text();
   size_t drops = 0;
   for (size_t at = text.find("Client took no data in time"); at != std::string::npos;
@@ -243,6 +252,51 @@ TEST_F(ServerHostileTest, StoppedClientsAreDroppedAndNeverHoldUpTheOthers) {
   children_.clear();
   EXPECT_EQ(sub.code, 0);
   EXPECT_EQ(req.code, 0);
+}
+
+// Five stopped subscribers while events flow: two clients that schedule, count and find at the
+// same time get every answer within the noise bound, all five are dropped, and each joins again
+// and is served once it runs.
+TEST_F(ServerHostileTest, FiveStoppedSubscribersDelayNoRequest) {
+  constexpr int kStopped = 5;
+  std::vector<pid_t> subscribers;
+  for (int i = 0; i < kStopped; ++i) {
+    subscribers.push_back(Spawn("hostile_subscriber", {"subscriber" + std::to_string(i)}));
+    ASSERT_GT(subscribers.back(), 0);
+  }
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        for (int i = 0; i < kStopped; ++i)
+          if (!std::filesystem::exists(ReadyFile("subscriber" + std::to_string(i)))) return false;
+        return true;
+      },
+      60, Mode::kServeAndPost));
+  for (pid_t pid : subscribers) ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  for (pid_t pid : subscribers) {
+    ChildState sub;
+    ASSERT_TRUE(ServeUntil([&] { return (sub = Look(pid)).stopped || sub.ended; }, 10, Mode::kServeAndPost));
+    ASSERT_TRUE(sub.stopped) << "subscriber ended early with " << sub.code;
+  }
+
+  std::vector<pid_t> bystanders = {Spawn("hostile_bystander", {"20", "shared"}),
+                                    Spawn("hostile_bystander", {"20", "shared"})};
+  for (pid_t pid : bystanders) {
+    ASSERT_GT(pid, 0);
+    ChildState by;
+    ASSERT_TRUE(ServeUntil([&] { return (by = Look(pid)).ended; }, 120, Mode::kServeAndPost));
+    EXPECT_EQ(by.code, 0) << "a request went unanswered within " << kAnswerBoundMs << " ms";
+  }
+  EXPECT_EQ(list_.scheduled.size(), 40u);
+  ASSERT_TRUE(ServeUntil([&] { return comm_->ConnectionCount() == 0; }, 30, Mode::kServeAndPost))
+      << "the stopped subscribers were not disconnected";
+
+  for (pid_t pid : subscribers) kill(pid, SIGCONT);
+  for (pid_t pid : subscribers) {
+    ChildState sub;
+    ASSERT_TRUE(ServeUntil([&] { return (sub = Look(pid)).ended; }, 60));
+    EXPECT_EQ(sub.code, 0);
+  }
+  children_.clear();
 }
 
 // A change to a record, named for the failure message.
@@ -348,13 +402,15 @@ std::vector<Spoil> EdgeRecords() {
 
 class ServerMalformedRecordTest : public ServerHostileTest {
  protected:
+  // The reply is written beside the serving thread, to this thread's window: the client waits
+  // for it.
   DecodedReply AskOne(ServerClient& client, uint16_t command, const FaxSendRecord& r) {
     client.Send(command, int32_t(r.Size()), r.Data(), r.Size());
     vx::user::PumpPendingMessages();
     comm_->ServerPoll();
-    std::vector<DecodedReply> replies = client.TakeMessages();
-    EXPECT_EQ(replies.size(), 1u);
-    return replies.empty() ? DecodedReply{} : replies[0];
+    DecodedReply reply;
+    EXPECT_TRUE(client.Await(command, &reply, 10000));
+    return reply;
   }
 };
 

@@ -283,11 +283,16 @@ int WatchSentFaxes(const ClientRun& run, int count, int timeoutSeconds, const st
   const auto end = Clock::now() + std::chrono::seconds(timeoutSeconds);
   std::map<std::string, std::string> states;
   bool pictured = false;
+  // Every row names its job (its date and recipient) and its size, whenever it is looked at.
+  std::string unnamed;
   while (Clock::now() < end) {
     int sent = 0;
     for (const std::string& row : Rows(main.hwnd, kSentList)) {
       std::vector<std::string> columns = Columns(row);
+      for (const std::string& column : columns)
+        if (column == "0 KB" && unnamed.empty()) unnamed = row;
       columns.resize(3);
+      if ((columns[1].empty() || columns[2].empty()) && unnamed.empty()) unnamed = row;
       const std::string& state = columns[0];
       const std::string fax = columns[2] + " (" + columns[1] + ")";
       if (states[fax] != state) {
@@ -302,7 +307,10 @@ int WatchSentFaxes(const ClientRun& run, int count, int timeoutSeconds, const st
       }
       if (!pictured && state == "Sending") pictured = Picture(run, main.hwnd, picture + "-sending");
     }
-    if (sent >= count) return Picture(run, main.hwnd, picture + "-completed") ? 0 : 1;
+    if (sent >= count) {
+      if (!unnamed.empty()) return Failed("a row of the sent list did not name its job or its size: " + unnamed);
+      return Picture(run, main.hwnd, picture + "-completed") ? 0 : 1;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   Picture(run, main.hwnd, picture + "-timeout");

@@ -181,8 +181,10 @@ INI
 
 # A class 1 modem on COM$1 whose line leads to spandsp's fax terminal, which receives into $2
 # (each call replaces the file) and answers as $3; $4 calls at most.
+# A far fax machine on COM$1 receiving into $2 as station $3, for up to $4 calls; $5 limits its
+# time in seconds (none: it stays on its line until suite_stop ends it, as a session by hand needs).
 suite_far_machine() {
-  "$bin/modemsim" --port "$1" --receive "$2" --ident "$3" --calls "$4" --timeout 1800 2> "$root/work/modemsim$1.log" &
+  "$bin/modemsim" --port "$1" --receive "$2" --ident "$3" --calls "$4" --timeout "${5:-0}" 2> "$root/work/modemsim$1.log" &
   suite_pids+=($!)
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/fuzzseeds/seeds.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   fuzzseeds::EngineSeeds(argv[2], out);
   fuzzseeds::RecordSeeds(out);
   fuzzseeds::TextSeeds(out);
+  fuzzseeds::PeerSeeds(out);
+  // Last: the calls take a minute and a half in real time.
+  fuzzseeds::CallSeeds(std::vector<std::string>(argv + 2, argv + argc), out);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   std::printf("fuzzseeds: %d seeds written\n", out.written());

@@ -62,18 +62,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 std::string TempPath(const std::string& name) { return (fs::temp_directory_path() / name).string() + std::to_string(getpid()); }
 
-vx::shared::FaxSendRecord JobRecord() {
-  vx::shared::FaxSendRecord r;
-  r.SetText(FaxText::kFileList, "p000.tif+p001.tif");
-  r.SetText(FaxText::kDestName, "Ann Example");
-  r.SetText(FaxText::kDestFax, "+1 (212) 555-0100");
-  r.SetText(FaxText::kFromLine, "Bo Sender");
-  r.SetChars(vx::shared::fsr::kLocalID, "+1 212 555 0199");
-  r.Set(vx::shared::fsr::kTotalPages, int16_t(2));
-  r.Set(vx::shared::fsr::kPort, int16_t(1));
-  return r;
-}
-
 void SendRecordSeeds(SeedWriter& out) {
   vx::shared::FaxSendRecord r = JobRecord();
   const std::vector<uint8_t>& packed = r.Bytes();
@@ -107,6 +95,14 @@ void CoverSeeds(SeedWriter& out) {
   if (SerializeCoverPage(page, &bytes)) {
     out.Put("server/fuzz/corpus/fuzz_template_cover", "all-records.pg", bytes);
     out.Put("shared/fuzz/corpus/fuzz_cover_file", "all-records.pg", bytes);
+    out.Put("shared/fuzz/corpus/fuzz_cover_logo", "logo-last.pg", bytes);
+    // The client's logo dialog puts the logo record first, where the readers look for it.
+    const std::string plain = TempPath("fuzzseeds-cover"), with_logo = TempPath("fuzzseeds-logo");
+    std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (WriteLogoRecord(plain, with_logo, "C:\\Vendrix\\coverpgs\\logo.bmp") == kLogoWritten)
+      out.Put("shared/fuzz/corpus/fuzz_cover_logo", "logo-first.pg", ReadFile(with_logo));
+    fs::remove(plain);
+    fs::remove(with_logo);
   }
 }
 
@@ -266,6 +262,18 @@ void LocationSeeds(SeedWriter& out) {
 }
 
 }  // namespace
+
+vx::shared::FaxSendRecord JobRecord() {
+  vx::shared::FaxSendRecord r;
+  r.SetText(FaxText::kFileList, "p000.tif+p001.tif");
+  r.SetText(FaxText::kDestName, "Ann Example");
+  r.SetText(FaxText::kDestFax, "+1 (212) 555-0100");
+  r.SetText(FaxText::kFromLine, "Bo Sender");
+  r.SetChars(vx::shared::fsr::kLocalID, "+1 212 555 0199");
+  r.Set(vx::shared::fsr::kTotalPages, int16_t(2));
+  r.Set(vx::shared::fsr::kPort, int16_t(1));
+  return r;
+}
 
 void RecordSeeds(SeedWriter& out) {
   SendRecordSeeds(out);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "shared/FaxSendRecord.h"
 #include "tools/fuzzseeds/seed_writer.h"
 
 namespace fuzzseeds {
@@ -13,10 +15,19 @@ void BuiltFileSeeds(const std::string& build_dir, SeedWriter& out);
 // The class scripts run against a rule-answering modem: the answers they got, and the modem's
 // lines; T.30 frames, HDLC bit streams, phase C pages and ECM exchanges as the engine makes them.
 void EngineSeeds(const std::string& build_dir, SeedWriter& out);
+// Real calls through modemsim (found in the build folders), recorded at the port: the class 1
+// data path's seeds.
+void CallSeeds(const std::vector<std::string>& build_dirs, SeedWriter& out);
 // Send records, cover files, row journals, serial settings, archives, window packets, BMP files
 // and registry locations as the project's writers make them.
 void RecordSeeds(SeedWriter& out);
+// The channel's requests and replies, a scanner's frames and names, the spooler's device URIs
+// and port records, and the device monitor's and win.ini's entries.
+void PeerSeeds(SeedWriter& out);
 // Texts from users, clients and modems: command lines, switches, replies, options, numbers.
 void TextSeeds(SeedWriter& out);
+
+// A job as a client queues it.
+vx::shared::FaxSendRecord JobRecord();
 
 }  // namespace fuzzseeds

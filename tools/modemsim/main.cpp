@@ -7,7 +7,7 @@
 //
 // Options: --root DIR (else $VENDRIX_ROOT), --modems v27,v29,v17, --ecm, --no-fine,
 // --min-scan MS, --ident TEXT, --noise DBM0, --speed FACTOR (1 = real time), --calls N,
-// --timeout S, --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
+// --timeout S (0: no limit, the modem runs until it is ended), --log (spandsp's protocol log to stderr), --repeat-connect (answer AT+FRH=3 with
 // CONNECT twice, as some modems do), --rnr N (the far end answers "not ready" N times before its
 // verdict on an error-corrected block), --damage-ecm N (N bytes of the DTE's first burst of
 // host-framed data, the first high-speed burst with a flag octet in it, get a bit flipped, so
@@ -417,7 +417,10 @@ int main(int argc, char** argv) {
 
   constexpr int kChunk = 160;  // 20 ms at 8000 samples a second
   const auto tick = std::chrono::microseconds(int64_t(20000 / o.speed));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
+  // A modem without a time limit stands for a fax machine that stays on its line for a whole
+  // session; its caller ends it.
+  const auto deadline = o.timeout_s > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s)
+                                        : std::chrono::steady_clock::time_point::max();
   auto next_tick = std::chrono::steady_clock::now();
   int dte_was = DteState(sim.master);
   int16_t to_far[kChunk], to_near[kChunk];

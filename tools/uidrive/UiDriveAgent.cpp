@@ -21,7 +21,7 @@
 #include "platform/mfc/propsheet.h"
 #include "platform/mfc/wnd.h"
 #include "platform/user/dialogs.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/uidrive/UiDriveProtocol.h"
@@ -69,14 +69,15 @@ std::string ClassOf(HWND hwnd) {
   return name;
 }
 
-// The first window below `top` (breadth first) with the control id: a sheet's controls live in
-// its pages.
-HWND FindControl(HWND top, int id) {
+// The first window below `top` (breadth first) with the control id, among the shown ones only
+// when asked: a sheet's controls live in its pages, and pages made earlier keep theirs.
+HWND FindControl(HWND top, int id, bool shown_only = false) {
   std::deque<HWND> queue{top};
   while (!queue.empty()) {
     HWND w = queue.front();
     queue.pop_front();
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (shown_only && !IsWindowVisible(c)) continue;
       if (GetDlgCtrlID(c) == id) return c;
       queue.push_back(c);
     }
@@ -219,8 +220,32 @@ bool Carry(const std::string& line, std::string* reply, bool* changed) {
     return vx::gdi::SaveWindowSurfacePng(uint32_t(reinterpret_cast<uintptr_t>(top)), path.c_str());
   }
   if (verb == "rect") {
+    // The window's rectangle on the screen, or that of its shown control with the id: where a
+    // test that works the mouse through the X server aims.
     RECT r{};
-    GetWindowRect(top, &r);
+    int id = 0;
+    HWND of = top;
+    if (in >> id) {
+      of = FindControl(top, id, true);
+      if (!of) return false;
+    }
+    GetWindowRect(of, &r);
+    // An item of it: a tab of a tab control, or a row of a drop-down list as it shows below the
+    // combo box's field once dropped.
+    int item = -1;
+    if (in >> item && item >= 0) {
+      const std::string cls = ClassOf(of);
+      if (cls == WC_TABCONTROLA) {
+        if (!SendMessageA(of, TCM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&r))) return false;
+        MapWindowPoints(of, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      } else if (cls == "ComboBox") {
+        const int height = int(SendMessageA(of, CB_GETITEMHEIGHT, 0, 0));
+        r.top = r.bottom + 1 + item * height;  // under the list's border
+        r.bottom = r.top + height;
+      } else {
+        return false;
+      }
+    }
     *reply = std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
              std::to_string(r.bottom);
     return true;

@@ -154,10 +154,13 @@ std::string RuntimeClass(HWND top) {
   ToWindow(top, "class " + HandleText(top), &name);
   return name;
 }
-RECT WindowRect(HWND top) {
+RECT WindowRect(HWND top) { return ControlRect(top, 0); }
+RECT ControlRect(HWND top, int id, int item) {
   std::string text;
   RECT r{};
-  if (ToWindow(top, "rect " + HandleText(top), &text)) {
+  std::string request = "rect " + HandleText(top);
+  if (id) request += " " + std::to_string(id) + (item >= 0 ? " " + std::to_string(item) : std::string());
+  if (ToWindow(top, request, &text)) {
     long values[4] = {};
     std::istringstream in(text);
     in >> values[0] >> values[1] >> values[2] >> values[3];
@@ -165,11 +168,14 @@ RECT WindowRect(HWND top) {
   }
   return r;
 }
+unsigned long XWindowOf(HWND top) {
+  std::string xid;
+  return ToWindow(top, "xid " + HandleText(top), &xid) ? std::strtoul(xid.c_str(), nullptr, 10) : 0;
+}
 bool SavePng(HWND top, const std::string& path, bool fromX) {
   if (!fromX) return ToWindow(top, "png " + HandleText(top) + " " + path);
-  std::string xid;
-  if (!ToWindow(top, "xid " + HandleText(top), &xid)) return false;
-  return SaveXWindowPng(std::strtoul(xid.c_str(), nullptr, 10), path);
+  const unsigned long xid = XWindowOf(top);
+  return xid && SaveXWindowPng(xid, path);
 }
 
 }  // namespace vx::uidrive

@@ -56,6 +56,11 @@ HWND ModalDialog(DWORD pid);
 std::string RuntimeClass(HWND top);
 // The window's place on the screen (empty when the process cannot say).
 RECT WindowRect(HWND top);
+// The X window showing a top-level window of the program (0: none, or no X display).
+unsigned long XWindowOf(HWND top);
+// The screen rectangle of the window's shown control with the id (empty when none), or of its item
+// `item`: a tab control's tab, a drop-down list's row where the list shows when dropped.
+RECT ControlRect(HWND top, int id, int item = -1);
 // A PNG of the window: its surface as the process paints it, or with `fromX` the X window as the
 // X server shows it (DISPLAY must name that server).
 bool SavePng(HWND top, const std::string& path, bool fromX = false);

@@ -12,6 +12,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/user/user.h"
+#include "tools/xtest/artefact_dir.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -45,14 +46,6 @@ inline std::vector<uint32_t> XWindowPixels(Display* dpy, unsigned long xid, int 
     for (int x = 0; x < w; ++x) px[(size_t)y * w + x] = (uint32_t)XGetPixel(img, x, y) & 0xFFFFFF;
   XDestroyImage(img);
   return px;
-}
-
-// The build's folder of pictures kept for a person to look at.
-inline std::string ArtefactDir() {
-  const char* build = getenv("VX_BUILD_DIR");
-  std::string dir = std::string(build ? build : ".") + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 inline void SavePixelsPng(const std::vector<uint32_t>& px, int w, int h, const std::string& name) {

@@ -7,10 +7,6 @@
 
 #include "classlib/controls/WKWorkspaceState.h"
 
-// A damaged block may leave objects read before the damage unfreed (who owns a half-read object
-// the encoding refers back to cannot be told); crashes and double frees are what this looks for.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 std::vector<BYTE> Store(CWKWorkspaceState& state) {

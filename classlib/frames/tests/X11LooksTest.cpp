@@ -53,8 +53,11 @@ TEST(LooksOnX11, BarsInBothLooksAndTheCoolComboShowAsDrawn) {
   vx::user::PumpPendingMessages();
   ASSERT_TRUE(combo.IsHighlighted());
   ExpectShownAsDrawn(dpy, host, "x11-cool-combo-hot.png");
+  // Dropped, the list is a window of its own on the screen, above the host.
   combo.ShowDropDown(TRUE);
-  ExpectShownAsDrawn(dpy, host, "x11-cool-combo-dropped.png");
+  CWnd* list = CWnd::FromHandle(::FindWindowExA(nullptr, nullptr, "ListBox", nullptr));
+  ASSERT_TRUE(list && list->m_hWnd) << "the dropped list has no window of its own";
+  ExpectShownAsDrawn(dpy, *list, "x11-cool-combo-dropped.png");
   combo.ShowDropDown(FALSE);
   host.DestroyWindow();
   XCloseDisplay(dpy);

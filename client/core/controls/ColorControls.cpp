@@ -1,5 +1,6 @@
 #include "client/core/controls/ColorControls.h"
 
+#include "classlib/controls/ParentBackground.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -27,17 +28,26 @@ BOOL CColorStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
   return TRUE;
 }
 
+namespace {
+
+// The control is about to paint: the parent's picture goes down first, and nothing of the
+// control's own background covers it.
+LRESULT Transparent(HWND control, HDC dc) {
+  DrawParentBackground(control, dc);
+  ::SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
+}  // namespace
+
 BOOL CTransparentStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!IsCtlColor(message)) return CStatic::OnChildNotify(message, wParam, lParam, result);
-  ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-  *result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+  *result = Transparent(m_hWnd, reinterpret_cast<HDC>(wParam));
   return TRUE;
 }
 
 BOOL CTransparentButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!IsCtlColor(message)) return CButton::OnChildNotify(message, wParam, lParam, result);
-  ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-  if (!WhiteBrush.m_hObject) WhiteBrush.CreateSolidBrush(RGB(255, 255, 255));
-  *result = reinterpret_cast<LRESULT>(WhiteBrush.m_hObject);
+  *result = Transparent(m_hWnd, reinterpret_cast<HDC>(wParam));
   return TRUE;
 }

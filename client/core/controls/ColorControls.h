@@ -1,6 +1,6 @@
 // Texts and buttons placed over the painted backgrounds of the client's windows: a static text
-// with a background colour of its own, and a static text and a button that draw their text
-// without any background.
+// with a background colour of its own, and a static text and a button that show their parent's
+// picture beneath their text.
 #pragma once
 
 #include "platform/mfc/ctrls.h"
@@ -29,7 +29,4 @@ class CTransparentStatic : public CStatic {
 class CTransparentButton : public CButton {
  protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
- private:
-  CBrush WhiteBrush;
 };

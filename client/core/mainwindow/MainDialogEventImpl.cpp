@@ -11,7 +11,7 @@
 namespace {
 
 constexpr UINT kSending = 32853, kNoAnswer = 32854, kLineBusyText = 32855, kRetryWait = 32857, kRinging = 32859,
-               kAnswering = 32860, kCallGoing = 32861, kLine2Sending = 32862, kCancelled = 32795,
+               kAnswering = 32860, kCallGoing = 32861, kNoDialTone = 32862, kCancelled = 32795,
                kSendingPage = 32929, kReceivingPage = 57428;
 constexpr int kAnswerNowButton = 1061, kCancelFaxButton = 1063;
 
@@ -94,6 +94,15 @@ void MainDialogEventImpl::EnableAnswer(BOOL on) {
   Owner->SetAnswerNowEnabled(on);
 }
 
+// The cancel button follows the line: enabled exactly while a call runs on it, whichever
+// notification came last (a send ending while a fax comes in on another line leaves it on; a
+// receive session reporting itself idle, or the line shown at rest, leaves it off). Without the
+// event window only the notification itself can say.
+void MainDialogEventImpl::FollowLineState(BOOL busyByThisNotification) {
+  EventHandler* events = GetEventHandler();
+  EnableCancel(events ? events->IsBusy() : busyByThisNotification);
+}
+
 void MainDialogEventImpl::EnableCancel(BOOL on) {
   if (!Owner) return;
   if (CWnd* owner = Owner->OwnerWindow(); owner && owner->m_hWnd)
@@ -101,20 +110,17 @@ void MainDialogEventImpl::EnableCancel(BOOL on) {
   Owner->SetCancelEnabled(on);
 }
 
-void MainDialogEventImpl::EnableButtons(BOOL answer, BOOL cancel) {
-  EnableAnswer(answer);
-  EnableCancel(cancel);
-}
 
 void MainDialogEventImpl::Sound(LPCSTR event) { PlayEventSound(event, m_hWnd); }
 
 void MainDialogEventImpl::Resting() {
   SetLine2(kLine2Resting, false);
   SetLine1(kLine1Resting, false);
+  FollowLineState(FALSE);
 }
 
 void MainDialogEventImpl::OnSendStatus2(LPVOID) {
-  EnableCancel(TRUE);
+  FollowLineState(TRUE);
   SetLine1(kSending, false);
   SetLine2(kLine2Sending, false);
 }
@@ -141,15 +147,15 @@ void MainDialogEventImpl::OnReceiveStatus19(LPVOID) {
 }
 void MainDialogEventImpl::OnReceiveStatus20(LPVOID) {
   Resting();
-  EnableButtons(FALSE, FALSE);
+  EnableAnswer(FALSE);
 }
 void MainDialogEventImpl::OnReceiveStatus21(LPVOID) {
   Sound("Answer\\.Current\\");
   SetLine2(kAnswering, false);
-  SetLine1(kLine2Sending, false);
+  SetLine1(kLine1Receiving, false);
   LineBusy = true;
   EnableAnswer(FALSE);
-  EnableCancel(TRUE);
+  FollowLineState(TRUE);
   PageCounter = 0;
 }
 void MainDialogEventImpl::OnReceiveStatus22(LPVOID r) {
@@ -167,18 +173,17 @@ void MainDialogEventImpl::OnReceiveStatus22(LPVOID r) {
 }
 void MainDialogEventImpl::OnReceiveStatus23(LPVOID) {
   SetLine2Text(Format(kReceivingPage, PageCounter + 1), false);
-  SetLine1(kLine2Sending, false);
+  SetLine1(kLine1Receiving, false);
 }
 void MainDialogEventImpl::OnReceiveStatus24(LPVOID) { ++PageCounter; }
 void MainDialogEventImpl::OnReceiveStatus25(LPVOID) {
   Sound("Ring\\.Current\\");
   SetLine2(kRinging, false);
-  SetLine1(kLine2Sending, false);
+  SetLine1(kLine1Ringing, false);
   EnableAnswer(TRUE);
 }
 void MainDialogEventImpl::OnSessionStatus18(LPVOID) {
-  SetLine1(kLine1Resting, false);
-  SetLine2(kLine2Resting, false);
+  Resting();
   LineBusy = false;
 }
 void MainDialogEventImpl::OnSessionStatus16(LPVOID r) {
@@ -193,13 +198,13 @@ void MainDialogEventImpl::OnSessionStatus16(LPVOID r) {
     Sound("Busy\\.Current\\");
   }
   Resting();
-  EnableButtons(FALSE, FALSE);
+  EnableAnswer(FALSE);
 }
 
 void MainDialogEventImpl::OnPendingAdded(LPVOID r) {
   switch (Fe(r)) {
     case 10: HoldLine1(kNoAnswer, true, kLine1Resting); break;
-    case 11: HoldLine1(kLine2Sending, true, kLine1Resting); break;
+    case 11: HoldLine1(kNoDialTone, true, kLine1Resting); break;
     default: SetLine1(kLine1Resting, false); break;
   }
 }
@@ -212,12 +217,11 @@ void MainDialogEventImpl::OnSendingAdded(LPVOID r) {
 }
 void MainDialogEventImpl::OnCompletedAdded(LPVOID) {
   Sound("Send\\.Current\\");
-  SetLine1(kLine1Resting, false);
-  SetLine2(kLine2Resting, false);
+  Resting();
 }
 void MainDialogEventImpl::OnFailedAdded(LPVOID r) {
   switch (Fe(r)) {
-    case 11: HoldLine1(kLine2Sending, true, kLine1Resting); break;
+    case 11: HoldLine1(kNoDialTone, true, kLine1Resting); break;
     case 10: HoldLine1(kNoAnswer, true, kLine1Resting); break;
     case 14: HoldLine1(kCancelled, true, kLine1Resting); break;
     default: HoldLine1(kLine1Resting, false, 0); break;
@@ -240,7 +244,7 @@ void MainDialogEventImpl::OnSendingRemoved(LPVOID r) {
     case 12:
     case 13:
     case 27: HoldLine1(kNoAnswer, true, 0); break;
-    case 11: HoldLine1(kLine2Sending, true, 0); break;
+    case 11: HoldLine1(kNoDialTone, true, 0); break;
     case 14: HoldLine1(kCancelled, true, 0); break;
     case 18: HoldLine1(kLineBusyText, true, kLine1Resting); break;
     default: HoldLine1(kLineBusyText, true, 0, true); break;

@@ -15,6 +15,9 @@ inline constexpr UINT_PTR kHoldTimer = 1;
 inline constexpr UINT kHoldMs = 3000;
 inline constexpr UINT kLine1Resting = 32852;
 inline constexpr UINT kLine2Resting = 32858;
+// What the line is doing during a call, on the status line the call's state leaves free. "No
+// dial tone" is an error and is shown only as one: a call in progress has texts of its own.
+inline constexpr UINT kLine2Sending = 32980, kLine1Receiving = 32981, kLine1Ringing = 32982;
 
 // What the display needs of the main window besides its two status lines.
 class MainDialogEventOwner {
@@ -89,7 +92,7 @@ class MainDialogEventImpl : public CWnd, public SendReceiveEventsIF, public Logg
   // Shows an important text on line 1 and holds it; `resting` (0: none) waits for the hold's end.
   void HoldLine1(UINT id, bool important, UINT resting, bool timerEvenInTestMode = false);
   void StartHold(bool evenInTestMode);
-  void EnableButtons(BOOL answer, BOOL cancel);
+  void FollowLineState(BOOL busyByThisNotification);
   void EnableAnswer(BOOL on);
   void EnableCancel(BOOL on);
   void Sound(LPCSTR event);

@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "client/core/AboutDialog.h"
+#include "client/core/ClientUtilities.h"
 #include "client/core/EventHandler.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/LinkMessages.h"
+#include "client/core/PrintJobFailure.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixFaxApp.h"
@@ -152,7 +155,7 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
     const CString about = LoadResourceString(101);
     if (!about.IsEmpty()) {
       ::AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
-      ::AppendMenuA(system, MF_STRING, 16, about);
+      ::AppendMenuA(system, MF_STRING, kAboutCommand, about);
     }
     ::EnableMenuItem(system, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
     ::EnableMenuItem(system, SC_SIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
@@ -163,12 +166,15 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
     // The monitor gives up after its own wait; so does this window, or it could never close.
     SetTimer(kMonitorWaitTimer, MonitorWaitMs, nullptr);
   }
-  BigIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128));
-  // The icon resource holds the small size too; the window system picks it for the caption.
-  SmallIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128));
+  BigIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kMainIcon));
+  SmallIcon = HICON(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kMainIcon), IMAGE_ICON, kSmallIconSize,
+                               kSmallIconSize, LR_DEFAULTCOLOR));
   SendMessage(WM_SETICON, 1, LPARAM(BigIcon));
   SendMessage(WM_SETICON, 0, LPARAM(SmallIcon));
   Background.LoadBitmap(kBackgroundBitmap);
+  // Read from right to left, the picture's gradient runs the other way too.
+  if (CVendrixFaxApp* app = VendrixApp(); app && app->RightToLeft && Background.m_hObject)
+    MirrorBitmap(HBITMAP(Background));
   SendingPicture.LoadBitmap(306);
   ReceivingPicture.LoadBitmap(305);
 
@@ -215,7 +221,9 @@ BOOL CVendrixFaxDlg::OnInitDialog() {
   EnableItemOf(m_hWnd, kAnswerNowButton, FALSE);
   const bool sending = (CallFaxLogQuery("Log = 2") & 0xFFFF) == 1;
   EventHandler* events = GetEventHandler();
-  EnableItemOf(m_hWnd, kCancelFaxButton, sending || (events && events->IsBusy()));
+  const BOOL cancel = sending || (events && events->IsBusy());
+  EnableItemOf(m_hWnd, kCancelFaxButton, cancel);
+  SetCancelEnabled(cancel);
   if (IsTestMode()) {
     EventImpl.SetTestMode(true);
     DriveEventDisplay(EventImpl, GetTestCase());
@@ -354,6 +362,25 @@ void CVendrixFaxDlg::NewFax() {
     WizardOpen = FALSE;
   }
   if (mutex) CloseHandle(mutex);
+}
+
+// The fax whose progress came last; before any has come (the window opened while a fax was
+// already going out), the one the log has as being sent.
+void CVendrixFaxDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
+}
+
+void CVendrixFaxDlg::CancelCurrentFax() {
+  EventHandler* events = GetEventHandler();
+  LONG job = events ? events->GetCurrentJobId() : 0;
+  if (!job && (CallFaxLogQuery("Log = 2") & 0xFFFF) == 1) {
+    for (LPVOID record = nullptr; CallFaxLogNext(&record) == 103 && record; record = nullptr) {
+      if (!job) job = RecordGet(record, fsr::kID);
+      FreeFaxServerRecord(record);
+    }
+  }
+  if (job) CallFaxCancel(job);
 }
 
 void CVendrixFaxDlg::ViewSelected(CFaxListCtrl& list) {
@@ -525,6 +552,22 @@ void CVendrixFaxDlg::ShowHelp() {
   if (CWinApp* app = AfxGetApp()) app->WinHelp(kResourceHelpBase + kMainDialogTemplate, HELP_CONTEXT);
 }
 
+// The help window opened from here closes with the program.
+void CVendrixFaxDlg::QuitHelp() {
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(0, HELP_QUIT);
+}
+
+// Minimised, the window shows its icon in the middle of what is left of it.
+void CVendrixFaxDlg::PaintMinimised() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  CRect client;
+  GetClientRect(&client);
+  const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+  if (BigIcon) DrawIcon(dc, (client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, BigIcon);
+  ::EndPaint(m_hWnd, &ps);
+}
+
 void CVendrixFaxDlg::EnableClose(BOOL enable) {
   CloseBlocked = !enable;
   const UINT state = MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
@@ -563,8 +606,20 @@ void CVendrixFaxDlg::OnPrintJobDone(LPVOID jobDone) {
       AwaitedGeneratorFile.Empty();
       return;
     }
+    if (IsFailedPrintJob(job.kind)) {
+      ShowPrintJobFailure(job.pageCount);  // it left no file
+      return;
+    }
     ShowMessageBox(57355, 32877, MB_ICONEXCLAMATION, 0);
     DiscardPrintJob(job, job.fileName);
+    return;
+  }
+  if (IsFailedPrintJob(job.kind)) {
+    // A document printed from another program never came: the user hears why, and a window the
+    // monitor started for it may close again.
+    ShowPrintJobFailure(job.pageCount);
+    KillTimer(kMonitorWaitTimer);
+    EnableClose(TRUE);
     return;
   }
   PrintJob.pageCount = job.pageCount;
@@ -657,7 +712,7 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 45237: CallFaxSetConfig(kCfgAnswerNow, ""); return TRUE;
     case kCancelFaxButton:
     case 45238:
-      if (EventHandler* events = GetEventHandler(); events && events->GetCurrentJobId()) CallFaxCancel(events->GetCurrentJobId());
+      CancelCurrentFax();
       return TRUE;
     case kAnswerAutoRadio:
     case kAnswerManualRadio:
@@ -737,6 +792,7 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 45239: ShowReport(ReceivedList.GetSelectedCount() > 0 ? 1 : 0); return TRUE;
     case 45206: ShowSettings(0); return TRUE;
     case 45207: ShowHelp(); return TRUE;
+    case kAboutMenuCommand: ShowAbout(); return TRUE;
     case kExitCommand: CloseWindow(); return TRUE;
     default: return CDialog::OnCommand(wParam, lParam);
   }
@@ -745,6 +801,10 @@ BOOL CVendrixFaxDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CVendrixFaxDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   if (!header) return CDialog::OnNotify(wParam, lParam, result);
+  if (header->code == TTN_NEEDTEXTA && ButtonToolTip(reinterpret_cast<NMTTDISPINFOA*>(lParam))) {
+    *result = 0;
+    return TRUE;
+  }
   CFaxListCtrl* list = header->idFrom == UINT_PTR(kSentList)       ? &SentList
                        : header->idFrom == UINT_PTR(kReceivedList) ? &ReceivedList
                                                                    : nullptr;
@@ -753,18 +813,25 @@ BOOL CVendrixFaxDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (header->code) {
     case NM_CLICK:
     case NM_RCLICK:
-      // One list holds the selection at a time.
-      if (list->GetSelectedCount() > 0) other.DeselectAll();
+      // One list holds the selection at a time: a click in one list, on a row or not, takes it
+      // from the other.
+      other.DeselectAll();
       UpdateSentFaxButtons();
       UpdateReceivedFaxButtons();
       break;
-    case LVN_ITEMCHANGED:
+    case LVN_ITEMCHANGED: {
+      // Only a change of the selection moves the buttons: a row's text or picture changing as
+      // the server reports progress leaves them be.
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+      if (!((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) break;
       if (list == &SentList)
         UpdateSentFaxButtons();
       else
         UpdateReceivedFaxButtons();
       break;
-    case NM_DBLCLK: ViewSelected(*list); break;
+    }
+    case NM_DBLCLK:
+    case NM_RETURN: ViewSelected(*list); break;
     case kListContextMenuNotification: {
       *result = 1;
       const auto* notify = reinterpret_cast<const WKGRIDCONTEXTMENU*>(lParam);
@@ -774,6 +841,22 @@ BOOL CVendrixFaxDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     default: break;
   }
   return CDialog::OnNotify(wParam, lParam, result);
+}
+
+// The list buttons' tips are their captions: the buttons are narrow and their pictures alone
+// say little. Other controls get no tip from this window.
+BOOL CVendrixFaxDlg::ButtonToolTip(NMTTDISPINFOA* info) {
+  if (!(info->uFlags & TTF_IDISHWND)) return FALSE;
+  HWND tool = reinterpret_cast<HWND>(info->hdr.idFrom);
+  if (::GetParent(tool) != m_hWnd) return FALSE;
+  const int id = ::GetDlgCtrlID(tool);
+  if (id < kSentViewButton || id > kSentRetryButton) return FALSE;
+  char text[80] = "";
+  ::GetWindowTextA(tool, text, sizeof text);
+  if (!text[0]) return FALSE;
+  lstrcpynA(info->szText, text, int(sizeof info->szText));
+  info->lpszText = info->szText;
+  return TRUE;
 }
 
 void CVendrixFaxDlg::ShowContextMenu(CFaxListCtrl& list, const POINT* at) {
@@ -894,7 +977,17 @@ LRESULT CVendrixFaxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE: CloseWindow(); return 0;
-    case WM_QUERYENDSESSION: CloseWindow(); return TRUE;
+    case WM_QUERYENDSESSION:
+      CloseWindow();
+      QuitHelp();
+      return TRUE;
+    case WM_PAINT:
+      if (IsIconic()) {
+        PaintMinimised();
+        return 0;
+      }
+      break;
+    case WM_QUERYDRAGICON: return LRESULT(BigIcon);
     case WM_TIMER:
       if (wParam == kTestCaseTimer) {
         KillTimer(kTestCaseTimer);
@@ -909,8 +1002,13 @@ LRESULT CVendrixFaxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && CloseBlocked) return 0;
+      if ((wParam & 0xFFF0) == kAboutCommand) {
+        ShowAbout();
+        return 0;
+      }
       break;
     case WM_DESTROY:
+      QuitHelp();
       Unsubscribe();
       Progress.reset();
       if (ViewerFrame && ViewerFrame->m_hWnd) ViewerFrame->DestroyWindow();

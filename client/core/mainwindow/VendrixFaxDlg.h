@@ -42,9 +42,14 @@ inline constexpr int kReceivedViewButton = 1241, kReceivedPrintButton = 1242, kR
                      kReceivedDeleteButton = 1244;
 inline constexpr int kPhoneBookLink = 1192;
 inline constexpr UINT kExitCommand = 45197;
+// The about box's item of the system menu (string 101) and of the Help menu.
+inline constexpr UINT kAboutCommand = 16;
+inline constexpr UINT kAboutMenuCommand = 45208;
 inline constexpr UINT kSentContextMenu = 200;
 inline constexpr UINT kReceivedContextMenu = 201;
 inline constexpr UINT kBackgroundBitmap = 165;
+inline constexpr UINT kMainIcon = 128;
+inline constexpr int kSmallIconSize = 16;
 // The posted hand-over of a print job, and the list notification that asks for a context menu.
 inline constexpr UINT WM_PRINTJOB_HANDOFF = WM_USER + 1;
 inline constexpr UINT kListContextMenuNotification = 0x8089;
@@ -121,6 +126,8 @@ class CVendrixFaxDlg : public CDialog,
   // Commands, also used by the menus and the links.
   void ApplyAnswerMode();
   void NewFax();
+  void CancelCurrentFax();
+  void ShowAbout();
   void ViewSelected(CFaxListCtrl& list);
   void PrintSelected(CFaxListCtrl& list);
   void DeleteSelected(CFaxListCtrl& list, int buttonId);
@@ -145,6 +152,9 @@ class CVendrixFaxDlg : public CDialog,
   void FillLists(bool keepSelection);
   void AddTestRecords();
   void ShowContextMenu(CFaxListCtrl& list, const POINT* point);
+  BOOL ButtonToolTip(NMTTDISPINFOA* info);
+  void QuitHelp();
+  void PaintMinimised();
   BOOL PaintBackground(HDC dc);
   void EnableClose(BOOL enable);
   // The existing-job wizard on a record the caller took from a list (freed here); a message

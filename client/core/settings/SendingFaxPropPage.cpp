@@ -7,6 +7,7 @@
 #include "client/core/settings/SettingsSeams.h"
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/sending/GraphicConversion.h"
+#include "client/sending/RetrySettings.h"
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/winapp.h"
 
@@ -19,9 +20,12 @@ constexpr UINT kWaitNumbers[] = {32887, 32888, 32889, 32890, 32891, 32892};
 constexpr int kWaitMinutes[] = {1, 2, 3, 4, 5, 10};
 constexpr int kPreselected = 3;
 
+// One minute reads in the singular.
+constexpr UINT kOneMinute = 32983;
+
 CString Formatted(UINT formatId, int value) {
   CString text;
-  text.Format(LoadResourceString(formatId), value);
+  text.Format(LoadResourceString(formatId == kWaitFormat && value == 1 ? kOneMinute : formatId), value);
   return text;
 }
 }  // namespace
@@ -31,8 +35,8 @@ SendingFaxPropPage::SendingFaxPropPage() : SettingsPage(kSendingPageTemplate) { 
 void SendingFaxPropPage::LoadSettings() {
   CWinApp* app = AfxGetApp();
   Header = app->GetProfileInt(kSection, "Header", 1) != 0;
-  Retry = int(app->GetProfileInt(kSection, "Retry", 3));
-  Wait = int(app->GetProfileInt(kSection, "Wait", 3));
+  Retry = StoredRetryCount();
+  Wait = StoredWaitMinutes();
   RetryText = Formatted(kRetryFormat, Retry);
   WaitText = Formatted(kWaitFormat, Wait);
 }

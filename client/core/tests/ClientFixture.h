@@ -35,6 +35,11 @@ class ClientFixture : public ::testing::Test {
     resources_ = LoadLibraryA("Halvyn");
     AfxSetResourceHandle(resources_);
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
+      // No help pages are installed for tests: Help says so in a box of its own.
+      if (r.kind == vx::user::ModalRequest::Kind::MessageBox && r.text.find("No help is installed") != std::string::npos) {
+        ++helpBoxes_;
+        return IDOK;
+      }
       if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
       HWND dlg = vx::user::CurrentModalDialog();
       char caption[256] = {}, text[512] = {};
@@ -47,6 +52,7 @@ class ClientFixture : public ::testing::Test {
   ~ClientFixture() override { vx::user::SetModalTestHook(nullptr); }
 
   std::vector<ShownMessage> shown_;
+  int helpBoxes_ = 0;  // "no help is installed" boxes shown
   // Answers (or drives) a modal dialog; IDCANCEL when unset.
   std::function<int(HWND)> onModal;
   CWinApp app_;

@@ -140,10 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{2, 18, "OnSessionStatus18", true, false}, ProgressCase{2, 19, "", true, false},
         ProgressCase{8, 3, "", true, false}));
 
-TEST_F(Events, FlagsChangeOnlyWhileASendReceiveListenerExists) {
+// The state of the line is known with no one listening: a window that subscribes later (or
+// asks, as the cancel button does) finds the calls that run.
+TEST_F(Events, TheLineIsFollowedWithoutAnyListener) {
   Send(0, JobSpec{.id = 3, .log = 2, .fs = 2});
   Send(0, JobSpec{.id = 4, .log = 16, .fs = 21});
+  EXPECT_TRUE(handler_.IsSendBusy());
+  EXPECT_TRUE(handler_.IsReceiveBusy());
+  EXPECT_EQ(handler_.GetCurrentJobId(), 4);
+  ASSERT_NE(handler_.GetLastReceiveRecord(), nullptr);
+  Send(0, JobSpec{.id = 4, .log = 16, .fs = 16});
+  EXPECT_EQ(handler_.GetCurrentJobId(), 3) << "the send still runs";
+  Send(0, JobSpec{.id = 3, .log = 2, .fs = 16});
   EXPECT_FALSE(handler_.IsBusy());
+  EXPECT_EQ(handler_.GetCurrentJobId(), 0);
   EXPECT_EQ(handler_.GetLastReceiveRecord(), nullptr);
 }
 
@@ -160,13 +170,15 @@ TEST_F(Events, ReceiveEndingWithoutASendFreesTheKeptRecord) {
   EXPECT_EQ(fake_.OutstandingRecords(), 0);
 }
 
+// A waiting receive session on another line reports itself idle while a send runs: the fax to
+// cancel is still the send.
 TEST_F(Events, ASendInProgressKeepsItsJobIdWhenAReceiveEnds) {
   Recorder r(calls_, "r");
   r.Subscribe();
   Send(0, JobSpec{.id = 1, .log = 2, .fs = 4});
   Send(0, JobSpec{.id = 2, .log = 16, .fs = 19});
   EXPECT_TRUE(handler_.IsSendBusy());
-  EXPECT_EQ(handler_.GetCurrentJobId(), 2);
+  EXPECT_EQ(handler_.GetCurrentJobId(), 1);
 }
 
 // A call that comes in while a send runs on another line: the kept record is the fax being

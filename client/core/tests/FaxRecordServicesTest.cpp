@@ -9,6 +9,7 @@
 #include "platform/comctl/listview.h"
 #include "platform/mfc/oledatetime.h"
 #include "client/core/tests/RecordFixture.h"
+#include "shared/CoverFile.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::client::testing {
@@ -67,7 +68,7 @@ TEST_F(RecordFixture, DateAndDurationFollowTheState) {
     int log;
     int32_t seconds;
     const char* duration;
-  } cases[] = {{4, 185, "3:5 (mm:ss)"}, {16, 60, "1:0 (mm:ss)"}, {16, 0, "0:0 (mm:ss)"},
+  } cases[] = {{4, 185, "3:5 (mm:ss)"}, {16, 60, "1:0 (mm:ss)"}, {16, 0, "--"},
                {1, 185, "--"}, {2, 185, "--"}, {8, 185, "--"}};
   for (const Case& c : cases) {
     shared::FaxSendRecord r = MakeJob({.log = c.log});
@@ -107,14 +108,21 @@ TEST_F(Deletion, FilesOutsideTheDataFoldersStay) {
   EXPECT_FALSE(DeleteIfInDataFolder(GetSendingFolder()));
 }
 
+// The template goes with the last job that names it; the cover page as sent is each job's own.
 TEST_F(Deletion, ACoverPageSharedByTwoJobsGoesWithTheLast) {
   const std::string cover = Touch(In(GetCoverPagesFolder(), "shared.pg"));
+  CreateDirectoryA(In(GetDataRootFolder(), vx::shared::kSentCoverFolderName).c_str(), nullptr);
+  const std::string sent1 = Touch(vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), 1));
+  const std::string sent2 = Touch(vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), 2));
   fake_.Store(MakeJob({.id = 1, .log = 4, .cover = cover}));
   fake_.Store(MakeJob({.id = 2, .log = 8, .cover = cover}));
   EXPECT_TRUE(DeleteFaxRecordById(1));
   EXPECT_TRUE(Exists(cover));
+  EXPECT_FALSE(Exists(sent1));
+  EXPECT_TRUE(Exists(sent2));
   EXPECT_TRUE(DeleteFaxRecordById(2));
   EXPECT_FALSE(Exists(cover));
+  EXPECT_FALSE(Exists(sent2));
   EXPECT_EQ(fake_.OutstandingRecords(), 0);
 }
 

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "client/core/EventHandler.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/tests/RecordFixture.h"
@@ -157,6 +159,43 @@ TEST_F(EventDisplay, ProgressNotificationsSetTheLinesAndButtons) {
   EXPECT_EQ(Line(kStatusLine1), "Sending page 3 of 4");
 }
 
+// Every state of a call has a text of its own on each line; "No dial tone" is only ever the
+// error it names, never the text of a call that goes well.
+TEST_F(EventDisplay, EachStateOfACallShowsItsOwnTexts) {
+  MainDialogEventImpl& events = Open();
+  HeldRecord r(MakeJob({.id = 5, .log = 2}));
+  RecordSet(r.get(), fsr::kCurrentPage, int16_t(1));
+  RecordSet(r.get(), fsr::kTotalPages, int16_t(2));
+  using Step = void (MainDialogEventImpl::*)(LPVOID);
+  const struct {
+    Step step;
+    std::string line1, line2;
+  } states[] = {
+      {&MainDialogEventImpl::OnSendStatus2, Text(32853), Text(kLine2Sending)},
+      {&MainDialogEventImpl::OnSendStatus14, "Sending page 1 of 2", Text(kLine2Sending)},
+      {&MainDialogEventImpl::OnSessionStatus16, Text(kLine1Resting), Text(kLine2Resting)},
+      {&MainDialogEventImpl::OnReceiveStatus25, Text(kLine1Ringing), Text(32859)},
+      {&MainDialogEventImpl::OnReceiveStatus21, Text(kLine1Receiving), Text(32860)},
+      {&MainDialogEventImpl::OnReceiveStatus23, Text(kLine1Receiving), "Receiving page 1"},
+      {&MainDialogEventImpl::OnSessionStatus16, Text(kLine1Resting), Text(kLine2Resting)},
+  };
+  std::set<std::string> seen;
+  for (const auto& s : states) {
+    (events.*s.step)(r.get());
+    EXPECT_EQ(Line(kStatusLine1), s.line1);
+    EXPECT_EQ(Line(kStatusLine2), s.line2);
+    EXPECT_NE(Line(kStatusLine1), Text(32862));
+    EXPECT_NE(Line(kStatusLine2), Text(32862));
+    seen.insert(Line(kStatusLine1) + "|" + Line(kStatusLine2));
+  }
+  EXPECT_EQ(seen.size(), 6u) << "each state reads differently (the resting state twice)";
+  // The error keeps its text: a number that gave no dial tone says so, held and important.
+  HeldRecord noTone(MakeJob({.id = 6, .log = 8, .fe = 11}));
+  events.OnFailedAdded(noTone.get());
+  EXPECT_EQ(Line(kStatusLine1), Text(32862));
+  EXPECT_TRUE(events.IsHolding());
+}
+
 // The developer's cases 5000 to 5010 each leave the lines as one notification does, and an
 // important text stays in test mode.
 TEST_F(EventDisplay, DeveloperCasesShowOneStateOfTheLineEach) {
@@ -169,11 +208,16 @@ TEST_F(EventDisplay, DeveloperCasesShowOneStateOfTheLineEach) {
     int testCase;
     std::string line1, line2;
     bool important;
-  } cases[] = {{5000, Text(32853), Text(32862), false}, {5001, format(32929, 2, 3), Text(32862), false},
-               {5002, Text(32854), "", true},           {5003, Text(32862), "", true},
-               {5004, Text(32795), "", true},           {5005, Text(32855), "", true},
-               {5006, Text(32857), "", false},          {5007, Text(32862), Text(32859), false},
-               {5008, Text(32862), Text(32860), false}, {5009, Text(32862), format(57428, 0), false},
+  } cases[] = {{5000, Text(32853), Text(kLine2Sending), false},
+               {5001, format(32929, 2, 3), Text(kLine2Sending), false},
+               {5002, Text(32854), "", true},
+               {5003, Text(32862), "", true},
+               {5004, Text(32795), "", true},
+               {5005, Text(32855), "", true},
+               {5006, Text(32857), "", false},
+               {5007, Text(kLine1Ringing), Text(32859), false},
+               {5008, Text(kLine1Receiving), Text(32860), false},
+               {5009, Text(kLine1Receiving), format(57428, 0), false},
                {5010, Text(kLine1Resting), Text(kLine2Resting), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.testCase);
@@ -237,6 +281,59 @@ TEST_F(EventDisplay, BlockedSendersAreRefused) {
       EXPECT_NE(std::find(last.args.begin(), last.args.end(), 16), last.args.end());
     }
   }
+}
+
+// The cancel button and its menu item follow the line as the event window knows it, through
+// two lines: a send, a waiting receive session on the other line reporting itself idle, a call
+// coming in, and each ending.
+class CancelFollowsTheLine : public EventDisplay {
+ protected:
+  void SetUp() override {
+    EventDisplay::SetUp();
+    ASSERT_TRUE(handler_.Create());
+    SetEventHandler(&handler_);
+  }
+  void TearDown() override {
+    EventDisplay::TearDown();
+    SetEventHandler(nullptr);
+  }
+  void Progress(const JobSpec& spec) {
+    HeldRecord r(MakeJob(spec));
+    ::SendMessageA(handler_.GetSafeHwnd(), WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(r.get()));
+  }
+  bool CancelOn() {
+    const bool button = ::IsWindowEnabled(::GetDlgItem(dlg_->m_hWnd, kCancelFaxButton));
+    EXPECT_EQ(button, bool(dlg_->IsCommandEnabled(45238))) << "the button and the menu item agree";
+    return button;
+  }
+  EventHandler handler_;
+};
+
+TEST_F(CancelFollowsTheLine, ThroughASendAndACallOnTwoLines) {
+  Open();
+  EXPECT_FALSE(CancelOn());
+  Progress({.id = 1, .log = 2, .fs = 2});
+  EXPECT_TRUE(CancelOn());
+  Progress({.id = 2, .log = 16, .fs = 20});  // the other line waits for calls
+  EXPECT_TRUE(CancelOn()) << "the send goes on";
+  Progress({.id = 3, .log = 16, .fs = 21});  // a call answered on the other line
+  Progress({.id = 1, .log = 2, .fs = 16});   // the send ends
+  EXPECT_TRUE(CancelOn()) << "the fax coming in can still be cancelled";
+  const int cancels = fake_.Count("_FaxCancel@8");
+  ::SendMessageA(dlg_->m_hWnd, WM_COMMAND, MAKEWPARAM(kCancelFaxButton, BN_CLICKED),
+                 LPARAM(::GetDlgItem(dlg_->m_hWnd, kCancelFaxButton)));
+  ASSERT_EQ(fake_.Count("_FaxCancel@8"), cancels + 1);
+  const FakeCall& cancel = fake_.Calls().back();
+  EXPECT_NE(std::find(cancel.args.begin(), cancel.args.end(), 3), cancel.args.end()) << "the call, not the send";
+  Progress({.id = 3, .log = 16, .fs = 16});
+  EXPECT_FALSE(CancelOn());
+  EXPECT_EQ(Line(kStatusLine2), Text(kLine2Resting));
+  // A window opened while a call runs finds it from the event window.
+  Progress({.id = 4, .log = 2, .fs = 2});
+  dlg_->DestroyWindow();
+  dlg_ = std::make_unique<CVendrixFaxDlg>();
+  Open();
+  EXPECT_TRUE(CancelOn());
 }
 
 // Another process, as the server does, looks for the client by its event window's title: it

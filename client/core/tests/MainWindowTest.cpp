@@ -24,6 +24,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/registry/registry.h"
+#include "platform/user/icons.h"
 #include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
 
@@ -132,6 +133,48 @@ TEST_F(MainWindow, TestModeShowsTheSampleRecordsOverAnUnscaledBackground) {
 
 // The lists come from the log; the buttons of each list follow its selection, and a click in
 // one list clears the other's.
+// The radio buttons, the check box, the labels and the status lines show the background picture
+// around their text (no box of their own), also after their state or text changed; a shorter
+// status text leaves nothing of the longer one.
+TEST_F(MainWindow, TransparentControlsShowTheBackgroundAroundTheirText) {
+  Open(5000);
+  CBitmap background;
+  ASSERT_TRUE(background.LoadBitmap(kBackgroundBitmap));
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(memory, HBITMAP(background));
+  // The pixels of a control from `from` (a fraction of its width) to its right edge that differ
+  // from the picture; after a redraw of the whole window, or as the window stands.
+  const auto foreign = [&](int id, double from = 0.75, bool redraw = true) {
+    if (redraw) ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    RECT r;
+    ::GetWindowRect(::GetDlgItem(Hwnd(), id), &r);
+    ::MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = ::GetDC(Hwnd());
+    int differ = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left + int((r.right - r.left) * from); x < r.right; ++x)
+        differ += ::GetPixel(dc, x, y) != ::GetPixel(memory, x, y);
+    ::ReleaseDC(Hwnd(), dc);
+    return differ;
+  };
+  for (int id : {kAnswerAutoRadio, kAnswerManualRadio, kPrintReceivedBox, 1248, kStatusLine1}) EXPECT_EQ(foreign(id), 0) << id;
+  ::SendDlgItemMessageA(Hwnd(), kAnswerManualRadio, BM_SETCHECK, BST_CHECKED, 0);
+  ::SetFocus(::GetDlgItem(Hwnd(), kPrintReceivedBox));
+  ::SetFocus(::GetDlgItem(Hwnd(), kNewFaxButton));
+  PumpMessages();
+  for (int id : {kAnswerManualRadio, kPrintReceivedBox}) EXPECT_EQ(foreign(id), 0) << id;
+  // A long text, then a short one: the place of the long one shows the picture again, as the
+  // text changes while the window stays.
+  dlg_->GetEventImpl().SetLine2Text("A LONG TEXT THAT REACHES FAR INTO THE STATUS LINE WWWWWWWWWW", false);
+  PumpMessages();
+  dlg_->GetEventImpl().SetLine2Text("Idle", false);
+  EXPECT_EQ(foreign(kStatusLine2, 0.5, false), 0) << "the long text's end is still there";
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  SaveArtefact(Hwnd(), "dlg5000_transparent_controls.png");
+}
+
 TEST_F(MainWindow, ButtonsFollowTheSelectionOverTheLog) {
   StoreLog();
   CVendrixFaxDlg& dlg = Open();
@@ -349,6 +392,136 @@ TEST_F(MainWindow, SettingsSheetOnItsPageAndHelp) {
     EXPECT_EQ(app_.m_dwLastHelpData, 0x20000u + kMainDialogTemplate);
     EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_CONTEXT));
   }
+  EXPECT_EQ(helpBoxes_, 2) << "each Help says that no help is installed";
+}
+
+// The about box opens from the system menu's item (string 101) and from the Help menu, with
+// the program's version in its text.
+TEST_F(MainWindow, TheAboutBoxOpensFromTheSystemMenuAndTheHelpMenu) {
+  Open();
+  HMENU system = ::GetSystemMenu(Hwnd(), FALSE);
+  char item[128] = "";
+  ASSERT_GT(::GetMenuStringA(system, kAboutCommand, item, sizeof item, MF_BYCOMMAND), 0);
+  EXPECT_EQ(std::string(item), LoadResourceString(101).GetString());
+  std::vector<std::string> versions;
+  onModal = [&](HWND about) {
+    char text[128] = "";
+    ::GetDlgItemTextA(about, 1281, text, sizeof text);
+    versions.push_back(text);
+    return IDOK;
+  };
+  ::SendMessageA(Hwnd(), WM_SYSCOMMAND, kAboutCommand, 0);
+  Command(kAboutMenuCommand);
+  onModal = nullptr;
+  ASSERT_EQ(shown_.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(shown_[i].caption, "About Vendrix Fax");
+    EXPECT_EQ(versions[i], "Vendrix Fax, version 1.0.4.0");
+  }
+}
+
+// The mouse resting on a list button brings up its caption as a tip; the other buttons have
+// none from this window.
+TEST_F(MainWindow, ListButtonsShowTheirCaptionAsATip) {
+  Open();
+  // The text of the tip shown once the mouse rests on the button, when it is `wanted`; else the
+  // last shown (the labels and links keep tip windows of their own: the one shown is the button's).
+  const auto hover = [&](int id, const std::string& wanted) {
+    HWND button = ::GetDlgItem(Hwnd(), id);
+    RECT r;
+    ::GetClientRect(button, &r);
+    MSG move{button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2)};
+    dlg_->PreTranslateMessage(&move);
+    std::string shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    while (shown != wanted && std::chrono::steady_clock::now() < end) {
+      PumpMessages();
+      shown.clear();
+      for (HWND tip = ::FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); tip && shown.empty();
+           tip = ::FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) {
+        char text[128] = "";
+        if (::IsWindowVisible(tip)) ::GetWindowTextA(tip, text, sizeof text);
+        shown = text;
+      }
+      ::Sleep(20);
+    }
+    return shown;
+  };
+  EXPECT_EQ(hover(kSentViewButton, "View"), "View");
+  EXPECT_EQ(hover(kSentRetryButton, "Retry"), "Retry");
+  EXPECT_EQ(hover(kReceivedEditButton, "Edit"), "Edit");
+  // Asked directly, the window answers only for the list buttons.
+  for (int id : {kSentModifyButton, kNewFaxButton, kCancelFaxButton}) {
+    NMTTDISPINFOA info{};
+    info.hdr = {nullptr, UINT_PTR(::GetDlgItem(Hwnd(), id)), UINT(TTN_NEEDTEXTA)};
+    info.uFlags = TTF_IDISHWND;
+    ::SendMessageA(Hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    char caption[80] = "";
+    ::GetDlgItemTextA(Hwnd(), id, caption, sizeof caption);
+    EXPECT_EQ(std::string(info.szText), id == kSentModifyButton ? caption : "") << id;
+  }
+}
+
+// The window's icons: the full one, dragged and shown minimised, and a 16 x 16 one for the
+// caption. Help is told to quit when the window goes and when the session ends.
+TEST_F(MainWindow, IconsAndHelpQuit) {
+  Open();
+  const auto size = [](HICON icon) {
+    ICONINFO info{};
+    if (!::GetIconInfo(icon, &info)) return SIZE{0, 0};
+    BITMAP bm{};
+    ::GetObjectA(info.hbmColor, sizeof bm, &bm);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return SIZE{bm.bmWidth, bm.bmHeight};
+  };
+  const HICON big = HICON(::SendMessageA(Hwnd(), WM_GETICON, ICON_BIG, 0));
+  const HICON small = HICON(::SendMessageA(Hwnd(), WM_GETICON, ICON_SMALL, 0));
+  EXPECT_EQ(size(big).cx, 32);
+  EXPECT_EQ(size(small).cx, 16);
+  EXPECT_EQ(size(small).cy, 16);
+  EXPECT_EQ(HICON(::SendMessageA(Hwnd(), WM_QUERYDRAGICON, 0, 0)), big);
+
+  app_.m_nLastHelpCommand = 0;
+  EXPECT_TRUE(::SendMessageA(Hwnd(), WM_QUERYENDSESSION, 0, 0));
+  EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_QUIT));
+  Open();
+  app_.m_nLastHelpCommand = 0;
+  dlg_->DestroyWindow();
+  EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_QUIT));
+}
+
+// A click in one list takes the selection from the other, also where it selects nothing; the
+// buttons move with a change of the selection only, not with every change of a row.
+TEST_F(MainWindow, ClicksAndRowChangesMoveTheButtons) {
+  StoreLog();
+  CVendrixFaxDlg& dlg = Open();
+  CFaxListCtrl& sent = *dlg.GetSentFaxList();
+  CFaxListCtrl& received = *dlg.GetReceivedFaxList();
+  Click(received, 14);
+  ASSERT_EQ(received.GetSelectedCount(), 1u);
+  sent.DeselectAll();
+  NMHDR click{sent.m_hWnd, UINT_PTR(kSentList), UINT(NM_CLICK)};
+  ::SendMessageA(Hwnd(), WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(received.GetSelectedCount(), 0u) << "a click on the sent list's empty part";
+  EXPECT_FALSE(Enabled(kReceivedViewButton));
+
+  Click(sent, 13);
+  ASSERT_TRUE(Enabled(kSentViewButton));
+  const auto changed = [&](UINT oldState, UINT newState) {
+    NMLISTVIEW change{};
+    change.hdr = {sent.m_hWnd, UINT_PTR(kSentList), UINT(LVN_ITEMCHANGED)};
+    change.iItem = sent.FindRowByJobId(13);
+    change.uChanged = LVIF_STATE;
+    change.uOldState = oldState;
+    change.uNewState = newState;
+    ::SendMessageA(Hwnd(), WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change));
+  };
+  ::EnableWindow(::GetDlgItem(Hwnd(), kSentViewButton), FALSE);
+  changed(LVIS_SELECTED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_FALSE(Enabled(kSentViewButton)) << "focus alone is no change of the selection";
+  changed(0, LVIS_SELECTED);
+  EXPECT_TRUE(Enabled(kSentViewButton));
 }
 
 // Column state survives the window; values whose count differs from the header's are ignored.
@@ -484,6 +657,19 @@ TEST_F(MainWindow, FramesOpenAgainAfterTheyClosed) {
   }
   EXPECT_EQ(windows_.reportFramesMade, 2);
   EXPECT_EQ(RecordingFaxWindows::reportFramesAlive, 0);
+  // The viewer's title: a fax that went out, or one received, is a fax; one not sent (waiting or
+  // failed) shows what it would send, and never claims to have been sent.
+  for (const auto& [job, title] : {std::pair{13, 32882}, std::pair{12, 32881}, std::pair{11, 32881}}) {
+    Click(sent, job);
+    Command(kSentViewButton);
+    ASSERT_NE(dlg.GetViewerFrame(), nullptr) << job;
+    char text[128] = "";
+    ::GetWindowTextA(dlg.GetViewerFrame()->m_hWnd, text, sizeof text);
+    EXPECT_EQ(std::string(text), LoadResourceString(title).GetString()) << job;
+    if (job != 13) EXPECT_EQ(std::string(text).find("Sent"), std::string::npos) << text;
+    dlg.GetViewerFrame()->DestroyWindow();
+    PumpMessages();
+  }
   // A report frame that cannot be made leaves the window as it was.
   windows_.reportCreateFails = true;
   Command(45239);

@@ -96,6 +96,7 @@ TEST_F(ClientFixture, HelpButtonOpensTheTextsTopicAndStaysOpen) {
   EXPECT_EQ(ShowMessageBox(57355, 32878, MB_OK, UINT(-1)), IDOK);
   EXPECT_EQ(app_.m_dwLastHelpData, 0x3806Eu);
   EXPECT_EQ(app_.m_nLastHelpCommand, UINT(HELP_CONTEXT));
+  EXPECT_EQ(helpBoxes_, 1) << "no help pages are installed, and the user is told";
 }
 
 TEST_F(ClientFixture, WithoutAnIconTheTextTakesItsPlace) {

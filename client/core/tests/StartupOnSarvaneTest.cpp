@@ -4,8 +4,11 @@
 // judges beside what the user was shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,6 +46,15 @@ constexpr char kUntouched[] = "untouched";
 
 HWND ServerWindow() {
   return FindWindowA(shared::channel::kServerCommClass, shared::channel::kServerCommTitle);
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // Serves the messages of this thread until `done` holds or `ms` pass; whether it held.
@@ -164,6 +176,19 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     Modem(port, {});
   }
   void NotFirstRun() { app_->WriteProfileInt("Settings", "FirstTime", 0); }
+  // The client registered with the server it started, as a start after the first does; the
+  // server is ended by the fixture. Whether it started.
+  bool RegisterAfterFirstRun() {
+    AfxSetResourceHandle(halvyn_);
+    NotFirstRun();
+    app_->RegisterWithFaxServer();
+    HWND server = ServerWindow();
+    if (!server) return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(server, &pid);
+    server_ = pid_t(pid);
+    return true;
+  }
 
   HMODULE halvyn_ = nullptr;
   std::unique_ptr<CVendrixFaxApp> app_;
@@ -332,14 +357,7 @@ class ModemChoiceOnSarvane : public StartupOnSarvane {
  protected:
   void SetUp() override {
     StartupOnSarvane::SetUp();
-    AfxSetResourceHandle(halvyn_);
-    NotFirstRun();
-    app_->RegisterWithFaxServer();
-    HWND server = ServerWindow();
-    ASSERT_NE(server, nullptr);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(server, &pid);
-    server_ = pid_t(pid);
+    ASSERT_TRUE(RegisterAfterFirstRun());
   }
   std::string Init(int port) {
     const auto devices = ServerDevices();
@@ -393,14 +411,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   Profile("Port4", "Send", "1");
   Profile("Port4", "Class1", "1");
   PtyModem silent(4, "");
-  AfxSetResourceHandle(halvyn_);
-  NotFirstRun();
-  app_->RegisterWithFaxServer();
-  HWND server = ServerWindow();
-  ASSERT_NE(server, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(server, &pid);
-  server_ = pid_t(pid);
+  ASSERT_TRUE(RegisterAfterFirstRun());
   ASSERT_GT(ServerDeviceFlags(4), 0) << Transcript();
 
   // As a first run asks: the server's devices first, then detection on the other ports.
@@ -414,6 +425,98 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   EXPECT_EQ(dialog.GetSelectedModemName(), Text(32942));
   EXPECT_GT(ServerDeviceFlags(4), 0) << "the device stays on the server";
   EXPECT_TRUE(messages_.empty());
+}
+
+// --- a damaged settings file ----------------------------------------------------------------------
+
+// One line of the user's settings file damaged by hand costs that line alone: the start is no
+// first start, the server's device stays as it was, and the damaged text is still in the file
+// after the client has written its settings back.
+TEST_F(StartupOnSarvane, ADamagedSettingsLineKeepsTheOtherSettingsAndTheServersDevice) {
+  Profile("Port4", "Send", "1");
+  Profile("Port4", "Class1", "1");
+  Profile("Port4", "Receive", "1");
+  PtyModem silent(4, "");
+  NotFirstRun();
+  app_->WriteProfileInt("Modem", "Port", 4);
+  app_->WriteProfileInt("Modem", "wFlags", shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled);
+  app_->WriteProfileInt("Modem", "Exclusive", 1);  // the server stays for the checks below
+  app_->WriteProfileString("UserInformation", "Name", "Ann Example");
+  const std::string hive = vx::test::Root() + "/user/registry.txt";
+  std::string text = ReadFileText(hive);
+  const size_t at = text.find("\"FirstTime\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.insert(at, "this line is garbage\n");
+  WriteFileText(hive, text);
+
+  const Outcome o = Start("");
+  EXPECT_TRUE(o.result) << Transcript();
+  EXPECT_EQ(o.firstTime, 0) << "no first start: the settings were read";
+  EXPECT_EQ(o.messages, std::vector<std::string>{});
+  EXPECT_EQ(ServerProfile("Port4", "Send"), "1") << Transcript();
+  EXPECT_EQ(ServerProfile("Port4", "Receive"), "1");
+  EXPECT_NE(ReadFileText(hive).find("this line is garbage\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(hive).find("Ann Example"), std::string::npos);
+}
+
+// A modem choice cancelled before any device was stored sends the server nothing.
+TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
+  Profile("Port4", "Send", "1");
+  Profile("Port4", "Class1", "1");
+  PtyModem silent(4, "");
+  ASSERT_TRUE(RegisterAfterFirstRun());
+  const int flags = ServerDeviceFlags(4);
+  ASSERT_GT(flags, 0) << Transcript();
+
+  SelectModemDialog dialog;
+  EXPECT_FALSE(dialog.ConfigureFaxDevice());
+  EXPECT_EQ(ServerDeviceFlags(4), flags);
+  EXPECT_EQ(ServerDevices().size(), 1u);
+  EXPECT_EQ(ServerProfile("Port4", "Send"), "1");
+}
+
+// --- left-over files --------------------------------------------------------------------------------
+
+// What a client killed mid-submission leaves: files in the working folders that no job names.
+// The next start removes those written before it, and keeps every file a job, the logo settings
+// or the user's templates name, every file written since the start, and the received faxes.
+TEST_F(StartupOnSarvane, AStartRemovesOldFilesThatNoJobOrSettingNames) {
+  ASSERT_TRUE(PrepareDataFolders());
+  CreateDirectoryA(GetDataRootFolder(), nullptr);
+  CreateDataFolders();
+  const auto host = [](const CString& folder, const char* name) {
+    std::string path = (folder + name).GetString();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
+  const std::string job = host(GetSendingFolder(), "1700_1.txf");
+  fs::copy_file(PageFile("page.tif", 100, 1), job);
+  const std::vector<std::string> gone = {
+      host(GetSendingFolder(), "1701_2.txf"),     host(GetPrinterFolder(), "1702_3.tif"),
+      host(GetColorFolder(), "1703_4.jpg"),       host(GetImagingWorkFolder(), "1704_5.tif"),
+      host(GetScannedFolder(), "1705_6.tif"),     host(GetCoverPagesFolder(), "1706_7.qvc"),
+      host(GetCoverPagesFolder(), "1707_8.tif"),  host(GetSendingFolder(), "1708_9.part-1")};
+  const std::vector<std::string> kept = {
+      job, host(GetCoverPagesFolder(), "saved.tif"), host(GetCoverPagesFolder(), "custom.tif"),
+      host(GetCoverPagesFolder(), "Mine.pg"), host(GetReceivedFolder(), "old.tif")};
+  for (const std::string& path : gone) std::ofstream(path) << "left over";
+  for (const std::string& path : kept)
+    if (!fs::exists(path)) std::ofstream(path) << "named";
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& list : {gone, kept})
+    for (const std::string& path : list) fs::last_write_time(path, hourAgo);
+  const std::string fresh = host(GetSendingFolder(), "1709_10.txf");
+  std::ofstream(fresh) << "written since the start";
+
+  ASSERT_TRUE(StartServer()) << Transcript();
+  ASSERT_GT(Schedule(job), 0);
+  ASSERT_EQ(CloseServer(), 0);
+  NotFirstRun();
+  app_->WriteProfileString("Sending", "Logo", GetCoverPagesFolder() + "saved.tif");
+  ASSERT_TRUE(Start("").result) << Transcript();
+  for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 // --- the push ---------------------------------------------------------------------------------------

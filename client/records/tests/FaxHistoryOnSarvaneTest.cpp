@@ -5,6 +5,7 @@
 // it live, in the history and in the main window's sent list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -379,6 +380,69 @@ TEST_F(HistoryOnSarvane, WideAndTallPagesFillThePreviewsWidthOrHeightOnWhite) {
   });
 }
 
+// The detail labels are drawn at every opening in one run of the program, the later ones
+// restoring the placement the earlier stored: each label shows ink of its text.
+TEST_F(HistoryOnSarvane, TheDetailLabelsShowAtEveryOpening) {
+  const std::string pages = PagePath("one.tif");
+  WriteBlackPages(pages, 1728, 400, 1);
+  Store({.id = 1, .log = 4, .pages = 1}, pages);
+  Connect();
+  for (int opening = 1; opening <= 3; ++opening) {
+    FaxHistoryDialog dialog;
+    Run(dialog, false, [&](HWND dlg) {
+      Select(dialog, {1});
+      Pixels pixels(dlg);
+      for (int id : {1211, 1212, 1213, 1214, 1216, 1217}) {
+        HWND label = GetDlgItem(dlg, id);
+        EXPECT_TRUE(label && IsWindowVisible(label)) << id;
+        CRect r;
+        GetWindowRect(label, &r);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y) ink += pixels.BlackInRow(r, y);
+        EXPECT_GT(ink, 10) << "label " << id << " " << ItemText(dlg, id) << " at opening " << opening;
+      }
+      SaveWindowArtefact(dlg, "history_opening" + std::to_string(opening) + ".png");
+      PressEscape(dialog, dlg);
+      return IDCANCEL;
+    });
+  }
+}
+
+// A page's thin lines (a cover page's boxes, one pixel wide) stay in the preview.
+TEST_F(HistoryOnSarvane, ThePreviewKeepsThinLines) {
+  imaging::BilevelPage page;
+  page.width = 1728;
+  page.height = 2156;
+  page.rows.assign(page.stride() * size_t(page.height), 0);
+  const auto ink = [&](int x, int y) { page.rows[size_t(y) * page.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
+  for (int x = 200; x <= 1500; ++x) ink(x, 300), ink(x, 1300);
+  for (int y = 300; y <= 1300; ++y) ink(200, y), ink(1500, y);
+  imaging::TiffPageSpec spec;
+  spec.coding = imaging::TiffCoding::Group4;
+  spec.xdpi = spec.ydpi = 200;
+  const std::string path = PagePath("box.tif");
+  std::string error;
+  ASSERT_TRUE(imaging::WriteTiffPage(path, page, spec, imaging::TiffWriteMode::Append, &error)) << error;
+  Store({.id = 1, .log = 4, .pages = 1}, path);
+  Connect();
+  FaxHistoryDialog dialog;
+  Run(dialog, false, [&](HWND dlg) {
+    Select(dialog, {1});
+    Pixels pixels(dlg);
+    SaveWindowArtefact(dlg, "history_thin_lines.png");
+    const CRect r = dialog.GetPreviewRect();
+    // Each side of the box: the preview's rows and columns where it falls carry it nearly whole.
+    const double scale = std::min(double(r.Width()) / 1728, double(r.Height()) / 2156);
+    const int boxWidth = int(1300 * scale), boxHeight = int(1000 * scale);
+    int marked = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) marked += !pixels.White(x, y);
+    EXPECT_GT(marked, (2 * boxWidth + 2 * boxHeight) * 9 / 10) << boxWidth << " x " << boxHeight;
+    return IDOK;
+  });
+}
+
 TEST_F(HistoryOnSarvane, PageTextCountsThePagesAndADeletedFaxHasNone) {
   const std::string pages = PagePath("three.tif");
   WriteBlackPages(pages, 1728, 800, 3);
@@ -499,7 +563,7 @@ TEST_F(HistoryOnSarvane, ViewShowsTheFaxInTheViewerAndTheDialogWaitsForIt) {
     Select(dialog, {2});
     Press(dlg, kHistoryView);
     EXPECT_EQ(dialog.GetViewerFrame(), frame) << "one viewer for every view";
-    EXPECT_EQ(WindowText(frame->m_hWnd), "Sent Fax");
+    EXPECT_EQ(WindowText(frame->m_hWnd), "Fax Preview");
     frame->SendMessage(WM_CLOSE);
     PumpMessages();
     return IDOK;

@@ -2,6 +2,7 @@
 // sorting and the header's column menu.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "client/core/JobRecord.h"
@@ -34,6 +35,21 @@ TEST_F(FaxList, ColumnsFollowTheMaskByBitRank) {
   EXPECT_EQ(list_.GetItemText(0, 1).str(), "Tue 3/10/2026 12:00 PM");
   EXPECT_EQ(list_.GetItemText(0, 3).str(), "3");
   EXPECT_EQ(list_.GetItemText(0, 4).str(), "2 KB");
+}
+
+// A job that another program queued stores no size of its own: its row shows the size of the files
+// it names, the fax file and the cover page file.
+TEST_F(FaxList, AJobWithoutAStoredSizeShowsTheSizeOfItsFiles) {
+  MakeList(true, kColumnParty | kColumnPages | kColumnSize);
+  const std::string fax = vx::test::Root() + "/queued.tif", cover = vx::test::Root() + "/queued.pg";
+  std::ofstream(fax, std::ios::binary) << std::string(3000, 'f');
+  std::ofstream(cover, std::ios::binary) << std::string(1500, 'c');
+  shared::FaxSendRecord record = MakeFaxJob({.id = 4, .log = 2, .name = "Channel", .pages = 2});
+  record.SetText(shared::FaxText::kOptionText, "");
+  record.SetText(shared::FaxText::kFileList, fax);
+  record.SetText(shared::FaxText::kCoverFile, cover);
+  list_.InsertRecord(HeldRecord(record).get());
+  EXPECT_EQ(RowTexts(0), "Channel (555 0100)|2|5 KB|");
 }
 
 TEST_F(FaxList, AReceivedListNeverShowsTheSentOnlyColumns) {

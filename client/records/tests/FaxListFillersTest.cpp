@@ -192,6 +192,47 @@ TEST_F(Fillers, DateFillsShowTheRowsTheLogReaderCounts) {
   EXPECT_TRUE(log_.deleted.empty());
 }
 
+// A fill sorts its rows once, at its end, whatever the number of records: sorting after each
+// record made a fill of a large log cost the square of its length. The rows still come out in
+// the list's order, and a record that arrives afterwards is sorted in at once.
+TEST_F(Fillers, OneFillSortsOnceAndListsInTheSortOrder) {
+  for (int id = 1; id <= 40; ++id) Store({.id = id, .log = 16, .date = DaysAgo((id * 7) % 30, id % 24)});
+  app_.WriteProfileInt("Preference", "RecentTime", 5);
+  for (bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "sent" : "received");
+    MakeList(sent, kColumnStatus | kColumnDate);
+    list_.SetSortable(TRUE);
+    list_.SortByColumnCaption(32821);
+    ASSERT_EQ(FaxColumnBitAt(list_.GetVisibleColumns(), list_.GetSortColumn()), DWORD(kColumnDate));
+    ListControlEventReceive received;
+    ListControlEventSent sentFiller;
+    FaxListFiller& filler = sent ? static_cast<FaxListFiller&>(sentFiller) : received;
+    received.SetPrintReceived(false);
+    filler.SetListControl(&list_);
+    if (sent) {
+      for (int id = 41; id <= 80; ++id) Store({.id = id, .log = 4, .date = DaysAgo((id * 7) % 30, id % 24)});
+    }
+    const size_t before = list_.GetSortCount();
+    filler.Fill(true);
+    EXPECT_EQ(list_.GetSortCount(), before + 1);
+    ASSERT_EQ(list_.GetItemCount(), 40);
+    // The rows in the order of the list's sort column (one way or the other, as its direction says).
+    const DWORD sortBit = FaxColumnBitAt(list_.GetVisibleColumns(), list_.GetSortColumn());
+    auto order = [&](int a, int b) {
+      return CompareFaxColumn(list_.FindRecord(LONG(list_.GetItemData(a))), list_.FindRecord(LONG(list_.GetItemData(b))),
+                              sortBit);
+    };
+    const bool newestFirst = order(0, list_.GetItemCount() - 1) > 0;
+    for (int row = 1; row < list_.GetItemCount(); ++row)
+      EXPECT_LE(newestFirst ? order(row, row - 1) : order(row - 1, row), 0) << row;
+    const shared::FaxSendRecord arrived = MakeFaxJob({.id = 99, .log = sent ? 4 : 16, .date = DaysAgo(400)});
+    filler.AddRecordKeepSelection(const_cast<uint8_t*>(arrived.Data()));
+    EXPECT_EQ(list_.GetSortCount(), before + 2);
+    EXPECT_EQ(list_.GetItemData(newestFirst ? list_.GetItemCount() - 1 : 0), 99u) << "the oldest is sorted in at once";
+    list_.DestroyWindow();
+  }
+}
+
 TEST_F(Fillers, NewestSevenKeepsTheNewestAndEqualDatesInTheirOrder) {
   app_.WriteProfileInt("Preference", "RecentTime", 2);
   MakeList(true, kColumnStatus | kColumnDate);

@@ -49,14 +49,16 @@ class WabStore : public PhoneBookFixture {
   }
 };
 
-TEST_F(WabStore, RootShowsEntriesInNoListGroupsFirstAndEachListItsOwnMembers) {
+// The root is the whole book as khard lists it: every contact, also those filed in a list.
+TEST_F(WabStore, RootShowsEveryContactAndTheListsInNoListGroupsFirstAndEachListItsOwnMembers) {
   WriteNestedBook();
   const auto before = Snapshot();
   WabPhoneBook book;
   ASSERT_TRUE(IsWabPhoneBookAvailable());
 
   const std::vector<Contact> root = book.GetContacts(0, nullptr);
-  EXPECT_EQ(Describe(root), (Lines{"group:A", "group:search Results", "Bo||+49 30 2222"}));
+  EXPECT_EQ(Describe(root), (Lines{"group:A", "group:search Results", "Ann Lee|Acme|+49 30 1111", "Bo||+49 30 2222",
+                                   "Cy||+49 30 3333"}));
   const Contact a = Named(root, "A");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.GetEntryId()), a.GetEntryIdSize()), kListA);
   const std::vector<Contact> inA = Listing(book, a);
@@ -99,7 +101,7 @@ TEST_F(WabStore, AddedEntriesAreWhatKhardReads) {
   zoe.SetFaxNumber("+1 555 0199");
   ASSERT_EQ(book.ModifyContact(zoe, family.GetEntryIdSize(), family.GetEntryId()), 1);
   EXPECT_EQ(Describe(Listing(book, family)), (Lines{"Zoë Quinn|Quinn; Sons, Ltd|+1 555 0199"}));
-  EXPECT_TRUE(Describe(book.GetContacts(0, nullptr)) == Lines{"group:Friends"});
+  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Friends", "Zoë Quinn|Quinn; Sons, Ltd|+1 555 0199"}));
   const Lines oracle = Oracle();
   EXPECT_NE(std::find(oracle.begin(), oracle.end(), "card|individual|Zoë Quinn|+1 555 0199"), oracle.end());
   EXPECT_TRUE(shown_.empty());
@@ -185,7 +187,7 @@ TEST_F(WabStore, DeletingAGroupKeepsTheMembersThatAnotherListNames) {
   Contact a = Named(book.GetContacts(0, nullptr), "A");
   EXPECT_EQ(book.DeleteEntry(a), 1);
   EXPECT_EQ(Oracle(), (Lines{"card|group|Other|", "card|individual|Cy|3", "members|Other|Cy"}));
-  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Other"}));
+  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Other", "Cy||3"}));
 }
 
 TEST_F(WabStore, ANestedListThatAnotherListNamesStaysWithItsMembers) {
@@ -210,11 +212,14 @@ TEST_F(WabStore, ListsInACycleShowOnceAndWalksEnd) {
   WabPhoneBook book;
   std::vector<PhoneBookFolder> folders;
   book.GetFolders(folders);
-  EXPECT_EQ(Describe(folders), (Lines{"0:Address Book", "1:A", "2:B", "1:Self"}));
+  // Self is at the root itself; the lists only each other name follow, from the first of them.
+  EXPECT_EQ(Describe(folders), (Lines{"0:Address Book", "1:Self", "1:A", "2:B"}));
   const PhoneBookFolder a = Named(folders, "A");
   EXPECT_EQ(Describe(book.GetContacts(a.GetEntryIdSize(), a.GetEntryId())), (Lines{"group:B", "Ann Lee||1"}));
   const PhoneBookFolder self = Named(folders, "Self");
   EXPECT_EQ(Describe(book.GetContacts(self.GetEntryIdSize(), self.GetEntryId())), (Lines{"Cy||3"}));
+  // A list that names itself is still listed at the root, its members inside it.
+  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Self"}));
   Contact lookedFor;
   lookedFor.SetName("bo");
   lookedFor.SetFaxNumber("2");
@@ -239,7 +244,9 @@ TEST_F(WabStore, AReadOnlyFolderListsWithoutWritingAndRefusesChanges) {
   const int code = RunAsNobody([&] {
     WabPhoneBook again;
     std::vector<Contact> root = again.GetContacts(0, nullptr);
-    if (Describe(root) != Lines{"group:A", "group:search Results", "Bo||+49 30 2222"}) return 1;
+    if (Describe(root) != Lines{"group:A", "group:search Results", "Ann Lee|Acme|+49 30 1111", "Bo||+49 30 2222",
+                                "Cy||+49 30 3333"})
+      return 1;
     Contact bo = Named(root, "Bo");
     bo.SetFaxNumber("+49 30 2229");
     if (again.ModifyContact(bo, 0, nullptr) != 0) return 2;

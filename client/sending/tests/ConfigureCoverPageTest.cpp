@@ -2,6 +2,9 @@
 // logo, a folder that refuses the rewrite, and the settings stored when driven by link messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "classlib/controls/WKHyperLinkAction.h"
 #include "client/sending/ConfigureCoverPageDialog.h"
 #include "client/sending/CoverLogoFiles.h"
@@ -111,6 +114,61 @@ TEST_F(CoverDialog, DeletingTheLogoThenCancelGivesEveryTemplateItsLogoBack) {
   EXPECT_TRUE(std::filesystem::exists(logo));
   EXPECT_EQ(app_.GetProfileString("Sending", "Logo", ""), logo.c_str());
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Opened from the wizard's cover step, the dialog starts from the logo composed for the step
+// ("custom.tif") while the settings name the saved logo. Browsing composes new logos; Cancel
+// then leaves every file as it was: the saved logo, the step's logo and every template.
+TEST_F(CoverDialog, CancelFromTheWizardsStepChangesNothingOnDisk) {
+  const std::string saved = StoreLogo();
+  SLogoSettings fromStep = LoadLogoSettings();
+  ASSERT_TRUE(ComposeCustomLogo(fromStep, 2));
+  fromStep.Logo = CustomLogoPath();
+  const std::vector<Bytes> before = StockBytes();
+  const Bytes savedBytes = ReadFileBytes(saved), customBytes = ReadFileBytes(HostFilePath(CustomLogoPath()));
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+
+  ConfigureCoverPageDialog dialog;
+  dialog.SetLogoSettings(fromStep);
+  onModal = [&](HWND dlg) {
+    PumpMessages();
+    Click(dlg, 1111);  // composes a logo for the next template
+    Click(dlg, 1106);
+    Click(dlg, 1110);  // and deletes it
+    return IDCANCEL;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(ReadFileBytes(saved), savedBytes) << "the saved logo survives Cancel";
+  EXPECT_EQ(ReadFileBytes(HostFilePath(CustomLogoPath())), customBytes);
+  EXPECT_EQ(StockBytes(), before);
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) after.push_back(entry.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, files) << "no file made by the dialog is left, none other is gone";
+  EXPECT_EQ(app_.GetProfileString("Sending", "Logo", ""), saved.c_str());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A template damaged on disk is neither drawn as a blank page nor written into: the dialog says
+// it cannot be read, and OK leaves its bytes as they were.
+TEST_F(CoverDialog, ADamagedTemplateSaysItCannotBeReadAndIsNeverWritten) {
+  StoreLogo();
+  std::filesystem::resize_file(Stock(2), std::filesystem::file_size(Stock(2)) * 2 / 3);
+  const Bytes damaged = ReadFileBytes(Stock(2));
+  ConfigureCoverPageDialog dialog;
+  onModal = [&](HWND dlg) {
+    PumpMessages();
+    EXPECT_EQ(dialog.PageBitmap(), nullptr) << "no blank page stands for the template";
+    SaveWindowArtefact(dlg, "cover_dialog_damaged_template.png");
+    Click(dlg, IDOK);
+    return IDCANCEL;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_[0].find("cannot be read"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(ReadFileBytes(Stock(2)), damaged);
 }
 
 TEST_F(CoverDialog, OkWithoutALogoLeavesEmptyLogoRecordsOrNone) {

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <tiffio.h>
 
 #include <filesystem>
-#include <set>
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "client/core/DataFolders.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/sending/AttachDocumentsPropPage.h"
+#include "client/sending/GenerateFaxFiles.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/SelectRecipientsPropPage.h"
@@ -364,6 +368,32 @@ TEST_F(DocumentsStep, NextConvertsTheDocumentsAndStaysWhenOneIsNotConverted) {
   }
 }
 
+// A scanned page as libtiff reads it: its size, depth and whether any pixel has colour.
+struct ScannedTiff {
+  int width = 0, height = 0, bits = 0, samples = 0, pages = 0;
+  bool colour = false;
+  std::vector<uint32_t> pixels;
+};
+
+ScannedTiff ReadScan(const std::string& path) {
+  ScannedTiff scan;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return scan;
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 0, samples = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  scan.width = int(w), scan.height = int(h), scan.bits = bits, scan.samples = samples;
+  scan.pixels.resize(size_t(w) * h);
+  if (TIFFReadRGBAImageOriented(tif, w, h, scan.pixels.data(), ORIENTATION_TOPLEFT, 0))
+    for (uint32_t p : scan.pixels) scan.colour |= TIFFGetR(p) != TIFFGetG(p) || TIFFGetG(p) != TIFFGetB(p);
+  scan.pages = TIFFNumberOfDirectories(tif);
+  TIFFClose(tif);
+  return scan;
+}
+
 class Scanning : public DocumentsStep {
  protected:
   void SetUp() override {
@@ -371,29 +401,41 @@ class Scanning : public DocumentsStep {
     setenv("SANE_CONFIG_DIR", vx::test::SourcePath("platform/twain/tests/sane").c_str(), 1);
     static void* keepBackend = dlopen(VX_SANE_TEST_BACKEND, RTLD_NOW);
     (void)keepBackend;
-    std::ofstream(vx::test::Root() + "/machine/twain-sources.conf") << "test:0 = Vendrix K31-K32\ntest:1 = Other\n";
+    Sources("");
     // The source the scanner settings stored, used without asking.
     app_.WriteProfileInt("Sending", "TwainNextTime", 1);
     app_.WriteProfileString("Sending", "TwainDevice", "Vendrix K31-K32");
   }
+  // The machine's sources, with the chosen scanner's own settings.
+  void Sources(const std::string& settings) {
+    std::ofstream(vx::test::Root() + "/machine/twain-sources.conf")
+        << "test:0 = Vendrix K31-K32\n" << settings << "test:1 = Other\n";
+  }
+  // The scan link pressed once in the send wizard, whose sheet receives the pages while the scan
+  // runs; `body` sees the documents page after it.
+  void ScanOnce(const std::function<void(HWND sheet, AttachDocumentsPropPage& page)>& body) {
+    SelectRecipientsPropPage recipients;
+    SelectCoverPagePropPage cover;
+    AttachDocumentsPropPage page;
+    SendOptionsPropPage options;
+    cover.SetCoverSettings(NoCover());
+    SendFaxPropertySheet wizard("Send Fax");
+    RunInSheet(wizard, {&recipients, &cover, &page, &options}, [&](HWND sheet) {
+      EXPECT_FALSE(NextOffered(sheet));
+      // The sources are listed on the main window, as the client has one.
+      app_.m_pMainWnd = CWnd::FromHandlePermanent(sheet);
+      Press(page.m_hWnd, kScanLink);
+      app_.m_pMainWnd = nullptr;
+      body(sheet, page);
+    }, 2);
+  }
 };
 
-TEST_F(Scanning, EveryPageFromTheFeederBecomesAScannedTiffDocumentOfItsOwn) {
-  // In the send wizard, whose sheet receives the pages while the scan runs.
-  SelectRecipientsPropPage recipients;
-  SelectCoverPagePropPage cover;
-  AttachDocumentsPropPage page;
-  SendOptionsPropPage options;
-  cover.SetCoverSettings(NoCover());
-  SendFaxPropertySheet wizard("Send Fax");
+TEST_F(Scanning, WithTheFeederInTheScannersSettingsEveryPageBecomesAScannedTiffDocumentOfItsOwn) {
+  Sources("test:0 source = feeder\n");
   std::set<std::string> paths;
-  RunInSheet(wizard, {&recipients, &cover, &page, &options}, [&](HWND sheet) {
+  ScanOnce([&](HWND sheet, AttachDocumentsPropPage& page) {
     HWND p = page.m_hWnd;
-    EXPECT_FALSE(NextOffered(sheet));
-    // The sources are listed on the main window, as the client has one.
-    app_.m_pMainWnd = CWnd::FromHandlePermanent(sheet);
-    Press(p, kScanLink);
-    app_.m_pMainWnd = nullptr;
     EXPECT_TRUE(NextOffered(sheet));
     const std::vector<std::string> lines = Lines(p);
     ASSERT_GE(lines.size(), 3u) << "the test backend's feeder holds several pages";
@@ -415,19 +457,64 @@ TEST_F(Scanning, EveryPageFromTheFeederBecomesAScannedTiffDocumentOfItsOwn) {
       paths.insert(path);
       EXPECT_EQ(path.rfind(HostFilePath(GetScannedFolder()), 0), 0u) << "in the scanned folder";
       EXPECT_EQ(fs::path(path).extension(), ".tif");
-      vx::server::test::TiffPage tiff;
-      ASSERT_TRUE(vx::server::test::ReadTiff(path, &tiff)) << "libtiff reads it";
-      EXPECT_EQ(tiff.pages, 1);
+      const ScannedTiff tiff = ReadScan(path);
+      EXPECT_EQ(tiff.pages, 1) << "libtiff reads it";
       EXPECT_GT(tiff.width, 100);
-      size_t ink = 0;
-      for (uint8_t byte : tiff.rows) ink += size_t(__builtin_popcount(byte));
-      EXPECT_GT(ink, 0u) << "the test picture left ink";
-      EXPECT_LT(ink, tiff.rows.size() * 8) << "and paper";
     }
     EXPECT_EQ(paths.size(), size_t(docs.GetCount())) << "a file each";
-  }, 2);
+  });
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
   for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << "the cancelled wizard removed " << path;
+}
+
+// The test device has a feeder full of pages, but a scanner whose settings do not ask for it
+// scans the page on its glass.
+TEST_F(Scanning, OneScanIsOnePageFromTheFlatbed) {
+  ScanOnce([&](HWND, AttachDocumentsPropPage& page) { EXPECT_EQ(page.GetDocuments().GetCount(), 1); });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+// A colour scan is kept as scanned, whatever the graphics settings; the fax file generation makes
+// fax pages of it once, and keeps it in colour for a colour fax.
+TEST_F(Scanning, AColourScanIsKeptInColourAndMadeIntoFaxPagesOnce) {
+  std::vector<ScannedTiff> scans;
+  AttachDoc scanned;
+  for (int brightness : {50, 90}) {
+    app_.WriteProfileInt("Graphics", "Brightness", brightness);
+    ScanOnce([&](HWND, AttachDocumentsPropPage& page) {
+      ASSERT_EQ(page.GetDocuments().GetCount(), 1);
+      scanned = page.GetDocuments().GetAt(0);
+      scans.push_back(ReadScan(HostFilePath(scanned.path)));
+      if (brightness != 90) return;
+      // Next's conversion of the scanned page, while the wizard still holds it.
+      onModal = [](HWND dialog) {
+        for (int i = 0; i < 6000 && ::IsWindowVisible(dialog); ++i) {
+          PumpMessages();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+      };
+      GenerateFaxFiles generator;
+      generator.SetDocument(scanned);
+      EXPECT_EQ(generator.DoModal(), IDOK);
+      onModal = nullptr;
+      scanned = generator.GetDocument();
+      const ScannedTiff fax = ReadScan(HostFilePath(scanned.workPath));
+      EXPECT_EQ(fax.bits, 1) << "the fax file is black and white";
+      EXPECT_EQ(fax.width, 1728);
+      generator.DeleteGeneratedFiles();
+    });
+  }
+  ASSERT_EQ(scans.size(), 2u);
+  EXPECT_EQ(scans[0].samples, 3) << "kept in the depth scanned";
+  EXPECT_EQ(scans[0].bits, 8);
+  EXPECT_TRUE(scans[0].colour);
+  EXPECT_TRUE(scans[0].pixels == scans[1].pixels) << "the graphics settings changed the scan itself";
+  EXPECT_EQ(scanned.isColour, 1) << "the colour page pass saw its colour";
+  EXPECT_EQ(scanned.colourPageCount, 1);
+  EXPECT_EQ(scanned.pageFiles.size(), 1u);
+  EXPECT_NE(scanned.workPath, scanned.path);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(Scanning, WithoutAScannerTheUserIsToldAndNothingIsAdded) {

@@ -3,10 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/core/DataFolders.h"
 #include "client/sending/FaxPageLoader.h"
 #include "client/sending/tests/CoverTestSupport.h"
+#include "client/sending/tests/DnlJpeg.h"
 #include "client/sending/tests/FaxPagesSupport.h"
 #include "portmonitor/PageWriters.h"
+#include "shared/CoverFile.h"
 
 namespace vx::client::testing {
 namespace {
@@ -43,6 +46,34 @@ TEST_F(Loader, ColourJobWithCoverGivesCoverThenEveryDocumentPageInOrder) {
   EXPECT_EQ(loader_.LoadPage(loader_.GetPageCount()), nullptr);
   EXPECT_FALSE(loader_.LoadFaxDocuments(nullptr));
   EXPECT_EQ(loader_.GetPageCount(), 0);
+}
+
+// A job the server has dialled shows the cover page as it went out, kept under the job's ID in
+// the data folder; a waiting job, or one whose sent page is missing, has it drawn from the
+// template.
+TEST_F(Loader, ADialledJobShowsTheCoverPageItSent) {
+  constexpr int32_t kJob = 4711;  // the data folder may be shared with other cases: a job of its own
+  const std::string cover = WriteTemplate("cover.pg", {});
+  const std::string fax = WriteFaxTiff("fax.tif", 1, 1);
+  const std::string sent = vx::shared::SentCoverPagePath(std::string(GetDataRootFolder()), kJob);
+  CreateDirectoryA((std::string(GetDataRootFolder()) + vx::shared::kSentCoverFolderName).c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA(WriteFaxTiff("as-sent.tif", 1, 7).c_str(), sent.c_str(), FALSE));
+  const auto load = [&](int log) {
+    HeldRecord held(MakeJob({.id = kJob, .log = log, .userData = "1,0,0,0,,0,0", .fileList = fax, .cover = cover}));
+    ASSERT_TRUE(loader_.LoadFaxDocuments(held.get()));
+  };
+  for (int log : {4, 8, 2}) {
+    load(log);
+    EXPECT_TRUE(loader_.HasCoverPage()) << log;
+    EXPECT_EQ(Marks(), (std::vector<int>{7, 1})) << log;
+    loader_.ReleasePage(0);
+    EXPECT_EQ(ReadMark(*loader_.LoadPage(0)), 7) << "the cover page is the file's, read again";
+  }
+  load(1);
+  EXPECT_EQ(Marks(), (std::vector<int>{-1, 1})) << "not yet dialled: drawn from the template";
+  DeleteFileA(sent.c_str());
+  load(4);
+  EXPECT_EQ(Marks(), (std::vector<int>{-1, 1})) << "no page kept: drawn from the template";
 }
 
 TEST_F(Loader, CoverPageByExtensionInEitherCase) {
@@ -116,6 +147,20 @@ TEST_F(Loader, ReleaseKeepsTheRenderedCoverButFreesFilePages) {
   loader_.ReleasePage(0);
   std::remove((vx::test::Root() + "/fax2.tif").c_str());
   EXPECT_EQ(loader_.LoadPage(0), nullptr);
+}
+
+// A received colour page whose height follows its scan in a DNL segment: its facts cannot be read
+// before the repair, which comes first.
+TEST_F(Loader, AColourJpegPageWithItsHeightInADnlSegmentIsRepairedAndShown) {
+  const std::string jpeg = WriteColourJpeg("dnl000", 2);
+  MakeDnlJpeg(jpeg);
+  LBitmap refused;
+  ASSERT_NE(refused.Load(jpeg.c_str(), 24), IMG_SUCCESS) << "the fixture has no height before the repair";
+  Load(4, "", UserDataWith({{jpeg}}, true));
+  ASSERT_EQ(loader_.GetPageCount(), 1);
+  LBitmap* page = loader_.LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ReadMark(*page), 2);
 }
 
 TEST_F(Loader, ColourJpegPagesLoadWithoutTheirFilesChanging) {

@@ -5,22 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "client/sending/FaxPageGeometry.h"
 #include "client/sending/JpegDnlRepair.h"
+#include "client/sending/tests/DnlJpeg.h"
 #include "platform/imaging/lbitmap.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using vx::client::testing::ReadBytes;
+using vx::client::testing::WriteBytes;
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+Bytes ReadFile(const std::string& path) { return ReadBytes(path); }
+void WriteFile(const std::string& path, const Bytes& bytes) { WriteBytes(path, bytes); }
 
 // A 64 x 48 baseline JPEG as the imaging layer writes it.
 Bytes PlainJpeg() {
@@ -32,21 +30,10 @@ Bytes PlainJpeg() {
   return ReadFile(path);
 }
 
-size_t FindMarker(const Bytes& b, uint8_t marker) {
-  for (size_t i = 0; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == marker) return i;
-  return std::string::npos;
-}
-
 // The same image with height 0 in its frame header and the 48 lines in a DNL after the scan.
 Bytes DnlJpeg() {
-  Bytes b = PlainJpeg();
-  const size_t sof = FindMarker(b, 0xC0);
-  EXPECT_NE(sof, std::string::npos);
-  b[sof + 5] = 0;
-  b[sof + 6] = 0;
-  const Bytes dnl = {0xFF, 0xDC, 0x00, 0x04, 0x00, 48};
-  b.insert(b.end() - 2, dnl.begin(), dnl.end());
+  Bytes b = vx::client::testing::WithDnlHeight(PlainJpeg());
+  EXPECT_FALSE(b.empty());
   return b;
 }
 
@@ -119,6 +106,21 @@ INSTANTIATE_TEST_SUITE_P(Files, Untouched,
                            std::string n = info.param.name;
                            return n.substr(0, n.find('.'));
                          });
+
+// Attaching such a page: the conversion to a fax file repairs it before it reads the file's facts.
+TEST(JpegDnlRepair, AnAttachedDnlJpegBecomesAFaxPage) {
+  const std::string path = vx::test::Root() + "/attached.jpg";
+  const std::string fax = vx::test::Root() + "/attached.tif";
+  WriteFile(path, DnlJpeg());
+  ASSERT_TRUE(ConvertImageToFaxFile(path.c_str(), fax.c_str(), nullptr));
+  int status = 0;
+  const std::string info = vx::test::RunCommand("tiffinfo '" + fax + "' 2>&1", status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_NE(info.find("Image Width: 1728"), std::string::npos) << info;
+  LBitmap page;
+  ASSERT_EQ(page.Load(path.c_str(), 24), IMG_SUCCESS) << "the attached file was repaired";
+  EXPECT_EQ(page.GetHeight(), 48);
+}
 
 TEST(JpegDnlRepair, TruncatedFilesGiveNothing) {
   const Bytes whole = DnlJpeg();

@@ -50,6 +50,23 @@ TEST_F(PrintRoad, SourcesThatCannotBeReadAndPrintsThatFailAtOnceAreReported) {
   EXPECT_TRUE(FilesIn(HostFilePath(GetPrinterFolder())).empty());
 }
 
+// A damaged PDF goes the print road (it is a page description, though every byte of it is text)
+// and fails there; the message names it and says why, as the fax printer reported it.
+TEST_F(PrintRoad, ADamagedPdfIsPrintedAndItsFailureSaysWhy) {
+  const std::string broken = tmp_ + "broken.pdf";
+  std::ofstream(broken) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\nthis is no page\n%%EOF\n";
+  const auto begin = Clock::now();
+  EXPECT_EQ(Convert(broken), IDCANCEL);
+  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(50)) << "the failure was reported, not waited out";
+  ASSERT_EQ(shown_.size(), 1u);
+  char cause[256] = {};
+  LoadStringA(AfxGetResourceHandle(), 32986, cause, sizeof cause);
+  EXPECT_NE(shown_.front().text.find(broken + ": " + cause), std::string::npos) << shown_.front().text;
+  EXPECT_EQ(shown_.front().text.find("text file"), std::string::npos) << shown_.front().text;
+  EXPECT_EQ(DefaultPrinter(), "Office");
+  EXPECT_TRUE(FilesIn(HostFilePath(GetPrinterFolder())).empty());
+}
+
 // A dialog that already holds another document's failure, as a run over several documents would.
 class GenerateAfterAFailure : public GenerateFaxFiles {
  public:

@@ -1,5 +1,6 @@
 // Documents that need no printer made into their fax files on the print road's set-up: plain
 // text by the server library, images by the program, fax files taken as they are.
+#include "client/core/FaxRecordServices.h"
 #include "client/sending/tests/PrintRoadFixture.h"
 
 // The loaded monitor and server library carry their own copies of the tables this test links.
@@ -30,6 +31,18 @@ TEST_F(PrintRoad, ImagesAndFaxFilesNeedNoPrinter) {
   ExpectFaxFile("txf", 2);
   EXPECT_EQ(DefaultPrinter(), "Office") << "no printing, no switch";
   EXPECT_TRUE(shown_.empty());
+}
+
+// A scanned page lies in the scanned data folder under the name the data folders give it, with the
+// system's backslashes in it.
+TEST_F(PrintRoad, AScannedPageIsFoundUnderItsDataFolderName) {
+  const CString scan = MakeUniqueFileName(GetScannedFolder(), "tif");
+  ASSERT_NE(scan.Find('\\'), -1) << scan.GetString();
+  std::ofstream(tmp_ + "job.ps") << kTwoPages;
+  ASSERT_EQ(Shell("gs -q -sDEVICE=tiff24nc -r100 -dLastPage=1 -o '" + HostFilePath(scan) + "' " + tmp_ + "job.ps"), 0);
+  ASSERT_EQ(Convert(scan.GetString(), kDocScanned), IDOK);
+  ExpectFaxFile("scanned page", 1);
+  EXPECT_TRUE(shown_.empty()) << shown_.front().text;
 }
 
 }  // namespace

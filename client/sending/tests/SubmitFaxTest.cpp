@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "client/core/FaxRecordServices.h"
@@ -208,7 +210,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
     auto row = JobsByName()[name];
     ASSERT_FALSE(row.empty());
     const LONG id = std::stol(row["ID"]);
-    EXPECT_EQ(row["LOCALID"], faxId25.substr(0, 19));
+    EXPECT_EQ(row["LOCALID"], faxId25.substr(0, 20));
     EXPECT_EQ(row["DESTFAX"], "555 0199");
     EXPECT_EQ(row["TOCOMPANY"], "Far Company");
     EXPECT_EQ(row["FROMLINE"], "Ada Brindle");
@@ -223,7 +225,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
     ServerRecord stored;
     ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
     // The server hands LocalID back blank-padded to the field's width.
-    EXPECT_EQ(std::string(RecordChars(stored.get(), fsr::kLocalID)), faxId25.substr(0, 19) + ' ');
+    EXPECT_EQ(std::string(RecordChars(stored.get(), fsr::kLocalID)), faxId25.substr(0, 20));
     EXPECT_EQ(std::string(RecordText(stored.get(), FaxText::kBannerText)), header ? Resource(kBannerText) : "");
 
     // One fax file in the sending folder with the document's page, as libtiff reads it.
@@ -239,7 +241,7 @@ TEST_F(Submission, TheRecordCarriesSenderRecipientAndSettings) {
   }
 }
 
-TEST_F(Submission, ALongFaxIdFillsTheFieldWithNineteenCharactersAndItsEnd) {
+TEST_F(Submission, ALongFaxIdFillsTheFieldWithItsFirstTwentyCharacters) {
   app_.WriteProfileString("UserInformation", "FaxId", "ABCDEFGHIJKLMNOPQRSTUVWXY");
   ScriptedSheet sheet;
   LPVOID record = SendFaxPropertySheet::BuildSendRecord("", Person("x"), &sheet.cover, &sheet.options,
@@ -247,7 +249,7 @@ TEST_F(Submission, ALongFaxIdFillsTheFieldWithNineteenCharactersAndItsEnd) {
   ASSERT_NE(record, nullptr);
   const auto* bytes = static_cast<const uint8_t*>(record);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + fsr::kLocalID.offset), fsr::kLocalID.width),
-            std::string("ABCDEFGHIJKLMNOPQRS") + '\0');
+            "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(RecordGet(record, fsr::kReserved76), 0) << "the word after the field stays as the library left it";
   EXPECT_EQ(RecordGet(record, fsr::kReserved78), 60);
   FreeFaxRecord(record);
@@ -446,9 +448,93 @@ TEST_F(Submission, NothingQueuedKeepsTheWizardOpenWithItsDocuments) {
   sheet.documents.Append(Document("kept.tif", 4));
   sheet.people = {Person("unreachable one"), Person("unreachable two")};
   EXPECT_EQ(sheet.SubmitFax(), 0);
-  EXPECT_EQ(sheet.messages, std::vector<std::string>(2, Resource(kNotQueuedText)));
+  ASSERT_EQ(sheet.messages.size(), 2u);
+  for (const std::string& message : sheet.messages) {
+    EXPECT_EQ(message.rfind(Resource(kNotQueuedText), 0), 0u) << message;
+    EXPECT_NE(message.find("unreachable"), std::string::npos) << "the message names whose fax: " << message;
+  }
   EXPECT_TRUE(sheet.printed.empty());
   EXPECT_TRUE(fs::exists(HostFilePath(sheet.documents.GetAt(0).workPath)));
+}
+
+// --- the cover's files and the retry settings ---------------------------------------------------
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A cover that cannot be drawn is no cover: the job is refused before it reaches the server, the
+// user is told which file cannot be read, and the damaged file is not written into.
+TEST_F(Submission, ACoverWhoseTemplateOrLogoCannotBeReadIsRefusedWithAMessage) {
+  struct Case {
+    const char* name;
+    bool logo;  // the damage is to the saved logo, else to the shown template
+    std::function<void(const std::string&)> damage;
+    UINT message;
+  };
+  const auto randomBytes = [](const std::string& path) {
+    std::string bytes(2000, '\0');
+    unsigned seed = 7;
+    for (char& c : bytes) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const Case cases[] = {
+      {"missing template", false, [](const std::string& p) { fs::remove(p); }, 32971},
+      {"template of random bytes", false, randomBytes, 32971},
+      {"template cut short", false, [](const std::string& p) { fs::resize_file(p, fs::file_size(p) * 2 / 3); }, 32971},
+      {"empty logo", true, [](const std::string& p) { std::ofstream(p, std::ios::trunc); }, 32972},
+      {"logo of random bytes", true, randomBytes, 32972},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int index = 2;
+    app_.WriteProfileInt("Wizard", "CoverTmpl", index);
+    fs::copy_file(vx::test::BuildPath(std::string("coverpgs/") + kStockTemplates[index].file),
+                  HostFilePath(GetStockTemplatePath(index)), fs::copy_options::overwrite_existing);
+    const std::string logo = HostFilePath(GetCoverPagesFolder() + "saved.tif");
+    fs::copy_file(PageFile("logo-source.tif", 100, 3), logo, fs::copy_options::overwrite_existing);
+    app_.WriteProfileString("Sending", "Logo", (GetCoverPagesFolder() + "saved.tif").GetString());
+    const std::string damaged = c.logo ? logo : HostFilePath(GetStockTemplatePath(index));
+    c.damage(damaged);
+    const std::string before = FileBytes(damaged);
+    boxes_.clear();
+    ScriptedSheet sheet(true);
+    sheet.people.push_back(Person(c.name));
+    ASSERT_TRUE(sheet.cover.IsCoverPageChosen());
+    EXPECT_EQ(sheet.SubmitFax(), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    const std::string said = Resource(c.message);
+    EXPECT_EQ(boxes_[0].text.rfind(said.substr(0, said.find("%s")), 0), 0u) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("cannot be read"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(JobsByName().count(c.name), 0u) << "nothing reached the server";
+    EXPECT_EQ(FileBytes(damaged), before) << "the damaged file was written into";
+    if (before.empty() && !c.logo) EXPECT_FALSE(fs::exists(damaged)) << "a missing template is not made";
+  }
+}
+
+// A retry count or wait stored out of range (a settings file edited by hand) is taken as its
+// default; as it stood, the server refused every job.
+TEST_F(Submission, RetryAndWaitOutOfRangeFallBackToTheirDefaults) {
+  struct Case {
+    DWORD retry, wait;
+    int16_t retries, delay;
+  } cases[] = {{0xFFFFFFFF, 0x7FFFFFFF, 3, 180}, {6, 0, 3, 180}, {0, 10, 0, 600}, {5, 1, 5, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.retry << " " << c.wait);
+    app_.WriteProfileInt("Sending", "Retry", int(c.retry));
+    app_.WriteProfileInt("Sending", "Wait", int(c.wait));
+    ScriptedSheet sheet;
+    sheet.documents.Append(Document("retry.tif", 5));
+    const std::string name = "retry " + std::to_string(c.retry) + " " + std::to_string(c.wait);
+    sheet.people.push_back(Person(name));
+    ASSERT_EQ(sheet.SubmitFax(), 1) << ::testing::PrintToString(sheet.messages);
+    const LONG id = std::stol(JobsByName()[name]["ID"]);
+    ServerRecord stored;
+    ASSERT_TRUE(CallFaxLogFind(stored.out(), id) & 0xFFFF);
+    EXPECT_EQ(RecordGet(stored.get(), fsr::kRetries), c.retries);
+    EXPECT_EQ(RecordGet(stored.get(), fsr::kRetryDelay), c.delay);
+  }
 }
 
 }  // namespace

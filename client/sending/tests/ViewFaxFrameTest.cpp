@@ -148,6 +148,28 @@ TEST_F(Viewer, ColourPagesAreSmoothedOnlyBelowFullSize) {
   EXPECT_EQ(shown.pixels(), frame_->CurrentPicture().pixels());
 }
 
+// Black and white shows a colour page as a fax would carry it: the user's brightness and
+// contrast count before the dithering.
+TEST_F(Viewer, BlackAndWhiteFollowsTheBrightnessSetting) {
+  const JobSpec job{.id = 6, .log = 0, .userData = UserDataWith({{WriteColourJpeg("page000", 1)}}, false)};
+  const auto blackInTheBar = [&] {
+    int black = 0;
+    for (int y = kMarkTop - 5; y < kMarkTop + 25; ++y)
+      for (int x = 0; x < 310; ++x) black += frame_->CurrentPicture().GetPixelColor(y, x) == RGB(0, 0, 0);
+    return black;
+  };
+  Show(job);
+  ASSERT_EQ(frame_->GetColourMode(), 0);
+  ASSERT_EQ(frame_->CurrentPicture().GetBitsPerPixel(), 1);
+  const int plain = blackInTheBar();
+  EXPECT_GT(plain, 300 * 20 / 2) << "the dark red bar is mostly black";
+  AfxGetApp()->WriteProfileInt("Graphics", "Brightness", 90);
+  Show(job);
+  const int brighter = blackInTheBar();
+  AfxGetApp()->WriteProfileInt("Graphics", "Brightness", 50);
+  EXPECT_LT(brighter, plain / 2) << plain;
+}
+
 TEST_F(Viewer, CoverPageIsShownAsRenderedWhateverTheColourMode) {
   Show({.id = 5, .log = 4, .fileList = WriteFaxTiff("fax.tif", 1), .cover = WriteTemplate("c.pg", {})});
   Command(ID_VIEWER_COLOUR);
@@ -176,6 +198,35 @@ TEST_F(Viewer, OnePageFaxDisablesPageCommandsAndUnreadablePageSaysSo) {
     for (int x = 100; x < 900; x += 2) ink += shown.GetPixelColor(y, x) == 0;
   EXPECT_GT(ink, 100) << "no text saying the page cannot be loaded";
   SavePng("viewer-cannot-load.png");
+}
+
+// A received fax whose file was cut short after its first page: the server counted three pages,
+// the viewer can read one, and says so rather than show "Page 1 of 1" as if nothing were amiss.
+TEST_F(Viewer, AReceivedFileCutShortSaysHowManyPagesCouldBeRead) {
+  const auto firstPage = std::filesystem::file_size(WriteFaxTiff("one.tif", 1));
+  shared::FaxSendRecord record = MakeJob(Received(3));
+  // As long as a one-page file: the first page's strips and directory, then nothing.
+  std::filesystem::resize_file(RootPath("rx.tif"), firstPage);
+  record.Set(fsr::kTotalPages, int16_t(3));
+  HeldRecord held(record);
+  frame_->LoadFax(held.get());
+  Settle();
+  EXPECT_EQ(frame_->GetPageCount(), 1);
+  EXPECT_EQ(frame_->GetCountedPagesWhenDamaged(), 3);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, "The file of this fax is damaged: 1 of its 3 pages could be read.");
+  EXPECT_EQ(StatusText(), "Page 1 of 1 - The file of this fax is damaged: 1 of its 3 pages could be read.");
+  SavePng("viewer-damaged-file.png");
+
+  // A whole file says nothing.
+  shown_.clear();
+  record.SetText(shared::FaxText::kFileList, WriteFaxTiff("rx3.tif", 3));
+  HeldRecord whole3(record);
+  frame_->LoadFax(whole3.get());
+  Settle();
+  EXPECT_EQ(frame_->GetPageCount(), 3);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(StatusText(), "Page 1 of 3");
 }
 
 TEST_F(Viewer, EscapeClosesTheOpenZoomListFirstThenHidesTheFrame) {

@@ -13,7 +13,7 @@
 #include "client/records/tests/PhoneBookFixture.h"
 #include "client/sending/VendrixWizard.h"
 #include "platform/comctl/comctl.h"
-#include "platform/user/file_dialogs.h"
+#include "platform/comdlg/file_dialogs.h"
 
 namespace vx::client::testing {
 

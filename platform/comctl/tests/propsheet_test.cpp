@@ -107,6 +107,18 @@ class SheetTest : public ParentFixture {
     SendMessageA(sheet_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet_, id)));
     Pump();
   }
+  // A key pressed while the application's loop hands the modeless sheet its keys first, as such a
+  // loop does with PSM_ISDIALOGMESSAGE.
+  void SheetKey(UINT vk) {
+    vx::user::InjectKeyPress(vk);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!SendMessageA(sheet_, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&m))) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+    Pump();
+  }
   HMODULE module_ = nullptr;
   PROPSHEETPAGEA pages_[3];
   HWND sheet_ = nullptr;
@@ -158,6 +170,45 @@ TEST_F(SheetTest, PagesAreMadeWhenFirstShownAndCtrlTabMovesOn) {
   Button(VX_PSID_APPLY);
   EXPECT_EQ(g_log.events, (std::vector<std::string>{"1 killactive", "0 apply", "1 apply", "2 apply"}));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet_, VX_PSID_APPLY)));
+}
+
+// The page lies above the tab control: clicks on its controls reach them, Tab walks from the page
+// to the tab control and the sheet's buttons, and neither a click on a tab followed by Tab nor
+// Ctrl+Tab leaves the page area without its page drawn.
+TEST_F(SheetTest, ThePageLiesAboveItsTabControlForTheMouseAndTheKeys) {
+  Modeless(0);
+  HWND tab = reinterpret_cast<HWND>(SendMessageA(sheet_, PSM_GETTABCONTROL, 0, 0));
+  HWND edit = GetDlgItem(CurrentPage(), IDC_PAGE_EDIT);
+  ASSERT_NE(edit, nullptr);
+  Click(edit, 4, 4);
+  EXPECT_EQ(GetFocus(), edit) << "the click went to the tab control under the page";
+  SheetKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), tab);
+  SheetKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(sheet_, IDOK));
+  vx::user::InjectKey(VK_SHIFT, true);
+  SheetKey(VK_TAB);
+  SheetKey(VK_TAB);
+  vx::user::InjectKey(VK_SHIFT, false);
+  EXPECT_EQ(GetFocus(), edit) << "Shift+Tab goes back into the page";
+  // A click on the current tab, then Tab: the page's white field is still drawn.
+  RECT r;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  Click(tab, r.left + 5, r.top + 5);
+  EXPECT_EQ(GetFocus(), tab);
+  SheetKey(VK_TAB);
+  EXPECT_EQ(Pixel(edit, 6, 6), 0xFFFFFFu) << "the page was painted over";
+  // Ctrl+Tab: the next page's text shows where the first page was.
+  SetFocus(tab);
+  vx::user::InjectKey(VK_CONTROL, true);
+  SheetKey(VK_TAB);
+  vx::user::InjectKey(VK_CONTROL, false);
+  ASSERT_EQ(CurrentNumber(), 1);
+  HWND label = GetDlgItem(CurrentPage(), IDC_PAGE_LABEL);
+  RECT lr;
+  GetClientRect(label, &lr);
+  EXPECT_GT(Ink(label, lr, Sys(COLOR_BTNFACE)), 20) << "the page area is blank";
+  SaveArtefact(sheet_, "propsheet-page-over-tab");
 }
 
 TEST_F(SheetTest, WizardButtonsFollowTheFlags) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -252,15 +253,21 @@ TEST(TempNames, UniqueAcrossThreadsAndProcesses) {
 
 namespace {
 
+// A pseudo-terminal whose slave the serial-port map names `com`; its master's descriptor in
+// `master` (-1 when none could be made), the slave's path returned.
+std::string MappedPty(const std::string& com, int* master) {
+  *master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return {};
+  std::string slave = ptsname(*master);
+  fs::create_directories(Root() + "/machine/serial");
+  fs::create_symlink(slave, Root() + "/machine/serial/" + com);
+  return slave;
+}
+
 // "\\.\COMn" and "COMn" reach the serial-port map, whatever the path rules do to backslashes.
 TEST(Files, SerialPortNamesOpenTheMappedDevice) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string slave = ptsname(master);
-  fs::create_directories(Root() + "/machine/serial");
-  fs::create_symlink(slave, Root() + "/machine/serial/COM7");
+  int master = -1;
+  ASSERT_NE(MappedPty("COM7", &master), "");
   for (const char* name : {"\\\\.\\COM7", "COM7", "com7:"}) {
     HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << name << " " << GetLastError();
@@ -271,6 +278,34 @@ TEST(Files, SerialPortNamesOpenTheMappedDevice) {
     EXPECT_EQ(read(master, buf, sizeof buf), 3) << name;
     EXPECT_EQ(std::string(buf, 3), "AT\r");
     EXPECT_TRUE(CloseHandle(h));
+  }
+  close(master);
+}
+
+// The port is exclusive while it is open, and free for any other program once it is closed: a
+// pseudo-terminal keeps its exclusive mode while its master lives, so the close must clear it.
+TEST(Files, ASerialPortIsExclusiveOnlyWhileOpen) {
+  int master = -1;
+  const std::string slave = MappedPty("COM8", &master);
+  ASSERT_NE(slave, "");
+  auto exclusive = [&] {
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // root may open it regardless
+    int on = -1;
+    if (fd >= 0) ioctl(fd, TIOCGEXCL, &on);
+    if (fd >= 0) close(fd);
+    return on;
+  };
+  for (int round = 0; round < 2; ++round) {
+    HANDLE h = CreateFileA("COM8", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << round << " " << GetLastError();
+    if (getuid() != 0) {  // root opens an exclusive terminal regardless
+      const int other = open(slave.c_str(), O_RDWR | O_NOCTTY);
+      EXPECT_LT(other, 0) << "another program got in";
+      if (other >= 0) close(other);
+    }
+    EXPECT_EQ(exclusive(), 1);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(exclusive(), 0) << "the port stays exclusive after its close";
   }
   close(master);
 }

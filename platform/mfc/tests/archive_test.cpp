@@ -55,6 +55,12 @@ class CVersioned : public CObject {
 };
 IMPLEMENT_SERIAL(CVersioned, CObject, VERSIONABLE_SCHEMA | 3)
 
+// Made by name but not serial: it has no encoding, so no archive may make one.
+class CMadeByName : public CObject {
+  DECLARE_DYNCREATE(CMadeByName)
+};
+IMPLEMENT_DYNCREATE(CMadeByName, CObject)
+
 std::vector<BYTE> Bytes(std::initializer_list<int> list) { return {list.begin(), list.end()}; }
 void Append(std::vector<BYTE>& v, const std::vector<BYTE>& more) { v.insert(v.end(), more.begin(), more.end()); }
 void AppendText(std::vector<BYTE>& v, const char* text) { v.insert(v.end(), text, text + std::strlen(text)); }
@@ -188,6 +194,8 @@ TEST(ArchiveObjects, DamagedStreamsEndWithTheRightCause) {
   std::vector<BYTE> unknown = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x05, 0x00});
   AppendText(unknown, "CNone");
   std::vector<BYTE> long_name = Bytes({0xFF, 0xFF, 0x01, 0x00, 0xFF, 0x00});
+  std::vector<BYTE> not_serial = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0B, 0x00});
+  AppendText(not_serial, "CMadeByName");
   std::vector<BYTE> group = GroupFixture();
   std::vector<BYTE> bad_object_ref = Bytes({0x09, 0x00});
   std::vector<BYTE> bad_class_ref = Bytes({0x01, 0x80});
@@ -203,6 +211,7 @@ TEST(ArchiveObjects, DamagedStreamsEndWithTheRightCause) {
       {"empty stream", {}, nullptr, CArchiveException::endOfFile},
       {"unknown class name", unknown, nullptr, CArchiveException::badClass},
       {"class name longer than allowed", long_name, nullptr, CArchiveException::badClass},
+      {"class that is not serial", not_serial, nullptr, CArchiveException::badClass},
       {"reference to an object never seen", bad_object_ref, nullptr, CArchiveException::badIndex},
       {"reference to a class never seen", bad_class_ref, nullptr, CArchiveException::badIndex},
       {"class reference naming an object", class_ref_to_object, nullptr, CArchiveException::badIndex},

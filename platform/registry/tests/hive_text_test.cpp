@@ -29,15 +29,18 @@ void ExpectSame(const Key& a, const Key& b, const std::string& where = "") {
 
 TEST(HiveText, ReadsTheDocumentedForm) {
   std::string error;
+  std::vector<std::string> faults;
   auto root = ParseHive(
       "; comment\n"
       "VXREG 1\n"
       "\n"
       "[Software\\Vendrix]\n"
       "@=sz:\"d\\u\"\n",
-      &error);
-  EXPECT_EQ(root, nullptr);  // \u is not an escape of ours
-  EXPECT_NE(error.find("line 5"), std::string::npos) << error;
+      &error, &faults);
+  ASSERT_NE(root, nullptr) << error;
+  EXPECT_EQ(root->Find("Software")->Find("Vendrix")->FindValue(""), nullptr);  // \u is not an escape of ours
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("line 5"), std::string::npos) << faults[0];
 
   root = ParseHive(
       "VXREG 1\r\n"
@@ -65,36 +68,94 @@ TEST(HiveText, ReadsTheDocumentedForm) {
   EXPECT_NE(k->Find("sub"), nullptr);
 }
 
-TEST(HiveText, RefusesDamagedFilesWithTheLine) {
+TEST(HiveText, RefusesATextThatIsNoHive) {
+  for (const char* text : {"", "VXREG 2\n", "garbage\n[A]\n"}) {
+    std::string error;
+    EXPECT_EQ(ParseHive(text, &error), nullptr) << text;
+    EXPECT_NE(error.find("not a registry hive"), std::string::npos) << text << " -> " << error;
+  }
+}
+
+// Each damaged line costs only itself: the values around it are read, the fault names its line,
+// and the line is written back where it stood, so writing the hive again changes nothing.
+TEST(HiveText, SkipsEachDamagedLineAndWritesItBack) {
   struct Case {
-    const char* text;
+    const char* damaged;
     const char* where;
   };
   const Case cases[] = {
-      {"", "empty"},
-      {"VXREG 2\n", "line 1"},
-      {"garbage\n", "line 1"},
-      {"VXREG 1\n\"A\"=dword:00000001\n", "line 2"},          // value before any key
-      {"VXREG 1\n[A\n", "line 2"},                              // unclosed key line
-      {"VXREG 1\n[A\\\\B]\n", "line 2"},                         // empty key name
-      {"VXREG 1\n[A%zz]\n", "line 2"},                           // bad escape
-      {"VXREG 1\n[A]\n\"x\"=dword:1\n", "line 3"},              // short dword
-      {"VXREG 1\n[A]\n\"x\"=hex:0g\n", "line 3"},
-      {"VXREG 1\n[A]\n\"x\"=hex:01,\n", "line 3"},
-      {"VXREG 1\n[A]\n\"x\"=hex(99999999999):00\n", "line 3"},
-      {"VXREG 1\n[A]\n\"x\"=sz:\"open\n", "line 3"},
-      {"VXREG 1\n[A]\n\"x\"=sz:\"a\" tail\n", "line 3"},
-      {"VXREG 1\n[A]\n\"x\"=sz:\"\\xff\"\n", "line 3"},        // not UTF-8
-      {"VXREG 1\n[A]\n\"x\"=multi_sz:\"a\",\"\"\n", "line 3"},  // empty member
-      {"VXREG 1\n[A]\n\"x\"=text:\"a\"\n", "line 3"},
-      {"VXREG 1\n[A]\nx=sz:\"a\"\n", "line 3"},
-      {"VXREG 1\n[A]\n\"\"=sz:\"a\"\n", "line 3"},              // default value is @
+      {"this line is garbage", "unexpected text"},
+      {"[A", "line 4: key line without closing ']'"},
+      {"[A\\\\B]", "line 4: bad key name"},  // empty key name
+      {"[A%zz]", "line 4: bad key name"},
+      {"\"x\"=dword:1", "line 4: dword needs 8"},
+      {"\"x\"=hex:0g", "line 4"},
+      {"\"x\"=hex:01,", "line 4"},
+      {"\"x\"=hex(99999999999):00", "line 4"},
+      {"\"x\"=sz:\"open", "line 4"},
+      {"\"x\"=sz:\"a\" tail", "line 4"},
+      {"\"x\"=sz:\"\\xff\"", "line 4"},  // not UTF-8
+      {"\"x\"=multi_sz:\"a\",\"\"", "line 4"},  // empty member
+      {"\"x\"=text:\"a\"", "line 4"},
+      {"x=sz:\"a\"", "line 4"},
+      {"\"\"=sz:\"a\"", "line 4"},  // the default value is @
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    const std::string text = std::string("VXREG 1\n[Keep]\n\"before\"=dword:00000001\n") + c.damaged +
+                             "\n\"after\"=dword:00000002\n[Keep\\Sub]\n\"below\"=dword:00000003\n";
     std::string error;
-    EXPECT_EQ(ParseHive(c.text, &error), nullptr) << c.text;
-    EXPECT_NE(error.find(c.where), std::string::npos) << c.text << " -> " << error;
+    std::vector<std::string> faults;
+    auto root = ParseHive(text, &error, &faults);
+    ASSERT_NE(root, nullptr) << error;
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find(c.where), std::string::npos) << faults[0];
+    const Key* keep = root->Find("Keep");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_NE(keep->FindValue("before"), nullptr);
+    EXPECT_EQ(keep->FindValue("x"), nullptr);
+    ASSERT_NE(keep->Find("Sub"), nullptr);
+    EXPECT_NE(keep->Find("Sub")->FindValue("below"), nullptr);
+    EXPECT_EQ(root->Find("A"), nullptr) << "a damaged key line makes no key";
+
+    const std::string written = WriteHive(*root);
+    EXPECT_NE(written.find(std::string("\n") + c.damaged + "\n"), std::string::npos) << written;
+    auto again = ParseHive(written, &error);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WriteHive(*again), written);
   }
+}
+
+// A line before any key line is written back before the root's own values: after them it
+// would read as one of them.
+TEST(HiveText, ALineBeforeAnyKeyStaysBeforeTheRootsValues) {
+  std::vector<std::string> faults;
+  std::string error;
+  auto root = ParseHive("VXREG 1\n\"early\"=dword:0000002A\n[]\n@=sz:\"r\"\n", &error, &faults);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(faults.size(), 1u);
+  EXPECT_EQ(root->FindValue("early"), nullptr);
+  const std::string written = WriteHive(*root);
+  EXPECT_EQ(written, "VXREG 1\n\"early\"=dword:0000002A\n[]\n@=sz:\"r\"\n");
+  auto again = ParseHive(written, &error);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(WriteHive(*again), written);
+}
+
+// Values under a key line that cannot be read belong to no known key: none is read into
+// another key, and all are kept.
+TEST(HiveText, ValuesUnderADamagedKeyLineAreKeptNotMisfiled) {
+  std::vector<std::string> faults;
+  std::string error;
+  auto root = ParseHive("VXREG 1\n[Good]\n\"g\"=dword:00000001\n[Bad%zz]\n\"v\"=dword:00000002\n[Next]\n"
+                        "\"n\"=dword:00000003\n",
+                        &error, &faults);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(faults.size(), 2u);
+  EXPECT_EQ(root->Find("Good")->FindValue("v"), nullptr);
+  EXPECT_NE(root->Find("Next")->FindValue("n"), nullptr);
+  EXPECT_EQ(WriteHive(*root),
+            "VXREG 1\n[Good]\n\"g\"=dword:00000001\n[Bad%zz]\n\"v\"=dword:00000002\n[Next]\n\"n\"=dword:00000003\n");
 }
 
 TEST(HiveText, WriteThenReadKeepsEveryNameAndByte) {

@@ -327,9 +327,9 @@ TEST(Registry, UserShellFoldersPointIntoTheUserArea) {
   RegCloseKey(k);
 }
 
-TEST(Registry, DamagedHiveGivesAClearErrorAndIsNeverOverwritten) {
+TEST(Registry, AFileThatIsNoHiveGivesAClearErrorAndIsNeverOverwritten) {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Good"));
-  const std::string damaged = "VXREG 1\n[Software\\Good]\n\"v\"=dword:12\n";
+  const std::string damaged = "VXRGE 1\n[Software\\Good]\n\"v\"=dword:00000012\n";
   WriteFile(MachineHive(), damaged);
 
   HKEY k = nullptr;
@@ -349,6 +349,42 @@ TEST(Registry, DamagedHiveGivesAClearErrorAndIsNeverOverwritten) {
   EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size), ERROR_SUCCESS);
   EXPECT_EQ(value, 0x12u);
   RegCloseKey(k);
+}
+
+// A line damaged by hand costs that line alone: every other value of the hive is read, the
+// damage is reported once however often the hive is read or written, and a write keeps the
+// damaged text in its key's section so that nothing a person could still mend is lost.
+TEST(Registry, ADamagedLineIsSkippedReportedOnceAndKeptWhenTheHiveIsWritten) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Software\\Halvyn\\Settings");
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExA(k, "FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("Ann"), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+  std::string text = ReadFile(UserHive());
+  const size_t at = text.find("\"Name\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.insert(at, "this line is garbage\n");
+  WriteFile(UserHive(), text);
+
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 3; ++pass) {
+    k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvyn\\Settings", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    char name[16] = {};
+    DWORD size = sizeof name;
+    EXPECT_EQ(RegQueryValueExA(k, "Name", nullptr, nullptr, reinterpret_cast<LPBYTE>(name), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Ann");
+    const DWORD value = DWORD(pass);
+    EXPECT_EQ(RegSetValueExA(k, "Pass", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+    RegCloseKey(k);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(": unexpected text"), std::string::npos) << said;
+  EXPECT_EQ(said.find("registry:"), said.rfind("registry:")) << "reported once:\n" << said;
+
+  const std::string written = ReadFile(UserHive());
+  // In its key's section, after the values.
+  EXPECT_NE(written.find("\"Pass\"=dword:00000002\nthis line is garbage\n"), std::string::npos) << written;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -170,13 +171,13 @@ TEST_F(FaxLog, UniqueTagsRefuseDuplicatesWithCode20) {
   b.id = 6;
   ASSERT_EQ(AppendJob(d_, a), 0);
   ASSERT_EQ(AppendJob(d_, b), 0);
-  // A new row claiming ID 5 is refused and not written.
+  // A new row claiming ID 5 is refused and nothing of it is written.
   ASSERT_EQ(d4appendBlank(d_), 0);
   long third = d4recNo(d_);
   f4assignLong(d4field(d_, "ID"), 5);
   EXPECT_EQ(d4flush(d_), r4unique);
-  ASSERT_EQ(d4go(d_, third), 0);
-  EXPECT_EQ(f4long(d4field(d_, "ID")), 0);
+  EXPECT_EQ(d4recCount(d_), 2);
+  EXPECT_EQ(d4go(d_, third), r4entry);
   // Renumbering row 2 onto 5 is refused too; row 2 keeps 6.
   ASSERT_EQ(d4go(d_, 2), 0);
   f4assignLong(d4field(d_, "ID"), 5);
@@ -188,9 +189,10 @@ TEST_F(FaxLog, UniqueTagsRefuseDuplicatesWithCode20) {
   ASSERT_EQ(d4go(d_, 1), 0);
   d4delete(d_);
   ASSERT_EQ(d4flush(d_), 0);
-  ASSERT_EQ(d4go(d_, third), 0);
+  ASSERT_EQ(d4appendBlank(d_), 0);
   f4assignLong(d4field(d_, "ID"), 5);
   EXPECT_EQ(d4flush(d_), 0);
+  EXPECT_EQ(d4recNo(d_), third);
   EXPECT_EQ(Walk("ID"), (std::vector<long>{third, 2}));  // IDs 5 and 6
   EXPECT_EQ(Walk("Deleted"), (std::vector<long>{1}));
   // Recalling row 1 would put ID 5 twice into the ID tag: refused.
@@ -449,7 +451,7 @@ TEST_F(FaxLog, TablesCarryTheFoxPro2MarkAndAnOldMarkIsRewrittenOnlyByAWriter) {
   ASSERT_EQ(AppendJob(d_, real), 0);
   ASSERT_EQ(code4close(&cb_), 0);
   Patch(path_, 0, "\x30");
-  const long header = 32 + 37 * 32 + 1 + 263, len = 702, sent_date = 1 + 2 + 5 + 21 + 5 + 5 + 8 + 8 + 1 + 21 + 21 + 5 +
+  const long header = 32 + 37 * 32 + 1, len = 702, sent_date = 1 + 2 + 5 + 21 + 5 + 5 + 8 + 8 + 1 + 21 + 21 + 5 +
                                                                      1 + 4 + 4 + 10 + 4 + 4 + 4 + 5;
   Patch(path_, header + sent_date, "   00000");
   Patch(path_, header + len + sent_date, "20051301");
@@ -475,6 +477,58 @@ TEST_F(FaxLog, TablesCarryTheFoxPro2MarkAndAnOldMarkIsRewrittenOnlyByAWriter) {
   EXPECT_EQ(Walk("Completed"), (std::vector<long>{1}));
 }
 
+// A table of the earlier layout, with 263 bytes after its column list: a reader reads it as it
+// is and changes nothing; a writer's open writes it anew without them, every row, memo and tag
+// as before.
+TEST_F(FaxLog, ATableWithTheOldAreaAfterItsColumnsIsWrittenAnewByAWriter) {
+  std::vector<ModelRow> model;
+  for (long id = 1; id <= 30; ++id) {
+    Job j;
+    j.id = id;
+    j.log = id % 3 ? 1 : 4;
+    j.dest_name = "M\xC3\xBCller " + std::to_string(id);
+    j.extra = std::string("a.tif\0cover\0", 13);
+    ASSERT_EQ(AppendJob(d_, j), 0);
+    model.push_back({j, false});
+  }
+  ASSERT_EQ(code4close(&cb_), 0);
+  const long header = 32 + 37 * 32 + 1;
+  std::string bytes;
+  {
+    std::ifstream in(path_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string current = bytes;
+  bytes.insert(size_t(header), std::string(263, '\0'));
+  bytes[8] = char((header + 263) & 0xFF);
+  bytes[9] = char((header + 263) >> 8);
+  { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes; }
+
+  cb_.readOnly = 1;
+  d_ = d4open(&cb_, path_.c_str());
+  ASSERT_NE(d_, nullptr) << error4text(&cb_);
+  EXPECT_EQ(Walk("ID"), Expected(model, "ID"));
+  ASSERT_EQ(code4close(&cb_), 0);
+  EXPECT_EQ(std::filesystem::file_size(path_), bytes.size()) << "a reader rewrote the table";
+
+  cb_.readOnly = 0;
+  Reopen();
+  for (const char* t : {"ID", "Pending", "Completed", "Sendable"}) EXPECT_EQ(Walk(t), Expected(model, t)) << t;
+  ASSERT_EQ(d4go(d_, 30), 0);
+  EXPECT_EQ(std::string(f4str(d4field(d_, "DestName"))).substr(0, 10), "M\xC3\xBCller 30");
+  EXPECT_EQ(std::string(f4memoPtr(d4field(d_, "F_EXTRA")), f4memoLen(d4field(d_, "F_EXTRA"))), model[29].job.extra);
+  ASSERT_EQ(code4close(&cb_), 0);
+  std::string now;
+  {
+    std::ifstream in(path_, std::ios::binary);
+    now.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The same bytes as a table written in this layout, but for the date of the last change.
+  ASSERT_EQ(now.size(), current.size());
+  EXPECT_EQ(now.substr(4), current.substr(4));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+}
+
 TEST_F(FaxLog, RowTornByADeadWriterIsRolledBack) {
   for (long id = 1; id <= 20; ++id) {
     Job j;
@@ -483,7 +537,7 @@ TEST_F(FaxLog, RowTornByADeadWriterIsRolledBack) {
     ASSERT_EQ(AppendJob(d_, j), 0);
   }
   ASSERT_EQ(code4close(&cb_), 0);
-  const long header = 32 + 37 * 32 + 1 + 263, len = 702;
+  const long header = 32 + 37 * 32 + 1, len = 702;
   auto read_at = [&](long offset, long n) {
     std::ifstream in(path_, std::ios::binary);
     in.seekg(offset);
@@ -582,7 +636,7 @@ TEST_F(FaxLog, DamagedFilesGiveClearErrors) {
   // Damaged memos are errors, never reads out of bounds: a pointer past the end of the memo file,
   // and lengths that run past its end (row 1's memo sits at 512).
   struct MemoDamage { std::string file; long offset; std::string bytes; };
-  const long memo_col = 32 + 37 * 32 + 1 + 263 + 701 - 10;  // header, then row 1's last column
+  const long memo_col = 32 + 37 * 32 + 1 + 701 - 10;  // header, then row 1's last column
   const MemoDamage damages[] = {{path_, memo_col, "    999999"},
                                 {path_, memo_col, "4444444444"},  // no block number at all
                                 {base_ + ".fpt", 512 + 4, std::string("\x00\x00\x03\xE8", 4)},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/kernel/clock.h"
@@ -238,6 +239,52 @@ TEST_F(LibraryOnServer, AClientDroppedWhileBusyJoinsAgainOnItsNextCall) {
       if (e.data == next.Bytes()) return true;
     return false;
   }));
+}
+
+// A subscriber the server drops while its thread is busy joins again and is told to reload: the
+// list it keeps from the log walk and the events holds every job, also those whose events it
+// never got. (In one process the server's notice of the drop cannot wait for the busy thread, so
+// the client finds out at its next call; a client process told it, as the hostile tests show,
+// joins again by itself.)
+TEST_F(LibraryOnServer, ADroppedSubscriberJoinsAgainAndReloadsWhatItMissed) {
+  Store({.id = 10, .log = 4});
+  ASSERT_EQ(x_.Subscribe(app_, 4), 1);
+  std::set<int32_t> shown;  // the completed jobs, as a client's list keeps them
+  auto reload = [&] {
+    shown.clear();
+    ASSERT_EQ(x_.LogInit(app_, 4), 1);
+    for (int32_t id : WalkIds(x_, app_)) shown.insert(id);
+  };
+  reload();
+  int reloads = 0;
+  events_.on_event = [&](WPARAM op, LPARAM data) {
+    if (op == 3 && data) shown.insert(shared::LoadI32(reinterpret_cast<const uint8_t*>(data) + fsr::kID.offset));
+    if (op == 9) {
+      ++reloads;
+      reload();
+    }
+  };
+  // Busy while three jobs complete: the first event's send outlasts its time limit, the others
+  // are never sent.
+  for (int32_t id : {11, 12, 13}) {
+    Store({.id = id, .log = 4});
+    shared::FaxSendRecord job = MakeJob({.id = id, .log = 4});
+    server_->PostEvent(4, 3, job.Data(), job.Size());
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server_->Connections() != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(server_->Connections(), 0u) << "the server kept a client that took no event";
+
+  EXPECT_EQ(x_.LogGetCount(app_, 4), 4);
+  ASSERT_TRUE(events_.PumpUntil([&] { return reloads > 0; }, 10000)) << "the window was not told to reload";
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(shown, (std::set<int32_t>{10, 11, 12, 13}));
+  // Subscribed as before.
+  Store({.id = 14, .log = 4});
+  shared::FaxSendRecord next = MakeJob({.id = 14, .log = 4});
+  server_->PostEvent(4, 3, next.Data(), next.Size());
+  EXPECT_TRUE(events_.PumpUntil([&] { return shown.count(14) == 1; }));
 }
 
 }  // namespace

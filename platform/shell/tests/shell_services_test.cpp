@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shellapi.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/version_info.h"
 #include "tools/testmain/vx_test.h"
@@ -408,15 +410,62 @@ TEST(ClientResources, TheLibrarysTranslationIsUsEnglish) {
   EXPECT_EQ(code_page, 1200);
 }
 
-TEST(Help, RequestsAreRecordedAndAnswered) {
-  EXPECT_TRUE(WinHelpA(nullptr, "Halvyn.hlp", HELP_CONTEXT, 0x3806E));
-  EXPECT_TRUE(WinHelpA(nullptr, "Halvyn.hlp", HELP_QUIT, 0));
-  auto requests = vx::shell::HelpRequests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].file, "Halvyn.hlp");
-  EXPECT_EQ(requests[0].command, UINT(HELP_CONTEXT));
-  EXPECT_EQ(requests[0].data, ULONG_PTR(0x3806E));
-  EXPECT_EQ(requests[1].command, UINT(HELP_QUIT));
+// Help: the installed page of the topic through the desktop's opener, else a box that says no
+// help is installed; never nothing.
+TEST(Help, OpensTheInstalledTopicOrSaysThatNoneIsInstalled) {
+  const std::string help = Root() + "/tmp/help", log = Root() + "/tmp/opened.log";
+  Write(help + "/faxdesk/index.html", "<h1>Faxdesk</h1>");
+  Write(help + "/faxdesk/131172.html", "<h1>Main window</h1>");
+  Write(Root() + "/tmp/opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + log + ".part\" && mv \"" + log + ".part\" \"" + log + "\"\n");
+  chmod((Root() + "/tmp/opener").c_str(), 0755);
+  setenv("VX_SHELL_OPENER", (Root() + "/tmp/opener").c_str(), 1);
+  std::vector<std::string> boxes;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::MessageBox) return std::nullopt;
+    boxes.push_back(r.text);
+    return IDOK;
+  });
+  struct Case {
+    const char* what;
+    const char* help_dir;  // VX_HELP_DIR; nullptr: unset (the build tree has no installed help)
+    const char* file;
+    UINT command;
+    ULONG_PTR data;
+    BOOL result;
+    std::string opened;  // "" when nothing may be opened
+    const char* box;     // part of the box's text, or nullptr for none
+  } const cases[] = {
+      {"the topic's own page", "help", "C:\\Apps\\FAXDESK.HLP", HELP_CONTEXT, 0x20064, TRUE, help + "/faxdesk/131172.html", nullptr},
+      {"a topic without a page: the index", "help", "faxdesk.hlp", HELP_CONTEXT, 7, TRUE, help + "/faxdesk/index.html", nullptr},
+      {"the contents", "help", "faxdesk.hlp", HELP_FINDER, 0, TRUE, help + "/faxdesk/index.html", nullptr},
+      {"another program's help is not there", "help", "Halvyn.hlp", HELP_CONTEXT, 0x3806E, FALSE, "", "No help is installed for halvyn."},
+      {"no help folder at all", nullptr, "faxdesk.hlp", HELP_CONTEXT, 1, FALSE, "", "No help is installed for faxdesk."},
+      {"quitting closes nothing and says nothing", nullptr, "faxdesk.hlp", HELP_QUIT, 0, TRUE, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    fs::remove(log);
+    if (c.help_dir)
+      setenv("VX_HELP_DIR", help.c_str(), 1);
+    else
+      unsetenv("VX_HELP_DIR");
+    EXPECT_EQ(WinHelpA(nullptr, c.file, c.command, c.data), c.result);
+    if (!c.opened.empty()) {
+      ASSERT_TRUE(WaitFor([&] { return fs::exists(log); }, 5000));
+      EXPECT_EQ(Slurp(log), c.opened + "\n");
+    } else {
+      EXPECT_FALSE(fs::exists(log));
+    }
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+  }
+  vx::user::SetModalTestHook(nullptr);
+  unsetenv("VX_HELP_DIR");
+  const auto requests = vx::shell::HelpRequests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  EXPECT_EQ(requests[3].file, "Halvyn.hlp");
+  EXPECT_EQ(requests[3].data, ULONG_PTR(0x3806E));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // the fax client it starts and the page files it writes are the user's.
 //
 // Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
-// it; 1 (failed) for anything else, such as a bad argument or an unknown user.
+// it; 1 (failed) for anything else, such as a bad argument or an unknown user. A job that failed
+// before any fax client could hear of it is told to the user's desktop (desktop_notice.h).
 //
 // A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
 // ends the document short and deletes the page files and the target it wrote, instead of dying
@@ -28,7 +29,9 @@
 #include <unistd.h>
 
 #include "platform/kernel/text.h"
+#include "platform/spooler/cups/device_uri.h"
 #include "platform/spooler/job_control.h"
+#include "platform/spooler/cups/desktop_notice.h"
 #include "platform/spooler/cups/read_ahead.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/user_session.h"
@@ -38,27 +41,9 @@ namespace {
 constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
 constexpr int kBackendCancel = 5;
-constexpr char kScheme[] = "peltrane:";
 
 volatile sig_atomic_t g_terminated = 0;
 void OnTerminate(int) { g_terminated = 1; }
-
-// The port of a device URI: what follows the scheme and its slashes, with %XX decoded.
-bool PortOfUri(const std::string& uri, std::string& port) {
-  if (uri.compare(0, sizeof(kScheme) - 1, kScheme) != 0) return false;
-  size_t at = sizeof(kScheme) - 1;
-  while (at < uri.size() && uri[at] == '/') ++at;
-  port.clear();
-  for (; at < uri.size(); ++at) {
-    if (uri[at] == '%' && at + 2 < uri.size()) {
-      port.push_back(static_cast<char>(std::strtol(uri.substr(at + 1, 2).c_str(), nullptr, 16)));
-      at += 2;
-    } else {
-      port.push_back(uri[at]);
-    }
-  }
-  return !port.empty();
-}
 
 int ListPorts() {
   vx::spooler::MonitorHost host;
@@ -87,7 +72,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &terminate, nullptr);
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
-  if (!PortOfUri(uri ? uri : argv[0], port)) {
+  if (!vx::spooler::PortOfUri(uri ? uri : argv[0], port)) {
     std::fprintf(stderr, "ERROR: not a fax port URI: %s\n", uri ? uri : argv[0]);
     return kBackendFailed;
   }
@@ -137,5 +122,8 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "ERROR: the fax job on port %s failed (error %u)%s\n", port.c_str(),
                static_cast<unsigned>(out.last_error), deleted ? "; the job is cancelled" : "");
+  // A job the monitor started had its file named by the client, which the monitor told why it
+  // failed; one that never started reached no client, so the user's desktop says it.
+  if (!out.started && !g_terminated) vx::spooler::NotifyFaxJobFailed(argv[3], out.last_error);
   return deleted ? kBackendCancel : kBackendFailed;
 }

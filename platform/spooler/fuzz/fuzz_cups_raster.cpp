@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     written += n;
     tail.append(reinterpret_cast<const char*>(bytes), n);
     if (tail.size() > 16) tail.erase(0, tail.size() - 16);
-    return written < (256u << 20);  // a stream this large is refused rather than kept
+    // A stream this large is refused rather than kept: two colour pages are 22 MB, and every
+    // further page only repeats the work.
+    return written < (24u << 20);
   };
   const vx::spooler::FilterOutcome out = vx::spooler::RasterToStream(read, write);
   if (out.ok && (tail.size() < 5 || tail.compare(tail.size() - 5, 5, "ENDJB") != 0)) __builtin_trap();

@@ -151,7 +151,13 @@ TEST_F(CupsBackendTest, TheExitStatusFollowsTheJobsFate) {
   EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"20", user, "t", "1", ""}, Stream(1)).status, 5);
   StartPeer();
   for (const Case& c : cases) EXPECT_EQ(Backend(c.uri, c.args, c.input).status, c.status) << c.what;
-  EXPECT_EQ(Log().find("notice"), std::string::npos) << "no failed job reached the client";
+  // The job that stopped short had its file named by the client, which hears that it failed and
+  // why (error 13, the data ended early) instead of waiting for it; no other job reached it.
+  const std::string log = Log();
+  const size_t notice = log.find("notice ");
+  ASSERT_NE(notice, std::string::npos) << log;
+  EXPECT_EQ(log.compare(notice, 31, "notice pages=13 flags=32768 pat"), 0) << log;
+  EXPECT_EQ(log.find("notice ", notice + 1), std::string::npos) << log;
 }
 
 // cupsd cancels a job by sending the backend SIGTERM: the document ends short, the monitor drops
@@ -173,11 +179,47 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   std::this_thread::sleep_for(Ms(300));  // pages are being written
   kill(pid, SIGTERM);
   EXPECT_EQ(vx::test::WaitChild(pid, 60000), 5) << "the job is cancelled";
-  EXPECT_EQ(Log().find("notice"), std::string::npos);
   const std::string folder = vx::test::Root() + "/user/Application Data/Halvyn/printer";
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A job that no fax client could take: the user's desktop is told, through the notification
+// service on the session bus (a private bus here, with a stand-in for the desktop's service).
+TEST_F(CupsBackendTest, AJobNoClientHeardOfIsToldToTheDesktop) {
+  const std::string bus = vx::test::Root() + "/tmp/bus";
+  const std::string received = vx::test::Root() + "/tmp/notices", ready = vx::test::Root() + "/tmp/service";
+  const pid_t daemon = fork();
+  if (daemon == 0) {
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", ("--address=unix:path=" + bus).c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(bus); ++i) std::this_thread::sleep_for(Ms(10));
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
+  const pid_t service = fork();
+  if (service == 0) {
+    freopen(ready.c_str(), "w", stdout);
+    execl("/usr/bin/python3", "python3", vx::test::SourcePath("platform/spooler/tests/notification_server.py").c_str(),
+          received.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (int i = 0; i < 3000 && text(ready).find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
+  EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"40", ProcessUserName(), "Price list", "1", ""}, Stream(1)).status, 5);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  kill(service, SIGTERM);
+  kill(daemon, SIGTERM);
+  vx::test::WaitChild(service, 5000);
+  vx::test::WaitChild(daemon, 5000);
+  ASSERT_NE(text(ready).find("ready"), std::string::npos) << "the notification service did not start";
+  EXPECT_EQ(text(received),
+            "Vendrix Fax\tFax not sent\t\"Price list\" could not be made into a fax: the fax client could not be "
+            "started.\n");
 }
 
 }  // namespace

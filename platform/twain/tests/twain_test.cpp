@@ -104,7 +104,7 @@ TEST_F(Twain, TheManagerListsSourcesByProductName) {
   ASSERT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window_), TWRC_SUCCESS);
   EXPECT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window_), TWRC_FAILURE);
   std::vector<TW_IDENTITY> all;
-  EXPECT_EQ(Products(dsm, &app, &all), (std::vector<std::string>{"Noname frontend-tester", "Vendrix K31-K32"}));
+  EXPECT_EQ(Products(dsm, &app, &all), (std::vector<std::string>{"frontend-tester (test:0)", "Vendrix K31-K32"}));
   EXPECT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id), TWRC_ENDOFLIST);
 
   // The packed record, read at its byte offsets.
@@ -174,7 +174,7 @@ TEST_F(Twain, TheSessionRecordHoldsItsFieldsAtTheirOffsets) {
   TW_IDENTITY app{};
   EXPECT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window_), TWRC_SUCCESS);  // closed: opens again
   // The session's own use of SANE left the manager's sources in place.
-  EXPECT_EQ(Products(dsm, &app), (std::vector<std::string>{"Noname frontend-tester", "Vendrix K31-K32"}));
+  EXPECT_EQ(Products(dsm, &app), (std::vector<std::string>{"frontend-tester (test:0)", "Vendrix K31-K32"}));
   dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window_);
 }
 
@@ -229,6 +229,47 @@ TEST_F(Twain, ScansPostEachPageOfTheAskedSizeAndMode) {
       }
     }
     EXPECT_EQ(TakeScannedImage(uint32_t(g_images[0])), nullptr);  // taken once
+  }
+}
+
+// Two devices of one model that the table does not name are told apart by their device.
+TEST_F(Twain, UnnamedDevicesAreListedByModelAndDevice) {
+  Names("");
+  DSMENTRYPROC dsm = LoadManager();
+  ASSERT_NE(dsm, nullptr);
+  TW_IDENTITY app{};
+  ASSERT_EQ(dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window_), TWRC_SUCCESS);
+  EXPECT_EQ(Products(dsm, &app), (std::vector<std::string>{"frontend-tester (test:0)", "frontend-tester (test:1)"}));
+  dsm(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window_);
+  BYTE* session = PxTwainOpenSession(window_);
+  ASSERT_TRUE(PxTwainSelectSource(session, "frontend-tester (test:0)"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(session + kSessionSourceIdentity + 12), "test:0");
+  PxTwainCloseSession(session);
+}
+
+// A scan with the source's own settings: the test device's feeder holds ten pages, and only a
+// source whose settings ask for the feeder scans them; otherwise the one page on the glass, in
+// colour.
+TEST_F(Twain, TheFeederScansOnlyWhenTheSourcesSettingsAskForIt) {
+  struct Case {
+    const char* table;
+    size_t pages;
+  };
+  for (const Case& c : {Case{"test:1 = Vendrix K31-K32\n", 1}, Case{"test:1 = Vendrix K31-K32\ntest:1 source = flatbed\n", 1},
+                        Case{"test:1 = Vendrix K31-K32\ntest:1 source = feeder\n", 10}}) {
+    SCOPED_TRACE(c.table);
+    Names(c.table);
+    g_images.clear();
+    BYTE* session = PxTwainOpenSession(window_);
+    ASSERT_TRUE(PxTwainSelectSource(session, "Vendrix K31-K32"));
+    EXPECT_EQ(PxTwainAcquire(session, 255, 0, 3, 0), int(c.pages));
+    PxTwainCloseSession(session);
+    ASSERT_EQ(g_images.size(), c.pages);
+    for (WPARAM image : g_images) {
+      std::unique_ptr<LBitmap> page = TakeScannedImage(uint32_t(image));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetBitsPerPixel(), 24);
+    }
   }
 }
 

@@ -305,6 +305,35 @@ TEST(Painting, WindowsAboveClipTheOnesThatAskForIt) {
   DestroyWindow(top);
 }
 
+// A change of z-order alone draws again what it changed: raised, a window shows over the sibling
+// it passed; lowered, the sibling now above it shows.
+TEST(Painting, RestackingShowsTheNewOrder) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SolidPainter;
+  wc.lpszClassName = "SolidSibling";
+  RegisterClassA(&wc);
+  auto make = [](int x, int y, HWND parent, COLORREF colour) {
+    HWND h = CreateWindowExA(0, "SolidSibling", "", (parent ? WS_CHILD | WS_CLIPSIBLINGS : WS_POPUP) | WS_VISIBLE, x, y,
+                             100, 80, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(h, GWLP_USERDATA, LONG_PTR(colour));
+    return h;
+  };
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+  HWND top = make(0, 0, nullptr, RGB(128, 128, 128));
+  SetWindowPos(top, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+  make(60, 50, top, blue);  // made first: above the other
+  HWND lower = make(10, 10, top, red);
+  PumpPendingMessages();
+  EXPECT_EQ(SurfacePixel(top, 70, 60), blue);
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpPendingMessages();
+  EXPECT_EQ(SurfacePixel(top, 70, 60), red) << "raised, the window does not show over the other";
+  SetWindowPos(lower, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpPendingMessages();
+  EXPECT_EQ(SurfacePixel(top, 70, 60), blue) << "lowered, the other does not show over it";
+  DestroyWindow(top);
+}
+
 // ---- The frame -----------------------------------------------------------------------------
 void SaveWindowSurfacePngForTest(HWND top, const char* name) {
   std::string dir = vx::test::BuildPath("test-artefacts");

@@ -1,9 +1,13 @@
 // Synthetic mouse and keyboard: focus, activation, capture, double clicks, key state, hooks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/tests/recorder.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/user.h"
 
 namespace vx::user::test {
@@ -239,6 +243,124 @@ TEST(Mouse, WindowFromPointAndLeaveTracking) {
   for (const MSG& m : Drain())
     if (m.message == WM_MOUSELEAVE && m.hwnd == d.left) left_seen = true;
   EXPECT_TRUE(left_seen);
+}
+
+// A window the mouse passes through to what lies below it, as a group box does.
+LRESULT CALLBACK SeeThroughProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m == WM_NCHITTEST ? HTTRANSPARENT : DefWindowProcA(h, m, w, l);
+}
+
+// The window a real click at `at` delivers its button press to.
+HWND ClickedWindow(POINT at) {
+  Drain();
+  InjectMouseClick(at.x, at.y);
+  for (const MSG& m : Drain(WM_LBUTTONDOWN, WM_LBUTTONDOWN)) return m.hwnd;
+  return nullptr;
+}
+
+// Overlapping children take the mouse in their z-order as SetWindowPos and BringWindowToTop set
+// it; a window answering HTTRANSPARENT lets it through, a disabled one keeps it for its parent.
+TEST(HitTesting, TheTopmostWindowInZOrderTakesTheClick) {
+  RegisterRecordingClass();
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SeeThroughProc;
+  wc.lpszClassName = "SeeThrough";
+  RegisterClassA(&wc);
+  HWND top = CreateWindowExA(0, "Recorder", "T", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  auto child = [&](const char* cls, int x, int y) {
+    return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, x, y, 100, 100, top, nullptr, nullptr, nullptr);
+  };
+  HWND a = child("Recorder", 10, 10), b = child("Recorder", 50, 50);
+  const POINT both = {70, 70};
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE;
+  HWND glass = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    HWND* want;
+  } steps[] = {
+      {"the first made lies on top", [] {}, &a},
+      {"HWND_TOP", [&] { SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, keep); }, &b},
+      {"BringWindowToTop", [&] { BringWindowToTop(a); }, &a},
+      {"HWND_BOTTOM", [&] { SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, keep); }, &b},
+      {"after a window", [&] { SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep), SetWindowPos(a, b, 0, 0, 0, 0, keep); }, &b},
+      {"see-through above", [&] { glass = child("SeeThrough", 0, 0); SetWindowPos(glass, HWND_TOP, 0, 0, 0, 0, keep); }, &b},
+      {"disabled", [&] { EnableWindow(b, FALSE); }, &top},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    PumpPendingMessages();
+    EXPECT_EQ(WindowFromPoint(both), *step.want);
+    EXPECT_EQ(ClickedWindow(both), *step.want);
+  }
+  EXPECT_EQ(GetWindow(top, GW_CHILD), glass);
+  EXPECT_EQ(GetWindow(glass, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
+  DestroyWindow(top);
+}
+
+// While its modal dialog is up, a disabled owner hears no click (a beep brings the dialog
+// forward), and however it is raised the dialog stays above it.
+TEST(Modal, TheDisabledOwnerRefusesClicksAndItsDialogStaysAbove) {
+  RegisterRecordingClass();
+  HWND owner = CreateWindowExA(0, "Recorder", "O", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExA(0, "Recorder", "D", WS_POPUP | WS_VISIBLE, 100, 50, 100, 100, owner, nullptr, nullptr, nullptr);
+  EnableWindow(owner, FALSE);
+  SetActiveWindow(dialog);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), owner) << "the owner rose over its dialog";
+  EXPECT_EQ(WindowFromPoint(POINT{150, 100}), dialog);
+  EXPECT_EQ(GetLastActivePopup(owner), dialog);
+  EXPECT_EQ(GetWindow(owner, GW_ENABLEDPOPUP), dialog);
+  SetActiveWindow(nullptr);
+  TakeBeepsForTesting();
+  EXPECT_EQ(ClickedWindow(POINT{20, 20}), nullptr) << "the disabled owner took the click";
+  EXPECT_EQ(TakeBeepsForTesting().size(), 1u);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(ClickedWindow(POINT{150, 100}), dialog);
+  EnableWindow(owner, TRUE);
+  EXPECT_EQ(ClickedWindow(POINT{20, 20}), owner);
+  DestroyWindow(owner);
+}
+
+// A window's own scroll bar: an arrow asks for a line, the track for a page, the thumb dragged
+// for the positions it passes and the one it is let go at.
+TEST(FrameScrollBars, ArrowsTrackAndThumbReportToTheWindow) {
+  RegisterRecordingClass();
+  HWND w = CreateWindowExA(0, "Recorder", "S", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 216, nullptr, nullptr, nullptr, nullptr);
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 100, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  const int x = 200 - GetSystemMetrics(SM_CXVSCROLL) / 2, arrow = GetSystemMetrics(SM_CYVSCROLL);
+  // The window hears its requests through DefWindowProc's sends, not the queue: record them.
+  static std::vector<std::pair<int, int>> heard;
+  heard.clear();
+  SetWindowLongPtrA(w, GWLP_WNDPROC, LONG_PTR(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_VSCROLL) heard.push_back({LOWORD(wp), HIWORD(wp)});
+    return DefWindowProcA(h, m, wp, lp);
+  }));
+  InjectMouseClick(x, 216 - arrow / 2);
+  Drain();
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  heard.clear();
+  InjectMouseClick(x, 150);
+  Drain();
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  heard.clear();
+  // The thumb sits at the top of the track; dragged to the track's end it stands for the last
+  // position.
+  InjectMouseMove(x, arrow + 4);
+  InjectMouseButton(0, true);
+  InjectMouseMove(x, 120);
+  InjectMouseMove(x, 214);
+  InjectMouseButton(0, false);
+  Drain();
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard[0].first, SB_THUMBTRACK);
+  EXPECT_EQ(heard[heard.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 900}));
+  EXPECT_EQ(heard.back().first, SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(w);
 }
 
 }  // namespace

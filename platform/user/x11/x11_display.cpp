@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/gdi/window_surface.h"
+#include "platform/kernel/clock.h"
 #include "platform/user/icons.h"
 #include "platform/user/internal.h"
 
@@ -37,6 +39,8 @@ struct Shown {
   RECT rect{0, 0, 0, 0};
   std::string title;
   bool bare = false;  // override-redirect: no window manager frame or placement
+  uint32_t owner = 0;  // the top-level window it belongs to (a dialog's owner), kept above it
+  bool mapped = false;  // the server has mapped it: it may take the keyboard focus
 };
 
 // A tray icon: its X window (made by the driver's thread) and what to tell of the mouse.
@@ -55,6 +59,10 @@ struct X11State {
   Display* dpy = nullptr;
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
+  Atom motif_hints = 0, net_active = 0, net_wm_type = 0, net_wm_type_dialog = 0, net_wm_check = 0;
+  // What the driver last did to the stacking and the keyboard focus (driver thread only).
+  std::vector<::Window> stacked;
+  uint32_t focused = 0;
   Atom tray_opcode = 0, xembed_info = 0;
   std::mutex mu;  // guards `shown`, `tray`, `tray_gone` and `cursors`
   // Held from copying a surface's pixels until they are sent: the driver's thread (exposures,
@@ -73,6 +81,12 @@ struct X11State {
 X11State& X() {
   static X11State* s = new X11State;
   return *s;
+}
+
+// The X window of a shown top-level window; the caller holds `mu`.
+::Window OwnerXid(uint32_t top) {
+  auto it = X().shown.find(top);
+  return it == X().shown.end() ? 0 : it->second.xid;
 }
 
 // Copies `area` of a window's surface to its X window. Xlib is thread-safe (XInitThreads).
@@ -113,7 +127,7 @@ std::map<uint32_t, Shown> WantedWindows() {
     // Pop-ups without a caption (menus, drop-down lists, tips) sit exactly where they are put,
     // without a window manager's frame.
     bool bare = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
-    want[w->handle] = Shown{0, w->rect, w->text, bare};
+    want[w->handle] = Shown{0, w->rect, w->text, bare, w->owner};
   }
   return want;
 }
@@ -123,6 +137,25 @@ void SetTitle(::Window xid, const std::string& title) {
   XStoreName(x.dpy, xid, title.c_str());
   XChangeProperty(x.dpy, xid, x.net_wm_name, x.utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+}
+
+// A client message of 32-bit values about `about`, sent to `to` with the event mask `mask`.
+void SendClientMessage(::Window to, long mask, ::Window about, Atom type, std::initializer_list<long> values) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = about;
+  ev.xclient.message_type = type;
+  ev.xclient.format = 32;
+  int i = 0;
+  for (long v : values) ev.xclient.data.l[i++] = v;
+  XSendEvent(X().dpy, to, False, mask, &ev);
+}
+
+// Asks a window manager to add no frame or title bar of its own to an X window.
+void WithoutDecorations(::Window xid) {
+  long motif[5] = {2 /* the decorations are given */, 0, 0 /* none */, 0, 0};
+  XChangeProperty(X().dpy, xid, X().motif_hints, X().motif_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
 }
 
 ::Window CreateXWindow(const Shown& s) {
@@ -148,9 +181,82 @@ void SetTitle(::Window xid, const std::string& title) {
   hints.width = w;
   hints.height = h;
   XSetWMNormalHints(x.dpy, xid, &hints);
+  // The window draws its own caption and frame, so it shows one title bar.
+  if (!s.bare) WithoutDecorations(xid);
+  if (s.owner) {
+    // A dialog stays above the window it belongs to.
+    if (::Window owner = OwnerXid(s.owner)) XSetTransientForHint(x.dpy, xid, owner);
+    long type = static_cast<long>(x.net_wm_type_dialog);
+    XChangeProperty(x.dpy, xid, x.net_wm_type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  }
   SetTitle(xid, s.title);
-  XMapWindow(x.dpy, xid);
+  // A popup (a menu, a drop-down list, a tip) shows above the window it opened from.
+  if (s.bare) XMapRaised(x.dpy, xid);
+  else XMapWindow(x.dpy, xid);
   return xid;
+}
+
+// Whether a window manager runs on the screen (it names its check window on the root); looked at
+// again once a second, as one may start or end meanwhile.
+bool WindowManagerRuns() {
+  X11State& x = X();
+  static std::atomic<uint64_t> checked_at{0};
+  static std::atomic<bool> runs_now{false};
+  const uint64_t now = vx::kernel::NowMonotonicMs();
+  if (checked_at && now - checked_at < 1000) return runs_now;
+  checked_at = now;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool runs = XGetWindowProperty(x.dpy, DefaultRootWindow(x.dpy), x.net_wm_check, 0, 1, False, XA_WINDOW, &type,
+                                 &format, &count, &after, &data) == Success &&
+              data && count == 1;
+  if (data) XFree(data);
+  runs_now = runs;
+  return runs;
+}
+
+// Without a window manager the driver stacks the X windows itself, in the window system's order
+// (an owned window stays above its owner there); with one, the manager stacks them by the
+// transient hints.
+void RestackWindows(bool manager) {
+  X11State& x = X();
+  if (manager) return;
+  std::vector<::Window> order;
+  {
+    Guard g(Lock());
+    std::lock_guard<std::mutex> lock(x.mu);
+    for (DWORD h : TopLevelOrder()) {
+      auto it = x.shown.find(h);
+      if (it != x.shown.end() && !it->second.bare) order.push_back(it->second.xid);
+    }
+  }
+  if (order == x.stacked || order.empty()) return;
+  XRestackWindows(x.dpy, order.data(), static_cast<int>(order.size()));
+  x.stacked = order;
+}
+
+// The keyboard goes to the active window: the window manager is asked, or without one the
+// driver gives the X focus itself, once the window is mapped.
+void FollowActiveWindow(bool manager) {
+  X11State& x = X();
+  uint32_t active = VxHandleToUlong(GetAncestor(GetActiveWindow(), GA_ROOT));
+  if (!active || active == x.focused) return;
+  ::Window xid = 0;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    auto it = x.shown.find(active);
+    if (it == x.shown.end() || !it->second.mapped || it->second.bare) return;
+    xid = it->second.xid;
+  }
+  x.focused = active;
+  if (!manager) {
+    XSetInputFocus(x.dpy, xid, RevertToPointerRoot, CurrentTime);
+    return;
+  }
+  SendClientMessage(DefaultRootWindow(x.dpy), SubstructureRedirectMask | SubstructureNotifyMask, xid, x.net_active,
+                    {1 /* from an application */, CurrentTime});
 }
 
 // Brings the X windows in line with the window table.
@@ -207,6 +313,9 @@ void SyncWindows() {
   }
   for (auto& [handle, s] : late)
     PutSurface(handle, s.xid, RECT{0, 0, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top});
+  const bool manager = WindowManagerRuns();
+  RestackWindows(manager);
+  FollowActiveWindow(manager);
   XFlush(x.dpy);
 }
 
@@ -384,18 +493,13 @@ void SyncTray() {
     std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     ::Window manager = XGetSelectionOwner(x.dpy, XInternAtom(x.dpy, name.c_str(), False));
     if (!manager) {
-      XMapRaised(x.dpy, icon.xid);  // no tray runs: a small window of its own
+      // No tray runs: a small window of its own, which a window manager leaves bare.
+      WithoutDecorations(icon.xid);
+      XMapRaised(x.dpy, icon.xid);
       continue;
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = manager;
-    ev.xclient.message_type = x.tray_opcode;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
-    ev.xclient.data.l[2] = static_cast<long>(icon.xid);
-    XSendEvent(x.dpy, manager, False, NoEventMask, &ev);
+    SendClientMessage(manager, NoEventMask, manager, x.tray_opcode,
+                      {CurrentTime, 0 /* SYSTEM_TRAY_REQUEST_DOCK */, static_cast<long>(icon.xid)});
   }
   XFlush(x.dpy);
 }
@@ -458,13 +562,19 @@ void OnEvent(XEvent& ev) {
       // window's thread.
       XEvent next;
       while (XCheckTypedWindowEvent(X().dpy, ev.xany.window, MotionNotify, &next)) ev = next;
-      InjectMouseMove(rect.left + ev.xmotion.x, rect.top + ev.xmotion.y);
+      // The pointer on the screen, as the server saw it: a window moving under it (dragged by its
+      // caption) does not shift the point.
+      InjectMouseMoveOver(handle, ev.xmotion.x_root, ev.xmotion.y_root);
       break;
     }
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
-      InjectMouseMove(rect.left + ev.xbutton.x, rect.top + ev.xbutton.y);
+      InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
+      if (down && !WindowManagerRuns()) {
+        // No window manager gives the keyboard to a window clicked: the driver does.
+        XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
+      }
       unsigned b = ev.xbutton.button;
       if (b == Button4 || b == Button5) {
         if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
@@ -481,8 +591,12 @@ void OnEvent(XEvent& ev) {
     case FocusIn:
       // The keyboard came to this window (a window manager, another client, a click): it becomes
       // the active window, and its focus follows as with any activation.
-      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior && GetActiveWindow() != hwnd)
-        SetActiveWindow(hwnd);
+      // A window that a modal dialog of its own disabled hands the activation to that dialog.
+      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior) {
+        HWND to = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
+        X().focused = VxHandleToUlong(to) == handle ? handle : 0;
+        if (GetActiveWindow() != to) SetActiveWindow(to);
+      }
       break;
     case FocusOut: {
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
@@ -493,12 +607,18 @@ void OnEvent(XEvent& ev) {
         OnEvent(next);
       } else if (GetActiveWindow() == hwnd) {
         SetActiveWindow(nullptr);  // the keyboard went to another program
+        X().focused = 0;
       }
       break;
     }
     case ClientMessage:
       if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
       break;
+    case MapNotify: {
+      std::lock_guard<std::mutex> lock(X().mu);
+      if (auto it = X().shown.find(handle); it != X().shown.end()) it->second.mapped = true;
+      break;
+    }
   }
 }
 
@@ -567,6 +687,11 @@ void StartDisplayDriverIfAsked() {
     x.utf8 = XInternAtom(x.dpy, "UTF8_STRING", False);
     x.tray_opcode = XInternAtom(x.dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
     x.xembed_info = XInternAtom(x.dpy, "_XEMBED_INFO", False);
+    x.motif_hints = XInternAtom(x.dpy, "_MOTIF_WM_HINTS", False);
+    x.net_active = XInternAtom(x.dpy, "_NET_ACTIVE_WINDOW", False);
+    x.net_wm_type = XInternAtom(x.dpy, "_NET_WM_WINDOW_TYPE", False);
+    x.net_wm_type_dialog = XInternAtom(x.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    x.net_wm_check = XInternAtom(x.dpy, "_NET_SUPPORTING_WM_CHECK", False);
     X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
     std::thread(Run).detach();
@@ -607,6 +732,20 @@ void X11RemoveTrayIcon(uint64_t key) {
   if (it == x.tray.end()) return;
   if (it->second.xid) x.tray_gone.push_back(it->second.xid);
   x.tray.erase(it);
+}
+
+void X11GrabPointer(uint32_t top_window, bool grab) {
+  ::Window xid = X11WindowOf(top_window);
+  if (!xid) return;
+  X11State& x = X();
+  if (grab) {
+    // Events on the program's own windows still go to them; the rest come to this one.
+    XGrabPointer(x.dpy, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, 0, 0, CurrentTime);
+  } else {
+    XUngrabPointer(x.dpy, CurrentTime);
+  }
+  XFlush(x.dpy);
 }
 
 void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor) {

@@ -36,6 +36,10 @@ std::vector<RECT> X11Monitors();
 bool X11OfferClipboardText(const std::string& utf8);
 std::optional<std::string> X11ReadForeignClipboardText();
 
+// While a menu is open every press of the pointer comes to the program, outside its windows too
+// (where it closes the menu): grabs the pointer for a top-level window's X window, or lets it go.
+void X11GrabPointer(uint32_t top_window, bool grab);
+
 // Shows a cursor on a top-level window's X window: a system cursor (IDC_...) as the X font cursor
 // of its look, any other as the arrow.
 void X11ShowCursorShape(uint32_t top_window, uintptr_t cursor);

@@ -114,8 +114,8 @@ TEST(VcardStore, EditsKeepTheLinesTheStoreDoesNotMap) {
   object->Release();
 
   std::string text = ReadFile(Folder() + "/kurt.vcf");
-  EXPECT_NE(text.find("VERSION:4.0\r\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("VERSION:3.0"), std::string::npos);
+  EXPECT_NE(text.find("VERSION:3.0\r\n"), std::string::npos) << "the card stays in its version\n" << text;
+  EXPECT_EQ(text.find("VERSION:4.0"), std::string::npos);
   for (const char* kept : {"PRODID:-//Other//Tool//EN\r\n", "FN:Kurt\r\n",
                            "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAgGBgcGBQgHBwcJCQgKDA\r\n AAAAAA==\r\n",
                            "item1.EMAIL;TYPE=INTERNET:k@example.org\r\n", "X-SOCIALPROFILE;type=x:kurt2\r\n",

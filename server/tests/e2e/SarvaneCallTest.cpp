@@ -4,10 +4,15 @@
 // channel client, python3-dbfread on faxlog32.dbf and libtiff on the pages are the judges.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -234,6 +239,56 @@ TEST_F(SarvaneOnModem, ClosingInMidCallStopsTheSessionAndTheServerEndsCleanly) {
   EXPECT_EQ(row["LOG"], "8");
   EXPECT_EQ(row["FE"], "14");
   EXPECT_EQ(row["PAGESSENT"], "0");
+}
+
+// A job whose cover page cannot be drawn (its file missing, empty or damaged) is never sent
+// without it: no call is made, and the job ends Failed with the cause in the server's log, where
+// the clients see it arrive.
+TEST_F(SarvaneOnModem, AJobWhoseCoverCannotBeDrawnFailsWithItsCauseAndIsNeverSent) {
+  const std::string dir = vx::test::Root();
+  const std::string page = dir + "/page.tif", received = dir + "/received.tif";
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteFaxTiff(page, {MakeFaxPage(130, 2)}, false, &error)) << error;
+  std::ofstream(dir + "/zero.qvc", std::ios::binary).flush();
+  std::ofstream(dir + "/damaged.qvc", std::ios::binary).write("\x05\x00\xff\x7f garbage", 13);
+  Profile("Port1", "Send", "1");
+  Profile("Port1", "Class1", "1");
+  Profile("FaxGeneral", "AutoReceive", "OFF");
+  ModemSim sim(vx::test::ProgramPath("modemsim"), kPort, {"--receive", received});
+  ASSERT_TRUE(sim.WaitReady());
+  ASSERT_TRUE(StartServer()) << Transcript();
+
+  std::map<std::string, long> jobs;
+  for (const char* cover : {"missing.qvc", "zero.qvc", "damaged.qvc"}) {
+    jobs[cover] = JsonNumber(Tolvexctl({"schedule", "555-1234", page, "cover=" + dir + "/" + cover}), "length");
+    ASSERT_GT(jobs[cover], 0) << cover;
+  }
+  for (const auto& [cover, id] : jobs) {
+    SCOPED_TRACE(cover);
+    std::string found;
+    auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline && JsonNumber(found = Tolvexctl({"find", std::to_string(id)}), "log") != 8)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(JsonNumber(found, "log"), 8) << found << "\n" << Transcript();
+    EXPECT_EQ(JsonNumber(found, "fe"), 19) << found;
+    EXPECT_EQ(JsonNumber(found, "pages_sent"), 0) << found;
+    EXPECT_NE(Transcript().find("Error - Cover Page " + dir + "/" + cover + " cannot be drawn!"), std::string::npos)
+        << Transcript();
+    EXPECT_NE(WaitForEvent(shared::kLogFailed, kEventAdded, 5,
+                           [id](const std::string& l) { return JsonNumber(l, "id") == id; }),
+              "")
+        << ReadTextFile(events_);
+  }
+  EXPECT_EQ(ReadTextFile(log_).find("ATD"), std::string::npos) << "a call was made";
+  EXPECT_FALSE(std::filesystem::exists(received));
+  EXPECT_EQ(CloseServer(), 0) << Transcript();
+  // The server that held the port has let go of it whole: no exclusive mode is left behind.
+  int fd = open((dir + "/machine/serial/COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the closed port stays exclusive";
+  close(fd);
 }
 
 // How the incoming call is answered: by the ring count, or by a client's AnswerNow while the

@@ -42,8 +42,16 @@ else
   mkdir -p "$scratch/pictures"
   DEMO_X11=1 "$build/bin/faxdemo" desk "$faxdesk" "$scratch/pictures" || { echo "FAIL: faxdesk's main window did not appear"; status=1; }
   [ -n "$(leftovers "$root" | grep kestrune)" ] || { echo "FAIL: the device monitor is not running"; status=1; }
+  # The far machines stay on their lines for the whole session, however long a person tries it:
+  # no time limit of their own (a modem given none would end at once if it still counted one).
+  far=$(leftovers "$root" | grep "modemsim .*--receive")
+  [ "$(grep -c . <<< "$far")" = 2 ] || { echo "FAIL: not two far machines running: $far"; status=1; }
+  grep -q -- "--timeout [1-9]" <<< "$far" && { echo "FAIL: a far machine has a time limit: $far"; status=1; }
   mkdir -p "$build/test-artefacts/demo"
   cp "$scratch/pictures/main-window.png" "$build/test-artefacts/demo/try-main-window-x11.png" 2> /dev/null
+  for pid in $(cut -d' ' -f1 <<< "$far"); do
+    kill -0 "$pid" 2> /dev/null || { echo "FAIL: far machine $pid ended before the session"; status=1; }
+  done
   "$build/bin/faxdemo" close "$faxdesk" "$scratch/pictures" || { echo "FAIL: could not close faxdesk"; status=1; }
 fi
 ended=no

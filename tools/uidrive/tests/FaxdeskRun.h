@@ -1,6 +1,7 @@
 // faxdesk started as a separate process in the test's own system root with the uidrive agent
-// awake, on the headless desktop or on the test's X server; killed when the object goes if it
-// is still running, and when the test process dies before that.
+// awake (unless `agent` is false: a test that drives it as a person does), on the headless desktop
+// or on the test's X server; killed when the object goes if it is still running, and when the
+// test process dies before that.
 #pragma once
 
 #include <signal.h>
@@ -21,11 +22,11 @@ namespace vx::uidrive::testing {
 
 class FaxdeskRun {
  public:
-  FaxdeskRun(const std::vector<std::string>& args, bool onX = false) {
+  FaxdeskRun(const std::vector<std::string>& args, bool onX = false, bool agent = true) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "VX_UIDRIVE=", 11) != 0 && std::strncmp(*e, "VX_DISPLAY=", 11) != 0) env.push_back(*e);
-    env.push_back("VX_UIDRIVE=1");
+    if (agent) env.push_back("VX_UIDRIVE=1");
     if (onX) env.push_back("VX_DISPLAY=x11");
     std::vector<std::string> argv{vx::test::ProgramPath("faxdesk")};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -75,7 +75,7 @@ TEST_F(SettingsPages, SendingPagePreselectsTheStoredValues) {
       {-1, -1, "3 retries", "3 minutes", true, 3, 3},
       {5, 10, "5 retries", "10 minutes", true, 5, 10},
       {9, 7, "3 retries", "4 minutes", true, 3, 4},  // nothing shows them: the fourth entries
-      {0, 1, "No retries", "1 minutes", false, 0, 1},
+      {0, 1, "No retries", "1 minute", false, 0, 1},
   };
   for (const Case& c : cases) {
     for (auto [key, value] : {std::pair{"Retry", c.retry}, std::pair{"Wait", c.wait}})

@@ -61,11 +61,11 @@ TEST_F(ScannerSources, TheTestBackendsSourcesAreListedAndTheChoiceStored) {
   std::vector<CString> sources;
   EnumerateTwainSources(sources);
   ASSERT_EQ(sources.size(), 2u);
-  EXPECT_EQ(sources[0], "Noname frontend-tester");
+  EXPECT_EQ(sources[0], "frontend-tester (test:0)");
   EXPECT_EQ(sources[1], "Vendrix K31-K32");
 
   onModal = [&](HWND dlg) {
-    EXPECT_EQ(Entries(dlg), (std::vector<std::string>{"Noname frontend-tester", "Vendrix K31-K32"}));
+    EXPECT_EQ(Entries(dlg), (std::vector<std::string>{"frontend-tester (test:0)", "Vendrix K31-K32"}));
     EXPECT_EQ(SendDlgItemMessageA(dlg, kTwainSourceList, LB_GETCURSEL, 0, 0), 1);
     SendDlgItemMessageA(dlg, kTwainNextTimeCheck, BM_CLICK, 0, 0);
     vx::user::PumpPendingMessages();

@@ -1,8 +1,18 @@
-// The common file dialogs (open and save as), as modal requests of our own. A test hook sees the
-// title, the filter, the folder and the file name offered, and answers IDOK after writing the
-// chosen path into CurrentFileDialog()->lpstrFile (or IDCANCEL). With no display and no hook the
-// dialog is cancelled. The flags' checks run on the answer: a missing file or folder is refused
-// with a message box and the hook is asked again; an existing file to be overwritten asks first.
+// The common file dialogs (open and save as). With a person at a display they are a dialog of
+// our own controls: the folder's entries in a list view (folders first, files by the chosen
+// filter), a "Look in" list of the folder's parents and the user's home, desktop and documents,
+// the file name field (a name, a full path, a folder to go to or a pattern to list by), the
+// filter list and Up one level.
+//
+// Otherwise they are modal requests: a test hook sees the title, the filter labels, the folder
+// and the file name offered, and answers IDOK after writing the chosen path into
+// CurrentFileDialog()->lpstrFile (with OFN_ALLOWMULTISELECT: a folder and its names, each
+// 0-ended, then an empty text), or IDCANCEL. With no display and no hook the dialog is cancelled.
+//
+// Either way the flags' checks run on the answer: a missing file or folder is refused with a
+// message box and the dialog stays (the hook is asked again); an existing file to be overwritten
+// asks first. Several names come back in the explorer layout: the folder, each name, an empty
+// text; nFileOffset is where the first name starts.
 #pragma once
 
 #include "platform/user/user.h"
@@ -54,7 +64,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);
 inline BOOL GetOpenFileName(LPOPENFILENAMEA ofn) { return GetOpenFileNameA(ofn); }
 inline BOOL GetSaveFileName(LPOPENFILENAMEA ofn) { return GetSaveFileNameA(ofn); }
-// Why the last file dialog gave FALSE: 0 for a cancel, else an error code above.
+// Why the last file dialog of this thread gave FALSE: 0 for a cancel, else an error code above.
 DWORD CommDlgExtendedError();
 
 namespace vx::user {

@@ -1,8 +1,8 @@
-#include "platform/comctl/dialog_builder.h"
+#include "platform/user/dialog_builder.h"
 
 #include "platform/kernel/text.h"
 
-namespace vx::comctl {
+namespace vx::user {
 
 DialogBuilder::DialogBuilder(DWORD style, int cx, int cy, const std::string& caption) {
   Dword(style | DS_SETFONT);
@@ -71,4 +71,4 @@ void DialogBuilder::Add(const std::string& cls, const std::string& text, int id,
 
 LPCDLGTEMPLATE DialogBuilder::Template() { return reinterpret_cast<LPCDLGTEMPLATE>(bytes_.data()); }
 
-}  // namespace vx::comctl
+}  // namespace vx::user

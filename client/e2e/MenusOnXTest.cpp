@@ -1,0 +1,81 @@
+// The main window's menus as a person uses them on an X display: the menu bar by pointer and by
+// keys, and a sent fax's context menu, which leaves nothing of itself on the screen when it closes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/e2e/FaxdeskOnX.h"
+
+namespace vx::client::testing {
+namespace {
+
+constexpr const char* kMainTitle = "Vendrix Fax";
+
+class MainWindowMenusOnX : public FaxdeskOnX {
+ protected:
+  // The wizard's first page, which File > New Fax opens.
+  bool WizardOpens() {
+    return vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) != 0; }, 30000);
+  }
+  static constexpr UINT kWizardTitle = 32901;  // "Send a Fax"
+  // "File" on the menu bar, in the main window's coordinates.
+  static POINT FileTitle() { return {FrameWidth() + 12, MenuBarMiddle()}; }
+};
+
+TEST_F(MainWindowMenusOnX, ClickOnFileThenNewFaxOpensTheWizard) {
+  const Window main = Start({"dlg", "5000"}, kMainTitle);
+  ASSERT_TRUE(main) << "no main window";
+  x_->ClickAt(main, FileTitle().x, FileTitle().y);
+  const Window popup = WaitForPopup();
+  ASSERT_TRUE(popup) << "File did not open";
+  KeepScreen("main-file-menu.png");
+  const vx::xtest::XBox menu = x_->Box(popup), window = x_->Box(main);
+  // Below its title on the bar, above the window.
+  EXPECT_NEAR(menu.x, window.x + FrameWidth(), 4);
+  EXPECT_GT(menu.y, window.y + FileTitle().y);
+  x_->ClickAt(popup, 30, 10);  // "New Fax...", the first item
+  ASSERT_TRUE(WizardOpens());
+  EXPECT_TRUE(x_->Popups().empty()) << "the menu stays open";
+  KeepScreen("main-file-new-fax-wizard.png");
+}
+
+TEST_F(MainWindowMenusOnX, AltFDownEnterOpensTheWizard) {
+  const Window main = Start({"dlg", "5000"}, kMainTitle);
+  ASSERT_TRUE(main) << "no main window";
+  x_->MoveTo(main, 200, 200);  // the keys go to the window under the pointer without a window manager
+  ASSERT_TRUE(x_->Press("Alt+F"));
+  ASSERT_TRUE(WaitForPopup()) << "Alt+F did not open File";
+  KeepScreen("main-alt-f.png");
+  x_->Press("Down");
+  x_->Press("Return");
+  ASSERT_TRUE(WizardOpens());
+  EXPECT_TRUE(x_->Popups().empty());
+}
+
+TEST_F(MainWindowMenusOnX, ASentFaxsContextMenuClosesOnEscapeAndLeavesNothingBehind) {
+  const Window main = Start({"dlg", "5000"}, kMainTitle);
+  ASSERT_TRUE(main) << "no main window";
+  // The first row of the sent faxes' list (its template rectangle 8, 40, 300 x 86).
+  const RECT list = DialogPixels({8, 40, 308, 126});
+  const POINT client = {DialogClientOrigin().x, DialogClientOrigin().y + GetSystemMetrics(SM_CYMENU)};
+  const POINT row = {client.x + list.left + 40, client.y + list.top + 26};
+  x_->ClickAt(main, row.x, row.y);  // selects the fax
+  x_->ClickAt(main, row.x, row.y, 3);
+  const Window popup = WaitForPopup();
+  ASSERT_TRUE(popup) << "no context menu";
+  const vx::xtest::XBox menu = x_->Box(popup), window = x_->Box(main);
+  EXPECT_NEAR(menu.x, window.x + row.x, 2) << "the menu opens at the pointer";
+  EXPECT_NEAR(menu.y, window.y + row.y, 2);
+  KeepScreen("main-sent-context-menu.png");
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "Escape left the menu open";
+  // Where the menu was, the screen shows the window's own pixels.
+  const vx::xtest::Shot after = Settled(menu);
+  const vx::xtest::Shot own = Repainted(menu);
+  x_->Keep(after, "x11-input/main-where-the-context-menu-was.png");
+  EXPECT_EQ(after.pixels, own.pixels) << "a picture of the closed menu stayed on the window";
+  EXPECT_FALSE(x_->FindTopLevel(String(kWizardTitle))) << "Escape chose a command";
+}
+
+}  // namespace
+}  // namespace vx::client::testing
