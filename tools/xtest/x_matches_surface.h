@@ -1,6 +1,6 @@
-// Whether a top-level window's X window shows what its headless surface holds, waiting for the X
-// server (and asking for one full repaint, should a copy made while the window was created be
-// lost). Both pictures are left in the caller's vectors for saving or a failure message.
+// Whether a top-level window's X window shows what its headless surface holds (with the popups it
+// owns over it), waiting for the X server (and asking for one full repaint, should a copy made
+// while the window was created be lost). Both pictures are left in the caller's vectors for saving or a failure message.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,39 @@ struct WindowPictures {
   std::vector<uint32_t> surface, x;  // x is empty when X has no image of the window
 };
 
+// What a person sees of `top` on the screen: its surface, with the visible popups that its
+// windows own (a combo box's dropped list) laid over it where they lie, the lowest first.
+inline std::vector<uint32_t> SurfaceWithOwnedPopups(HWND top, int* w, int* h) {
+  std::vector<uint32_t> px = SurfacePixels(VxHandleToUlong(top), w, h);
+  struct Found {
+    HWND top;
+    std::vector<HWND> popups;  // top of the stacking order first
+  } found{top, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(data);
+        const HWND owner = GetWindow(window, GW_OWNER);
+        if (window != f->top && owner && IsWindowVisible(window) && GetAncestor(owner, GA_ROOT) == f->top)
+          f->popups.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  RECT at{};
+  GetWindowRect(top, &at);
+  for (auto it = found.popups.rbegin(); it != found.popups.rend(); ++it) {
+    int pw = 0, ph = 0;
+    const std::vector<uint32_t> popup = SurfacePixels(VxHandleToUlong(*it), &pw, &ph);
+    RECT r{};
+    GetWindowRect(*it, &r);
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) {
+        const int tx = r.left - at.left + x, ty = r.top - at.top + y;
+        if (tx >= 0 && ty >= 0 && tx < *w && ty < *h) px[size_t(ty) * *w + tx] = popup[size_t(y) * pw + x];
+      }
+  }
+  return px;
+}
+
 inline bool XShowsSurface(Display* dpy, HWND top, WindowPictures* pictures) {
   const uint32_t id = VxHandleToUlong(top);
   if (!PumpUntil([&] { return vx::user::X11WindowOf(id) != 0; })) return false;
@@ -33,7 +66,7 @@ inline bool XShowsSurface(Display* dpy, HWND top, WindowPictures* pictures) {
     return XGetWindowAttributes(dpy, xid, &a) && a.map_state == IsViewable;
   }, 10);
   auto same = [&] {
-    pictures->surface = SurfacePixels(id, &pictures->width, &pictures->height);
+    pictures->surface = SurfaceWithOwnedPopups(top, &pictures->width, &pictures->height);
     pictures->x = XWindowPixels(dpy, xid, pictures->width, pictures->height);
     return pictures->x == pictures->surface;
   };

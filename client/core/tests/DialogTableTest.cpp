@@ -233,8 +233,9 @@ class DialogTable : public ::testing::TestWithParam<bool> {
 
   std::vector<TopWindow> Shown(DWORD pid) {
     std::vector<TopWindow> shown;
+    // A combo box's dropped list is a window of its own on X, part of the dialog it drops from.
     for (const TopWindow& w : vx::uidrive::ListWindows(pid))
-      if (w.visible) shown.push_back(w);
+      if (w.visible && !(w.cls == "ListBox" && GetWindow(w.hwnd, GW_OWNER))) shown.push_back(w);
     return shown;
   }
 
