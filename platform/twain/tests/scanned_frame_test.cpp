@@ -179,7 +179,7 @@ TEST(ScannedFrame, TheUserIsToldOfAFrameThatCannotBeRead) {
     g_images.clear();
     shown.clear();
     BYTE* session = PxTwainOpenSession(window);
-    ASSERT_TRUE(PxTwainSelectSource(session, "Vendrix K40"));
+    ASSERT_TRUE(PxTwainSelectSource(session, "K40 (fake:0)"));
     const bool good = !c.pixels.empty();
     EXPECT_EQ(PxTwainAcquire(session, 255, 0, 3, 0), good ? 1 : -1);
     uint16_t condition;
@@ -191,7 +191,7 @@ TEST(ScannedFrame, TheUserIsToldOfAFrameThatCannotBeRead) {
     if (good) {
       EXPECT_TRUE(shown.empty());
     } else {
-      EXPECT_EQ(shown, std::vector<std::string>{"Vendrix K40\nThe scanner sent a page that cannot be read.\n[OK]"});
+      EXPECT_EQ(shown, std::vector<std::string>{"K40 (fake:0)\nThe scanner sent a page that cannot be read.\n[OK]"});
     }
   }
   vx::user::SetModalTestHook(nullptr);
