@@ -200,7 +200,17 @@ bool SendJobDoneNotice(FaxPort& port, const JobDoneRecord& record) {
          port.stream->Write(body.data(), int32_t(body.size())) == int32_t(body.size());
 }
 
-bool SendJobFailedNotice(FaxPort& port, const std::string& path, DWORD error) {
+void CurrentClient(HWND& window, DWORD& process) {
+  window = FindWindowA(kClientWindowClass, kClientWindowTitle);
+  process = 0;
+  if (window) GetWindowThreadProcessId(window, &process);
+}
+
+bool SendJobFailedNotice(FaxPort& port, DWORD error) {
+  HWND window = nullptr;
+  DWORD process = 0;
+  CurrentClient(window, process);
+  if (!window || window != port.naming_client || process != port.naming_client_process) return false;
   DropClientStream(port);
   port.stream = MakeStream();
   if (!port.stream->HasWindow() || !port.stream->Connect(kClientAddress)) {
@@ -208,7 +218,7 @@ bool SendJobFailedNotice(FaxPort& port, const std::string& path, DWORD error) {
     return false;
   }
   JobDoneRecord record;
-  record.path = path;
+  record.path = port.target_path;
   record.flags = kJobDoneFailed;
   record.pages = static_cast<uint16_t>(error > 0xFFFF ? 0xFFFF : error);
   const bool told = SendJobDoneNotice(port, record);

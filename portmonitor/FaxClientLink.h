@@ -54,10 +54,15 @@ bool RequestTargetFileName(FaxPort& port, std::string& path, std::string& why);
 // the client did not take both writes.
 bool SendJobDoneNotice(FaxPort& port, const JobDoneRecord& record);
 
-// Tells a running client that the document it named `path` for failed with `error` (a job-done
-// notice with kJobDoneFailed), so it does not wait for the file. A client that does not run is
-// not started for it. FALSE when no client took the notice.
-bool SendJobFailedNotice(FaxPort& port, const std::string& path, DWORD error);
+// The client window that answers now and its process: recorded when a client names a document's
+// file, compared when the document fails. Null and 0 when no client runs.
+void CurrentClient(HWND& window, DWORD& process);
+
+// Tells the client that named the port's target path (see FaxPort::naming_client) that the
+// document failed with `error` (a job-done notice with kJobDoneFailed), so it does not wait for
+// the file. No client is started for it, and a client other than the one that named the path is
+// not told. FALSE when no client took the notice.
+bool SendJobFailedNotice(FaxPort& port, DWORD error);
 
 // Disconnects and deletes the port's stream, if any.
 void DropClientStream(FaxPort& port);

@@ -47,6 +47,11 @@ class FaxPort {
   DWORD job_id = 0;
   HANDLE printer = nullptr;
   std::string target_path;
+  // The client that named target_path, by its window and that window's process: only that
+  // client waits for the file, so only it is told when the document fails. A client started
+  // later never heard of the path.
+  HWND naming_client = nullptr;
+  DWORD naming_client_process = 0;
   // The stream to the fax client, only while an entry talks to it (FaxClientLink.h).
   std::unique_ptr<vx::shared::ChannelEndpoint> stream;
   PageImageSink sink;

@@ -51,6 +51,8 @@ void CloseDocument(FaxPort& port) {
   port.parser.Reset();
   port.sink.EndDocument();
   port.target_path.clear();
+  port.naming_client = nullptr;
+  port.naming_client_process = 0;
   port.job_id = 0;
   port.state = FaxPort::kOpen;
 }
@@ -60,7 +62,7 @@ void CloseDocument(FaxPort& port) {
 BOOL AbandonDocument(FaxPort& port, DWORD error) {
   DeletePageFiles(port);
   DeleteFileA(port.target_path.c_str());
-  if (!port.target_path.empty()) SendJobFailedNotice(port, port.target_path, error);
+  if (!port.target_path.empty()) SendJobFailedNotice(port, error);
   if (port.printer) SetPortJob(port.printer, port.job_id, JOB_CONTROL_DELETE);
   CloseDocument(port);
   return Fail(error);
@@ -97,6 +99,9 @@ BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
     return RefuseJob(port, printer_name, job_id,
                      path.size() >= kJobDonePathSize ? ERROR_FILENAME_EXCED_RANGE : ERROR_BAD_PATHNAME);
   }
+  HWND client = nullptr;
+  DWORD client_process = 0;
+  CurrentClient(client, client_process);
   DropClientStream(port);
   std::u16string name = printer_name;
   HANDLE printer = nullptr;
@@ -105,6 +110,8 @@ BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
   port.sink.EndDocument();
   port.sink.BeginDocument(TargetWritePath(path).c_str());
   port.target_path = path;
+  port.naming_client = client;
+  port.naming_client_process = client_process;
   port.printer = printer;
   port.job_id = job_id;
   port.state = FaxPort::kInDocument;
