@@ -44,7 +44,8 @@ else
   [ -n "$(leftovers "$root" | grep kestrune)" ] || { echo "FAIL: the device monitor is not running"; status=1; }
   # The far machines stay on their lines for the whole session, however long a person tries it:
   # no time limit of their own (a modem given none would end at once if it still counted one).
-  far=$(leftovers "$root" | grep "modemsim .*--receive")
+  # By the program's own name: the grep itself runs with the same root and its pattern in its line.
+  far=$(leftovers "$root" | grep -E "^[0-9]+ [^ ]*modemsim .*--receive")
   [ "$(grep -c . <<< "$far")" = 2 ] || { echo "FAIL: not two far machines running: $far"; status=1; }
   grep -q -- "--timeout [1-9]" <<< "$far" && { echo "FAIL: a far machine has a time limit: $far"; status=1; }
   mkdir -p "$build/test-artefacts/demo"
