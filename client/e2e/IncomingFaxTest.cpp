@@ -249,7 +249,14 @@ TEST_F(IncomingFax, ShowsInTheListsOpensInTheViewerPrintsAndIsReported) {
   ASSERT_EQ(pages.size(), 1u) << receivedFile;
   int cx = 0, cy = 0;
   ASSERT_TRUE(FindPageCorner(shown, &cx, &cy)) << "no page corner in the viewer";
-  const int w = std::min(shown.width - cx - 8, 900), h = std::min(shown.height - cy - 40, 400);
+  // Only what the page pane shows of the page is compared: the page's frame runs along its top
+  // and down its left edge as far as the pane shows it, up to the pane's scroll bars.
+  const auto frameRun = [&](int dx, int dy) {
+    int n = 0;
+    while (cx + n * dx < shown.width && cy + n * dy < shown.height && Ink(shown.at(cx + n * dx, cy + n * dy))) ++n;
+    return n;
+  };
+  const int w = std::min(frameRun(1, 0), 900), h = std::min(frameRun(0, 1), 400);
   ASSERT_GT(w, 300);
   ASSERT_GT(h, 150);
   int differ = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -100,10 +101,18 @@ TEST_F(MainWindowOnSarvane, ABlockedSendersCallIsCancelledAndLeavesNoReceivedRec
 
   LinkAndOpen();
 
-  // The call is answered, the sender named, refused; the session ends.
-  EXPECT_TRUE(PumpUntil([&] { return dlg_->GetEventImpl().IsBlockedCall(); }, 120))
-      << "events:\n" << engine::testing::ReadTextFile(events_);
-  EXPECT_TRUE(PumpUntil([&] { return !dlg_->GetEventImpl().IsBlockedCall(); }, 120)) << Transcript();
+  // The call is answered, the sender named, refused; the session ends. The server reports a
+  // call's naming and its end in one burst, so the window's "blocked" state may come and go
+  // between two looks: the refusal is judged by what it leaves, the call's record marked refused
+  // (failure 29) by the window once the session ended, as the server's events report it.
+  const auto refusedRecord = [&] {
+    std::istringstream lines(engine::testing::ReadTextFile(events_));
+    for (std::string line; std::getline(lines, line);)
+      if (server::testing::JsonNumber(line, "log") == 16 && server::testing::JsonNumber(line, "fe") == 29) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(refusedRecord, 120)) << "events:\n" << engine::testing::ReadTextFile(events_);
+  EXPECT_FALSE(dlg_->GetEventImpl().IsBlockedCall()) << Transcript();
   PumpUntil([&] { return caller.Wait(0) != -1; }, 60);
   const std::string called = engine::testing::ReadTextFile(result);
   EXPECT_EQ(called.find("\"status\":0,"), std::string::npos) << "the caller's fax went through: " << called;

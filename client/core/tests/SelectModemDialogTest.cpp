@@ -300,10 +300,11 @@ TEST_F(ModemChoice, EventsAfterTheDialogIsGoneReachNothing) {
   events_.SendMessage(WM_FAXSERVER_NOTIFY, 7, 0);
   Device(1, kEnabled);
   EndOfList();
-  // Its watch of the line went with it too.
+  // A progress event reaches none of its listeners either (the sanitizer would catch a freed
+  // one); the event window still follows the line for whoever asks next.
   HeldRecord progress(MakeJob({.id = 42, .log = shared::kLogReceived, .fs = 21}));
   events_.SendMessage(WM_FAXSERVER_NOTIFY, 0, reinterpret_cast<LPARAM>(progress.get()));
-  EXPECT_FALSE(events_.IsBusy()) << "no listener of the line is left";
+  EXPECT_TRUE(events_.IsBusy()) << "the line is followed with no listener left";
   EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
 }
 

@@ -119,8 +119,10 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     if (GetDlgItem(dlg, kModemList)) {
       if (onModemDialog) return onModemDialog(dlg);
       // The server's detection runs in real time; the dialog ends itself when it has its answer.
-      modemDialogEnded_ = PumpUntil([dlg] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 120000);
-      return modemDialogEnded_ ? 0 : IDCANCEL;
+      // It may have it before this is asked at all (the events came in one burst as it showed),
+      // so what is noted is whether the test had to cancel it.
+      modemDialogCancelled_ = !PumpUntil([dlg] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 120000);
+      return modemDialogCancelled_ ? IDCANCEL : 0;
     }
     return IDOK;  // the main window
   }
@@ -195,7 +197,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   RecordingSeams seams_;
   Answers answers_;
   std::vector<std::string> messages_;
-  bool modemDialogEnded_ = false;
+  bool modemDialogCancelled_ = false;
   // Drives the modem dialog instead of waiting for it to end itself.
   std::function<int(HWND)> onModemDialog;
 };
@@ -255,7 +257,11 @@ TEST_P(OutcomesOnSarvane, ArgumentsAndStateGiveTheOutcome) {
   EXPECT_EQ(ServerSetting("AutoReceive"), c.autoReceive);
   EXPECT_EQ(o.contacted, c.contacted);
   EXPECT_EQ(o.serverStaysAfterExit, c.serverStays);
-  if (c.modem) EXPECT_TRUE(modemDialogEnded_) << "the modem dialog ends itself once detection is done";
+  if (c.modem) {
+    // Only the dialog's own OK names the chosen row; the test never presses OK.
+    EXPECT_FALSE(modemDialogCancelled_) << "the modem dialog ends itself once detection is done";
+    EXPECT_NE(o.modemName, "") << "the modem dialog chose the modem";
+  }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 }
 
@@ -372,7 +378,7 @@ TEST_F(ModemChoiceOnSarvane, OneModemWithoutAlwaysShowClosesItselfWithOk) {
   dialog.RequestDetection();
   dialog.SetAlwaysShow(FALSE);
   EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
-  EXPECT_TRUE(modemDialogEnded_);
+  EXPECT_FALSE(modemDialogCancelled_) << "the dialog ended itself";
   EXPECT_EQ(dialog.GetSelectedModemName(), kSimModemName);
   EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
   EXPECT_NE(ServerDeviceFlags(2) & 0x03, 0) << "the chosen device sends or receives";
