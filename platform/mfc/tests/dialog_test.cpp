@@ -153,15 +153,24 @@ TEST_F(DialogTest, ModelessDialogNavigatesThroughPreTranslateMessage) {
 TEST_F(DialogTest, FileDialogSavesAs) {
   CFileDialog dlg(FALSE, "LOG", "faxlog", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   "Fax Log Files (*.log)|*.log|All Files (*.*)|*.*||");
-  std::string seen;
+  std::string seen, filter;
   vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
     if (r.kind != vx::user::ModalRequest::Kind::FileDialog) return std::nullopt;
     seen = r.text;
+    // The framework's '|' list as the dialog reads it: label and pattern pairs ended by two NULs.
+    const char* f = vx::user::CurrentFileDialog()->lpstrFilter;
+    if (f) {
+      const char* end = f;
+      while (*end || end[1]) ++end;
+      filter.assign(f, end + 2);
+    }
     snprintf(vx::user::CurrentFileDialog()->lpstrFile, MAX_PATH, "/tmp/today");
     return IDOK;
   });
   ASSERT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_NE(seen.find("filter: Fax Log Files (*.log) (*.log) All Files (*.*) (*.*)"), std::string::npos) << seen;
+  constexpr char kPairs[] = "Fax Log Files (*.log)\0*.log\0All Files (*.*)\0*.*\0";
+  EXPECT_EQ(filter, std::string(kPairs, sizeof kPairs));
+  EXPECT_NE(seen.find("filter: Fax Log Files (*.log) | All Files (*.*)\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("file: faxlog"), std::string::npos) << seen;
   EXPECT_STREQ(dlg.GetPathName(), "/tmp/today.LOG");
   EXPECT_STREQ(dlg.GetFileName(), "today.LOG");

@@ -330,6 +330,15 @@ TEST_F(X11Display, XFocusActivatesAndDeactivates) {
   SetActiveWindow(other);
   ASSERT_TRUE(PumpUntil([&] { return vx::user::X11WindowOf((uint32_t)(uintptr_t)other) != 0; }));
   ::Window other_xid = vx::user::X11WindowOf((uint32_t)(uintptr_t)other);
+  // With no window manager the driver gives the X focus to the window activated, once it is
+  // mapped; until then the X focus still lies on hwnd_ and focusing hwnd_ would change nothing.
+  auto x_focus = [&] {
+    ::Window w = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &w, &revert);
+    return w;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return x_focus() == other_xid; })) << "the X focus did not follow the activation";
   ::Window stranger = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 20, 20, 0, 0, 0);
   XMapWindow(dpy_, stranger);
   auto focus_x = [&](::Window w) {

@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/registry/registry.h"
+#include "shared/DeviceRecord.h"
 
 namespace vx::client::testing {
 
@@ -104,6 +105,12 @@ class SettingsFixture : public RecordFixture {
   static std::string CurrentLocation() {
     vx::server::DialLocationList list;
     return list.GetCurrentLocation().GetName().GetString();
+  }
+
+  // A modem chosen earlier (port and flags stored): the device a speaker change is sent to.
+  void StoreChosenModem() {
+    app_.WriteProfileInt("Modem", "Port", 2);
+    app_.WriteProfileInt("Modem", "wFlags", vx::shared::kDeviceSendEnabled | vx::shared::kDeviceReceiveEnabled);
   }
 
   int Stored(const char* section, const char* key) { return int(app_.GetProfileInt(section, key, -1)); }

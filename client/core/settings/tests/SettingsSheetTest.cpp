@@ -136,6 +136,7 @@ TEST_F(SettingsSheet, RefusedSpeakerChangeStoresNothingAndCancelRestoresTheLocat
   app_.WriteProfileInt("Modem", "Exclusive", 0);
   app_.WriteProfileInt("Preference", "AutoDel", 1);
   fake_.answers["_FaxConfigureDevice@8"] = 0;
+  StoreChosenModem();
   FourPages pages;
   int messages = 0;
   bool stillOpen = false;
@@ -167,6 +168,7 @@ TEST_F(SettingsSheet, RefusedSpeakerChangeStoresNothingAndCancelRestoresTheLocat
   EXPECT_EQ(pages.sheet.DoModal(), IDCANCEL);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(messages, 1);
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 1);  // the device itself refused
   EXPECT_EQ(Stored("Modem", "Speaker"), int(kSpeakerUntilConnected));
   EXPECT_EQ(Stored("Receiving", "Rings"), -1);
   EXPECT_TRUE(ConfigSent("RingCount").empty());
@@ -187,6 +189,7 @@ TEST_F(SettingsSheet, OkKeepsThePickedLocationAndConfiguresTheNewSpeaker) {
   AddLocation(1, 11, "Home", "20");
   AddLocation(2, 12, "Office", "30");
   MakeCurrent(11);
+  StoreChosenModem();
   const std::string fromHome = ServerDials("+44 (20) 79460000");
   EXPECT_EQ(fromHome, "T79460000");
   FourPages pages;
