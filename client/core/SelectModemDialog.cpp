@@ -370,10 +370,11 @@ BOOL SelectModemDialog::ConfigureFaxDevice() {
   CWinApp* app = AfxGetApp();
   // Settings that are not there (a first start cancelled, a settings file that could not be
   // written) would reach the server as port 0 with no flags, and the server would take that as
-  // "neither send nor receive" on its device: a missing setting is no device change.
+  // "neither send nor receive" on its device: a missing setting is no device change. Nothing is
+  // refused either: the settings stored now (the speaker) go to the device once one is chosen.
   constexpr UINT kAbsent = 0xFFFFFFFFu;
   if (app->GetProfileInt("Modem", "Port", 0) == 0 || app->GetProfileInt("Modem", "wFlags", kAbsent) == kAbsent)
-    return FALSE;
+    return TRUE;
   DeviceRecord record;
   record.SetPort(static_cast<int32_t>(app->GetProfileInt("Modem", "Port", 0)));
   record.SetQueue(static_cast<int16_t>(app->GetProfileInt("Modem", "queue", 0)));

@@ -51,8 +51,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void OnDeviceListEmpty() override;
 
   // The device stored in section "Modem", with the client's initialisation string, to the
-  // server; FALSE while a fax is sent or received, when no device is stored, or when the server
-  // refused.
+  // server; FALSE while a fax is sent or received, or when the server refused. With no device
+  // stored nothing is sent and nothing refused (TRUE).
   BOOL ConfigureFaxDevice();
 
   BOOL OnInitDialog() override;

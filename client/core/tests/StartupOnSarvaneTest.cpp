@@ -465,7 +465,8 @@ TEST_F(StartupOnSarvane, ADamagedSettingsLineKeepsTheOtherSettingsAndTheServersD
   EXPECT_NE(ReadFileText(hive).find("Ann Example"), std::string::npos);
 }
 
-// A modem choice cancelled before any device was stored sends the server nothing.
+// A modem choice cancelled before any device was stored sends the server nothing, and refuses
+// nothing either.
 TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
   Profile("Port4", "Send", "1");
   Profile("Port4", "Class1", "1");
@@ -475,7 +476,7 @@ TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
   ASSERT_GT(flags, 0) << Transcript();
 
   SelectModemDialog dialog;
-  EXPECT_FALSE(dialog.ConfigureFaxDevice());
+  EXPECT_TRUE(dialog.ConfigureFaxDevice());
   EXPECT_EQ(ServerDeviceFlags(4), flags);
   EXPECT_EQ(ServerDevices().size(), 1u);
   EXPECT_EQ(ServerProfile("Port4", "Send"), "1");

@@ -212,6 +212,27 @@ TEST_F(SettingsSheet, OkKeepsThePickedLocationAndConfiguresTheNewSpeaker) {
   EXPECT_EQ(ModemDialingPropPage::GetSpeakerCommand(), "M0");
 }
 
+// With no modem chosen yet, a speaker change is kept without a device to send it to: OK closes
+// the sheet, and the speaker goes to the modem chosen later with its initialisation.
+TEST_F(SettingsSheet, WithoutAChosenModemTheSpeakerIsKeptAndNothingIsSent) {
+  FourPages pages;
+  int messages = 0;
+  onModal = [&](HWND sheet) {
+    if (IsMessageBox(sheet)) {
+      ++messages;
+      return IDOK;
+    }
+    HWND modem = ShowPage(sheet, 0);
+    PickEntry(modem, kModemSpeakerCombo, LoadResourceString(kSpeakerOff).GetString());
+    Press(sheet, IDOK);
+    return IsWindow(sheet) && IsWindowVisible(sheet) ? IDCANCEL : IDOK;
+  };
+  EXPECT_EQ(pages.sheet.DoModal(), IDOK);
+  EXPECT_EQ(messages, 0);
+  EXPECT_EQ(Stored("Modem", "Speaker"), int(kSpeakerOff));
+  EXPECT_EQ(fake_.Count("_FaxConfigureDevice@8"), 0);
+}
+
 // A location added in the dialing properties is listed when the dialog closes, selected as the
 // new current one.
 TEST_F(SettingsSheet, DialingPropertiesRefillTheLocations) {
