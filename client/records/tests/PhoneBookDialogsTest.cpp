@@ -562,7 +562,8 @@ TEST_F(PickerDialogs, TheStoreSettingIsSettledAndTheFolderBoxIndentsByDepth) {
   });
   EXPECT_EQ(std::string(GetDefaultPhoneBookName()), "Address Book") << "written back";
   EXPECT_EQ(folders, (std::vector<std::string>{"Address Book", "    Team", "        Work"}));
-  EXPECT_EQ(rows, "Team*|Cy|Dan|");
+  // The root lists every contact, also those Team holds; Work, inside Team, only under it.
+  EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|");
 }
 
 TEST_F(PickerDialogs, DeletingEntriesRemovesThemAndSelectsTheRowInTheFirstOnesPlace) {
@@ -643,7 +644,7 @@ TEST_F(PickerDialogs, TheExtraContactsStoreItemStandsForNoFolder) {
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ(folders.back(), "Desktop Contacts");
   EXPECT_EQ(dialogsOpened, 0) << "nothing to add to";
-  EXPECT_EQ(rowsAfter, "Team*|") << "the list as it was";
+  EXPECT_EQ(rowsAfter, "Team*|Ann Lee|Bo|Cy|Dan|") << "the list as it was";
 }
 
 TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
@@ -656,16 +657,16 @@ TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
   int afterFirst = 0, afterSecond = 0, afterThird = 0;
   std::vector<Contact> chosen = RunPicker([&](HWND dlg) {
     const std::string rows = ListRows(dlg, kPickerPhoneBookList);
-    EXPECT_EQ(rows, "Team*|Dan|Slash|Letter|Fine|");
+    EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|Slash|Letter|Fine|");
     SelectRows(dlg, kPickerPhoneBookList, {0});
     Press(dlg, kPickerAddButton);
     first = ListRows(dlg, kPickerRecipientsList);
     afterFirst = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {2, 3, 4});
+    SelectRows(dlg, kPickerPhoneBookList, {5, 6, 7});  // Slash, Letter, Fine
     Press(dlg, kPickerAddButton);
     second = ListRows(dlg, kPickerRecipientsList);
     afterSecond = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {2});
+    SelectRows(dlg, kPickerPhoneBookList, {5});
     Press(dlg, kPickerAddButton);
     afterThird = Warnings();
     third = Text(dlg, kPickerCountText);
@@ -709,7 +710,7 @@ TEST_F(PickerDialogs, RemovingRecipientsKeepsTheOthersInOrder) {
   int focus = 0;
   LRESULT defId = 0;
   RunPicker([&](HWND dlg) {
-    SelectRows(dlg, kPickerPhoneBookList, {0, 1, 2});
+    SelectRows(dlg, kPickerPhoneBookList, {0, 3, 4});
     Press(dlg, kPickerAddButton);  // Ann and Bo of Team, Cy, Dan
     SelectRows(dlg, kPickerRecipientsList, {1, 3});
     Press(dlg, kPickerRemoveButton);
@@ -736,7 +737,7 @@ TEST_F(PickerDialogs, EnterOnTheAddButtonAddsInsteadOfClosing) {
   std::string rows;
   onModal = [&](HWND dlg) -> int {
     if (rounds++ == 0) {
-      SelectRows(dlg, kPickerPhoneBookList, {1});
+      SelectRows(dlg, kPickerPhoneBookList, {3});  // Cy
       SetFocus(GetDlgItem(dlg, kPickerAddButton));
       // Left queued: the dialog's own loop handles the key, as it would a typed one.
       vx::user::InjectKeyPress(VK_RETURN);
@@ -811,10 +812,10 @@ TEST_F(ManagerDialogs, SendingToTheSelectionClosesOnlyWhenEveryNumberIsUsable) {
     int warnings;
     Lines chosen;
   } rows[] = {
-      {"one good contact", {1}, IDCANCEL, 1, 0, {"Cy||+49 30 3333"}},
-      {"a group and a good contact", {0, 1}, IDCANCEL, 1, 0,
+      {"one good contact", {3}, IDCANCEL, 1, 0, {"Cy||+49 30 3333"}},
+      {"a group and a good contact", {0, 3}, IDCANCEL, 1, 0,
        {"Ann Lee|Acme|+49 30 1111", "Bo||+49 30 2222", "Cy||+49 30 3333"}},
-      {"one without a number", {1, 2}, IDOK, 0, 1, {}},
+      {"one without a number", {3, 4}, IDOK, 0, 1, {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -218,8 +218,9 @@ TEST_F(WabStore, ListsInACycleShowOnceAndWalksEnd) {
   EXPECT_EQ(Describe(book.GetContacts(a.GetEntryIdSize(), a.GetEntryId())), (Lines{"group:B", "Ann Lee||1"}));
   const PhoneBookFolder self = Named(folders, "Self");
   EXPECT_EQ(Describe(book.GetContacts(self.GetEntryIdSize(), self.GetEntryId())), (Lines{"Cy||3"}));
-  // A list that names itself is still listed at the root, its members inside it.
-  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Self"}));
+  // A list that names itself is still listed at the root; A and B name each other, so neither
+  // shows there, while every contact does.
+  EXPECT_EQ(Describe(book.GetContacts(0, nullptr)), (Lines{"group:Self", "Ann Lee||1", "Bo||2", "Cy||3"}));
   Contact lookedFor;
   lookedFor.SetName("bo");
   lookedFor.SetFaxNumber("2");
