@@ -135,7 +135,7 @@ TEST_F(PhoneBookOnX, TimedCasesShowTheirMenusAndLists) {
     auto dropped = [&] { return folders && SendMessageA(folders, CB_GETDROPPEDSTATE, 0, 0) != 0; };
     vx::xtest::PumpUntil([&] { return pictures > before || dropped(); }, 6);
     if (dropped()) {
-      // The open list is drawn on the dialog's own surface.
+      // The open list is a window of its own over the dialog, which the picture shows with it.
       vx::xtest::ExpectXShowsSurface(dpy_, dialog, png);
       ++pictures;
     }
