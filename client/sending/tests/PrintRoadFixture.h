@@ -109,9 +109,8 @@ class PrintRoad : public ClientFixture {
     CreateDataFolders();
 
     // A job-done notice that never comes fails the case well inside its time limit.
-    PrintWaits waits;
-    waits.jobDoneMs = 180000;
-    SetPrintWaitsForTesting(&waits);
+    waits_.jobDoneMs = 180000;
+    SetPrintWaitsForTesting(&waits_);
 
     ASSERT_TRUE(handler_.Create());
     SetEventHandler(&handler_);
@@ -174,6 +173,7 @@ class PrintRoad : public ClientFixture {
 
   // Called while the generation dialog runs, on its thread, about every 10 ms.
   std::function<void(HWND dialog)> whileConverting_;
+  PrintWaits waits_;  // the generation dialog's waits, set again after a change
   spooler::testing::CupsServer cups_;
   spooler::MonitorHost host_;
   EventHandler handler_;

@@ -34,6 +34,15 @@ PngHeader ReadPngHeader(const std::string& path) {
 
 class PrintedDocuments : public PrintRoad {
  protected:
+  // The wait for the job's file name counts the office program's conversion, whose first start
+  // with a fresh profile outlasted the client's minute in a loaded whole-suite run: these cases
+  // wait as long for it as for the job-done notice.
+  void SetUp() override {
+    PrintRoad::SetUp();
+    waits_.fileNameMs = waits_.jobDoneMs;
+    SetPrintWaitsForTesting(&waits_);
+  }
+
   // What every printed document ends as: a printed kind, its pages fitted onto 24-bit page files
   // (the colour-page pass), a work file at fax geometry rendered from them, and the user's default
   // back.
@@ -50,6 +59,9 @@ class PrintedDocuments : public PrintRoad {
     EXPECT_EQ(DefaultPrinter(), "Office") << what;
     EXPECT_TRUE(shown_.empty()) << what << ": " << shown_.front().text;
   }
+
+  // The first message the dialog showed, for a failure's output.
+  std::string Shown() const { return shown_.empty() ? "nothing shown\n" : shown_.front().text + "\n"; }
 
   // An office document made by the office program itself, so the road's input is a real one.
   std::string OfficeDocument(const std::string& rtf_body, const std::string& extension) {
@@ -126,14 +138,14 @@ TEST_F(PrintedDocuments, ThePagesOfAPrintedPdfArePopplersPagesAtFaxDensity) {
 // The office program runs in the print thread with this test's own HOME, so its profile is the
 // test's; each case is its own process and they run side by side.
 TEST_F(PrintedDocuments, AnRtfIsPrintedThroughTheOfficeProgram) {
-  ASSERT_EQ(Convert(OfficeDocument("A letter in rich text.", "rtf")), IDOK) << Slurp(cups_.ErrorLog());
+  ASSERT_EQ(Convert(OfficeDocument("A letter in rich text.", "rtf")), IDOK) << Shown() << Slurp(cups_.ErrorLog());
   ExpectPrinted("rtf", 1, false);
 }
 
 TEST_F(PrintedDocuments, AnOpenDocumentTextIsPrintedThroughTheOfficeProgram) {
   const std::string odt = OfficeDocument("A letter in OpenDocument.", "odt");
   ASSERT_TRUE(std::filesystem::exists(odt));
-  ASSERT_EQ(Convert(odt), IDOK) << Slurp(cups_.ErrorLog());
+  ASSERT_EQ(Convert(odt), IDOK) << Shown() << Slurp(cups_.ErrorLog());
   ExpectPrinted("odt", 1, false);
 }
 
