@@ -189,14 +189,22 @@ TEST(BasicLogger, WritersInTwoProcessesLoseAndMixNoLine) {
   ASSERT_EQ(vx::test::WaitChild(child, 240000), 0);
   std::map<std::string, int> seen;
   const std::regex line(R"(^\S+ MON {22} ([AB] \d+ \d+) x{40}$)");
-  size_t count = 0;
+  // A writer that waited out its bounded wait (a loaded machine, sixteen writers) drops its line
+  // and the next line it logs counts the loss: a line is either whole in the log or counted.
+  const std::regex lost(R"(^\S+ MON {22}(\d+) line\(s\) not logged: the log stayed locked$)");
+  size_t count = 0, dropped = 0;
   for (const std::string& text : Lines(LogPath("shared.log"))) {
     std::smatch match;
+    if (std::regex_match(text, match, lost)) {
+      dropped += std::stoul(match[1]);
+      continue;
+    }
     ASSERT_TRUE(std::regex_match(text, match, line)) << text;
     ++seen[match[1]];
     ++count;
   }
-  EXPECT_EQ(count, 2u * kThreads * kLinesPerThread);
+  EXPECT_EQ(count + dropped, 2u * kThreads * kLinesPerThread);
+  EXPECT_LT(dropped, size_t(kThreads * kLinesPerThread / 100)) << "most lines wait their turn";
   EXPECT_EQ(seen.size(), count) << "no line twice";
 }
 

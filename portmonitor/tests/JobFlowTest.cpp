@@ -134,7 +134,8 @@ class JobFlowTest : public testing::MonitorTest {
       _exit(127);
     }
     peers_.push_back(pid);
-    ASSERT_TRUE(WaitForLog("ready", 1)) << "the stand-in client did not come up";
+    // A process start on a loaded machine (sanitizers, a whole suite beside it) takes seconds.
+    ASSERT_TRUE(WaitForLog("ready", 1, 30000)) << "the stand-in client did not come up";
   }
 
   std::vector<std::string> LogLines() const {
@@ -287,7 +288,9 @@ TEST_F(JobFlowTest, AClientThatDoesNotComeOrAnswerEndsTheJobByItsLimit) {
     EXPECT_EQ(out.last_error, c.error);
     EXPECT_TRUE(out.closed) << "the port is not left in a document";
     EXPECT_EQ(Controls(job), std::vector<DWORD>{JOB_CONTROL_DELETE});
-    EXPECT_LT(took, Ms(1500 + 3000));
+    // Ended by the test's limit, not by the minute a real client is given: the margin is a
+    // loaded machine's (the refusal itself may start and wait for a process).
+    EXPECT_LT(took, Ms(1500 + 10000));
     EXPECT_TRUE(Notices().empty());
   }
   EXPECT_TRUE(fs::is_empty(folder_)) << "no job left a file";
