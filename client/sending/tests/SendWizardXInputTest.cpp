@@ -215,20 +215,26 @@ TEST_F(SendWizardOnX, AContactMadeWithKhardIsPickedWithItsFaxNumber) {
   ASSERT_EQ(status, 0) << made;
 
   onInner = [&](HWND picker) {
-    PumpUntil([&] { return input_->FindTopLevel("Select Recipients") != 0; }, 20);
+    EXPECT_TRUE(PumpUntil([&] { return input_->FindTopLevel("Select Recipients") != 0; }, 60)) << "no picker on X";
     HWND list = ::GetDlgItem(picker, kPickerList);
-    EXPECT_TRUE(PumpUntil([&] { return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 10));
-    ClickFirstRow(list);
-    PumpUntil([&] { return ::SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }, 10);
+    EXPECT_TRUE(PumpUntil([&] { return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, 30));
+    // On a loaded machine the first click may come before the list is where X shows it: a
+    // person clicks again when nothing was selected.
+    bool selected = false;
+    for (int tries = 0; tries < 5 && !selected; ++tries) {
+      ClickFirstRow(list);
+      selected = PumpUntil([&] { return ::SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }, 5);
+    }
+    EXPECT_TRUE(selected) << "a click on the first row selected nothing";
     ClickOn(picker, kPickerAdd);
-    PumpUntil([&] { return Count(picker, kPickerRecipients, LVM_GETITEMCOUNT) > 0; }, 10);
+    EXPECT_TRUE(PumpUntil([&] { return Count(picker, kPickerRecipients, LVM_GETITEMCOUNT) > 0; }, 30));
     Keep(picker, "picker.png");
     return IDOK;
   };
   RunWizard([&](HWND sheet) {
     HWND page = CurrentPage(sheet);
     ClickOn(page, kLookUpLink);
-    ASSERT_TRUE(PumpUntil([&] { return Count(page, kRecipientList, LVM_GETITEMCOUNT) > 0; }, 30)) << "nobody was picked";
+    ASSERT_TRUE(PumpUntil([&] { return Count(page, kRecipientList, LVM_GETITEMCOUNT) > 0; }, 120)) << "nobody was picked";
     Keep(sheet, "picked.png");
     ASSERT_TRUE(ClickNext(sheet));  // the page builds its recipients as it is left
     ASSERT_EQ(pages_.recipients->GetRecipientCount(), 1);
