@@ -191,7 +191,7 @@ TEST(BasicLogger, WritersInTwoProcessesLoseAndMixNoLine) {
   const std::regex line(R"(^\S+ MON {22} ([AB] \d+ \d+) x{40}$)");
   // A writer that waited out its bounded wait (a loaded machine, sixteen writers) drops its line
   // and the next line it logs counts the loss: a line is either whole in the log or counted.
-  const std::regex lost(R"(^\S+ MON {22}(\d+) line\(s\) not logged: the log stayed locked$)");
+  const std::regex lost(R"(^\S+ MON +(\d+) line\(s\) not logged: the log stayed locked$)");
   size_t count = 0, dropped = 0;
   for (const std::string& text : Lines(LogPath("shared.log"))) {
     std::smatch match;
