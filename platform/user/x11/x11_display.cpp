@@ -571,8 +571,10 @@ void OnEvent(XEvent& ev) {
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
       InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
-      if (down && !WindowManagerRuns()) {
-        // No window manager gives the keyboard to a window clicked: the driver does.
+      if (down && !WindowManagerRuns() && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
+        // No window manager gives the keyboard to a window clicked: the driver does. A window that
+        // never activates (a dropped list) leaves the keyboard where it is: the control it drops
+        // from would lose the focus, and close the list before the click chose anything.
         XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
       }
       unsigned b = ev.xbutton.button;
