@@ -1,12 +1,11 @@
 // The settings sheet as a person uses it on an X display: each tab clicked, a box ticked and a
 // drop-down list changed on each page with the mouse, OK, and the sheet opened again shows what
 // was chosen and the user's settings hold it; the keys that move between pages and controls
-// never leave a page undrawn. The program is only asked where its controls lie and what it
-// holds; every action goes through the X server.
+// never leave a page undrawn. Every action goes through the X server; the program is never asked
+// anything, only the user's settings are read to check what it stored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,16 +55,6 @@ long Stored(const char* section, const char* name) {
   return read == ERROR_SUCCESS && type == REG_DWORD ? long(value) : -1;
 }
 
-// Pixels darker than the face: text, lines and marks.
-int DarkPixels(const vx::xtest::Shot& shot) {
-  int dark = 0;
-  for (uint32_t p : shot.pixels) dark += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
-  return dark;
-}
-
-// Where the settings sheet's tabs, buttons and page controls lie within its window: the same four
-// pages in a hidden sheet made in this process by the same property sheet code, so that the test
-// aims where the program draws without asking the program.
 // Pixels of the colour that marks a list's chosen entry.
 int Highlighted(const vx::xtest::Shot& shot) {
   const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
@@ -176,7 +165,7 @@ class SettingsSheetOnX : public FaxdeskOnX {
 
   // A person waits for the page's labels and frames before aiming at them.
   void WaitUntilDrawn() {
-    ASSERT_TRUE(vx::xtest::PollUntil([&] { return DarkPixels(x_->Grab(pages_)) >= 200; })) << "the page stays empty";
+    ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(pages_).DarkPixels() >= 200; })) << "the page stays empty";
     Settled(pages_);
   }
 
@@ -198,7 +187,7 @@ class SettingsSheetOnX : public FaxdeskOnX {
     const vx::xtest::Shot shown = Settled(pages_);
     x_->Keep(shown, "x11-input/settings-" + name + ".png");
     EXPECT_EQ(shown.pixels, Repainted(pages_).pixels) << name << ": the screen is not the page's own picture";
-    EXPECT_GE(DarkPixels(shown), atLeast) << name << ": the page is blank";
+    EXPECT_GE(shown.DarkPixels(), atLeast) << name << ": the page is blank";
     return shown;
   }
 
@@ -295,10 +284,10 @@ TEST_F(SettingsSheetOnX, TabAndCtrlTabKeepThePageDrawn) {
     marks.push_back(Settled(MarkOf(k, kChanges[k].box)));
   }
   ASSERT_NO_FATAL_FAILURE(ClickTab(2));
-  const int full = DarkPixels(Drawn("receiving-clicked"));
+  const int full = Drawn("receiving-clicked").DarkPixels();
   // Tab moves from the tab to the page's first control; the page stays.
   ASSERT_TRUE(x_->Press("Tab"));
-  EXPECT_GE(DarkPixels(Drawn("receiving-after-tab")), full * 9 / 10);
+  EXPECT_GE(Drawn("receiving-after-tab").DarkPixels(), full * 9 / 10);
   EXPECT_EQ(x_->Grab(MarkOf(2, kChanges[2].box)).pixels, marks[2].pixels) << "Tab left the page";
   // Ctrl+Tab goes on to the next page, and from the last round to the first; Tab then stays there.
   for (int k : {3, 0}) {
