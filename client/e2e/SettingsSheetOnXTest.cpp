@@ -94,6 +94,8 @@ class SheetLayout {
     MapWindowPoints(tab, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return Within(r);
   }
+  // Where each page lies, below the tabs.
+  RECT PageArea() const { return Within(Page(0)); }
   // The client hides Apply and moves Cancel to its place, and OK to Cancel's.
   RECT Ok() const { return Within(GetDlgItem(sheet_, IDCANCEL)); }
   RECT Control(int page, int id) const { return Within(GetDlgItem(Page(page), id)); }
@@ -165,7 +167,8 @@ class SettingsSheetOnX : public FaxdeskOnX {
 
   // A person waits for the page's labels and frames before aiming at them.
   void WaitUntilDrawn() {
-    ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(pages_).DarkPixels() >= 200; })) << "the page stays empty";
+    const vx::xtest::XBox page = OnScreen(layout_.PageArea());
+    ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(page).DarkPixels() >= 200; })) << "the page stays empty";
     Settled(pages_);
   }
 
@@ -210,6 +213,23 @@ class SettingsSheetOnX : public FaxdeskOnX {
     return {box.x + 1, box.y + 1 + item * height, box.width - 2, height};
   }
 
+  // Whether page `k`'s box comes to show as `want` (a page may still be painting).
+  bool MarkShows(int k, const vx::xtest::Shot& want) {
+    const vx::xtest::XBox mark = MarkOf(k, kChanges[k].box);
+    return vx::xtest::PollUntil([&] { return x_->Grab(mark).pixels == want.pixels; }, 5000);
+  }
+
+  // Page `k`'s box once painted: its square is white inside.
+  vx::xtest::Shot PaintedMark(int k) {
+    const vx::xtest::XBox mark = MarkOf(k, kChanges[k].box);
+    const auto white = [&] {
+      const vx::xtest::Shot shot = x_->Grab(mark);
+      return std::count(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu) >= 40;
+    };
+    EXPECT_TRUE(vx::xtest::PollUntil(white)) << kChanges[k].name << ": no box painted";
+    return Settled(mark);
+  }
+
   // Opens the list by a click on its button and chooses row `item` by a click.
   void Choose(int page, int list, int item, const std::string& name) {
     const vx::xtest::XBox field = OnScreen(layout_.Field(page, list));
@@ -240,7 +260,7 @@ TEST_F(SettingsSheetOnX, AChangeOnEachPageIsKeptAfterOk) {
     ASSERT_NO_FATAL_FAILURE(ClickTab(k));
     Drawn(c.name);
     const vx::xtest::XBox mark = MarkOf(k, c.box);
-    const vx::xtest::Shot before = x_->Grab(mark);
+    const vx::xtest::Shot before = PaintedMark(k);
     x_->ClickAt(mark.x + mark.width / 2, mark.y + mark.height / 2);
     EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(mark).pixels != before.pixels; }))
         << c.name << ": the click left the box as it was";
@@ -262,7 +282,7 @@ TEST_F(SettingsSheetOnX, AChangeOnEachPageIsKeptAfterOk) {
     const PageChange& c = kChanges[k];
     ASSERT_NO_FATAL_FAILURE(ClickTab(k));
     Drawn(std::string(c.name) + "-reopened");
-    EXPECT_EQ(x_->Grab(MarkOf(k, c.box)).pixels, marks[size_t(k)].pixels) << c.name << ": the box is not as it was left";
+    EXPECT_TRUE(MarkShows(k, marks[size_t(k)])) << c.name << ": the box is not as it was left";
     ClickListButton(k, c.list);
     const Window dropped = WaitForPopup();
     ASSERT_TRUE(dropped) << c.name << ": the list did not open again";
@@ -281,24 +301,24 @@ TEST_F(SettingsSheetOnX, TabAndCtrlTabKeepThePageDrawn) {
   std::vector<vx::xtest::Shot> marks;
   for (int k = 0; k < int(std::size(kChanges)); ++k) {
     ASSERT_NO_FATAL_FAILURE(ClickTab(k));
-    marks.push_back(Settled(MarkOf(k, kChanges[k].box)));
+    marks.push_back(PaintedMark(k));
   }
   ASSERT_NO_FATAL_FAILURE(ClickTab(2));
   const int full = Drawn("receiving-clicked").DarkPixels();
   // Tab moves from the tab to the page's first control; the page stays.
   ASSERT_TRUE(x_->Press("Tab"));
   EXPECT_GE(Drawn("receiving-after-tab").DarkPixels(), full * 9 / 10);
-  EXPECT_EQ(x_->Grab(MarkOf(2, kChanges[2].box)).pixels, marks[2].pixels) << "Tab left the page";
+  EXPECT_TRUE(MarkShows(2, marks[2])) << "Tab left the page";
   // Ctrl+Tab goes on to the next page, and from the last round to the first; Tab then stays there.
   for (int k : {3, 0}) {
     const vx::xtest::Shot before = x_->Grab(pages_);
     ASSERT_TRUE(x_->Press("Ctrl+Tab"));
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(pages_).pixels != before.pixels; })) << "Ctrl+Tab changed nothing";
     Drawn("ctrl-tab-to-" + std::string(kChanges[k].name));
-    EXPECT_EQ(x_->Grab(MarkOf(k, kChanges[k].box)).pixels, marks[size_t(k)].pixels) << "Ctrl+Tab did not show " << kChanges[k].name;
+    EXPECT_TRUE(MarkShows(k, marks[size_t(k)])) << "Ctrl+Tab did not show " << kChanges[k].name;
     ASSERT_TRUE(x_->Press("Tab"));
     Drawn("ctrl-tab-then-tab-" + std::string(kChanges[k].name));
-    EXPECT_EQ(x_->Grab(MarkOf(k, kChanges[k].box)).pixels, marks[size_t(k)].pixels) << "Tab left " << kChanges[k].name;
+    EXPECT_TRUE(MarkShows(k, marks[size_t(k)])) << "Tab left " << kChanges[k].name;
   }
 }
 
