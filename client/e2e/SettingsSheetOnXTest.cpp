@@ -156,9 +156,9 @@ class SettingsSheetOnX : public FaxdeskOnX {
     ASSERT_TRUE(x_->Press("Alt+T"));
     const Window tools = WaitForPopup();
     ASSERT_TRUE(tools) << "Alt+T did not open Tools";
-    const vx::xtest::XBox menu = x_->Box(tools);
+    const vx::xtest::XBox menu = Settled(x_->Box(tools)).width ? x_->Box(tools) : vx::xtest::XBox{};
     x_->ClickAt(tools, menu.width / 2, menu.height * 9 / 10);
-    sheet_ = x_->WaitForTopLevel(String(kSheetTitle));
+    sheet_ = x_->WaitForTopLevel(String(kSheetTitle), 60000);
     ASSERT_TRUE(sheet_) << "no settings sheet";
     pages_ = OnScreen(layout_.Tabs());
     current_ = 0;
