@@ -123,8 +123,11 @@ HWND EnsurePage(HWND dlg, Sheet& s, int i) {
                   ? CreateDialogIndirectParamA(psp->hInstance, psp->pResource, dlg, psp->pfnDlgProc, reinterpret_cast<LPARAM>(psp))
                   : CreateDialogParamA(psp->hInstance, psp->pszTemplate, dlg, psp->pfnDlgProc, reinterpret_cast<LPARAM>(psp));
   if (!page) return nullptr;
+  // Page templates are usually disabled, so that the page takes no input before its sheet holds
+  // it; left so, a click on its controls would stop at the page and Tab would skip them.
   LONG style = GetWindowLongA(page, GWL_STYLE);
-  SetWindowLongA(page, GWL_STYLE, (style & ~(WS_CAPTION | WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_BORDER)) | WS_CHILD);
+  SetWindowLongA(page, GWL_STYLE,
+                 (style & ~(WS_CAPTION | WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_BORDER | WS_DISABLED)) | WS_CHILD);
   // The page holds controls of its own that Tab and the arrows reach as the sheet's; it lies above
   // the tab control, so it is drawn over the tab's display area and takes the clicks there.
   SetWindowLongA(page, GWL_EXSTYLE, GetWindowLongA(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);

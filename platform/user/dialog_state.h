@@ -21,6 +21,7 @@ struct DialogInfo {
   bool ended = false;
   INT_PTR result = 0;
   int template_id = 0;  // the resource id it was made from, 0 for a named or in-memory template
+  HWND disabled_owner = nullptr;  // the window the modal dialog disabled, enabled again as it ends
 };
 
 // The entry of a dialog window, or null for a window the dialog manager did not build.

@@ -414,7 +414,10 @@ INT_PTR DialogBoxFrom(HINSTANCE module, std::span<const uint8_t> bytes, HWND own
   HWND dlg = CreateFromTemplate(module, bytes, owner, proc, param, true);
   INT_PTR result = -1;
   if (dlg) {
-    if (auto info = FindDialogInfo(dlg)) info->template_id = template_id;
+    if (auto info = FindDialogInfo(dlg)) {
+      info->template_id = template_id;
+      if (disabled_owner) info->disabled_owner = root_owner;
+    }
     result = RunModalDialog(owner, dlg);
     DestroyWindow(dlg);
   }
@@ -521,6 +524,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   }
   info->ended = true;
   info->result = result;
+  // The owner is enabled before the dialog hides, so that the activation goes back to it: the
+  // person goes on in the window the dialog came from, with its keys.
+  if (info->disabled_owner) EnableWindow(info->disabled_owner, TRUE);
   // A modal dialog is destroyed by its loop; a modeless one only hides, as its owner destroys it.
   ShowWindow(dialog, SW_HIDE);
   return TRUE;

@@ -167,7 +167,8 @@ HWND OpenPopupMenuWindow(HMENU menu, HWND owner, UINT flags, int x, int y, const
   mon.cbSize = sizeof(mon);
   GetMonitorInfoA(MonitorFromPoint({x, y}, MONITOR_DEFAULTTONEAREST), &mon);
   const POINT at = PlacePopup({cx, cy}, {x, y}, flags, exclude, mon.rcMonitor);
-  HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupMenuClass, "", WS_POPUP | WS_DLGFRAME, at.x,
+  // A menu never takes the activation (nor, on a display, the keyboard) from the window it opened over.
+  HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupMenuClass, "", WS_POPUP | WS_DLGFRAME, at.x,
                               at.y, cx, cy, owner, nullptr, nullptr, nullptr);
   if (!hwnd) return nullptr;
   {

@@ -55,6 +55,12 @@ Shot Shot::Part(int x, int y, int w, int h) const {
   return part;
 }
 
+int Shot::DarkPixels() const {
+  int dark = 0;
+  for (uint32_t p : pixels) dark += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+  return dark;
+}
+
 bool PollUntil(const std::function<bool()>& done, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {

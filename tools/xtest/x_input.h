@@ -46,6 +46,8 @@ struct Shot {
   uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
   // The part at (x, y) of the given size, clipped to the shot.
   Shot Part(int x, int y, int w, int h) const;
+  // How many pixels are dark (text, lines, check marks): a window's face is not.
+  int DarkPixels() const;
 };
 
 // Calls `done` every 20 ms until it holds or `ms` milliseconds pass.

@@ -64,10 +64,7 @@ class XInputDesk {
 
   // How many pixels of a screen rectangle are dark (text, check marks, lines) on the screen.
   int DarkPixels(const RECT& r) {
-    const vx::xtest::Shot shot = input_->Grab(vx::xtest::XBox{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
-    int dark = 0;
-    for (uint32_t p : shot.pixels) dark += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
-    return dark;
+    return input_->Grab(vx::xtest::XBox{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)}).DarkPixels();
   }
 
   // The X window that has the keyboard focus.

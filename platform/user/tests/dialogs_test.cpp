@@ -231,6 +231,7 @@ TEST_F(DialogTest, ModalHookAnswersWithACommand) {
   HWND owner = CreateWindowExA(0, "Static", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
   std::string seen;
   bool owner_disabled = false;
   SetModalTestHook([&](const ModalRequest& r) -> std::optional<int> {
@@ -246,6 +247,7 @@ TEST_F(DialogTest, ModalHookAnswersWithACommand) {
   EXPECT_EQ(TheDialogLog().name_at_ok, "Grace");  // the dialog's own OK handler ran
   EXPECT_TRUE(owner_disabled);
   EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner) << "the owner takes no keys after its dialog";
   EXPECT_EQ(CurrentModalDialog(), nullptr);
   EXPECT_NE(seen.find("dialog \"Send options\""), std::string::npos) << seen;
   EXPECT_NE(seen.find("Button 107 \"&Cover page\""), std::string::npos) << seen;

@@ -571,8 +571,10 @@ void OnEvent(XEvent& ev) {
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
       InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
-      if (down && !WindowManagerRuns()) {
-        // No window manager gives the keyboard to a window clicked: the driver does.
+      if (down && !WindowManagerRuns() && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
+        // No window manager gives the keyboard to a window clicked: the driver does. A window that
+        // never activates (a dropped list) leaves the keyboard where it is: the control it drops
+        // from would lose the focus, and close the list before the click chose anything.
         XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
       }
       unsigned b = ev.xbutton.button;
@@ -592,7 +594,10 @@ void OnEvent(XEvent& ev) {
       // The keyboard came to this window (a window manager, another client, a click): it becomes
       // the active window, and its focus follows as with any activation.
       // A window that a modal dialog of its own disabled hands the activation to that dialog.
-      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior) {
+      // A window that never activates (a menu, a dropped list) is not made active by it either:
+      // activating it here, on the display's thread, would also race the program's own painting.
+      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior &&
+          !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         HWND to = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
         X().focused = VxHandleToUlong(to) == handle ? handle : 0;
         if (GetActiveWindow() != to) SetActiveWindow(to);
