@@ -571,8 +571,10 @@ void OnEvent(XEvent& ev) {
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
       InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
-      if (down && !WindowManagerRuns()) {
-        // No window manager gives the keyboard to a window clicked: the driver does.
+      if (down && !WindowManagerRuns() && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
+        // No window manager gives the keyboard to a window clicked: the driver does. A window
+        // that never takes activation (a drop-down's list) leaves it where it is, or the click
+        // that chooses an item would take the focus from the field and close the list first.
         XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
       }
       unsigned b = ev.xbutton.button;
