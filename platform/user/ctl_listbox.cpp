@@ -339,7 +339,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return l->top;
     case LB_SETTOPINDEX:
       if (!Valid(*l, wp)) return LB_ERR;
-      l->top = int(wp);
+      // No further than the last full page, as the scroll bar goes: items that fit stay in sight.
+      l->top = std::min(int(wp), std::max(0, int(l->items.size()) - VisibleRows(h, *l)));
       SyncScrollBar(h, *l);
       InvalidateRect(h, nullptr, TRUE);
       return 0;

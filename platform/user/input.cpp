@@ -28,6 +28,7 @@ struct InputState {
   DWORD last_down_hwnd = 0;
   UINT last_down_button = 99;
   uint64_t last_down_ms = 0;
+  bool last_down_on_server_clock = false;  // last_down_ms is the display's time, not ours
   POINT last_down_pt = {0, 0};
   bool last_was_double = false;
   // TrackMouseEvent.
@@ -389,7 +390,7 @@ void InjectMouseMoveOver(DWORD top, int x, int y) {
   }
 }
 
-void InjectMouseButton(int button, bool down) {
+void InjectMouseButton(int button, bool down, DWORD server_time) {
   static const UINT vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   if (button < 0 || button > 2) return;
@@ -420,16 +421,20 @@ void InjectMouseButton(int button, bool down) {
       SendImpl(w->hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w->hwnd()),
                MAKELPARAM(static_cast<WORD>(hit), msg), w->unicode);
     // Two presses of one button on one window, close in time and place, make a double click.
-    uint64_t now = vx::kernel::NowMonotonicMs();
+    const bool on_server_clock = server_time != 0;
+    const uint64_t now = on_server_clock ? server_time : vx::kernel::NowMonotonicMs();
+    // The display's clock wraps at 32 bits; the two clocks are never compared.
+    const uint64_t since = on_server_clock ? uint32_t(server_time - uint32_t(s.last_down_ms)) : now - s.last_down_ms;
     bool dbl = !s.last_was_double && s.last_down_hwnd == w->handle &&
                s.last_down_button == static_cast<UINT>(button) &&
-               now - s.last_down_ms <= GetDoubleClickTime() &&
+               s.last_down_on_server_clock == on_server_clock && since <= GetDoubleClickTime() &&
                std::abs(s.cursor.x - s.last_down_pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                std::abs(s.cursor.y - s.last_down_pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 &&
                (hit != HTCLIENT || (w->cls->style & CS_DBLCLKS));
     s.last_down_hwnd = w->handle;
     s.last_down_button = static_cast<UINT>(button);
     s.last_down_ms = now;
+    s.last_down_on_server_clock = on_server_clock;
     s.last_down_pt = s.cursor;
     s.last_was_double = dbl;
     if (dbl) msg = downs[button] + 2;

@@ -625,7 +625,9 @@ std::string DescribeMenu(HMENU menu);
 // turned into messages for the window under the cursor (or the capture window) and the focus
 // window, as a display would. Mouse buttons: 0 left, 1 right, 2 middle.
 void InjectMouseMove(int x, int y);
-void InjectMouseButton(int button, bool down);
+// `server_time` is the display's time of the press in ms where it has one: two presses make a
+// double click by when the person pressed, however late the program gets to them.
+void InjectMouseButton(int button, bool down, DWORD server_time = 0);
 void InjectMouseClick(int x, int y, int button = 0);
 void InjectMouseWheel(int delta);
 // A key by virtual-key code; the scan code defaults to the US keyboard's set-1 code.

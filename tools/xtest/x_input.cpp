@@ -280,6 +280,42 @@ Shot XInput::Grab(const XBox& wanted) {
   return shot;
 }
 
+Shot XInput::Settled(const XBox& box, const std::function<void()>& meanwhile) {
+  Shot last = Grab(box);
+  PollUntil([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    do {
+      if (meanwhile) meanwhile();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    Shot now = Grab(box);
+    const bool settled = now.pixels == last.pixels;
+    last = std::move(now);
+    return settled;
+  }, 10000);
+  return last;
+}
+
+Shot XInput::Repainted(const XBox& box, const std::function<void()>& meanwhile) {
+  constexpr uint32_t kCover = 0xFF00FF;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = kCover;
+  const Window cover = XCreateWindow(dpy_, DefaultRootWindow(dpy_), box.x, box.y, unsigned(box.width),
+                                     unsigned(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(dpy_, cover);
+  Sync();
+  const std::vector<uint32_t> covered(size_t(box.width) * box.height, kCover);
+  PollUntil([&] {
+    if (meanwhile) meanwhile();
+    return Grab(box).pixels == covered;
+  }, 5000);
+  XDestroyWindow(dpy_, cover);
+  Sync();
+  return Settled(box, meanwhile);
+}
+
 std::string XInput::Keep(const Shot& shot, const std::string& name) {
   const std::string path = ArtefactDir() + "/" + name;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

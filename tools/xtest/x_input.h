@@ -92,6 +92,14 @@ class XInput {
   Shot Grab(const XBox& box);
   Shot Grab(Window w) { return Grab(Box(w)); }
   Shot GrabScreen();
+  // What the screen shows in `box` once the program has stopped painting there: two grabs a
+  // moment apart that agree. `meanwhile` runs between the grabs: a test whose windows live in its
+  // own process pumps their messages there, else it only waits.
+  Shot Settled(const XBox& box, const std::function<void()>& meanwhile = {});
+  // What the program paints itself in `box` once X asks it to: a window of the test's covers the
+  // area and goes, and the program's repaint is read once it has settled. Pixels a closed popup
+  // left behind on a window are not part of its repaint.
+  Shot Repainted(const XBox& box, const std::function<void()>& meanwhile = {});
   // Writes the shot to test-artefacts/<name> under the build (sub-folders made); returns the path.
   std::string Keep(const Shot& shot, const std::string& name);
 

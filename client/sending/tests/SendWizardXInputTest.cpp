@@ -1,14 +1,17 @@
 // The send wizard on an X server of the test's own, driven as a person drives it: the pointer and
 // the keys go through the X server (XTest), never as messages to the windows. A page scanned from
 // SANE's test scanner is sent to the real server; a contact made with "khard new" is picked from
-// the phone book. Screenshots of each step are kept.
+// the phone book; files are picked in the file dialog; a cover page template is chosen from its
+// drop-down list. Screenshots of each step are kept.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <tiffio.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "client/sending/AttachDocumentsPropPage.h"
 #include "client/sending/GenerateFaxFiles.h"
@@ -20,6 +23,7 @@
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/comctl/comctl.h"
 #include "platform/comctl/propsheet.h"
+#include "platform/comdlg/file_dialog_window.h"
 #include "platform/mfc/propsheet.h"
 #include "platform/wab/address_book.h"
 #include "platform/wab/provision.h"
@@ -39,8 +43,59 @@ namespace fs = std::filesystem;
 using vx::xtest::PumpUntil;
 
 constexpr int kNameEdit = 1014, kFaxEdit = 1016, kLookUpLink = 1180, kRecipientList = 1020;
-constexpr int kScanLink = 1189, kDocumentList = 1034;
+constexpr int kScanLink = 1189, kFileLink = 1188, kDocumentList = 1034;
+constexpr int kCoverButton = 1027, kTemplateCombo = 1029;
 constexpr int kPickerList = 1083, kPickerAdd = 1084, kPickerRecipients = 1020;
+
+// Where a window is on the screen: its place inside its top-level window, from the top-level
+// window's X window (found by its title).
+vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  char title[256] = {};
+  ::GetWindowTextA(top, title, sizeof title);
+  const vx::xtest::XBox shown = x.Box(x.WaitForTopLevel(title));
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(window, &inner);
+  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
+          inner.bottom - inner.top};
+}
+
+// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
+// thread until somebody answers it on the screen: `acts` has its own connection to the display.
+class PersonAtTheScreen {
+ public:
+  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
+      : thread_([this, acts = std::move(acts)] {
+          vx::xtest::XInput x;
+          if (x.ok()) acts(x);
+          else ADD_FAILURE() << "the person has no display";
+          done_ = true;
+        }) {}
+  ~PersonAtTheScreen() { thread_.join(); }
+  bool done() const { return done_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// The row of a report list showing `name`, double-clicked; false when the list has no such row.
+bool DoubleClickRow(vx::xtest::XInput& x, HWND list, const std::string& name, bool twice = true) {
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING;
+  find.psz = name.c_str();
+  const int at = int(::SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), LPARAM(&find)));
+  if (at < 0) return false;
+  RECT row{};
+  row.left = LVIR_LABEL;
+  ::SendMessageA(list, LVM_GETITEMRECT, WPARAM(at), LPARAM(&row));
+  const vx::xtest::XBox box = WhereOnScreen(x, list);
+  const Window root = DefaultRootWindow(x.display());
+  if (twice) x.DoubleClickAt(root, box.x + row.left + 20, box.y + (row.top + row.bottom) / 2);
+  else x.ClickAt(root, box.x + row.left + 20, box.y + (row.top + row.bottom) / 2);
+  return true;
+}
 
 class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
  protected:
@@ -56,19 +111,7 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
     OnTestDisplay::TearDown();
   }
 
-  // Where a window is on the screen: its place inside its top-level window, from the top-level
-  // window's X window (found by its title).
-  vx::xtest::XBox ScreenBox(HWND window) {
-    HWND top = ::GetAncestor(window, GA_ROOT);
-    char title[256] = {};
-    ::GetWindowTextA(top, title, sizeof title);
-    const vx::xtest::XBox shown = input_->Box(input_->WaitForTopLevel(title));
-    RECT outer{}, inner{};
-    ::GetWindowRect(top, &outer);
-    ::GetWindowRect(window, &inner);
-    return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
-            inner.bottom - inner.top};
-  }
+  vx::xtest::XBox ScreenBox(HWND window) { return WhereOnScreen(*input_, window); }
   void ClickOn(HWND window) {
     const vx::xtest::XBox box = ScreenBox(window);
     input_->ClickAt(box.x + box.width / 2, box.y + box.height / 2);
@@ -103,7 +146,50 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
   }
   void Keep(HWND window, const std::string& name) {
     vx::user::PumpPendingMessages();
-    input_->Keep(input_->Grab(ScreenBox(window)), "send-wizard-x/" + name);
+    input_->Keep(input_->Grab(ScreenBox(window)), "x11-input/send-wizard/" + name);
+  }
+  static void PumpMessages() { vx::user::PumpPendingMessages(); }
+
+  // The recipients step filled in by keys and left by Next for the cover page step.
+  void ToTheCoverStep(HWND sheet) {
+    TypeInto(CurrentPage(sheet), kFaxEdit, "5550123");
+    ASSERT_TRUE(ClickNext(sheet)) << "Next stayed on the recipients step";
+  }
+
+  // "A file..." clicked on the documents step: the file dialog shows on the screen and `acts`
+  // answers it as a person would, on a thread of its own while this one runs the dialog's loop.
+  // Returns once the dialog is gone; one the person left open is cancelled and is a failure.
+  void AnswerFileDialog(HWND page, const std::function<void(vx::xtest::XInput&, HWND dialog)>& acts) {
+    vx::user::SetModalTestHook(nullptr);  // nobody but the person answers it
+    {
+      PersonAtTheScreen person([&](vx::xtest::XInput& x) {
+        if (!x.WaitForTopLevel("Open")) {
+          ADD_FAILURE() << "the file dialog did not show";
+          return;
+        }
+        HWND dialog = ::FindWindowA(nullptr, "Open");
+        acts(x, dialog);
+        const auto gone = [&] { return x.FindTopLevel("Open") == 0; };
+        if (vx::xtest::PollUntil(gone, 10000)) return;
+        ADD_FAILURE() << "the file dialog stayed open";
+        const vx::xtest::XBox cancel = WhereOnScreen(x, ::GetDlgItem(dialog, IDCANCEL));
+        x.ClickAt(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
+        vx::xtest::PollUntil(gone, 10000);
+      });
+      ClickOn(page, kFileLink);
+      PumpUntil([&] { return person.done(); }, 90);
+    }
+    AnswerModalWindows();
+  }
+  // The file dialog's picture once it has settled, kept as `name`.
+  static void KeepDialog(vx::xtest::XInput& x, HWND dialog, const std::string& name) {
+    x.Keep(x.Settled(WhereOnScreen(x, dialog)), "x11-input/send-wizard/" + name);
+  }
+  std::vector<std::string> ListedDocuments() {
+    std::vector<std::string> paths;
+    const AttachDocList listed = pages_.documents->GetDocuments();
+    for (int i = 0; i < listed.GetCount(); ++i) paths.push_back(listed.GetAt(i).path.GetString());
+    return paths;
   }
 
   // The send wizard's four pages in their sheet; `body` runs with the sheet on its first page.
@@ -118,7 +204,7 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
       sheet.AddPage(page);
     sheet.SetWizardMode();
     bool ran = false;
-    pages_ = {&recipients, &documents};
+    pages_ = {&recipients, &cover, &documents};
     onModal = [&](HWND dlg) {
       if (vx::comctl::CurrentModalSheet() == dlg && !ran) {
         ran = true;
@@ -137,6 +223,7 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
   std::function<int(HWND)> onInner;
   struct {
     SelectRecipientsPropPage* recipients = nullptr;
+    SelectCoverPagePropPage* cover = nullptr;
     AttachDocumentsPropPage* documents = nullptr;
   } pages_;
 };
@@ -242,6 +329,107 @@ TEST_F(SendWizardOnX, AContactMadeWithKhardIsPickedWithItsFaxNumber) {
     pages_.recipients->GetRecipient(picked, 0);
     EXPECT_EQ(std::string(picked.GetName()), "Fay Plain");
     EXPECT_EQ(std::string(picked.GetFaxNumber()), "555 7788");
+  });
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+// The documents step's "A file..." opens the file dialog on the screen. A person goes from the
+// home folder into a sub-folder and picks a PDF there by double-clicks, types another PDF's full
+// path and presses Enter, and cancels with a file selected: the first two are listed in the step,
+// the cancel adds nothing.
+TEST_F(SendWizardOnX, FilesArePickedInTheFileDialogByMouseOrByTheirTypedPath) {
+  const std::string home = vx::test::Root() + "/home", papers = home + "/Papers", other = home + "/Other";
+  fs::create_directories(papers);
+  fs::create_directories(other);
+  std::ofstream(home + "/notes.txt") << "not a folder\n";
+  int status = 0;
+  for (const std::string& pdf : {papers + "/letter.pdf", other + "/memo.pdf"}) {
+    const std::string made = vx::test::RunCommand("echo '72 720 moveto /Times-Roman 24 selectfont (Fax) show showpage' | ps2pdf - " + pdf + " 2>&1", status);
+    ASSERT_EQ(status, 0) << made;
+  }
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);  // the dialog starts in the user's home
+  RunWizard([&](HWND sheet) {
+    ToTheCoverStep(sheet);
+    ASSERT_TRUE(ClickNext(sheet));  // to the documents step
+    HWND page = CurrentPage(sheet);
+    ASSERT_EQ(page, pages_.documents->m_hWnd);
+
+    AnswerFileDialog(page, [&](vx::xtest::XInput& x, HWND dialog) {
+      HWND list = ::GetDlgItem(dialog, vx::comdlg::kFileList);
+      KeepDialog(x, dialog, "file-dialog-home.png");
+      ASSERT_TRUE(DoubleClickRow(x, list, "Papers")) << "the home folder does not list its sub-folder";
+      ASSERT_TRUE(vx::xtest::PollUntil([&] { return DoubleClickRow(x, list, "letter.pdf", false); }, 10000))
+          << "a double-click on the folder did not open it";
+      KeepDialog(x, dialog, "file-dialog-papers.png");
+      DoubleClickRow(x, list, "letter.pdf");
+    });
+    EXPECT_EQ(ListedDocuments(), std::vector<std::string>{papers + "/letter.pdf"}) << "picked by double-clicks";
+    Keep(sheet, "file-picked.png");
+
+    AnswerFileDialog(page, [&](vx::xtest::XInput& x, HWND dialog) {
+      const vx::xtest::XBox name = WhereOnScreen(x, ::GetDlgItem(dialog, vx::comdlg::kNameEdit));
+      x.ClickAt(name.x + name.width / 2, name.y + name.height / 2);
+      x.Type(other + "/memo.pdf");
+      KeepDialog(x, dialog, "file-dialog-typed.png");
+      x.Press("Return");
+    });
+    EXPECT_EQ(ListedDocuments(), (std::vector<std::string>{papers + "/letter.pdf", other + "/memo.pdf"}))
+        << "picked by its typed path";
+
+    AnswerFileDialog(page, [&](vx::xtest::XInput& x, HWND dialog) {
+      HWND list = ::GetDlgItem(dialog, vx::comdlg::kFileList);
+      ASSERT_TRUE(DoubleClickRow(x, list, "memo.pdf", false)) << "the dialog does not start where the last file was";
+      EXPECT_TRUE(vx::xtest::PollUntil([&] { return ItemText(dialog, vx::comdlg::kNameEdit) == "memo.pdf"; }, 5000))
+          << "a click on a file does not put its name in the name field";
+      const vx::xtest::XBox cancel = WhereOnScreen(x, ::GetDlgItem(dialog, IDCANCEL));
+      x.ClickAt(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
+    });
+    EXPECT_EQ(ListedDocuments().size(), 2u) << "a cancelled dialog added a file";
+    EXPECT_EQ(Count(page, kDocumentList, LB_GETCOUNT), 2) << "the step's list shows another count of documents";
+    EXPECT_EQ(Count(page, kDocumentList, LB_GETTOPINDEX), 0) << "the list scrolled the first file out of sight";
+    Keep(sheet, "files-listed.png");
+  });
+  setenv("HOME", old_home.c_str(), 1);
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+// The cover page step's template list is opened by a click and an item is chosen by a click: the
+// list closes, the field shows the item, and where the list was the step shows its own pixels.
+TEST_F(SendWizardOnX, ACoverTemplateIsChosenFromItsDropDownByClicks) {
+  RunWizard([&](HWND sheet) {
+    ToTheCoverStep(sheet);
+    HWND page = CurrentPage(sheet);
+    ASSERT_EQ(page, pages_.cover->m_hWnd);
+    ClickOn(page, kCoverButton);
+    HWND combo = ::GetDlgItem(page, kTemplateCombo);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowEnabled(combo) != FALSE; }, 10)) << "the cover page choice left the list disabled";
+    const int count = int(::SendMessageA(combo, CB_GETCOUNT, 0, 0)), was = int(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    ASSERT_GE(count, 2);
+    const int chosen = was + 1 < count ? was + 1 : 0;
+    char item[256] = {};
+    ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(chosen), LPARAM(item));
+
+    vx::xtest::XBox field = ScreenBox(combo);
+    field.height = std::min(field.height, int(::SendMessageA(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 6);  // not the list
+    input_->ClickAt(field.x + field.width - 8, field.y + field.height / 2);
+    Window list = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !input_->Popups().empty() && (list = input_->Popups().back()); }, 10)) << "the list did not open";
+    const vx::xtest::XBox dropped = input_->Box(list);
+    input_->Settled(dropped, PumpMessages);  // a person clicks what the list shows
+    const vx::xtest::Shot before = input_->Grab(field);  // focused, as it is once the list closes
+    input_->Keep(input_->GrabScreen(), "x11-input/send-wizard/cover-list-dropped.png");
+    const int row = int(::SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GE(dropped.height, count * row) << "the list does not show every template";
+    input_->ClickAt(list, 20, 1 + chosen * row + row / 2);
+    ASSERT_TRUE(PumpUntil([&] { return input_->Popups().empty(); }, 10)) << "the list stayed open";
+    EXPECT_EQ(int(::SendMessageA(combo, CB_GETCURSEL, 0, 0)), chosen) << "the click chose another item";
+    EXPECT_EQ(ItemText(page, kTemplateCombo), std::string(item));
+    const vx::xtest::Shot after = input_->Settled(dropped, PumpMessages);
+    input_->Keep(after, "x11-input/send-wizard/cover-where-the-list-was.png");
+    EXPECT_EQ(after.pixels, input_->Repainted(dropped, PumpMessages).pixels) << "a picture of the list stayed on the step";
+    EXPECT_NE(input_->Settled(field, PumpMessages).pixels, before.pixels) << "the field does not show the item";
+    Keep(sheet, "cover-chosen.png");
   });
   for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
 }

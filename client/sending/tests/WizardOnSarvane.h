@@ -51,6 +51,11 @@ class WizardOnSarvane : public server::testing::ServerOnModems {
     ASSERT_TRUE(PrepareDataFolders());
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
+    AnswerModalWindows();
+  }
+  // Modal windows are answered by the case: message boxes with OK (and kept in boxes_), dialogs by
+  // onModal. A case that has a person answer one on the screen removes this hook meanwhile.
+  void AnswerModalWindows() {
     vx::user::SetModalTestHook([this](const vx::user::ModalRequest& r) -> std::optional<int> {
       if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
       HWND dlg = vx::user::CurrentModalDialog();

@@ -134,6 +134,34 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"too_far", CS_DBLCLKS, 100, 5, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Presses the display timed are a double click by the person's timing, however late the program
+// gets to the second one, and not when the person was slow though both arrive at once.
+TEST(DoubleClicksOnTheDisplaysClock, FollowWhenThePersonPressed) {
+  vx::kernel::ManualClock clock;
+  vx::kernel::SetClockForTesting(&clock);
+  Desk d(CS_DBLCLKS);
+  const struct {
+    DWORD person_gap_ms;
+    int program_late_ms;
+    UINT second;
+  } cases[] = {{120, 900, WM_LBUTTONDBLCLK}, {700, 0, WM_LBUTTONDOWN}};
+  DWORD when = 0xFFFFFF00;  // the display's clock wraps between the presses
+  for (const auto& c : cases) {
+    InjectMouseMove(60, 60);
+    std::vector<UINT> downs;
+    for (DWORD at : {when, when + c.person_gap_ms}) {
+      InjectMouseButton(0, true, at);
+      InjectMouseButton(0, false, at + 10);
+      clock.Advance(c.program_late_ms);
+      for (const MSG& m : Drain(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK))
+        if (m.message != WM_LBUTTONUP) downs.push_back(m.message);
+    }
+    EXPECT_EQ(downs, (std::vector<UINT>{WM_LBUTTONDOWN, c.second})) << c.person_gap_ms;
+    when += 5000;
+  }
+  vx::kernel::SetClockForTesting(nullptr);
+}
+
 TEST(Keyboard, ScanCodesTransitionsAndKeyState) {
   Desk d;
   SetFocus(d.left);

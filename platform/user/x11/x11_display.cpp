@@ -582,7 +582,7 @@ void OnEvent(XEvent& ev) {
         if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
       } else if (b >= Button1 && b <= Button3) {
         static const int ours[] = {0, 2, 1};  // X: left, middle, right
-        InjectMouseButton(ours[b - Button1], down);
+        InjectMouseButton(ours[b - Button1], down, uint32_t(ev.xbutton.time));
       }
       break;
     }
