@@ -41,6 +41,10 @@ ModemPty::~ModemPty() {
 }
 
 int ModemPty::ReadByte(char* c, int timeout_ms) {
+  if (taken_ < buffered_) {
+    *c = buffer_[taken_++];
+    return 1;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -48,8 +52,13 @@ int ModemPty::ReadByte(char* c, int timeout_ms) {
     pollfd p{master_, POLLIN, 0};
     int r = poll(&p, 1, int(left > 0 ? left : 0));
     if (r > 0 && (p.revents & POLLIN)) {
-      ssize_t n = read(master_, c, 1);
-      if (n == 1) return 1;
+      ssize_t n = read(master_, buffer_, sizeof buffer_);
+      if (n > 0) {
+        buffered_ = int(n);
+        taken_ = 1;
+        *c = buffer_[0];
+        return 1;
+      }
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return -1;
     }
     // No host on the slave (closed, or not opened yet) shows as POLLHUP/EIO: wait for one.
