@@ -44,15 +44,9 @@ void SquarePixels(LBitmapBase& page) {
 std::unique_ptr<LBitmap> PadToFullPage(LBitmap page) {
   const int width = std::max(page.GetWidth(), kFullPageWidth);
   const int height = std::max(page.GetHeight(), kFullPageHeight);
-  if (width == page.GetWidth() && height == page.GetHeight() && page.ColorRes(24, 0) == IMG_SUCCESS)
-    return std::make_unique<LBitmap>(std::move(page));  // nothing to add: the page itself, as 24 bits
-  auto padded = std::make_unique<LBitmap>();
-  if (padded->Create(width, height, 24, IMG_ORDER_BGR) != IMG_SUCCESS) return nullptr;
-  padded->Fill(0xFFFFFF);
-  padded->CombineExt(page, page.GetWidth(), page.GetHeight(), 0, 0, 0, 0, 0x30);
-  padded->SetXResolution(page.GetXResolution());
-  padded->SetYResolution(page.GetYResolution());
-  return padded;
+  // Grown where it lies: a fresh white canvas and a copy onto it cost more than the page's load.
+  if (page.Extend(width, height, 0xFFFFFF) != IMG_SUCCESS || page.ColorRes(24, 0) != IMG_SUCCESS) return nullptr;
+  return std::make_unique<LBitmap>(std::move(page));
 }
 
 FaxPageLoader::~FaxPageLoader() { Clear(); }

@@ -86,10 +86,19 @@ BOOL DrawPageOnPrinter(HDC dc, const LBitmapBase& page) {
   if (width <= 0 || height <= 0) return FALSE;
   const double scale = std::min(double(width) / page.GetWidth(), double(height) / page.GetHeight());
   const int w = int(page.GetWidth() * scale), h = int(page.GetHeight() * scale);
-  const std::vector<BYTE> dib = page.ToDib();
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-  return ::StretchDIBits(dc, (width - w) / 2, (height - h) / 2, w, h, 0, 0, page.GetWidth(), page.GetHeight(),
-                         dib.data() + info->bmiHeader.biSize, info, DIB_RGB_COLORS, SRCCOPY) > 0;
+  // The page's own rows when they already are a DIB's (a fax page's width is a multiple of 4):
+  // a copy of a page is tens of megabytes.
+  BITMAPINFO direct = {};
+  std::vector<BYTE> copy;
+  const BITMAPINFO* info = &direct;
+  const BYTE* bits = page.pixels().data();
+  if (!page.PixelsAsDib(direct.bmiHeader)) {
+    copy = page.ToDib();
+    info = reinterpret_cast<const BITMAPINFO*>(copy.data());
+    bits = copy.data() + info->bmiHeader.biSize;
+  }
+  return ::StretchDIBits(dc, (width - w) / 2, (height - h) / 2, w, h, 0, 0, page.GetWidth(), page.GetHeight(), bits,
+                         info, DIB_RGB_COLORS, SRCCOPY) > 0;
 }
 
 BOOL PrintPages(const std::vector<PrintPageRef>& pages, const PRINTDLGA& settings) {

@@ -105,21 +105,11 @@ void WriteHiddenTexts(cairo_t* cr, PrintJob& job) {
 }
 
 // Places the page image on the PDF page at its physical offset, one image pixel a device pixel.
+// cairo reads the engine's own pixels: a page is tens of megabytes, and copying it into a new
+// image for every page cost more than drawing it.
 bool WritePage(PrintJob& job) {
-  const Surface& s = *job.page->surface;
-  // A copy that cairo owns: the PDF may emit the image after the page surface is drawn again.
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return false;
-  }
-  cairo_surface_flush(img);
-  unsigned char* dst = cairo_image_surface_get_data(img);
-  int dst_stride = cairo_image_surface_get_stride(img);
-  // Our 32-bit pixels are 0x00RRGGBB, as cairo's RGB24 in native order.
-  for (int y = 0; y < s.height; ++y) std::memcpy(dst + (size_t)y * dst_stride, s.Row(y), (size_t)s.width * 4);
+  cairo_surface_t* img = job.page_image;
   cairo_surface_mark_dirty(img);
-
   const PrinterGeometry& g = job.geometry;
   cairo_t* cr = cairo_create(job.pdf);
   cairo_scale(cr, 72.0 / g.dpi_x, 72.0 / g.dpi_y);
@@ -131,7 +121,9 @@ bool WritePage(PrintJob& job) {
   cairo_show_page(cr);
   bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
-  cairo_surface_destroy(img);
+  // The PDF may keep the page as a snapshot of these pixels after the page is out: cut it loose
+  // now (cairo copies what it still holds), before the next page is drawn over them.
+  cairo_surface_flush(img);
   return ok && cairo_surface_status(job.pdf) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -189,6 +181,7 @@ int BeginDocument(HDC h, const std::string& title, const char* output) {
 
 PrintJob::~PrintJob() {
   Discard();
+  if (page_image) cairo_surface_destroy(page_image);
   if (page) RemoveObject(page->handle);
 }
 
@@ -218,6 +211,14 @@ std::shared_ptr<PrintJob> OpenPrintJob(const std::string& printer) {
     return nullptr;
   }
   SetDefaultMasks(*surface);
+  // Our 32-bit pixels are 0x00RRGGBB, as cairo's RGB24 in native order, and rows of both are
+  // width * 4 bytes.
+  job->page_image = cairo_image_surface_create_for_data(surface->bits, CAIRO_FORMAT_RGB24, surface->width,
+                                                        surface->height, surface->stride);
+  if (cairo_surface_status(job->page_image) != CAIRO_STATUS_SUCCESS) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   job->page = NewBitmap(std::move(surface), false);
   ClearPage(*job);
   return job;

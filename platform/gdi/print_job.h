@@ -24,6 +24,7 @@ struct PrintJob {
   std::string printer;
   PrinterGeometry geometry;
   std::shared_ptr<BitmapObj> page;  // the printable area, 32 bits per pixel, white at StartPage
+  cairo_surface_t* page_image = nullptr;  // the same pixels as cairo sees them, for the whole job
   bool in_doc = false, in_page = false;
   int job_id = 0;        // the CUPS job, or our own count for documents written to a file
   int pages = 0;

@@ -16,6 +16,12 @@ namespace {
 
 using namespace vx::imaging;
 
+// A page size the library holds: positive and within the limits of the page readers.
+bool PageSizeFits(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPageWidth && height <= kMaxPageHeight &&
+         static_cast<uint64_t>(width) * height <= kMaxPagePixels;
+}
+
 int Luma(const BYTE* bgr) { return (bgr[2] * 299 + bgr[1] * 587 + bgr[0] * 114) / 1000; }
 
 // JPEG quality from a quality factor (2 near-lossless ... 255 smallest).
@@ -138,14 +144,33 @@ INT LBitmapBase::Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_f
 }
 
 INT LBitmapBase::Create(INT width, INT height, INT bits_per_pixel, INT order) {
-  if (width <= 0 || height <= 0 || width > kMaxPageWidth || height > kMaxPageHeight ||
-      static_cast<uint64_t>(width) * height > kMaxPagePixels)
-    return IMG_ERROR_INV_PARAMETER;
+  if (!PageSizeFits(width, height)) return IMG_ERROR_INV_PARAMETER;
   width_ = width;
   height_ = height;
   bits_ = bits_per_pixel == 1 || bits_per_pixel == 16 || bits_per_pixel == 8 ? bits_per_pixel : 24;
   if (xres_ == 0) xres_ = yres_ = 96;
   bgr_.assign(static_cast<size_t>(width) * height * 3, 0);
+  return IMG_SUCCESS;
+}
+
+INT LBitmapBase::Extend(INT width, INT height, COLORREF c) {
+  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+  if (width < width_ || height < height_ || !PageSizeFits(width, height)) return IMG_ERROR_INV_PARAMETER;
+  const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
+  const size_t old_row = static_cast<size_t>(width_) * 3, row = static_cast<size_t>(width) * 3;
+  if (width != width_) {
+    // Wider: each row moves to its new place, last first, since the rows only move down.
+    bgr_.resize(row * height_);
+    for (int y = height_ - 1; y > 0; --y) std::memmove(&bgr_[row * y], &bgr_[old_row * y], old_row);
+    for (int y = 0; y < height_; ++y)
+      for (size_t i = old_row; i < row; i += 3) std::memcpy(&bgr_[row * y + i], px, 3);
+  }
+  const size_t kept = bgr_.size();
+  bgr_.resize(row * height, px[0]);
+  if (px[0] != px[1] || px[1] != px[2])
+    for (size_t i = kept; i < bgr_.size(); i += 3) std::memcpy(&bgr_[i], px, 3);
+  width_ = width;
+  height_ = height;
   return IMG_SUCCESS;
 }
 
@@ -329,9 +354,7 @@ INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
 
 INT LBitmapBase::Size(INT width, INT height, UINT flags) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
-  if (width <= 0 || height <= 0 || width > kMaxPageWidth || height > kMaxPageHeight ||
-      static_cast<uint64_t>(width) * height > kMaxPagePixels)
-    return IMG_ERROR_INV_PARAMETER;
+  if (!PageSizeFits(width, height)) return IMG_ERROR_INV_PARAMETER;
   std::vector<BYTE> out(static_cast<size_t>(width) * height * 3);
   const bool black = (flags & IMG_SIZE_FAVORBLACK) && bits_ == 1;
   const bool area = black || (flags & IMG_SIZE_RESAMPLE);
@@ -499,20 +522,35 @@ INT LBitmapBase::PutPixelColor(INT row, INT column, COLORREF c) {
   return IMG_SUCCESS;
 }
 
+namespace {
+
+BITMAPINFOHEADER DibHeader(int width, int height, int xres, int yres) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<DWORD>(DibStride(width, 24) * std::abs(height));
+  h.biXPelsPerMeter = static_cast<LONG>(std::lround(xres / 0.0254));
+  h.biYPelsPerMeter = static_cast<LONG>(std::lround(yres / 0.0254));
+  return h;
+}
+
+}  // namespace
+
+bool LBitmapBase::PixelsAsDib(BITMAPINFOHEADER& header) const {
+  if (!IsAllocated() || DibStride(width_, 24) != static_cast<size_t>(width_) * 3) return false;
+  header = DibHeader(width_, -height_, xres_, yres_);
+  return true;
+}
+
 std::vector<BYTE> LBitmapBase::ToDib() const {
   if (!IsAllocated()) return {};
   const size_t stride = DibStride(width_, 24);
   std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + stride * height_, 0);
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = width_;
-  h.biHeight = height_;
-  h.biPlanes = 1;
-  h.biBitCount = 24;
-  h.biCompression = BI_RGB;
-  h.biSizeImage = static_cast<DWORD>(stride * height_);
-  h.biXPelsPerMeter = static_cast<LONG>(std::lround(xres_ / 0.0254));
-  h.biYPelsPerMeter = static_cast<LONG>(std::lround(yres_ / 0.0254));
+  const BITMAPINFOHEADER h = DibHeader(width_, height_, xres_, yres_);
   std::memcpy(dib.data(), &h, sizeof h);
   for (int y = 0; y < height_; ++y)
     std::memcpy(&dib[sizeof h + stride * (height_ - 1 - y)], At(0, y), static_cast<size_t>(width_) * 3);

@@ -80,6 +80,9 @@ class LBitmapBase {
   INT Save(LPCSTR file, INT format, INT bits_per_pixel, INT quality_factor, UINT flags = 0) const;
 
   INT Create(INT width, INT height, INT bits_per_pixel = 24, INT order = IMG_ORDER_BGR);
+  // Grows the canvas to width x height (neither smaller than now), the picture staying at the top
+  // left and the new area `colour`: without a second page-sized buffer when only rows are added.
+  INT Extend(INT width, INT height, COLORREF colour);
   INT Fill(COLORREF colour);
   INT Copy(const LBitmapBase& other);
   // Reduces colours in place: 16 (5-6-5 colour), 8 (a 6x6x6 colour cube) or 1 (black and white,
@@ -120,6 +123,9 @@ class LBitmapBase {
   // A packed DIB of the page: a 40-byte header (24 bits, bottom-up) and its rows, so the drawing
   // layer can paint on the page and hand it back.
   std::vector<BYTE> ToDib() const;
+  // The header of a top-down 24-bit DIB whose rows are pixels() as they stand, for drawing the
+  // page without a copy; false when its rows are not 4-byte aligned (width * 3 not a multiple of 4).
+  bool PixelsAsDib(BITMAPINFOHEADER& header) const;
   // Takes a DIB of 1, 4, 8 (with its colour table), 24 or 32 bits, either row order.
   INT FromDib(const BITMAPINFO* info, const BYTE* bits);
 

@@ -417,6 +417,33 @@ TEST(LBitmap, SizingPastingFillingAndCountingFollowTheirDefinitions) {
       }
   }
 
+  // The canvas grown in place: the picture stays at the top left, the rest is the colour (a grey
+  // fills by bytes, a colour by pixels); it never shrinks nor passes the page limits.
+  struct ExtendCase {
+    int w, h;
+    COLORREF fill;
+    INT result;
+  };
+  for (ExtendCase c : {ExtendCase{11, 10, RGB(255, 255, 255), IMG_SUCCESS}, ExtendCase{14, 7, RGB(1, 2, 3), IMG_SUCCESS},
+                       ExtendCase{16, 9, RGB(0x12, 0x34, 0x56), IMG_SUCCESS}, ExtendCase{11, 7, 0, IMG_SUCCESS},
+                       ExtendCase{10, 9, 0, IMG_ERROR_INV_PARAMETER}, ExtendCase{12, 6, 0, IMG_ERROR_INV_PARAMETER},
+                       ExtendCase{11, 70000, 0, IMG_ERROR_INV_PARAMETER}}) {
+    SCOPED_TRACE(::testing::Message() << "extend to " << c.w << "x" << c.h);
+    LBitmap page;
+    page.Copy(src);
+    ASSERT_EQ(page.Extend(c.w, c.h, c.fill), c.result);
+    if (c.result != IMG_SUCCESS) {
+      EXPECT_EQ(page.pixels(), src.pixels());
+      continue;
+    }
+    ASSERT_EQ(page.GetWidth(), c.w);
+    ASSERT_EQ(page.GetHeight(), c.h);
+    ASSERT_EQ(page.pixels().size(), size_t(c.w) * c.h * 3);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        ASSERT_EQ(page.GetPixelColor(y, x), x < 11 && y < 7 ? src.GetPixelColor(y, x) : c.fill) << "at " << x << "," << y;
+  }
+
   // Colours counted whether they repeat in runs or alternate, the count stopping at 257.
   for (int colours : {1, 2, 256, 257, 300}) {
     LBitmap page;
@@ -454,6 +481,17 @@ TEST(LBitmap, DibsGoBothWays) {
   LBitmap back;
   ASSERT_EQ(back.FromDib(reinterpret_cast<const BITMAPINFO*>(dib.data()), dib.data() + 40), IMG_SUCCESS);
   EXPECT_EQ(back.pixels(), bmp.pixels());
+  // The pixels themselves as a top-down DIB only when their rows need no padding.
+  BITMAPINFOHEADER direct{};
+  EXPECT_FALSE(bmp.PixelsAsDib(direct));
+  LBitmap aligned;
+  ASSERT_EQ(aligned.Create(12, 2), IMG_SUCCESS);
+  aligned.PutPixelColor(1, 5, RGB(10, 20, 30));
+  ASSERT_TRUE(aligned.PixelsAsDib(direct));
+  LBitmap viewed;
+  ASSERT_EQ(viewed.FromDib(reinterpret_cast<const BITMAPINFO*>(&direct), aligned.pixels().data()), IMG_SUCCESS);
+  EXPECT_EQ(viewed.pixels(), aligned.pixels());
+  EXPECT_EQ(viewed.GetPixelColor(1, 5), RGB(10, 20, 30));
   // A 32-bit top-down DIB: blue, green, red of each pixel, the fourth byte left out.
   struct {
     BITMAPINFOHEADER h{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
