@@ -134,7 +134,7 @@ LBitmap* FaxPageLoader::LoadPage(int page) {
   // Stored and received files are only read: a colour JPEG page loads as it stands. A page that
   // does not load is read again only after repairing a JPEG whose height follows the scan in a
   // DNL segment; nothing else is repaired.
-  LBitmap loaded;
+  LBitmap loaded = std::move(spare);
   auto load = [&] {
     return loaded.Load(source.file, 0, IMG_ORDER_BGR, source.filePage) == IMG_SUCCESS && loaded.GetHeight() > 0;
   };
@@ -150,5 +150,9 @@ LBitmap* FaxPageLoader::LoadPage(int page) {
 void FaxPageLoader::ReleasePage(int page) {
   if (page < 0 || size_t(page) >= pageCache.size()) return;
   if (page == 0 && hasCoverPage) return;
+  if (!pageCache[size_t(page)]) return;
+  // Pages are mostly read one after another: the next one fills this one's memory.
+  spare = std::move(*pageCache[size_t(page)]);
+  spare.Empty();
   pageCache[size_t(page)].reset();
 }

@@ -53,6 +53,7 @@ class FaxPageLoader {
   void AddFile(const CString& name);
 
   std::vector<std::unique_ptr<LBitmap>> pageCache;
+  LBitmap spare;  // the buffer of the page released last, which the next page loads into
   std::map<int, PageSource> pageMap;
   int pageCount = 0;
   BYTE hasCoverPage = 0;

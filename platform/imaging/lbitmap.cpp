@@ -42,6 +42,7 @@ INT LBitmapBase::Load(LPCSTR file, INT bits_per_pixel, INT order, INT page) {
 INT LBitmapBase::LoadMemory(std::vector<BYTE> bytes, INT bits_per_pixel, INT page) {
   if (page < 1 || (bits_per_pixel != 0 && bits_per_pixel != 24)) return IMG_ERROR_INV_PARAMETER;
   RgbPage rgb;
+  if (!IsAllocated()) rgb.pixels.swap(bgr_);  // an emptied page's buffer, to be filled again
   int bits = 24, xres = 0, yres = 0;
   bool blue_first = false;  // the readers give red first, but a TIFF page comes as it is held
   const uint8_t* b = bytes.data();
@@ -172,6 +173,11 @@ INT LBitmapBase::Extend(INT width, INT height, COLORREF c) {
   width_ = width;
   height_ = height;
   return IMG_SUCCESS;
+}
+
+void LBitmapBase::Empty() {
+  width_ = height_ = 0;
+  bgr_.clear();
 }
 
 INT LBitmapBase::Fill(COLORREF c) {

@@ -84,6 +84,9 @@ class LBitmapBase {
   // left and the new area `colour`: without a second page-sized buffer when only rows are added.
   INT Extend(INT width, INT height, COLORREF colour);
   INT Fill(COLORREF colour);
+  // Drops the picture but keeps its buffer: the next page loaded into this bitmap fills it instead
+  // of fresh memory, which costs more than the filling when pages follow one another.
+  void Empty();
   INT Copy(const LBitmapBase& other);
   // Reduces colours in place: 16 (5-6-5 colour), 8 (a 6x6x6 colour cube) or 1 (black and white,
   // thresholded, or diffusing the error by Floyd-Steinberg, Stucki or Burkes). The pixels stay

@@ -257,20 +257,26 @@ bool TiffReader::ReadRgb(RgbPage& page, std::string* error, bool blue_first) {
   page.width = info_.width;
   page.height = info_.height;
   const size_t n = static_cast<size_t>(page.width) * page.height;
-  std::vector<uint32_t> raster(n);
+  // libtiff's words are read into the page's own buffer and packed to three bytes in place, front
+  // to back (a pixel's bytes never reach a word not yet read): one page-sized buffer, not two.
+  page.pixels.resize(n * 4);
+  uint8_t* const words = page.pixels.data();
   if (!TIFFReadRGBAImageOriented(t, static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.height),
-                                 raster.data(), ORIENTATION_TOPLEFT, 0)) {
+                                 reinterpret_cast<uint32_t*>(words), ORIENTATION_TOPLEFT, 0)) {
     SetError(error, "page cannot be read: " + source_->error);
+    page.pixels.clear();
     return false;
   }
-  page.pixels.resize(n * 3);
-  uint8_t* out = page.pixels.data();
+  uint8_t* out = words;
   const int first = blue_first ? 16 : 0, last = blue_first ? 0 : 16;  // shifts of libtiff's A-B-G-R words
-  for (const uint32_t abgr : raster) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t abgr;
+    std::memcpy(&abgr, words + i * 4, 4);
     *out++ = static_cast<uint8_t>(abgr >> first);
     *out++ = static_cast<uint8_t>(abgr >> 8);
     *out++ = static_cast<uint8_t>(abgr >> last);
   }
+  page.pixels.resize(n * 3);
   return true;
 }
 
