@@ -138,10 +138,15 @@ TEST(LBitmap, LoadsEveryFormatAt24Bits) {
   } cases[] = {{"tiff", WriteWithLibtiff(pic), 0}, {"png", WriteWithLibpng(pic), 0},
                {"bmp", WriteBmp(pic), 0}, {"jpeg", WriteWithLibjpeg(pic), 24}};
   for (const auto& c : cases) {
+    // Loaded into the emptied buffer of a larger black page: nothing of that page may remain.
     LBitmap bmp;
+    ASSERT_EQ(bmp.Create(pic.w * 2, pic.h * 2), IMG_SUCCESS);
+    bmp.Empty();
+    EXPECT_FALSE(bmp.IsAllocated());
     ASSERT_EQ(bmp.Load(c.path.c_str(), 24, IMG_ORDER_BGR, 1), IMG_SUCCESS) << c.name;
     ASSERT_EQ(bmp.GetWidth(), pic.w);
     ASSERT_EQ(bmp.GetHeight(), pic.h);
+    ASSERT_EQ(bmp.pixels().size(), size_t(pic.w) * pic.h * 3);
     EXPECT_EQ(bmp.GetBitsPerPixel(), 24);
     int worst = 0;
     for (int y = 0; y < pic.h; ++y)
