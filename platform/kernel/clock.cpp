@@ -21,7 +21,11 @@ class RealClock : public Clock {
   }
 };
 
-RealClock g_real;
+// Never destroyed: a worker thread may still ask the time while the program's statics go away.
+RealClock& Real() {
+  static RealClock* const real = new RealClock;
+  return *real;
+}
 std::atomic<Clock*> g_current{nullptr};
 std::mutex g_manual_mutex;  // ManualClock may be advanced from a test thread while others read it
 
@@ -29,7 +33,7 @@ std::mutex g_manual_mutex;  // ManualClock may be advanced from a test thread wh
 
 Clock& CurrentClock() {
   Clock* c = g_current.load(std::memory_order_acquire);
-  return c ? *c : g_real;
+  return c ? *c : Real();
 }
 
 void SetClockForTesting(Clock* clock) { g_current.store(clock, std::memory_order_release); }
