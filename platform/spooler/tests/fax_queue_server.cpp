@@ -51,9 +51,13 @@ std::string FaxQueueServer::Start() {
           .code != 0)
     return "SetPortApplication failed";
   log_ = vx::test::Root() + "/tmp/faxpeer.log";
+  // The stand-in must outlive the longest test that uses it (ctest's limit for the print road's
+  // end-to-end test, 600 s); the destructor ends it, and the lifetime only bounds a stray left
+  // by a test that was killed. When it ended first, the monitor started a stand-in of its own
+  // that logged nowhere, and a job that went through looked lost.
   peer_ = fork();
   if (peer_ == 0) {
-    execl(faxpeer_.c_str(), faxpeer_.c_str(), "--log", log_.c_str(), "--lifetime", "240000",
+    execl(faxpeer_.c_str(), faxpeer_.c_str(), "--log", log_.c_str(), "--lifetime", "600000",
           static_cast<char*>(nullptr));
     _exit(127);
   }
