@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/user/x11/x11_display.h"
@@ -313,6 +316,37 @@ std::shared_ptr<Window> MouseTarget(LRESULT* hit) {
   return at.window;
 }
 
+// Whether a thread has mouse input posted that it has not read yet.
+bool HasUnreadMouseInput(ThreadQueue& q) {
+  std::lock_guard<std::mutex> lock(q.mu);
+  return q.alive && std::any_of(q.posted.begin(), q.posted.end(), [](const QueuedMessage& m) {
+           return m.msg.message >= WM_MOUSEFIRST && m.msg.message <= WM_MOUSELAST;
+         });
+}
+
+// Input is read in the order a person gives it. A window that holds the capture lets it go as it
+// reads the release of its button: a click that follows before its thread has read that release
+// belongs where the pointer is then, not to the window (a loaded machine, a person quick with the
+// mouse). So a button of the mouse, changed on another thread than the capturing window's, waits
+// for that window to read the mouse input it was given, and a moment more for it to handle the
+// last of it; a window kept busy longer keeps the click.
+void AwaitCaptureHolderInput() {
+  constexpr uint64_t kUnreadLimitMs = 2000, kHandlingMs = 100;
+  const DWORD capture = S().capture;
+  if (!capture) return;
+  auto w = FindWindowObject(capture);
+  if (!w || !w->queue || w->queue->tid == GetCurrentThreadId() || !HasUnreadMouseInput(*w->queue)) return;
+  const uint64_t start = vx::kernel::NowMonotonicMs();
+  uint64_t read_at = 0;
+  for (;;) {
+    const uint64_t now = vx::kernel::NowMonotonicMs();
+    if (S().capture != capture || now - start >= kUnreadLimitMs) return;
+    if (!read_at && !HasUnreadMouseInput(*w->queue)) read_at = now;
+    if (read_at && now - read_at >= kHandlingMs) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 POINT CursorPoint() {
@@ -394,6 +428,7 @@ void InjectMouseButton(int button, bool down, DWORD server_time) {
   static const UINT vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   if (button < 0 || button > 2) return;
+  AwaitCaptureHolderInput();
   SetKeyWithCommon(vks[button], down);
   InputState& s = S();
   LRESULT hit;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
@@ -98,6 +99,51 @@ TEST(Capture, MouseGoesToTheCaptureWindowAndLossIsAnnounced) {
   msgs = Drain(WM_MOUSEMOVE, WM_MOUSEMOVE);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].hwnd, d.left);
+}
+
+// A window that holds the capture from its button's press to its release, as a list or a button
+// does.
+LRESULT CALLBACK CaptureWhilePressed(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) SetCapture(h);
+  if (m == WM_LBUTTONUP) ReleaseCapture();
+  return DefWindowProcA(h, m, w, l);
+}
+
+// The display's thread hands on a release and then a click elsewhere before the window holding
+// the capture has read the release (its thread is busy): the click goes where the pointer is, as
+// it would had the window kept up.
+TEST(Capture, AClickAfterAnUnreadReleaseGoesWhereThePointerIs) {
+  Desk d;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CaptureWhilePressed;
+  wc.lpszClassName = "CaptureWhilePressed";
+  RegisterClassA(&wc);
+  HWND pressed = CreateWindowExA(0, "CaptureWhilePressed", "P", WS_POPUP | WS_VISIBLE, 0, 200, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  InjectMouseMove(50, 250);
+  InjectMouseButton(0, true);
+  Drain();
+  ASSERT_EQ(GetCapture(), pressed);
+
+  std::thread display([] {
+    InjectMouseButton(0, false);
+    InjectMouseMove(250, 50);  // over R
+    InjectMouseClick(250, 50);
+  });
+  Sleep(300);  // busy: the release waits unread meanwhile
+  std::vector<MSG> downs;
+  const uint64_t until = vx::kernel::NowMonotonicMs() + 5000;
+  while (downs.empty() && vx::kernel::NowMonotonicMs() < until) {
+    for (const MSG& m : Drain())
+      if (m.message == WM_LBUTTONDOWN) downs.push_back(m);
+    Sleep(5);
+  }
+  display.join();
+  Drain();
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, d.right);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(pressed);
 }
 
 struct ClickCase {
