@@ -28,9 +28,12 @@ enum GenerateResult : LONG {
 };
 
 // How long the worker waits for the port monitor: the file name when the job starts, then the
-// job-done notice. Both are measured on the kernel's clock, so a test can drive them.
+// job-done notice. Both are measured on the kernel's clock, so a test can drive them. The job
+// starts only once the document's own program has started and laid the document out (an office
+// program's first start on a busy machine takes well over a minute): a slow program is not a
+// failed one, and the person can cancel the wait.
 struct PrintWaits {
-  DWORD fileNameMs = 60000;
+  DWORD fileNameMs = 3 * 60000;
   DWORD jobDoneMs = 10 * 60000;
 };
 void SetPrintWaitsForTesting(const PrintWaits* waits);
