@@ -77,13 +77,18 @@ bool ServerClient::Await(uint16_t command, DecodedReply* reply, int timeout_ms, 
   const uint64_t deadline = kernel::NowMonotonicMs() + uint64_t(timeout_ms);
   uint64_t next_peer_check = 0;
   for (;;) {
+    // The reply may come in one read with events sent after it (the server's writer does not wait
+    // for us to ask): they are kept as well as those before it.
+    bool answered = false;
     for (DecodedReply& m : TakeMessages()) {
-      if (m.command == int16_t(command) && !(is_event && is_event(m))) {
+      if (!answered && m.command == int16_t(command) && !(is_event && is_event(m))) {
         *reply = std::move(m);
-        return true;
+        answered = true;
+      } else if (others) {
+        others->push_back(std::move(m));
       }
-      if (others) others->push_back(std::move(m));
     }
+    if (answered) return true;
     const uint64_t now = kernel::NowMonotonicMs();
     if (now >= deadline) return false;
     // A server that ended while we wait never answers: stop at once instead of at the time-out.

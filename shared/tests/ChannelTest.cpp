@@ -13,9 +13,11 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "shared/ByteOrder.h"
 #include "shared/ChannelEndpoint.h"
 #include "shared/ChannelListener.h"
 #include "shared/MessageFramer.h"
+#include "shared/ServerClient.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::shared {
@@ -217,6 +219,38 @@ TEST_F(ChannelTest, FramedMessagesOverTheStream) {
   std::vector<std::string> got;
   CollectMessages(*server, &got);
   EXPECT_EQ(got, (std::vector<std::string>{"request", big}));
+}
+
+// A reply read together with the events around it: the events before and after it are all kept.
+TEST(ServerClientAwait, KeepsTheEventsThatCameWithTheReply) {
+  ChannelListener server_window(Instance(), channel::kServerCommClass, channel::kServerCommTitle);
+  ServerClient client;
+  ASSERT_TRUE(client.Connect());
+  ChannelEndpoint* server = Connections(server_window).at(0);
+  auto message = [](int16_t command, int16_t result) {
+    uint8_t header[channel::kReplyHeaderSize];
+    StoreI16(header, command);
+    StoreI16(header + 2, result);
+    StoreI32(header + 4, int32_t(sizeof header));
+    std::vector<uint8_t> frame(kFrameHeaderSize + sizeof header);
+    EncodeFrameHeader(frame.data(), sizeof header);
+    std::memcpy(frame.data() + kFrameHeaderSize, header, sizeof header);
+    return frame;
+  };
+  constexpr int16_t kListPending = 1;
+  // Written at once (one thread): all three wait in the client's stream before it asks.
+  for (const auto& frame : {message(kListPending, channel::kEventRecordChanged),
+                            message(channel::kCmdSchedule, 42), message(kListPending, channel::kEventAdded)})
+    ASSERT_EQ(server->Write(frame.data(), int32_t(frame.size())), int32_t(frame.size()));
+
+  channel::DecodedReply reply;
+  std::vector<channel::DecodedReply> others;
+  ASSERT_TRUE(client.Await(channel::kCmdSchedule, &reply, 2000, &others));
+  EXPECT_EQ(reply.result, 42);
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[0].result, channel::kEventRecordChanged);
+  EXPECT_EQ(others[1].result, channel::kEventAdded);
+  EXPECT_TRUE(client.TakeMessages().empty());
 }
 
 // --- Two processes ------------------------------------------------------------------------------
