@@ -152,8 +152,12 @@ TEST_F(BlockDialogs, TestModeOpensTheContextMenuAfterThreeSeconds) {
   ManageBlockDialog dialog(path_.c_str());
   dialog.SetTestMode(true);
   OpenedMenu menu;
+  // Timed from before the dialog starts its timer: showing and painting the dialog before the
+  // modal hook is asked takes a while on a loaded machine, and counting from the hook would
+  // take that time off the delay.
+  const DWORD opening = GetTickCount();
   onModal = [&](HWND dlg) -> int {
-    menu = WaitForMenu();
+    menu = WaitForMenu(10000, opening);
     EXPECT_EQ(Rows(dlg), "") << "nothing is loaded in test mode";
     return IDCANCEL;
   };

@@ -158,14 +158,14 @@ PhoneBookFolder Named(const std::vector<PhoneBookFolder>& folders, const std::st
   return PhoneBookFolder();
 }
 
-OpenedMenu WaitForMenu(DWORD ms) {
+OpenedMenu WaitForMenu(DWORD ms, DWORD since) {
   // Held by the hook too, which outlives this call.
   auto opened = std::make_shared<OpenedMenu>();
   const DWORD start = GetTickCount();
-  vx::user::SetModalTestHook([opened, start](const vx::user::ModalRequest& r) -> std::optional<int> {
+  vx::user::SetModalTestHook([opened, since](const vx::user::ModalRequest& r) -> std::optional<int> {
     if (r.kind != vx::user::ModalRequest::Kind::Menu) return std::nullopt;
     opened->items = vx::user::DescribeMenu(r.menu);
-    opened->after = GetTickCount() - start;
+    opened->after = GetTickCount() - since;
     return 0;
   });
   while (opened->items.empty() && GetTickCount() - start < ms) {

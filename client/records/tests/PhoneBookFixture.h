@@ -59,13 +59,14 @@ bool Enabled(HWND dlg, int id);
 // "#<item data>" after the text; each row ends in "|".
 std::string ListRows(HWND dlg, int id, bool withData = false);
 // Serves this thread's messages until a menu opens, at most `ms`; the menu as the window layer
-// describes it ("" when none opened) and the milliseconds from the call until it opened. The
-// menu is dismissed; the modal hook stays the one installed here.
+// describes it ("" when none opened) and the milliseconds from `since` (a tick count; the call
+// when not given) until it opened. The menu is dismissed; the modal hook stays the one installed
+// here.
 struct OpenedMenu {
   std::string items;
   DWORD after = 0;
 };
-OpenedMenu WaitForMenu(DWORD ms = 10000);
+OpenedMenu WaitForMenu(DWORD ms = 10000, DWORD since = GetTickCount());
 // Selects exactly these rows of a report list.
 void SelectRows(HWND dlg, int id, std::initializer_list<int> rows);
 
