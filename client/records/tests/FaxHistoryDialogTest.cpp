@@ -125,7 +125,9 @@ class HistoryTestMode : public ClientFixture {
 
 TEST_F(HistoryTestMode, Case148OpensTheListsMenuAfterTwoSeconds) {
   OpenedMenu menu;
-  RunSample(kSampleCases[0], [&](HWND) { menu = WaitForMenu(); }, onModal);
+  // Timed from before the dialog opens, since its timer starts as it opens.
+  const DWORD opening = GetTickCount();
+  RunSample(kSampleCases[0], [&](HWND) { menu = WaitForMenu(10000, opening); }, onModal);
   EXPECT_GE(menu.after, 1000u) << "not at once: about two seconds after the dialog opened";
   EXPECT_EQ(menu.items,
             "&View = 45191\n&Print... = 45192\n&Resend = 45190\n&Edit... = 45193\n&Forward... = 45218\n"
