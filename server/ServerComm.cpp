@@ -1,10 +1,13 @@
 #include "server/ServerComm.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "engine/LogSink.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/user.h"
 #include "shared/ByteOrder.h"
 #include "shared/FaxStatus.h"
 #include "shared/MessageFramer.h"
@@ -12,6 +15,9 @@
 namespace vx::server {
 
 namespace {
+
+// A message number no window of ours posts.
+constexpr UINT kNoPostedMessage = 0x7FFE;
 
 // The record an event carries, when its data is one (magic first, at least the 214 bytes a
 // record block holds).
@@ -49,6 +55,7 @@ ServerComm::ServerComm(HINSTANCE instance, FaxListServices* fax_list, FaxLogServ
 }
 
 ServerComm::~ServerComm() {
+  FlushOutboxes();
   std::lock_guard<std::recursive_mutex> lock(request_lock_);
   listener_.reset();
   connections_.clear();
@@ -92,6 +99,18 @@ size_t ServerComm::ConnectionCount() {
 size_t ServerComm::QueuedEvents() const {
   std::lock_guard<std::mutex> lock(event_lock_);
   return events_.size();
+}
+
+void ServerComm::FlushOutboxes() {
+  // Timed on the steady clock: a test may hold the kernel's clock still.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWriteTimeoutMs);
+  while (WritesPending() && std::chrono::steady_clock::now() < until) {
+    // A client of this thread takes its messages only while the thread serves what is sent to it;
+    // a peek for a message nobody posts serves them and leaves the posted ones.
+    MSG msg;
+    PeekMessageA(&msg, nullptr, kNoPostedMessage, kNoPostedMessage, PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool ServerComm::WritesPending() {

@@ -96,6 +96,9 @@ class ServerComm : private shared::ConnectionList {
   // Disconnects the clients whose outbox ended (the listener's walk then removes them), and
   // frees the outboxes of removed connections whose writers have returned.
   void DropStalledClients();
+  // Lets the outboxes write what they hold (the reply to a close request above all) before the
+  // connections close, for the write time limit at most.
+  void FlushOutboxes();
   // The reply to one request frame; empty for no reply.
   std::vector<uint8_t> Run(const uint8_t* frame, size_t size, shared::ChannelEndpoint* endpoint);
   std::vector<uint8_t> Refuse(const ChannelRequest& request);
