@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 #include "engine/LogSink.h"
 #include "platform/kernel/clock.h"
@@ -15,9 +15,6 @@
 namespace vx::server {
 
 namespace {
-
-// A message number no window of ours posts.
-constexpr UINT kNoPostedMessage = 0x7FFE;
 
 // The record an event carries, when its data is one (magic first, at least the 214 bytes a
 // record block holds).
@@ -105,10 +102,8 @@ void ServerComm::FlushOutboxes() {
   // Timed on the steady clock: a test may hold the kernel's clock still.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWriteTimeoutMs);
   while (WritesPending() && std::chrono::steady_clock::now() < until) {
-    // A client of this thread takes its messages only while the thread serves what is sent to it;
-    // a peek for a message nobody posts serves them and leaves the posted ones.
-    MSG msg;
-    PeekMessageA(&msg, nullptr, kNoPostedMessage, kNoPostedMessage, PM_NOREMOVE);
+    // A client of this thread takes its messages only while the thread serves what is sent to it.
+    vx::user::ServeSentMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

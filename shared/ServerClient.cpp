@@ -12,14 +12,6 @@ namespace vx::shared {
 
 using channel::DecodedReply;
 
-namespace {
-
-// A message number no window of ours uses: a peek for it retrieves nothing posted, but serves
-// the messages sent to the thread on the way.
-constexpr UINT kNoSuchMessage = 0x7FFE;
-
-}  // namespace
-
 ServerClient::ServerClient(const std::string& title, const std::string& window_class, Pump pump)
     : endpoint_(GetModuleHandleA(nullptr), window_class, title, true), pump_(pump) {
   endpoint_.AttachFramer(std::make_unique<MessageFramer>(&endpoint_));
@@ -41,12 +33,8 @@ bool ServerClient::SendRaw(const std::vector<uint8_t>& bytes) {
 }
 
 void ServerClient::ServeQueue() {
-  if (pump_ == Pump::kAll) {
-    vx::user::PumpPendingMessages();
-    return;
-  }
-  MSG msg;
-  PeekMessageA(&msg, nullptr, kNoSuchMessage, kNoSuchMessage, PM_NOREMOVE);
+  if (pump_ == Pump::kAll) vx::user::PumpPendingMessages();
+  else vx::user::ServeSentMessages();
 }
 
 std::vector<DecodedReply> ServerClient::TakeMessages() {

@@ -22,6 +22,17 @@ bool PageSizeFits(int width, int height) {
          static_cast<uint64_t>(width) * height <= kMaxPagePixels;
 }
 
+// Paints `bytes` bytes (whole pixels) from `at` in one colour: a grey byte by byte, any other
+// colour pixel by pixel.
+void FillPixels(BYTE* at, size_t bytes, COLORREF c) {
+  const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
+  if (px[0] == px[1] && px[1] == px[2]) {
+    std::memset(at, px[0], bytes);
+    return;
+  }
+  for (size_t i = 0; i < bytes; i += 3) std::memcpy(at + i, px, 3);
+}
+
 int Luma(const BYTE* bgr) { return (bgr[2] * 299 + bgr[1] * 587 + bgr[0] * 114) / 1000; }
 
 // JPEG quality from a quality factor (2 near-lossless ... 255 smallest).
@@ -164,19 +175,16 @@ INT LBitmapBase::Create(INT width, INT height, INT bits_per_pixel, INT order) {
 INT LBitmapBase::Extend(INT width, INT height, COLORREF c) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
   if (width < width_ || height < height_ || !PageSizeFits(width, height)) return IMG_ERROR_INV_PARAMETER;
-  const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
   const size_t old_row = static_cast<size_t>(width_) * 3, row = static_cast<size_t>(width) * 3;
   if (width != width_) {
     // Wider: each row moves to its new place, last first, since the rows only move down.
     bgr_.resize(row * height_);
     for (int y = height_ - 1; y > 0; --y) std::memmove(&bgr_[row * y], &bgr_[old_row * y], old_row);
-    for (int y = 0; y < height_; ++y)
-      for (size_t i = old_row; i < row; i += 3) std::memcpy(&bgr_[row * y + i], px, 3);
+    for (int y = 0; y < height_; ++y) FillPixels(&bgr_[row * y + old_row], row - old_row, c);
   }
   const size_t kept = bgr_.size();
-  bgr_.resize(row * height, px[0]);
-  if (px[0] != px[1] || px[1] != px[2])
-    for (size_t i = kept; i < bgr_.size(); i += 3) std::memcpy(&bgr_[i], px, 3);
+  bgr_.resize(row * height);
+  FillPixels(bgr_.data() + kept, bgr_.size() - kept, c);
   width_ = width;
   height_ = height;
   return IMG_SUCCESS;
@@ -189,14 +197,9 @@ void LBitmapBase::Empty() {
 
 INT LBitmapBase::Fill(COLORREF c) {
   if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
-  const BYTE px[3] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)};
-  if (px[0] == px[1] && px[1] == px[2]) {
-    std::memset(bgr_.data(), px[0], bgr_.size());
-    return IMG_SUCCESS;
-  }
-  // One row pixel by pixel, the others copied from it.
+  // One row painted, the others copied from it.
   const size_t row = static_cast<size_t>(width_) * 3;
-  for (size_t i = 0; i < row; i += 3) std::memcpy(&bgr_[i], px, 3);
+  FillPixels(bgr_.data(), row, c);
   for (size_t at = row; at < bgr_.size(); at += row) std::memcpy(&bgr_[at], bgr_.data(), row);
   return IMG_SUCCESS;
 }

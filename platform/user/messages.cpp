@@ -347,6 +347,12 @@ void ForgetWindowTimers(Window& w) {
 
 void SetThreadIdleHook(IdleHook hook) { CurrentQueue().idle_hook = std::move(hook); }
 
+int ServeSentMessages() {
+  ThreadQueue& q = CurrentQueue();
+  q.DrainWake();
+  return ServeIncoming(q);
+}
+
 int PumpPendingMessages() {
   int count = 0;
   MSG msg;

@@ -644,6 +644,9 @@ void SetSystemMetricForTesting(int index, std::optional<int> value);
 // Pumps the calling thread's queue until it is empty (sent, posted, paint and due timers), for
 // tests; returns how many messages were dispatched.
 int PumpPendingMessages();
+// Serves what other threads and processes sent to the calling thread and leaves its posted
+// messages queued (a library or a closing server inside someone else's loop); returns how many.
+int ServeSentMessages();
 
 // This process's windows directory listing, as other processes see it (for diagnostics).
 struct DirectoryEntry {
