@@ -182,7 +182,10 @@ class Parser {
     while (start <= text_.size()) {
       size_t end = text_.find('\n', start);
       if (end == std::string_view::npos) end = text_.size();
-      std::string_view line = text_.substr(start, end - start);
+      // A line that cannot be read is kept as it came, with the carriage return it may end in: kept
+      // without it, a line of its own ending in one would lose one at each write and read.
+      const std::string_view raw = text_.substr(start, end - start);
+      std::string_view line = raw;
       ++line_no_;
       start = end + 1;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -205,7 +208,7 @@ class Parser {
           ValueLine(line, current, &why);
         }
         if (!why.empty()) {
-          holder->KeepLine(line);
+          holder->KeepLine(raw);
           if (faults) faults->push_back("line " + std::to_string(line_no_) + ": " + why);
         }
       }

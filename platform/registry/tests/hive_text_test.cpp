@@ -142,6 +142,21 @@ TEST(HiveText, ALineBeforeAnyKeyStaysBeforeTheRootsValues) {
   EXPECT_EQ(WriteHive(*again), written);
 }
 
+// A damaged line is written back with the carriage returns it came with, so that writing and
+// reading again changes nothing, however many it ends in.
+TEST(HiveText, ADamagedLineKeepsItsCarriageReturns) {
+  std::string error;
+  auto root = ParseHive("VXREG 1\r\n\r\r\r\n[]\r\n@=sz:\"x\r\n", &error);
+  ASSERT_NE(root, nullptr) << error;
+  const std::string written = WriteHive(*root);
+  EXPECT_NE(written.find("\r\r\r\n"), std::string::npos) << written;
+  for (int round = 0; round < 2; ++round) {
+    auto again = ParseHive(written, &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(WriteHive(*again), written);
+  }
+}
+
 // Values under a key line that cannot be read belong to no known key: none is read into
 // another key, and all are kept.
 TEST(HiveText, ValuesUnderADamagedKeyLineAreKeptNotMisfiled) {
