@@ -220,8 +220,10 @@ template <class Body>
   return ::testing::AssertionFailure() << "the child failed with " << WEXITSTATUS(status);
 }
 
-// Appends rows without end, noting each flushed ID in a side file after its flush returned.
-// Tells the parent through `ready` once the first row is in, so every kill lands while writing.
+// Appends rows without end, noting each flushed ID in a side file after its flush returned, and
+// rewrites the memo of every third row once the next row is in. Tells the parent through `ready`
+// once the first row and its rewrite are in, so every kill lands while writing and every round has
+// a rewrite to check however slowly the writer runs.
 [[noreturn]] void WriteUntilKilled(long first, const std::string& side, int ready) {
   int fd = ::open(side.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
   CODE4 cb;
@@ -231,7 +233,7 @@ template <class Body>
   for (long id = first;; ++id) {
     if (AppendJob(d, JobFor(id)) != 0) _exit(3);
     std::string line = std::to_string(id) + "\n";
-    if (id % 3 == 0 && id > first) {
+    if ((id - first) % 3 == 1) {
       // Rewrite the memo of the row before; note it once the flush has returned.
       long earlier = id - 1;
       d4tagSelect(d, d4tag(d, "ID"));
@@ -242,7 +244,7 @@ template <class Body>
       line += "u" + std::to_string(earlier) + "\n";
     }
     if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) _exit(4);
-    if (id == first && ::write(ready, "r", 1) != 1) _exit(5);
+    if (id == first + 1 && ::write(ready, "r", 1) != 1) _exit(5);
   }
 }
 
@@ -294,8 +296,8 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
     }
     code4initUndo(&cb);
   }
-  EXPECT_GE(checked, 200u);  // at least the first row of every writer
-  EXPECT_GT(rewrites, 0);
+  EXPECT_GE(checked, 600u);  // at least the first two rows and one rewrite of every writer
+  EXPECT_GE(rewrites, 200);
 }
 
 }  // namespace
