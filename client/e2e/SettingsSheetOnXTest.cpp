@@ -172,13 +172,15 @@ class SettingsSheetOnX : public FaxdeskOnX {
     Settled(pages_);
   }
 
-  // Clicks page `k`'s tab and waits until another page shows there.
+  // Clicks page `k`'s tab and waits until another page shows there, and it is page `k`: the tab
+  // shows as chosen before a page made on its first showing replaces the one shown.
   void ClickTab(int k) {
     const vx::xtest::Shot before = x_->Grab(pages_);
     ClickMiddle(layout_.Tab(k));
     if (k != current_) {
       ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(pages_).pixels != before.pixels; }))
           << "a click on tab " << k << " changed nothing";
+      ASSERT_TRUE(vx::xtest::PollUntil([&] { return MarkPainted(k); })) << "a click on tab " << k << " showed no box of its page";
     }
     current_ = k;
     ASSERT_NO_FATAL_FAILURE(WaitUntilDrawn());
@@ -219,15 +221,16 @@ class SettingsSheetOnX : public FaxdeskOnX {
     return vx::xtest::PollUntil([&] { return x_->Grab(mark).pixels == want.pixels; }, 5000);
   }
 
-  // Page `k`'s box once painted: its square is white inside.
+  // Whether page `k`'s box shows where the page has it: its square is white inside.
+  bool MarkPainted(int k) {
+    const vx::xtest::Shot shot = x_->Grab(MarkOf(k, kChanges[k].box));
+    return std::count(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu) >= 40;
+  }
+
+  // Page `k`'s box once painted.
   vx::xtest::Shot PaintedMark(int k) {
-    const vx::xtest::XBox mark = MarkOf(k, kChanges[k].box);
-    const auto white = [&] {
-      const vx::xtest::Shot shot = x_->Grab(mark);
-      return std::count(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu) >= 40;
-    };
-    EXPECT_TRUE(vx::xtest::PollUntil(white)) << kChanges[k].name << ": no box painted";
-    return Settled(mark);
+    EXPECT_TRUE(vx::xtest::PollUntil([&] { return MarkPainted(k); })) << kChanges[k].name << ": no box painted";
+    return Settled(MarkOf(k, kChanges[k].box));
   }
 
   // Opens the list by a click on its button and chooses row `item` by a click.
