@@ -1,7 +1,10 @@
 #include "client/core/SelectModemDialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "classlib/controls/WKSerialCommFile.h"
 #include "client/core/EventHandler.h"
@@ -29,6 +32,56 @@ constexpr int kLastScannedPort = 21;
 constexpr uint16_t kPortChosenClear = 0x08;
 // How long the choice waits for the server to let go of the ports it waited for calls on.
 constexpr DWORD kPortReleaseWaitMs = 10000;
+
+// Serves this thread's windows while `waiting` holds, at most `bound_ms`. A quit message ends the
+// wait and is put back for the loop that owns it: false then.
+bool ServeWindowsWhile(const std::function<bool()>& waiting, DWORD bound_ms) {
+  const DWORD start = ::GetTickCount();
+  while (waiting()) {
+    const DWORD waited = ::GetTickCount() - start;
+    if (waited >= bound_ms) break;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(bound_ms - waited, 50), QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+  return true;
+}
+
+// What the modem on `port` answers to "ati3" (empty when it says nothing); false when the port
+// does not open. Runs on a thread of its own: the reads wait out the port's time limits.
+bool ReadModemReply(int port, std::string* reply) {
+  CWKSerialCommConfig config;
+  config.m_nPort = static_cast<BYTE>(port - 1);
+  CWKSerialCommFile file;
+  if (!file.Open(config)) return false;
+  char buffer[129] = {};
+  UINT got = 0;
+  try {
+    // The command alone: a terminating zero byte would reach the modem and come back in its echo.
+    static constexpr char kAskName[] = "ati3\r\n";
+    file.Write(kAskName, sizeof kAskName - 1);
+    // The echo can come before the answer, in a read of its own: read on until the modem's final
+    // word, a read that brings nothing, or a full buffer.
+    while (got < 128) {
+      const UINT more = file.Read(buffer + got, 128 - got);
+      if (more == 0) break;
+      got += more;
+      const std::string so_far(buffer, got);
+      if (so_far.find("OK\r") != std::string::npos || so_far.find("ERROR") != std::string::npos) break;
+    }
+  } catch (CException* e) {
+    e->Delete();
+  }
+  reply->assign(buffer, got);
+  return true;
+}
 
 bool SendOrReceiveInProgress() {
   EventHandler* events = GetEventHandler();
@@ -115,26 +168,11 @@ BOOL SelectModemDialog::IsModemInUse() {
 void SelectModemDialog::WaitForReleasedPorts() {
   // The server reports each port it lets go of. A call answered meanwhile keeps its port, and the
   // probe then says so; the bound only keeps a server that never reports from holding the start.
-  const DWORD start = ::GetTickCount();
   // The report can come before the wait starts (while the change is still being asked for).
   const auto held = [this] {
     return std::any_of(AwaitedPorts.begin(), AwaitedPorts.end(), [this](int port) { return ReceiveHolds[port]; });
   };
-  while (held() && !SendOrReceiveInProgress()) {
-    const DWORD waited = ::GetTickCount() - start;
-    if (waited >= kPortReleaseWaitMs) break;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(kPortReleaseWaitMs - waited, 50), QS_ALLINPUT);
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
-        AwaitedPorts.clear();
-        break;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-  }
+  ServeWindowsWhile([&] { return held() && !SendOrReceiveInProgress(); }, kPortReleaseWaitMs);
   AwaitedPorts.clear();
 }
 
@@ -191,37 +229,25 @@ void SelectModemDialog::ScanPortsForAnotherProgram() {
 }
 
 CString SelectModemDialog::AskModemName(const DeviceRecord& record) {
-  CWKSerialCommConfig config;
-  config.m_nPort = static_cast<BYTE>(record.Port() - 1);
   if (TestComPort(record.Port()) != 0) {
     ShowMessageBox(kPortHeldCaption, kPortHeld, MB_ICONEXCLAMATION, 0);
     UserWarned = TRUE;
     return LoadResourceString(kUnknownModem);
   }
-  CWKSerialCommFile file;
-  if (!file.Open(config)) return LoadResourceString(kUnknownModem);
   PortText = Formatted(kAskingModem, record.Port());
   if (GetSafeHwnd()) SetDlgItemText(kModemPortText, PortText);
-  char reply[129] = {};
-  UINT got = 0;
-  try {
-    // The command alone: a terminating zero byte would reach the modem and come back in its echo.
-    static constexpr char kAskName[] = "ati3\r\n";
-    file.Write(kAskName, sizeof kAskName - 1);
-    // The echo can come before the answer, in a read of its own: read on until the modem's final
-    // word, a read that brings nothing, or a full buffer.
-    while (got < 128) {
-      const UINT more = file.Read(reply + got, 128 - got);
-      if (more == 0) break;
-      got += more;
-      const std::string so_far(reply, got);
-      if (so_far.find("OK\r") != std::string::npos || so_far.find("ERROR") != std::string::npos) break;
-    }
-  } catch (CException* e) {
-    e->Delete();
-  }
+  // A modem that is slow to answer, or silent, holds the asking for seconds: the dialog goes on
+  // painting and showing which port it asks meanwhile.
+  std::string reply;
+  std::atomic<bool> opened{false}, asking{true};
+  std::thread asker([&] {
+    opened = ReadModemReply(record.Port(), &reply);
+    asking = false;
+  });
+  ServeWindowsWhile([&] { return asking.load(); }, INFINITE);
+  asker.join();
   // A modem that does not answer stays configured under a name that says so.
-  const CString name = got ? NameFromReply(std::string(reply, got)) : CString();
+  const CString name = opened && !reply.empty() ? NameFromReply(reply) : CString();
   return name.IsEmpty() ? LoadResourceString(kUnknownModem) : name;
 }
 
@@ -286,6 +312,9 @@ BOOL SelectModemDialog::OnInitDialog() {
   } else if (ListComplete && !Devices.empty()) {
     FillList();
     ShowListLook();
+    // The list can end before the dialog is made: a single modem is then taken as it is when the
+    // list ends later, rather than shown alone where a first run has no button to go on with.
+    if (Devices.size() == 1 && !AlwaysShow) PostMessage(WM_COMMAND, IDOK);
   } else if (ListComplete) {
     EndDialog(IDOK);
   } else {

@@ -2,9 +2,13 @@
 // the event window as the server sends them, modems on pseudo-terminals answering "ati3".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "client/core/EventHandler.h"
 #include "client/core/SelectModemDialog.h"
@@ -222,21 +226,55 @@ TEST_F(ModemChoice, OkDuringACallChangesNothingUntilTheLineIsFree) {
   EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
 }
 
+// The silent modem is waited for to the port's time limit; the dialog answers meanwhile, showing
+// the port it asks, as a person sees it paint and a window of another thread sees it answer.
 TEST_F(ModemChoice, ASilentModemStaysConfiguredUnderTheUnknownName) {
   PtyModem silent(4, "");
   SelectModemDialog dialog;
   dialog.Subscribe();
   dialog.RequestDetection();
   dialog.SetAlwaysShow(FALSE);
-  onModal = [&](HWND) {
+  std::vector<std::string> seen;
+  onModal = [&](HWND dlg) {
     Device(4, kEnabled);
+    std::atomic<bool> probed{false};
+    std::thread watcher([&, text = GetDlgItem(dlg, kModemPortText)] {
+      while (!probed) {
+        char shown[128] = {};
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutA(text, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown), SMTO_NORMAL, 100, &length))
+          seen.push_back(shown);
+      }
+    });
     EndOfList();
+    probed = true;
+    watcher.join();
     return 0;
   };
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(fake_.Count("_FaxRemoveDevice@8"), 0);
   ASSERT_EQ(dialog.GetDeviceCount(), 1);
   EXPECT_EQ(dialog.GetSelectedModemName(), LoadResourceString(32942));
+  CString asking;
+  asking.Format(LoadResourceString(32946), 4);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), asking.GetString()), seen.end()) << "the dialog did not answer while it asked";
+}
+
+// A device list that ended before the dialog was made: its one modem is taken as when the list
+// ends with the dialog open, not shown alone where a first run has no button to go on with.
+TEST_F(ModemChoice, AListEndedBeforeTheDialogTakesItsOneModem) {
+  PtyModem modem(2, "Vendrix V.34 Fax");
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  Device(2, kEnabled);
+  EndOfList();
+  onModal = [](HWND) { return 0; };  // nobody presses anything
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
 }
 
 // A device the first run's check made idle is one to choose from, whether or not the server's
