@@ -158,7 +158,10 @@ TEST_F(MainWindow, TransparentControlsShowTheBackgroundAroundTheirText) {
     ::ReleaseDC(Hwnd(), dc);
     return differ;
   };
-  for (int id : {kAnswerAutoRadio, kAnswerManualRadio, kPrintReceivedBox, 1248, kStatusLine1}) EXPECT_EQ(foreign(id), 0) << id;
+  // As the window was first drawn, and after a redraw of it all.
+  for (bool redraw : {false, true})
+    for (int id : {kAnswerAutoRadio, kAnswerManualRadio, kPrintReceivedBox, 1248, kStatusLine1})
+      EXPECT_EQ(foreign(id, 0.75, redraw), 0) << id << (redraw ? " redrawn" : " as first drawn");
   ::SendDlgItemMessageA(Hwnd(), kAnswerManualRadio, BM_SETCHECK, BST_CHECKED, 0);
   ::SetFocus(::GetDlgItem(Hwnd(), kPrintReceivedBox));
   ::SetFocus(::GetDlgItem(Hwnd(), kNewFaxButton));
