@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/gdi/symbol_glyphs.h"
 
@@ -135,6 +136,22 @@ bool IsGothic(const char* face) {
 
 }  // namespace
 
+namespace {
+
+// The dialog faces' layouts were drawn for a face of about 5.5 pixels a letter in a 13-pixel line
+// at 8 points (dialog base units 6 x 13). DejaVu Sans runs a fifth wider and cut texts; its
+// condensed cut, drawn a size smaller within the same line height, gives those metrics.
+constexpr const char* kDialogFamily = "DejaVu Sans Condensed";
+constexpr double kDialogGlyphScale = 10.0 / 11.0;
+
+}  // namespace
+
+double DialogFaceGlyphScale(const char* face) {
+  static const std::set<std::string> kDialogFaces = {"ms sans serif", "ms shell dlg", "ms shell dlg 2", "tahoma",
+                                                     "tahoma bold"};
+  return kDialogFaces.count(Lower(face)) ? kDialogGlyphScale : 1.0;
+}
+
 std::string MappedFamily(const char* face, BYTE pitch_and_family, BYTE charset) {
   std::string l = Lower(face);
   if (IsGothic(face)) return "IPAGothic";
@@ -143,9 +160,9 @@ std::string MappedFamily(const char* face, BYTE pitch_and_family, BYTE charset) 
       {"arial narrow", "Liberation Sans Narrow"},
       {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
       {"courier new", "Liberation Mono"},  {"courier", "Liberation Mono"},
-      {"ms sans serif", "DejaVu Sans"},    {"ms shell dlg", "DejaVu Sans"},
-      {"ms shell dlg 2", "DejaVu Sans"},   {"tahoma", "DejaVu Sans"},
-      {"tahoma bold", "DejaVu Sans"},      {"system", "DejaVu Sans"},
+      {"ms sans serif", kDialogFamily},    {"ms shell dlg", kDialogFamily},
+      {"ms shell dlg 2", kDialogFamily},   {"tahoma", kDialogFamily},
+      {"tahoma bold", kDialogFamily},      {"system", "DejaVu Sans"},
       {"segoe ui", "DejaVu Sans"},         {"verdana", "DejaVu Sans"},
       {"ms serif", "DejaVu Serif"},        {"fixedsys", "DejaVu Sans Mono"},
       {"terminal", "DejaVu Sans Mono"},    {"lucida console", "DejaVu Sans Mono"},
@@ -212,7 +229,11 @@ bool FindFace(const std::string& family, bool bold, bool italic, FaceFile& out) 
     FcChar8* fam = nullptr;
     int index = 0, weight = 0, slant = 0;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) f.path = (const char*)file;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) f.family = (const char*)fam;
+    // A face can carry several family names ("DejaVu Sans" and "DejaVu Sans Condensed"): the one
+    // asked for names it when it is among them.
+    for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &fam) == FcResultMatch; ++n) {
+      if (n == 0 || family == (const char*)fam) f.family = (const char*)fam;
+    }
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(match, FC_SLANT, 0, &slant);
@@ -229,7 +250,8 @@ bool FindFace(const std::string& family, bool bold, bool italic, FaceFile& out) 
 
 class FtFont : public RealFont {
  public:
-  FtFont(const LOGFONTA& lf, const std::string& family) { Open(lf, family); }
+  // `glyph_scale` draws the glyphs that much smaller than the cell the height asks for.
+  FtFont(const LOGFONTA& lf, const std::string& family, double glyph_scale = 1.0) { Open(lf, family, glyph_scale); }
   ~FtFont() override {
     std::lock_guard<std::mutex> lock(g_ft_mu);
     for (auto& f : faces_) {
@@ -320,7 +342,7 @@ class FtFont : public RealFont {
     return true;
   }
 
-  void Open(const LOGFONTA& lf, const std::string& family) {
+  void Open(const LOGFONTA& lf, const std::string& family, double glyph_scale) {
     bold_ = lf.lfWeight >= 600;
     italic_ = lf.lfItalic != 0;
     underline_ = lf.lfUnderline != 0;
@@ -341,14 +363,15 @@ class FtFont : public RealFont {
     int h = lf.lfHeight == 0 ? 16 : lf.lfHeight;
     // A negative height is the em size; a positive one the whole cell (ascent + descent).
     double ppem = h < 0 ? -h : (double)h * upem / (win_asc + win_desc);
-    ppem_ = std::max(1, (int)std::lround(ppem));
+    const int cell_ppem = std::max(1, (int)std::lround(ppem));
+    ppem_ = std::max(1, (int)std::lround(ppem * glyph_scale));
     int avg_units = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
     xppem_ = ppem_;
     if (lf.lfWidth > 0) xppem_ = std::max(1, (int)std::lround((double)lf.lfWidth * upem / avg_units));
     SetSize(primary);
     FontMetrics& m = metrics_;
-    m.ascent = (int)std::lround((double)win_asc * ppem_ / upem);
-    m.descent = (int)std::lround((double)win_desc * ppem_ / upem);
+    m.ascent = (int)std::lround((double)win_asc * cell_ppem / upem);
+    m.descent = (int)std::lround((double)win_desc * cell_ppem / upem);
     m.height = m.ascent + m.descent;
     if (h > 0 && m.height != h) {  // keep the cell height the caller asked for
       m.descent += h - m.height;
@@ -497,7 +520,8 @@ std::shared_ptr<RealFont> RealizeFont(const LOGFONTA& lf) {
     LOGFONTA styled = lf;
     std::string l = Lower(lf.lfFaceName);
     if (l.size() > 5 && l.compare(l.size() - 5, 5, " bold") == 0) styled.lfWeight = std::max<LONG>(lf.lfWeight, FW_BOLD);
-    auto ft = std::make_shared<FtFont>(styled, MappedFamily(lf.lfFaceName, lf.lfPitchAndFamily, lf.lfCharSet));
+    auto ft = std::make_shared<FtFont>(styled, MappedFamily(lf.lfFaceName, lf.lfPitchAndFamily, lf.lfCharSet),
+                                       DialogFaceGlyphScale(lf.lfFaceName));
     if (ft->ok()) f = ft;
   }
   if (f) {

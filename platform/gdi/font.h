@@ -65,6 +65,9 @@ std::shared_ptr<RealFont> RealizeFont(const LOGFONTA& lf);
 
 // The face a face name maps to (the face map of the system), for tests and GetTextFace.
 std::string MappedFamily(const char* face, BYTE pitch_and_family, BYTE charset);
+// How much smaller than its cell a face's glyphs are drawn: below 1 for the dialog faces, whose
+// installed stand-in would otherwise run wider than the layouts drawn for them.
+double DialogFaceGlyphScale(const char* face);
 
 // Whether a run holds characters that need shaping to be drawn correctly.
 bool NeedsShaping(const uint32_t* cps, int n);

@@ -179,7 +179,12 @@ TEST_F(GridHeader, TheHeaderControlDrawsTheArrowThroughTheClass) {
   HGDIOBJ old = dc.SelectObject(HGDIOBJ(header_.SendMessage(WM_GETFONT)));
   const int s = 2 * dc.GetTextExtent(" ", 1).cx;
   dc.SelectObject(old);
-  EXPECT_EQ(dc.GetPixel(item.right - 2 * s, item.top + s - 1), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  // The arrow's lit side, inside the item's edges and left of its right border, whatever the
+  // font's space makes of its size.
+  int lit = 0;
+  for (int x = item.right - 3 * s; x < item.right - s; ++x)
+    for (int y = item.top + 2; y < item.bottom - 2; ++y) lit += dc.GetPixel(x, y) == ::GetSysColor(COLOR_BTNHIGHLIGHT);
+  EXPECT_GE(lit, s) << "no arrow at the sorted item's right";
 
   std::string dir = vx::test::BuildPath("test-artefacts");
   CreateDirectoryA(dir.c_str(), nullptr);

@@ -86,8 +86,9 @@ TEST(Fonts, FaceMapAndResolvedFamilies) {
     const char* family;
   } cases[] = {
       {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
-      {"Courier New", "Liberation Mono"},   {"MS Sans Serif", "DejaVu Sans"},
-      {"MS Shell Dlg", "DejaVu Sans"},      {"Tahoma", "DejaVu Sans"},
+      {"Courier New", "Liberation Mono"},   {"MS Sans Serif", "DejaVu Sans Condensed"},
+      {"MS Shell Dlg", "DejaVu Sans Condensed"}, {"Tahoma", "DejaVu Sans Condensed"},
+      {"Segoe UI", "DejaVu Sans"},
       {"ＭＳ Ｐゴシック", "IPAGothic"},     {"MS PGothic", "IPAGothic"},
       {"\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e", "IPAGothic"},  // Shift-JIS bytes
   };
@@ -109,6 +110,27 @@ TEST(Fonts, FaceMapAndResolvedFamilies) {
   EXPECT_STREQ(face, "Arial");
   SelectObject(dc, old);
   DeleteObject(f);
+  DeleteDC(dc);
+}
+
+// The dialog faces at 8 points have the line height and letter width their dialogs and lists were
+// laid out for (dialog base units 6 x 13, about 5.5 pixels a letter), so their texts fit as drawn.
+TEST(Fonts, DialogFacesHaveTheMetricsTheirLayoutsWereDrawnFor) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const char* face : {"MS Sans Serif", "MS Shell Dlg", "Tahoma"}) {
+    HFONT f = Font(face, -11);
+    HGDIOBJ old = SelectObject(dc, f);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SIZE letters{};
+    GetTextExtentPoint32(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+    EXPECT_EQ(tm.tmHeight, 13) << face;
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight) << face;
+    EXPECT_EQ((letters.cx / 26 + 1) / 2, 6) << face << ": the dialog's horizontal base unit";
+    EXPECT_NEAR(letters.cx / 52.0, 5.5, 0.4) << face;
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
   DeleteDC(dc);
 }
 

@@ -185,7 +185,7 @@ TEST_F(EditDesk, GrowsWithItsTextInsideTheBoundsAndPaintsItsColours) {
   EXPECT_EQ(small.CenterPoint().x, 150) << "centred in the bounds";
   EXPECT_EQ(small.top, 10);
 
-  vx::user::InjectText(" numbers of every branch office in the region");
+  vx::user::InjectText(" numbers of every branch office and every agent in the whole region");
   Pump();
   const CRect wide = in_host();
   EXPECT_EQ(wide.left, 10);
