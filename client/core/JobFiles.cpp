@@ -162,8 +162,10 @@ int RemoveLeftOverFiles(const std::vector<CString>& kept) {
   std::set<std::string> named;
   for (const CString& f : kept)
     if (!f.IsEmpty()) named.insert(CanonicalPath(f));
-  if (CallFaxLogInit(kLogAllStates) != 1) return 0;
-  for (;;) {
+  // A log without a job names no file; only a log that cannot be read keeps them all.
+  const LONG walk = CallFaxLogInit(kLogAllStates) & 0xFFFF;
+  if (walk != kLogWalkStarted && walk != kLogWalkNoMatch) return 0;
+  while (walk == kLogWalkStarted) {
     ServerRecord record;
     if (CallFaxLogNext(record.out()) != 103 || !record) break;
     const std::set<std::string> files = FilesOfRecord(record.get());

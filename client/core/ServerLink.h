@@ -52,6 +52,9 @@ BOOL CallFaxAddDevice(LPVOID device);
 LONG CallFaxRemoveDevice(LONG port);
 LONG CallFaxConfigureDevice(LPVOID device);
 LONG CallFaxLogFind(LPVOID* record, LONG jobId);
+// What starting a walk of the log answers (CallFaxLogInit, CallFaxLogQuery), in its low 16 bits:
+// started, or no job of the log matches; anything else means the log could not be read.
+inline constexpr LONG kLogWalkStarted = 1, kLogWalkNoMatch = 105;
 LONG CallFaxLogInit(DWORD mask);
 LONG CallFaxLogNext(LPVOID* record);
 LONG CallFaxLogGetCount(DWORD mask);

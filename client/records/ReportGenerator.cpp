@@ -139,8 +139,8 @@ CString ReportGenerator::BuildFilter() const {
 std::vector<LPVOID> ReportGenerator::QueryRecords(bool* noMatch) const {
   std::vector<LPVOID> records;
   const LONG result = CallFaxLogQuery(BuildFilter()) & 0xFFFF;
-  *noMatch = result == 105;
-  if (result != 1) return records;
+  *noMatch = result == kLogWalkNoMatch;
+  if (result != kLogWalkStarted) return records;
   for (LPVOID record = nullptr; CallFaxLogNext(&record) == 103 && record; record = nullptr) records.push_back(record);
   return records;
 }

@@ -484,46 +484,71 @@ TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
 
 // --- left-over files --------------------------------------------------------------------------------
 
-// What a client killed mid-submission leaves: files in the working folders that no job names.
-// The next start removes those written before it, and keeps every file a job, the logo settings
-// or the user's templates name, every file written since the start, and the received faxes.
-TEST_F(StartupOnSarvane, AStartRemovesOldFilesThatNoJobOrSettingNames) {
-  ASSERT_TRUE(PrepareDataFolders());
-  CreateDirectoryA(GetDataRootFolder(), nullptr);
-  CreateDataFolders();
-  const auto host = [](const CString& folder, const char* name) {
-    std::string path = (folder + name).GetString();
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-  };
-  const std::string job = host(GetSendingFolder(), "1700_1.txf");
-  fs::copy_file(PageFile("page.tif", 100, 1), job);
-  const std::vector<std::string> gone = {
-      host(GetSendingFolder(), "1701_2.txf"),     host(GetPrinterFolder(), "1702_3.tif"),
-      host(GetColorFolder(), "1703_4.jpg"),       host(GetImagingWorkFolder(), "1704_5.tif"),
-      host(GetScannedFolder(), "1705_6.tif"),     host(GetCoverPagesFolder(), "1706_7.qvc"),
-      host(GetCoverPagesFolder(), "1707_8.tif"),  host(GetSendingFolder(), "1708_9.part-1")};
-  const std::vector<std::string> kept = {
-      job, host(GetCoverPagesFolder(), "saved.tif"), host(GetCoverPagesFolder(), "custom.tif"),
-      host(GetCoverPagesFolder(), "Mine.pg"), host(GetReceivedFolder(), "old.tif")};
-  for (const std::string& path : gone) std::ofstream(path) << "left over";
-  for (const std::string& path : kept)
-    if (!fs::exists(path)) std::ofstream(path) << "named";
-  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& list : {gone, kept})
-    for (const std::string& path : list) fs::last_write_time(path, hourAgo);
-  const std::string fresh = host(GetSendingFolder(), "1709_10.txf");
-  std::ofstream(fresh) << "written since the start";
+// What a client killed mid-submission leaves: files in the working folders, written an hour
+// before the next start, besides a job's fax file and what the logo settings and the user's
+// templates name, a file written after the start, and a received fax. The start removes the old
+// files no job or setting names and keeps the rest.
+class LeftOversOnSarvane : public StartupOnSarvane {
+ protected:
+  std::string job;
+  std::vector<std::string> gone, kept;
+  std::string fresh;
 
+  void WriteLeftOvers() {
+    ASSERT_TRUE(PrepareDataFolders());
+    CreateDirectoryA(GetDataRootFolder(), nullptr);
+    CreateDataFolders();
+    const auto host = [](const CString& folder, const char* name) {
+      std::string path = (folder + name).GetString();
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return path;
+    };
+    job = host(GetSendingFolder(), "1700_1.txf");
+    fs::copy_file(PageFile("page.tif", 100, 1), job);
+    gone = {host(GetSendingFolder(), "1701_2.txf"),    host(GetPrinterFolder(), "1702_3.tif"),
+            host(GetColorFolder(), "1703_4.jpg"),      host(GetImagingWorkFolder(), "1704_5.tif"),
+            host(GetScannedFolder(), "1705_6.tif"),    host(GetCoverPagesFolder(), "1706_7.qvc"),
+            host(GetCoverPagesFolder(), "1707_8.tif"), host(GetSendingFolder(), "1708_9.part-1")};
+    kept = {host(GetCoverPagesFolder(), "saved.tif"), host(GetCoverPagesFolder(), "custom.tif"),
+            host(GetCoverPagesFolder(), "Mine.pg"), host(GetReceivedFolder(), "old.tif")};
+    for (const std::string& path : gone) std::ofstream(path) << "left over";
+    for (const std::string& path : kept)
+      if (!fs::exists(path)) std::ofstream(path) << "named";
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& list : {gone, kept, std::vector<std::string>{job}})
+      for (const std::string& path : list) fs::last_write_time(path, hourAgo);
+    fresh = host(GetSendingFolder(), "1709_10.txf");
+    std::ofstream(fresh) << "written since the start";
+  }
+
+  void StartAndCheck() {
+    NotFirstRun();
+    app_->WriteProfileString("Sending", "Logo", GetCoverPagesFolder() + "saved.tif");
+    ASSERT_TRUE(Start("").result) << Transcript();
+    for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(fresh));
+  }
+};
+
+TEST_F(LeftOversOnSarvane, AStartRemovesOldFilesThatNoJobOrSettingNames) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftOvers());
+  kept.push_back(job);
   ASSERT_TRUE(StartServer()) << Transcript();
   ASSERT_GT(Schedule(job), 0);
   ASSERT_EQ(CloseServer(), 0);
-  NotFirstRun();
-  app_->WriteProfileString("Sending", "Logo", GetCoverPagesFolder() + "saved.tif");
-  ASSERT_TRUE(Start("").result) << Transcript();
-  for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
-  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
-  EXPECT_TRUE(fs::exists(fresh));
+  StartAndCheck();
+}
+
+// A log that holds no job yet (the client was killed in its first submission) names no file: the
+// fax file goes with the rest.
+TEST_F(LeftOversOnSarvane, AStartWithNoJobInTheLogRemovesEveryOldWorkingFile) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftOvers());
+  gone.push_back(job);
+  ASSERT_TRUE(StartServer()) << Transcript();
+  ASSERT_EQ(CloseServer(), 0);
+  ASSERT_TRUE(fs::exists(data_ + "/faxlog32.dbf"));
+  StartAndCheck();
 }
 
 // --- the push ---------------------------------------------------------------------------------------
