@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/comctl/listview_internal.h"
+#include "platform/comctl/listview_tips.h"
 
 namespace vx::comctl::lv {
 namespace {
@@ -612,6 +613,9 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!sp) return DefWindowProcA(h, msg, wp, lp);
   State& s = *sp;
   POINT pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONUP ||
+      msg == WM_RBUTTONUP || msg == WM_MOUSELEAVE || msg == WM_DESTROY)
+    TipCutCell(h, s, msg, wp, lp);
   switch (msg) {
     case WM_CREATE:
       CreateHeader(h, s);

@@ -52,6 +52,9 @@ struct State {
   bool in_layout = false;
   int pending_edit = -1;  // the item a slow second click edits when its timer runs out
   UINT callback_mask = 0;
+  // The tip showing a cut cell's whole text, and the cell it has a tool for (0: none).
+  HWND tip = nullptr;
+  UINT_PTR tip_key = 0;
 };
 
 inline State* Of(HWND h) { return Get<State>(h); }

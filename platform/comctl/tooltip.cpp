@@ -129,6 +129,10 @@ void Show(HWND h, Tip& t) {
   KillTimer(h, kShowTimer);
   if (!t.active || t.current < 0 || t.current >= int(t.tools.size())) return;
   const Tool tool = t.tools[size_t(t.current)];
+  // Another window holding the mouse (a menu being chosen from, a drag) is no time for a tip: only
+  // the tool's window or one inside it may hold it.
+  const HWND capture = GetCapture();
+  if (capture && capture != h && capture != tool.hwnd && !IsChild(tool.hwnd, capture)) return;
   std::string text = TextOf(h, tool);
   if (text.empty()) return;
   t.shown_text = text;

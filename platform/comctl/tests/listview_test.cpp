@@ -67,6 +67,54 @@ class ListViewTest : public ParentFixture {
   }
 };
 
+// A cell whose column cuts its text shows the whole text in a tip once the pointer rests on it; a
+// cell that shows its text whole gets none.
+TEST_F(ListViewTest, ACutCellShowsItsWholeTextInATip) {
+  vx::kernel::ManualClock clock;
+  vx::kernel::SetClockForTesting(&clock);
+  HWND lv = MakeList(LVS_REPORT, 2, 2);
+  std::string whole = "Dora Newman of the regional branch office (5550102)";
+  LVITEMA si = {};
+  si.iSubItem = 1;
+  si.pszText = whole.data();
+  SendMessageA(lv, LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&si));
+  Pump();
+  // The list's tip: the tip window with a tool of the list, once it has one.
+  HWND found = nullptr;
+  const auto tip = [&] {
+    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); w && !found;
+         w = FindWindowExA(nullptr, w, TOOLTIPS_CLASSA, nullptr)) {
+      TOOLINFOA ti = {sizeof ti};
+      for (WPARAM k = 0; SendMessageA(w, TTM_ENUMTOOLSA, k, reinterpret_cast<LPARAM>(&ti)); ++k)
+        if (ti.hwnd == lv) found = w;
+    }
+    return found;
+  };
+  const auto rest = [&](int item, int x) {
+    const RECT row = ItemRect(lv, item, LVIR_BOUNDS);
+    const POINT at = ScreenOf(lv, x, (row.top + row.bottom) / 2);
+    // The pointer comes to rest there: the list hears the move before the time passes.
+    SetCursorPos(at.x, at.y);
+    Pump();
+    clock.Advance(int(GetDoubleClickTime()) + 1);
+    Pump();
+    char text[128] = "";
+    if (HWND t = tip(); t && IsWindowVisible(t)) GetWindowTextA(t, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ(rest(0, 150), whole) << "the cut cell";
+  SaveArtefact(tip(), "listview-cut-cell-tip");
+  EXPECT_EQ(rest(1, 150), "") << "a cell that shows its whole text";
+  EXPECT_EQ(rest(0, 50), "") << "the short label of the same row";
+  EXPECT_EQ(rest(0, 150), whole) << "back on the cut cell";
+  SendMessageA(lv, WM_MOUSELEAVE, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(found)) << "the pointer left the list";
+  DestroyWindow(lv);
+  EXPECT_FALSE(IsWindow(found)) << "the tip goes with its list";
+  vx::kernel::SetClockForTesting(nullptr);
+}
+
 TEST_F(ListViewTest, LabelEditEndsByEnterEscapeOrFocusLossAsTheAnswersSay) {
   enum End { kEnter, kEscape, kFocusLoss };
   struct Case {

@@ -134,5 +134,25 @@ TEST_F(ToolTipTest, InactiveTipStaysHiddenAndDeletedToolIsGone) {
   EXPECT_EQ(SendMessageA(tip_, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 
+// While a window outside the tool holds the mouse (a menu being chosen from takes it for its
+// owner) no tip shows; the tool's window itself, or one inside it, may hold it.
+TEST_F(ToolTipTest, NoTipWhileAWindowOutsideTheToolHoldsTheMouse) {
+  AddTool(1, {10, 10, 60, 40}, const_cast<char*>("Hello"));
+  HWND inside = Make("Static", 0, 100, 100, 20, 20);
+  HWND outside = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(outside, nullptr);
+  SetCapture(outside);
+  Relay(WM_MOUSEMOVE, 20, 20);
+  Wait(int(GetDoubleClickTime()) + 1);
+  EXPECT_EQ(Shown(), "") << "another window holds the mouse";
+  SetCapture(inside);
+  Relay(WM_MOUSEMOVE, 200, 200);
+  Relay(WM_MOUSEMOVE, 20, 20);
+  Wait(int(GetDoubleClickTime()) + 1);
+  EXPECT_EQ(Shown(), "Hello") << "a window inside the tool's holds it";
+  ReleaseCapture();
+  DestroyWindow(outside);
+}
+
 }  // namespace
 }  // namespace vx::comctl::test
