@@ -77,7 +77,11 @@ BOOL EventHandler::Create() {
 
 void EventHandler::AddSendReceiveListener(SendReceiveEventsIF* l) { Add(SendReceiveListeners, l); }
 void EventHandler::AddLoggingListener(LoggingEventsIF* l) { Add(LoggingListeners, l); }
-void EventHandler::AddPrintingListener(PrintingEventsIF* l) { Add(PrintingListeners, l); }
+void EventHandler::AddPrintingListener(PrintingEventsIF* l) {
+  Add(PrintingListeners, l);
+  // Posted: the listener is still being set up (the main window subscribes in its initialisation).
+  if (l && !HeldPrintJobs.empty() && GetSafeHwnd()) PostMessage(WM_HELD_PRINTJOB);
+}
 void EventHandler::AddConfigurationListener(ConfigurationEventsIF* l) { Add(ConfigurationListeners, l); }
 void EventHandler::RemoveSendReceiveListener(SendReceiveEventsIF* l) { Remove(SendReceiveListeners, l); }
 void EventHandler::RemoveLoggingListener(LoggingEventsIF* l) { Remove(LoggingListeners, l); }
@@ -121,7 +125,7 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (data) OnJobProgress(data);
         break;
       case 1:
-        ForEach(PrintingListeners, [&](PrintingEventsIF& l) { l.OnPrintJobDone(data); });
+        OnPrintJobDone(data);
         break;
       case 2:
         if (data) OnPrintFileNameWanted(static_cast<LPSTR>(data));
@@ -147,6 +151,10 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       default:
         break;
     }
+  }
+  if (message == WM_HELD_PRINTJOB) {
+    HandOverHeldPrintJob();
+    return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -240,6 +248,29 @@ void EventHandler::OnPrintFileNameWanted(LPSTR buffer) {
   std::memcpy(buffer, name.GetString(), name.GetLength() + 1);
   if (name.IsEmpty()) return;
   ForEach(PrintingListeners, [&](PrintingEventsIF& l) { l.OnPrintFileName(&name); });
+}
+
+// A document printed before anyone listens (the first start still asks for the sender's details,
+// and the main window does not exist yet) is kept for the first printing listener: dropped, its
+// pages would lie unseen in the printer folder while the print system calls the job done.
+void EventHandler::OnPrintJobDone(LPVOID record) {
+  if (record && PrintingListeners.empty()) {
+    PrintJobBlock job;
+    std::memcpy(&job, record, sizeof job);
+    HeldPrintJobs.push_back(job);
+    return;
+  }
+  ForEach(PrintingListeners, [&](PrintingEventsIF& l) { l.OnPrintJobDone(record); });
+}
+
+// One kept job an event, the next posted behind what the listener posted for this one: the
+// main window hears it while the wizard it opens for this one runs, as a document printed then.
+void EventHandler::HandOverHeldPrintJob() {
+  if (HeldPrintJobs.empty() || PrintingListeners.empty()) return;
+  PrintJobBlock job = HeldPrintJobs.front();
+  HeldPrintJobs.erase(HeldPrintJobs.begin());
+  ForEach(PrintingListeners, [&](PrintingEventsIF& l) { l.OnPrintJobDone(&job); });
+  if (!HeldPrintJobs.empty()) PostMessage(WM_HELD_PRINTJOB);
 }
 
 // A received record is reported with its size stored in its user data. The sender's record stays

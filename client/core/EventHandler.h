@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "client/core/EventListeners.h"
+#include "client/core/FaxWindowSeams.h"
 #include "platform/mfc/wnd.h"
 
 inline constexpr UINT WM_FAXSERVER_NOTIFY = WM_USER + 1000;
+// The event window's own message: hands a kept print job to the printing listeners.
+inline constexpr UINT WM_HELD_PRINTJOB = WM_USER + 1001;
 inline constexpr char kEventHandlerTitle[] = "QVEVENTHANDLER03";
 // The port monitor's job-done record carries a path of 128 bytes: longer names are refused.
 inline constexpr size_t kPrintFileNameLimit = 128;
@@ -60,6 +63,8 @@ class EventHandler : public CWnd {
   void OnJobProgress(LPVOID record);
   void FollowLineState(LPVOID record);
   void OnPrintFileNameWanted(LPSTR buffer);
+  void OnPrintJobDone(LPVOID record);
+  void HandOverHeldPrintJob();
   void OnLogAdded(LPVOID record);
   void OnLogRemoved(LPVOID record);
   void FreeLastReceiveRecord();
@@ -73,6 +78,8 @@ class EventHandler : public CWnd {
   LONG CurrentJobId = 0;
   LONG SendJobId = 0, ReceiveJobId = 0;
   LPVOID LastReceiveRecord = nullptr;
+  // Documents printed while no printing listener followed the server, oldest first.
+  std::vector<PrintJobBlock> HeldPrintJobs;
 };
 
 // The application's event window; null until the client registers with the server.

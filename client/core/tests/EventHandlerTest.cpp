@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/core/EventHandler.h"
+#include "client/core/FaxWindowSeams.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/LinkMessages.h"
 #include "client/core/UserDefinedData.h"
@@ -29,7 +30,6 @@ class Recorder : public PrintingEventsIF, public LoggingEventsIF, public SendRec
 
 #define VX_REC(op) \
   void op(LPVOID) override { Note(#op); }
-  VX_REC(OnPrintJobDone)
   VX_REC(OnPendingAdded) VX_REC(OnSendingAdded) VX_REC(OnCompletedAdded) VX_REC(OnFailedAdded)
   VX_REC(OnCompletedRemoved) VX_REC(OnFailedRemoved) VX_REC(OnPendingRemoved)
   VX_REC(OnReceivedRemoved) VX_REC(OnSendingRemoved)
@@ -44,6 +44,11 @@ class Recorder : public PrintingEventsIF, public LoggingEventsIF, public SendRec
     lastUserData = RecordText(record, FaxText::kOptionText).GetString();
     Note("OnReceivedAdded");
   }
+  void OnPrintJobDone(LPVOID job) override {
+    if (job) jobFiles.push_back(static_cast<const PrintJobBlock*>(job)->fileName);
+    Note("OnPrintJobDone");
+  }
+  std::vector<std::string> jobFiles;  // the file of every job done heard
   void OnPrintFileName(const CString* name) override {
     lastName = *name;
     Note("OnPrintFileName");
@@ -292,6 +297,45 @@ TEST_F(Events, FileNameFillsTheBufferWithoutListeners) {
   char buffer[MAX_PATH + 1] = {};
   Send(2, buffer);
   EXPECT_GT(std::strlen(buffer), 0u);
+}
+
+// Documents printed before anyone listens (the client's first start, before its main window) wait
+// for the first printing listener, each as an event of its own, oldest first and once only.
+TEST_F(Events, PrintedBeforeAnyListenerReachTheFirstOne) {
+  auto job = [](const char* file) {
+    PrintJobBlock b;
+    b.pageCount = 1;
+    b.kind = 2;
+    std::strncpy(b.fileName, file, sizeof b.fileName - 1);
+    return b;
+  };
+  for (const char* file : {"one.tif", "two.tif"}) {
+    PrintJobBlock b = job(file);
+    Send(1, &b);
+  }
+  PumpMessages();
+  EXPECT_TRUE(calls_.empty());
+  Recorder first(calls_, "first");
+  // What the listener posts for the first job (the main window: the wizard's hand-over) comes
+  // before the second job.
+  bool posted = false;
+  first.during = [&] {
+    if (!posted) posted = ::PostMessageA(handler_.GetSafeHwnd(), WM_FAXSERVER_NOTIFY, 8, 0);
+  };
+  first.Subscribe();
+  EXPECT_TRUE(calls_.empty()) << "handed over only once the listener is set up";
+  PumpMessages();
+  EXPECT_EQ(first.jobFiles, (std::vector<std::string>{"one.tif", "two.tif"}));
+  EXPECT_EQ(calls_, (Calls{"first.OnPrintJobDone", "first.OnDeviceListEmpty", "first.OnPrintJobDone"}));
+  calls_.clear();
+  Recorder later(calls_, "later");
+  later.Subscribe();
+  PumpMessages();
+  EXPECT_TRUE(calls_.empty());
+  // With a listener, a job goes straight to it.
+  PrintJobBlock b = job("three.tif");
+  Send(1, &b);
+  EXPECT_EQ(later.jobFiles, std::vector<std::string>{"three.tif"});
 }
 
 // The printer folder of a user whose profile path is long: the monitor's record could not carry

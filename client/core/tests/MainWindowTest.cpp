@@ -15,6 +15,7 @@
 #include <string>
 
 #include "client/core/DataFolders.h"
+#include "client/core/EventHandler.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/mainwindow/MainWindowColumns.h"
 #include "client/core/mainwindow/VendrixFaxDlg.h"
@@ -609,6 +610,27 @@ TEST_F(MainWindow, PrintedDocumentsAreHandedToTheWizard) {
   EXPECT_FALSE(dlg.IsCloseBlocked());
   EXPECT_EQ(dlg.GetPrintJob().kind, 3);
   EXPECT_EQ(dlg.GetPrintJob().pageCount, 0);
+}
+
+// A document printed while the client still asks for the sender's details at its first start,
+// before this window exists, reaches the wizard once the window is up.
+TEST_F(MainWindow, ADocumentPrintedBeforeTheWindowOpensReachesTheWizard) {
+  EventHandler events;
+  ASSERT_TRUE(events.Create());
+  SetEventHandler(&events);
+  const std::string file = Touch(std::string(GetPrinterFolder()) + "/early.prn");
+  PrintJobBlock b;
+  b.pageCount = 2;
+  b.kind = 2;
+  strncpy(b.fileName, file.c_str(), sizeof b.fileName - 1);
+  ::SendMessageA(events.GetSafeHwnd(), WM_FAXSERVER_NOTIFY, 1, reinterpret_cast<LPARAM>(&b));
+  PumpMessages();
+  EXPECT_TRUE(windows_.calls.empty());
+  Open();
+  EXPECT_EQ(windows_.calls, std::vector<std::string>{"print job wizard 2 " + file});
+  EXPECT_FALSE(dlg_->IsCloseBlocked());
+  dlg_->DestroyWindow();
+  SetEventHandler(nullptr);
 }
 
 // While the client prints its own documents, the generator's job is left to it; a document
