@@ -134,35 +134,32 @@ bool IsGothic(const char* face) {
          l.find("gothic") != std::string::npos || l.find("meiryo") != std::string::npos;
 }
 
-}  // namespace
-
-namespace {
-
 // The dialog faces' layouts were drawn for a face of about 5.5 pixels a letter in a 13-pixel line
 // at 8 points (dialog base units 6 x 13). DejaVu Sans runs a fifth wider and cut texts; its
 // condensed cut, drawn a size smaller within the same line height, gives those metrics.
 constexpr const char* kDialogFamily = "DejaVu Sans Condensed";
 constexpr double kDialogGlyphScale = 10.0 / 11.0;
 
-}  // namespace
-
-double DialogFaceGlyphScale(const char* face) {
+bool IsDialogFace(const std::string& lower) {
   static const std::set<std::string> kDialogFaces = {"ms sans serif", "ms shell dlg", "ms shell dlg 2", "tahoma",
                                                      "tahoma bold"};
-  return kDialogFaces.count(Lower(face)) ? kDialogGlyphScale : 1.0;
+  return kDialogFaces.count(lower) != 0;
 }
+
+}  // namespace
+
+double DialogFaceGlyphScale(const char* face) { return IsDialogFace(Lower(face)) ? kDialogGlyphScale : 1.0; }
 
 std::string MappedFamily(const char* face, BYTE pitch_and_family, BYTE charset) {
   std::string l = Lower(face);
   if (IsGothic(face)) return "IPAGothic";
+  if (IsDialogFace(l)) return kDialogFamily;
   static const std::map<std::string, std::string> kMap = {
       {"arial", "Liberation Sans"},        {"helvetica", "Liberation Sans"},
       {"arial narrow", "Liberation Sans Narrow"},
       {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
       {"courier new", "Liberation Mono"},  {"courier", "Liberation Mono"},
-      {"ms sans serif", kDialogFamily},    {"ms shell dlg", kDialogFamily},
-      {"ms shell dlg 2", kDialogFamily},   {"tahoma", kDialogFamily},
-      {"tahoma bold", kDialogFamily},      {"system", "DejaVu Sans"},
+      {"system", "DejaVu Sans"},
       {"segoe ui", "DejaVu Sans"},         {"verdana", "DejaVu Sans"},
       {"ms serif", "DejaVu Serif"},        {"fixedsys", "DejaVu Sans Mono"},
       {"terminal", "DejaVu Sans Mono"},    {"lucida console", "DejaVu Sans Mono"},
