@@ -34,8 +34,8 @@ constexpr uint16_t kPortChosenClear = 0x08;
 constexpr DWORD kPortReleaseWaitMs = 10000;
 
 // Serves this thread's windows while `waiting` holds, at most `bound_ms`. A quit message ends the
-// wait and is put back for the loop that owns it: false then.
-bool ServeWindowsWhile(const std::function<bool()>& waiting, DWORD bound_ms) {
+// wait and is put back for the loop that owns it.
+void ServeWindowsWhile(const std::function<bool()>& waiting, DWORD bound_ms) {
   const DWORD start = ::GetTickCount();
   while (waiting()) {
     const DWORD waited = ::GetTickCount() - start;
@@ -45,13 +45,12 @@ bool ServeWindowsWhile(const std::function<bool()>& waiting, DWORD bound_ms) {
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         ::PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
+        return;
       }
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }
   }
-  return true;
 }
 
 // What the modem on `port` answers to "ati3" (empty when it says nothing); false when the port
@@ -239,7 +238,8 @@ CString SelectModemDialog::AskModemName(const DeviceRecord& record) {
   // A modem that is slow to answer, or silent, holds the asking for seconds: the dialog goes on
   // painting and showing which port it asks meanwhile.
   std::string reply;
-  std::atomic<bool> opened{false}, asking{true};
+  bool opened = false;  // read once the asker has been joined
+  std::atomic<bool> asking{true};
   std::thread asker([&] {
     opened = ReadModemReply(record.Port(), &reply);
     asking = false;
