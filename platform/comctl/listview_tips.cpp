@@ -8,7 +8,8 @@ namespace vx::comctl::lv {
 namespace {
 
 // What a cell leaves beside its text: the first column's label and the others' margins, as
-// painting leaves them.
+// painting leaves them. An owner draws its cells with margins of its own, at least the label's:
+// with those the list tips only a text the owner's cell cannot hold either.
 constexpr int kLabelMargin = 2, kCellMargin = 6;
 
 struct CutCell {
@@ -28,9 +29,10 @@ CutCell CutCellAt(HWND h, const State& s, POINT pt) {
   cell.rect = col == 0 ? ItemRect(h, s, i, LVIR_LABEL) : SubItemRect(h, s, i, col, LVIR_BOUNDS);
   cell.text = ItemText(h, s, i, col == 0 ? 0 : s.columns[size_t(col)].sub_item);
   if (cell.text.empty() || !PtInRect(&cell.rect, pt)) return {};
-  const int room = cell.rect.right - cell.rect.left - 2 * (col == 0 ? kLabelMargin : kCellMargin);
+  const bool own_margins = col == 0 || (Style(h) & LVS_OWNERDRAWFIXED);
+  const int room = cell.rect.right - cell.rect.left - 2 * (own_margins ? kLabelMargin : kCellMargin);
   HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc, FontOf(h));  // the font the cells are painted in
   SIZE extent = {0, 0};
   GetTextExtentPoint32A(dc, cell.text.c_str(), int(cell.text.size()), &extent);
   SelectObject(dc, old);

@@ -90,7 +90,7 @@ TEST_F(ListViewTest, ACutCellShowsItsWholeTextInATip) {
     }
     return found;
   };
-  const auto rest = [&](int item, int x) {
+  const auto rest = [&](int item, int x) -> std::string {
     const RECT row = ItemRect(lv, item, LVIR_BOUNDS);
     const POINT at = ScreenOf(lv, x, (row.top + row.bottom) / 2);
     // The pointer comes to rest there: the list hears the move before the time passes.
@@ -112,6 +112,30 @@ TEST_F(ListViewTest, ACutCellShowsItsWholeTextInATip) {
   EXPECT_FALSE(IsWindowVisible(found)) << "the pointer left the list";
   DestroyWindow(lv);
   EXPECT_FALSE(IsWindow(found)) << "the tip goes with its list";
+
+  // A text 8 pixels narrower than its column: the default painting's margins (6 each side) cut it,
+  // an owner's drawing may not, so an owner-drawn list shows it no tip.
+  // The lists are given no font: they paint in the default GUI font, narrower than the one a DC
+  // starts with, and the cut is measured in the font the cells are painted in.
+  const HGDIOBJ painted_in = GetStockObject(DEFAULT_GUI_FONT);
+  for (DWORD style : {DWORD(LVS_REPORT), DWORD(LVS_REPORT | LVS_OWNERDRAWFIXED)}) {
+    lv = MakeList(style, 1, 2);
+    found = nullptr;
+    std::string near = "Mon 12/14/2026 9:57 AM";
+    si.pszText = near.data();
+    SendMessageA(lv, LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&si));
+    HDC dc = GetDC(lv);
+    HGDIOBJ old = SelectObject(dc, painted_in);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, near.c_str(), int(near.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(lv, dc);
+    SendMessageA(lv, LVM_SETCOLUMNWIDTH, 1, extent.cx + 8);
+    Pump();
+    const bool owner = (style & LVS_OWNERDRAWFIXED) != 0;
+    EXPECT_EQ(rest(0, 100 + (extent.cx + 8) / 2), owner ? "" : near) << (owner ? "owner-drawn" : "painted by the list");
+    DestroyWindow(lv);
+  }
   vx::kernel::SetClockForTesting(nullptr);
 }
 
