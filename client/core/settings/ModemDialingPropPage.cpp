@@ -102,6 +102,9 @@ void ModemDialingPropPage::SelectModem() {
     } else {
       OutputDebugStringA("Modem is not in use.");
       CallFaxSetConfig(kCfgAutoReceive, "off");
+      // The devices are learnt from the server's detection: only its end of the list lets the
+      // dialog show the modems and its buttons.
+      dialog.RequestDetection();
       dialog.SetAlwaysShow(TRUE);
       if (dialog.DoModal() == IDOK) {
         ModemName = dialog.GetSelectedModemName();

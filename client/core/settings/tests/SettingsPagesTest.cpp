@@ -289,6 +289,7 @@ TEST_F(SettingsPages, SpeakerOutsideTheChoicesSelectsNothingAndGivesNoCommand) {
 TEST_F(SettingsPages, AutoReceiveIsOnAgainAfterTheModemChoice) {
   for (int answer : {IDCANCEL, IDOK}) {
     const size_t before = ConfigSent("AutoReceive").size();
+    const int detections = fake_.Count("_FaxAddDevice@8");
     pauses_.clear();
     ModemDialingPropPage page;
     int modemDialogs = 0;
@@ -299,6 +300,7 @@ TEST_F(SettingsPages, AutoReceiveIsOnAgainAfterTheModemChoice) {
       if (GetDlgItem(dlg, 1002) && !GetDlgItem(dlg, kModemSelectButton) && !ShowPage(dlg, 0)) {
         ++modemDialogs;
         EXPECT_EQ(ConfigSent("AutoReceive").back(), "off");
+        EXPECT_EQ(fake_.Count("_FaxAddDevice@8"), detections + 1) << "the dialog waits for a detection nobody asked for";
         Press(dlg, answer);
         return answer;
       }
