@@ -384,6 +384,11 @@ int FaxDatabase::NextSendable(FaxSendRecord* record, bool* found, int queue, int
       "((SendDate < DATE()) .OR. (SendDate <= DATE() .AND. SendTime <= TIME()))";
   char query[256];
   d4tagSelect(data_, tags_[kTagSendable]);
+  // Up to three queries and the row they find under one read lock: the scheduler asks this for
+  // every idle port on every pass, and a lock taken and released by each call cost as much as
+  // the queries themselves.
+  shared::DbReadHold hold(data_);
+  if (hold.code() != 0) return EngineError();
   FaxSendRecord candidate;
   int r = kDbNotFound;
   std::snprintf(query, sizeof query, "ReqPort = %d .AND. %s", port, kDue);

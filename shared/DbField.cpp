@@ -147,10 +147,12 @@ std::string_view DbField::RawView() const {
 
 std::string DbField::Raw() const { return std::string(RawView()); }
 
-std::string DbField::Text() const {
+std::string DbField::Text() const { return std::string(TextView()); }
+
+std::string_view DbField::TextView() const {
   std::string_view s = RawView();
   size_t end = s.find_last_not_of(' ');
-  return std::string(s.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return s.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
 unsigned DbField::Width() const { return field_ ? unsigned(f4len(field_)) : (Misuse(kLocFieldUnbound), 0u); }
@@ -175,12 +177,14 @@ int DbField::Resize(unsigned length) {
   return r < 0 ? r : Result();
 }
 
-std::string DbField::Bytes() const {
-  if (!field_) return Misuse(kLocFieldUnbound), std::string();
-  if (f4type(field_) != 'M') return Misuse(kLocFieldNotMemo), std::string();
+std::string DbField::Bytes() const { return std::string(BytesView()); }
+
+std::string_view DbField::BytesView() const {
+  if (!field_) return Misuse(kLocFieldUnbound), std::string_view();
+  if (f4type(field_) != 'M') return Misuse(kLocFieldNotMemo), std::string_view();
   const char* p = f4memoPtr(field_);
   unsigned n = f4memoLen(field_);
-  return p && n ? std::string(p, n) : std::string();
+  return p && n ? std::string_view(p, n) : std::string_view();
 }
 
 }  // namespace vx::shared

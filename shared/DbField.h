@@ -70,12 +70,14 @@ class DbField {
   std::string Raw() const;   // the raw contents, blanks included (at most 256 characters)
   std::string_view RawView() const;  // the same, valid until the row moves or changes
   std::string Text() const;  // the contents without trailing blanks
+  std::string_view TextView() const;  // the same, valid until the row moves or changes
   unsigned Width() const;
   int Decimals() const;
 
   // Memo columns: exactly these bytes (NULs included) / the stored bytes.
   int AssignBytes(std::string_view bytes);
   std::string Bytes() const;
+  std::string_view BytesView() const;  // the same, valid until the row moves or changes
   // A memo keeps its first bytes (and gains NULs) at a new length; other columns have a fixed
   // width and answer -1.
   int Resize(unsigned length);
@@ -87,6 +89,32 @@ class DbField {
   CODE4* cb_ = nullptr;
   DATA4* table_ = nullptr;
   FIELD4* field_ = nullptr;
+};
+
+// The table's shared lock held from construction to destruction (d4readHold): a question of
+// many reads takes it once instead of once per move, query and memo. Writers wait meanwhile.
+class DbReadHold {
+ public:
+  explicit DbReadHold(DATA4* table) : table_(table), code_(d4readHold(table)) {}
+  ~DbReadHold() { Release(); }
+  DbReadHold(const DbReadHold&) = delete;
+  DbReadHold& operator=(const DbReadHold&) = delete;
+
+  int code() const { return code_; }  // 0 when held
+  // Lets writers in between two runs of a long pass; the rows read after it are current again.
+  int Renew() {
+    Release();
+    code_ = d4readHold(table_);
+    return code_;
+  }
+
+ private:
+  void Release() {
+    if (code_ == 0) d4readRelease(table_);
+    code_ = -1;
+  }
+  DATA4* table_;
+  int code_;
 };
 
 // The named tag; with no name the selected tag, else the table's first tag. Null when none.

@@ -165,21 +165,23 @@ bool WriteFaxLogRow(FaxLogFields& fields, const FaxSendRecord& r) {
 FaxSendRecord ReadFaxLogRow(const FaxLogFields& fields) {
   uint8_t fixed[kFaxRecordFixedSize] = {};
   std::memcpy(fixed, kFaxRecordMagic, 4);
-  FaxSendRecord::Texts texts;
-  std::string memo = fields[kColExtra].Bytes();
+  // The texts are read where the engine holds them and copied once, into the record: a walk
+  // reads every matching row this way.
+  FaxSendRecord::TextViews texts;
+  const std::string_view memo = fields[kColExtra].BytesView();
   size_t at = 0;
   for (FaxText t : kMemoTexts) {
     if (at > memo.size()) break;
     size_t end = memo.find('\0', at);
-    if (end == std::string::npos) end = memo.size();
+    if (end == std::string_view::npos) end = memo.size();
     texts[size_t(t)] = memo.substr(at, end - at);
     at = end + 1;
   }
-  for (const auto& t : kTextColumns) texts[size_t(t.text)] = fields[t.column].Text();
+  for (const auto& t : kTextColumns) texts[size_t(t.text)] = fields[t.column].TextView();
   FaxSendRecord r;
   if (FaxSendRecord::Pack(fixed, sizeof fixed, texts, &r) != RecordError::kOk) {
     // Texts too long for one record (a damaged memo): the fixed part still comes back.
-    FaxSendRecord::Pack(fixed, sizeof fixed, FaxSendRecord::Texts{}, &r);
+    FaxSendRecord::Pack(fixed, sizeof fixed, FaxSendRecord::TextViews{}, &r);
   }
   r.Set(fsr::kVersion, uint16_t(fields[kColStrRev].AsLong()));
   // These come back blank-padded to the width they are read with, as clients have always seen them.

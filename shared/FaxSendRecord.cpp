@@ -169,10 +169,15 @@ RecordError FaxSendRecord::FromBlock(const uint8_t* block, size_t block_size, Fa
 
 RecordError FaxSendRecord::Pack(const uint8_t* fixed, size_t fixed_size, const Texts& texts,
                                 FaxSendRecord* out) {
+  TextViews views;
+  for (size_t i = 0; i < kFaxRecordTextCount; ++i) views[i] = texts[i];
+  return Pack(fixed, fixed_size, views, out);
+}
+
+RecordError FaxSendRecord::Pack(const uint8_t* fixed, size_t fixed_size, const TextViews& views,
+                                FaxSendRecord* out) {
   if (!fixed) return RecordError::kNullBlock;
   if (fixed_size < kFaxRecordFixedSize) return RecordError::kTooShort;
-  std::array<std::string_view, kFaxRecordTextCount> views;
-  for (size_t i = 0; i < kFaxRecordTextCount; ++i) views[i] = texts[i];
   std::vector<uint8_t> bytes;
   if (RecordError e = PackRecord(fixed, views, &bytes); e != RecordError::kOk) return e;
   out->bytes_ = std::move(bytes);

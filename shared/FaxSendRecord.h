@@ -187,6 +187,10 @@ class FaxSendRecord {
   // Packing from separate texts (the database reader): the 212-byte fixed part of `fixed` (its
   // pointers and size are ignored) with these texts.
   static RecordError Pack(const uint8_t* fixed, size_t fixed_size, const Texts& texts, FaxSendRecord* out);
+  // The same from texts that live elsewhere (a row's columns, its memo), copied once, into the
+  // record.
+  using TextViews = std::array<std::string_view, kFaxRecordTextCount>;
+  static RecordError Pack(const uint8_t* fixed, size_t fixed_size, const TextViews& texts, FaxSendRecord* out);
 
   friend bool operator==(const FaxSendRecord& a, const FaxSendRecord& b) { return a.bytes_ == b.bytes_; }
 

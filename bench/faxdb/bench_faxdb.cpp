@@ -228,7 +228,7 @@ int main() {
   }
   double s = Median(store_ratio), n = Median(next_ratio);
   std::printf("store %.0f jobs/s (goal >= 5,000), next sendable %.1f us (goal < 1,000)\n", ours_store, ours_us);
-  bool pass = n >= 1.0 && s >= 0.5;
-  std::printf("%s faxdb: next-sendable %.2fx, store %.2fx of sqlite (>= 1.0, >= 0.5)\n", pass ? "PASS" : "FAIL", n, s);
+  bool pass = n >= 1.2 && s >= 0.5;
+  std::printf("%s faxdb: next-sendable %.2fx, store %.2fx of sqlite (>= 1.2, >= 0.5)\n", pass ? "PASS" : "FAIL", n, s);
   return pass ? 0 : 1;
 }

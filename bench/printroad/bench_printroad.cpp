@@ -3,7 +3,7 @@
 // backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
 // time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
 // device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
-// figure is the median peer time over the median of ours (target >= 0.33).
+// figure is the median peer time over the median of ours (target >= 0.4).
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +32,7 @@ using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
 
 constexpr int kPages = 10, kRounds = 5;
-constexpr double kTarget = 0.33;
+constexpr double kTarget = 0.4;
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());

@@ -342,6 +342,12 @@ int d4lock(DATA4* d, LONG recno) {
 }
 int d4unlock(DATA4* d) { return d ? Pass(d, d->table->UnlockAll(), kLocData) : e4parmNull; }
 int d4lockTest(DATA4* d, LONG recno) { return d ? int(d->table->IsLocked(recno)) : 0; }
+int d4readHold(DATA4* d) { return d ? Pass(d, d->table->HoldRead(), kLocData) : e4parmNull; }
+int d4readRelease(DATA4* d) {
+  if (!d) return e4parmNull;
+  d->table->ReleaseRead();
+  return 0;
+}
 int d4flush(DATA4* d) { return d ? Pass(d, d->table->Flush(), kLocData) : e4parmNull; }
 
 int d4appendBlank(DATA4* d) {

@@ -95,20 +95,24 @@ std::string StoredOfDayNumber(int32_t jdn) {
   return buf;
 }
 
-std::string StoredFromPicture(std::string_view text, std::string_view picture) {
+int32_t DayNumberFromPicture(std::string_view text, std::string_view picture) {
   int cd = 0, yd = 0, md = 0, dd = 0;
   int century = PartFromPicture(text, picture, 'C', &cd);
   int year = PartFromPicture(text, picture, 'Y', &yd);
   int month = PartFromPicture(text, picture, 'M', &md);
   int day = PartFromPicture(text, picture, 'D', &dd);
-  if (year < 0 || month < 0 || day < 0) return std::string(8, ' ');
+  if (year < 0 || month < 0 || day < 0) return 0;
   if (cd > 0) {
-    if (century < 0) return std::string(8, ' ');
+    if (century < 0) return 0;
     year += century * 100;
   } else if (yd <= 2) {
     year += 1900;  // a two-digit year without a century belongs to the 1900s
   }
-  return StoredOfDayNumber(DayNumber(year, month, day));
+  return DayNumber(year, month, day);
+}
+
+std::string StoredFromPicture(std::string_view text, std::string_view picture) {
+  return StoredOfDayNumber(DayNumberFromPicture(text, picture));
 }
 
 std::string PictureFromStored(std::string_view stored, std::string_view picture) {

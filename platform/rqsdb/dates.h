@@ -22,6 +22,8 @@ std::string StoredOfDayNumber(int32_t day_number);
 // other characters are separators). Parts may be blank-padded (" 7/12/2005"). Returns "CCYYMMDD"
 // or eight blanks when the text is no date.
 std::string StoredFromPicture(std::string_view text, std::string_view picture);
+// The same date as a day number (0 when the text is no date), without the text in between.
+int32_t DayNumberFromPicture(std::string_view text, std::string_view picture);
 // Writes a stored date through a picture; a blank date gives blanks where the digits would be.
 std::string PictureFromStored(std::string_view ccyymmdd, std::string_view picture);
 

@@ -589,7 +589,7 @@ Value Eval(const Node& n, const RowContext& row) {
     case Op::Dtoc:
       return Text(PictureFromStored(StoredOfDayNumber(WholeNumber(kid(0).num)), row.date_picture));
     case Op::Ctod:
-      return DateValue(DayNumberOfStored(StoredFromPicture(kid(0).str, row.date_picture)));
+      return DateValue(DayNumberFromPicture(kid(0).str, row.date_picture));
     case Op::Str: {
       size_t width = n.kids.size() > 1 ? CountOf(kid(1).num, 255) : 10;
       if (width == 0) width = 1;

@@ -43,6 +43,7 @@ class File {
   // only bytes inside the file may be touched). Writes through WriteAt show in it at once.
   const uint8_t* Map(uint64_t length);
   uint64_t mapped() const { return map_len_; }
+  const uint8_t* mapping() const { return static_cast<const uint8_t*>(map_); }
   void Unmap();
 
   const std::string& error() const { return error_; }

@@ -77,13 +77,28 @@ bool MemoFile::Refresh(std::string& error) {
     error = "memo file header is short";
     return false;
   }
-  return ParseMemoHeader(header, sizeof header, next_free_, block_size_, error);
+  if (!ParseMemoHeader(header, sizeof header, next_free_, block_size_, error)) return false;
+  // Memos are read from a mapping of the bytes the file held now: a walk reads one per row, and a
+  // read call for each cost more than the rest of the row. Memo files only grow, so these bytes
+  // stay; memos written later by this handle lie past them and are read with calls.
+  mapped_size_ = 0;
+  const uint64_t size = file_.Size();
+  if (file_.mapped() < size && !file_.Map(size + size / 2 + (1u << 20))) return true;
+  mapped_size_ = size;
+  return true;
 }
 
 bool MemoFile::Read(uint32_t block, std::string& out, std::string& error) {
+  uint64_t offset = uint64_t(block) * block_size_;
+  if (offset + 8 <= mapped_size_) {
+    const uint8_t* p = file_.mapping() + offset;
+    uint32_t length = 0;
+    if (!ParseMemoBlock(p, offset, mapped_size_, length, error)) return false;
+    out.assign(reinterpret_cast<const char*>(p) + 8, length);
+    return true;
+  }
   // Most memos fit one read with their prologue; only a longer one needs the file's size (to
   // refuse a length past its end before allocating for it) and a second read.
-  uint64_t offset = uint64_t(block) * block_size_;
   uint8_t first[512];
   size_t got = file_.ReadSome(offset, first, sizeof first);
   uint32_t length = 0;

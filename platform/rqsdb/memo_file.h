@@ -46,6 +46,7 @@ class MemoFile {
   uint32_t block_size_ = kMemoBlockSize;
   struct Run { uint32_t block; uint32_t count; };
   std::vector<Run> free_;
+  uint64_t mapped_size_ = 0;  // the file's bytes readable through file_'s mapping
 };
 
 }  // namespace vx::rqsdb

@@ -132,6 +132,11 @@ int d4bof(DATA4* data);
 int d4lock(DATA4* data, LONG recno);
 int d4unlock(DATA4* data);
 int d4lockTest(DATA4* data, LONG recno);
+// Holds the table's shared lock across the calls up to d4readRelease: a pass over many rows
+// pays for the lock once, sees no other process's change meanwhile, and makes none (a write
+// inside it is refused with e4parm). Writers wait for the release, so hold it for a bounded pass.
+int d4readHold(DATA4* data);
+int d4readRelease(DATA4* data);
 int d4flush(DATA4* data);
 int d4appendBlank(DATA4* data);
 void d4delete(DATA4* data);

@@ -367,7 +367,26 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   return Open(path, options, code, error);
 }
 
-Table::~Table() { UnlockAll(); }
+Table::~Table() {
+  ReleaseRead();
+  UnlockAll();
+}
+
+int Table::HoldRead() {
+  if (read_held_) return Fail(kErrParm, "the table's read lock is held already");
+  int code = Flush();
+  if (code < 0) return code;
+  code = Enter(false);
+  if (code != 0) return code;
+  read_held_ = true;
+  return 0;
+}
+
+void Table::ReleaseRead() {
+  if (!read_held_) return;
+  read_held_ = false;
+  Leave();
+}
 
 int Table::Enter(bool write) {
   if (depth_ > 0) {
@@ -418,6 +437,7 @@ int Table::Sync() {
   // The stamp is bumped before any other change, so an equal stamp means nothing moved.
   uint32_t stamp = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + kDbfStampOffset), __ATOMIC_ACQUIRE);
   if (synced_ && stamp == stamp_) return 0;
+  scan_rows_ = 0;
   uint64_t size = dbf_.Size();
   uint32_t count = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + 4), __ATOMIC_ACQUIRE);
   uint64_t room = size > header_len_ ? (size - header_len_) / uint64_t(schema_.record_len) : 0;
@@ -509,6 +529,7 @@ int Table::Rebuild() {
 }
 
 int Table::Touch() {
+  scan_rows_ = 0;  // rows read ahead for a scan may be about to change
   if (touched_) return 0;
   new_stamp_ = stamp_ + 1;
   if (new_stamp_ == 0xFFFFFFFF || new_stamp_ == 0) new_stamp_ = 1;
@@ -537,6 +558,22 @@ const char* Table::PeekRecord(int32_t recno) {
   uint64_t at = header_len_ + uint64_t(recno - 1) * uint64_t(schema_.record_len);
   if (!EnsureMapped(at + uint64_t(schema_.record_len))) return nullptr;
   return reinterpret_cast<const char*>(map_ + at);
+}
+
+const char* Table::ScanRecord(int32_t recno) {
+  if (recno < 1 || recno > record_count_) return nullptr;
+  const size_t len = size_t(schema_.record_len);
+  if (scan_stamp_ != stamp_ || recno < scan_first_ || recno >= scan_first_ + scan_rows_) {
+    constexpr size_t kScanBytes = 128 * 1024;
+    const size_t rows = std::min<size_t>(size_t(record_count_ - recno) + 1, std::max<size_t>(1, kScanBytes / len));
+    scan_.resize(rows * len);
+    const size_t got = dbf_.ReadSome(header_len_ + uint64_t(recno - 1) * len, scan_.data(), rows * len);
+    scan_first_ = recno;
+    scan_rows_ = int32_t(got / len);
+    scan_stamp_ = stamp_;
+    if (scan_rows_ == 0) return nullptr;
+  }
+  return scan_.data() + size_t(recno - scan_first_) * len;
 }
 
 bool Table::ReadRecord(int32_t recno, std::vector<char>& out) {

@@ -115,6 +115,11 @@ class Table {
 
   int LockRecord(int32_t recno);
   int UnlockAll();
+  // Holds the table's shared lock until ReleaseRead, so a pass of many reads pays for the lock
+  // (and the check for other writers' changes) once instead of on every call. Writers wait
+  // meanwhile: hold it for a bounded pass only. Holds do not nest.
+  int HoldRead();
+  void ReleaseRead();
   bool IsLocked(int32_t recno) const { return locked_.count(recno) != 0; }
 
   // Queries over the selected order.
@@ -159,12 +164,18 @@ class Table {
   bool ReadRecord(int32_t recno, std::vector<char>& out);
   // The stored bytes of a row, straight from the table's mapping (valid under the table lock).
   const char* PeekRecord(int32_t recno);
+  // Row `recno` for a pass in record order: rows are read in runs through read calls into one
+  // buffer, kept while the table is unchanged. Touching tens of thousands of rows through the
+  // mapping cost a miss of the address cache for nearly every row; a read call copies a run of
+  // them at once.
+  const char* ScanRecord(int32_t recno);
   bool EnsureMapped(uint64_t length);
   bool WriteRecord(int32_t recno, const char* data, bool append);
   bool TagKey(size_t tag, const char* record, int32_t recno, std::string& key) const;
   std::string EncodeKey(size_t tag, const Value& v) const;
   int SeekKey(std::string key);
   int Position(int32_t recno);
+  int PositionAt(int32_t recno, const char* row);
   void PositionEof();
   bool Forward(size_t tag, IndexPos& pos);
   bool Backward(size_t tag, IndexPos& pos);
@@ -200,9 +211,14 @@ class Table {
   std::vector<char> record_;
   bool changed_ = false;
   bool append_pending_ = false;  // the current row is new and not yet in the file
+  bool read_held_ = false;
   std::vector<std::optional<std::string>> memos_;
   std::vector<bool> memo_changed_;
   uint32_t record_stamp_ = 0;
+  std::vector<char> scan_;  // rows scan_first_ .. scan_first_ + scan_rows_ - 1, as of scan_stamp_
+  int32_t scan_first_ = 0;
+  int32_t scan_rows_ = 0;
+  uint32_t scan_stamp_ = 0;
   std::set<int32_t> locked_;
 
   // The table file mapped read-only: the header stamp and rows are read from it without calls.

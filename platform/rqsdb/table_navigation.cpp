@@ -21,10 +21,13 @@ void Table::PositionEof() {
   changed_ = false;
 }
 
-int Table::Position(int32_t recno) {
-  std::vector<char> rec;
-  if (!ReadRecord(recno, rec)) return Fail(kErrRead, "table row " + std::to_string(recno) + " unreadable");
-  record_ = std::move(rec);
+int Table::Position(int32_t recno) { return PositionAt(recno, PeekRecord(recno)); }
+
+int Table::PositionAt(int32_t recno, const char* row) {
+  if (!row) return Fail(kErrRead, "table row " + std::to_string(recno) + " unreadable");
+  // Straight into the record buffer: a walk moves row by row, and a new buffer for each row cost
+  // an allocation per move.
+  record_.assign(row, row + schema_.record_len);
   recno_ = recno;
   eof_ = bof_ = false;
   changed_ = false;
@@ -281,8 +284,13 @@ int Table::QueryScan(const Expression& query, bool from_top) {
     return query.IsTrue(ctx);
   };
   if (selected_ < 0) {
-    for (int32_t r = from_top ? 1 : recno_ + 1; r <= record_count_; ++r)
-      if (matches(r)) return Position(r);
+    for (int32_t r = from_top ? 1 : recno_ + 1; r <= record_count_; ++r) {
+      const char* rec = ScanRecord(r);
+      if (!rec) continue;
+      ctx.record = rec;
+      ctx.recno = r;
+      if (query.IsTrue(ctx)) return PositionAt(r, rec);
+    }
     PositionEof();
     return kEof;
   }

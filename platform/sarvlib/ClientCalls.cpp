@@ -149,9 +149,9 @@ LONG WINAPI _FaxLogNext(HANDLE app, LPVOID* record) {
   Registration* r = Registration::Find(app);
   if (!r || !record) return 0;
   *record = nullptr;
-  vx::shared::FaxSendRecord next;
-  if (!r->Walk().Next(&next)) return kFaxLogWalkEnded;
-  *record = vx::sarvlib::LockedCopy(next.Data(), next.Size());
+  const std::span<const uint8_t> next = r->Walk().Next();
+  if (next.empty()) return kFaxLogWalkEnded;
+  *record = vx::sarvlib::LockedCopy(next.data(), next.size());
   if (!*record) {
     r->Walk().Clear();
     return 0;

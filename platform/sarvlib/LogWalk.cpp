@@ -60,36 +60,48 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
   RELATE4* relate = table.Relate();
   if (!relate) return WalkStart::kNoTable;
   if (!filter.empty() && relate4querySet(relate, filter.c_str()) != 0) return WalkStart::kBadFilter;
+  // The table's read lock is held across a run of rows rather than taken for every move and memo:
+  // that was two lock calls and two releases per match. It is let go now and then, so the
+  // server's writes wait for one run at most.
+  constexpr size_t kRowsPerHold = 2048;
+  shared::DbReadHold hold(table.data());
+  if (hold.code() != 0) return WalkStart::kNoTable;
+  size_t held_rows = 0;
   int r = relate4top(relate);
   for (; r == 0; r = relate4skip(relate, 1)) {
+    if (++held_rows == kRowsPerHold) {
+      held_rows = 0;
+      if ((r = hold.Renew()) != 0) break;
+    }
     if (d4deleted(table.data())) continue;
     if (fields[faxlog::kColID].AsLong() <= 0) continue;  // the counter row
     if ((fields[faxlog::kColLog].AsLong() & mask) == 0) continue;
-    records_.push_back(faxlog::ReadFaxLogRow(fields));
+    const shared::FaxSendRecord record = faxlog::ReadFaxLogRow(fields);
+    matches_.push_back({record.Get(shared::fsr::kID), bytes_.size(), record.Size()});
+    bytes_.insert(bytes_.end(), record.Data(), record.Data() + record.Size());
   }
   if (r < 0) {
     Clear();
     return WalkStart::kNoTable;
   }
   // Rows are mostly appended in ID order already; a re-used deleted row puts one out of place.
-  auto by_id = [](const shared::FaxSendRecord& a, const shared::FaxSendRecord& b) {
-    return a.Get(shared::fsr::kID) < b.Get(shared::fsr::kID);
-  };
-  if (!std::is_sorted(records_.begin(), records_.end(), by_id)) std::sort(records_.begin(), records_.end(), by_id);
-  return records_.empty() ? WalkStart::kNoMatch : WalkStart::kStarted;
+  auto by_id = [](const Match& a, const Match& b) { return a.id < b.id; };
+  if (!std::is_sorted(matches_.begin(), matches_.end(), by_id)) std::sort(matches_.begin(), matches_.end(), by_id);
+  return matches_.empty() ? WalkStart::kNoMatch : WalkStart::kStarted;
 }
 
-bool LogWalk::Next(shared::FaxSendRecord* record) {
-  if (next_ >= records_.size()) {
+std::span<const uint8_t> LogWalk::Next() {
+  if (next_ >= matches_.size()) {
     Clear();
-    return false;
+    return {};
   }
-  *record = std::move(records_[next_++]);
-  return true;
+  const Match& m = matches_[next_++];
+  return {bytes_.data() + m.offset, m.size};
 }
 
 void LogWalk::Clear() {
-  records_.clear();
+  bytes_.clear();
+  matches_.clear();
   next_ = 0;
 }
 

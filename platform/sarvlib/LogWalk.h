@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,22 @@ class LogWalk {
  public:
   // Reads the matches of `filter` (empty: every row) among the rows whose Log has a bit of `mask`.
   WalkStart Start(const std::string& table_path, const std::string& filter, uint16_t mask);
-  // The next record of the walk; false at its end (the walk is then over).
-  bool Next(shared::FaxSendRecord* record);
+  // The next record of the walk, packed, valid until the next call; empty at its end (the walk
+  // is then over).
+  std::span<const uint8_t> Next();
   void Clear();
-  size_t Remaining() const { return records_.size() - next_; }
+  size_t Remaining() const { return matches_.size() - next_; }
 
  private:
-  std::vector<shared::FaxSendRecord> records_;
+  // The matches' records lie one after another in one buffer, kept from walk to walk: a block of
+  // its own for each of tens of thousands of records cost more than reading their rows.
+  struct Match {
+    int32_t id;
+    size_t offset;
+    size_t size;
+  };
+  std::vector<uint8_t> bytes_;
+  std::vector<Match> matches_;
   size_t next_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -383,6 +386,79 @@ TEST_F(FaxLog, BinaryMemosKeepTheirBytesAndReuseSpace) {
   ASSERT_EQ(d4go(d_, 1), 0);
   memo = d4field(d_, "F_EXTRA");
   EXPECT_EQ(std::string(f4memoPtr(memo), f4memoLen(memo)), std::string("x\0y", 3));
+}
+
+TEST_F(FaxLog, AReadHoldKeepsWritersOutUntilItsRelease) {
+  Job first;
+  first.id = 1;
+  first.extra = "first memo";
+  ASSERT_EQ(AppendJob(d_, first), 0);
+  CODE4 other;
+  ASSERT_EQ(code4init(&other), 0);
+  DATA4* writer = d4open(&other, path_.c_str());
+  ASSERT_NE(writer, nullptr) << error4text(&other);
+
+  ASSERT_EQ(d4readHold(d_), 0);
+  EXPECT_EQ(d4readHold(d_), e4parm);  // holds do not nest
+  // The holder's own change is refused while it holds.
+  ASSERT_EQ(d4go(d_, 1), 0);
+  f4assignLong(d4field(d_, "Log"), 8);
+  EXPECT_EQ(d4flush(d_), e4parm);
+  // Another handle's append waits for the release; meanwhile the holder sees the table unchanged.
+  std::atomic<int> appended{-1};
+  std::thread append([&] {
+    Job second;
+    second.id = 2;
+    second.extra = std::string(3000, 'm');  // past what the memo file held when the hold began
+    appended = AppendJob(writer, second);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(appended.load(), -1);
+  EXPECT_EQ(d4recCount(d_), 1);
+  EXPECT_EQ(d4readRelease(d_), 0);
+  append.join();
+  EXPECT_EQ(appended.load(), 0);
+  // After the release every call sees the other handle's row and memo again.
+  EXPECT_EQ(d4recCount(d_), 2);
+  ASSERT_EQ(d4go(d_, 2), 0);
+  FIELD4* memo = d4field(d_, "F_EXTRA");
+  EXPECT_EQ(std::string(f4memoPtr(memo), f4memoLen(memo)), std::string(3000, 'm'));
+  ASSERT_EQ(d4go(d_, 1), 0);
+  EXPECT_EQ(std::string(f4memoPtr(memo), f4memoLen(memo)), "first memo");
+  code4initUndo(&other);
+}
+
+// A query in record order reads rows ahead in runs; a step after another handle's change, or the
+// query's own handle's, sees the rows as they are then.
+TEST_F(FaxLog, ARecordOrderQueryStepSeesRowsChangedSinceTheLastStep) {
+  for (long id = 1; id <= 6; ++id) {
+    Job j;
+    j.id = id;
+    ASSERT_EQ(AppendJob(d_, j), 0);
+  }
+  CODE4 other;
+  ASSERT_EQ(code4init(&other), 0);
+  DATA4* writer = d4open(&other, path_.c_str());
+  ASSERT_NE(writer, nullptr) << error4text(&other);
+  d4tagSelect(d_, nullptr);
+  RELATE4* rel = relate4init(d_);
+  ASSERT_EQ(relate4querySet(rel, "Log = 1"), 0);
+  ASSERT_EQ(relate4top(rel), 0);
+  EXPECT_EQ(d4recNo(d_), 1);
+  ASSERT_EQ(d4go(writer, 2), 0);  // another handle takes row 2 out of the query
+  f4assignLong(d4field(writer, "Log"), 4);
+  ASSERT_EQ(d4flush(writer), 0);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 3);
+  f4assignLong(d4field(d_, "Log"), 4);  // the query's own handle takes row 3 out, then row 4
+  ASSERT_EQ(d4flush(d_), 0);
+  ASSERT_EQ(d4go(d_, 4), 0);
+  f4assignLong(d4field(d_, "Log"), 4);
+  ASSERT_EQ(d4flush(d_), 0);
+  ASSERT_EQ(d4go(d_, 3), 0);
+  ASSERT_EQ(relate4skip(rel, 1), 0);
+  EXPECT_EQ(d4recNo(d_), 5);
+  code4initUndo(&other);
 }
 
 TEST_F(FaxLog, IndexNotMatchingItsTableIsRebuiltOnOpen) {

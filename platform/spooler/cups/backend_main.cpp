@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return kBackendFailed;
   }
+  // The monitor makes several page-sized buffers for every page on several threads. Given back
+  // to the system and asked for again page after page, each cost its page faults and a flush of
+  // every processor's address cache; the process keeps them instead (it ends with the job).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   struct sigaction terminate {};
   terminate.sa_handler = OnTerminate;
   sigemptyset(&terminate.sa_mask);

@@ -39,18 +39,32 @@ const PageSize* SizeOf(const cups_page_header2_t& h) {
   return nullptr;
 }
 
+// The stream goes out in large writes: a write for every token and row was two system calls a
+// row, and the reader at the other end woke for each. Each page is sent whole at its end (the
+// monitor writes it while the next one is rendered), and so is the end of the stream.
 class Writer {
  public:
-  explicit Writer(const WriteBytes& write) : write_(write) {}
+  explicit Writer(const WriteBytes& write) : write_(write) { buffer_.reserve(kBuffer); }
   bool Token(const char* token) { return Put(reinterpret_cast<const uint8_t*>(token), std::char_traits<char>::length(token)); }
   bool Block(const uint8_t* row, size_t length) {
     const uint8_t head[7] = {'B', 'L', 'O', 'C', 'K', uint8_t(length & 0xFF), uint8_t(length >> 8)};
     return Put(head, sizeof(head)) && Put(row, length);
   }
+  bool Send() {
+    if (ok_ && !buffer_.empty()) ok_ = write_(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok_;
+  }
 
  private:
-  bool Put(const uint8_t* data, size_t size) { return ok_ = ok_ && write_(data, size); }
+  static constexpr size_t kBuffer = 64 * 1024;
+  bool Put(const uint8_t* data, size_t size) {
+    if (buffer_.size() + size > kBuffer && !Send()) return false;
+    buffer_.insert(buffer_.end(), data, data + size);
+    return ok_;
+  }
   const WriteBytes& write_;
+  std::vector<uint8_t> buffer_;
   bool ok_ = true;
 };
 
@@ -199,7 +213,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
       }
       ++next_source;
     }
-    ok = ok && stream.Token("ENDPG");
+    ok = ok && stream.Token("ENDPG") && stream.Send();
     if (ok) ++out.pages;
   }
   cupsRasterClose(raster);
@@ -207,7 +221,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     out.error = "the raster holds no page";
     ok = false;
   }
-  ok = ok && stream.Token("ENDJB");
+  ok = ok && stream.Token("ENDJB") && stream.Send();
   if (!ok && out.error.empty()) out.error = "the stream could not be written";
   out.ok = ok;
   return out;

@@ -12,9 +12,12 @@ namespace vx::spooler {
 
 ReadAhead::ReadAhead(int fd) : shared_(std::make_shared<Shared>()) {
   std::thread([shared = shared_, fd] {
+    // One buffer for every read, and each chunk kept at the size read: a pipe hands over what the
+    // writer wrote so far, often far less than a buffer, and a fresh zeroed buffer per read cost
+    // more than the read.
+    std::vector<uint8_t> buffer(1 << 16);
     for (;;) {
-      std::vector<uint8_t> chunk(1 << 16);
-      const ssize_t got = read(fd, chunk.data(), chunk.size());
+      const ssize_t got = read(fd, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       std::lock_guard<std::mutex> lock(shared->mutex);
       if (got <= 0) {
@@ -23,8 +26,7 @@ ReadAhead::ReadAhead(int fd) : shared_(std::make_shared<Shared>()) {
         shared->ready.notify_all();
         return;
       }
-      chunk.resize(size_t(got));
-      shared->chunks.push_back(std::move(chunk));
+      shared->chunks.emplace_back(buffer.begin(), buffer.begin() + got);
       shared->ready.notify_all();
     }
   }).detach();
