@@ -28,6 +28,11 @@ std::string CString(const uint8_t* p, size_t size) {
   return std::string(reinterpret_cast<const char*>(p), nul ? static_cast<const uint8_t*>(nul) - p : size);
 }
 
+// What a record's string field of `field` bytes takes with its NUL, held against the string's
+// bound: the field's size, or more when the string fills the field unterminated (it lacks its NUL,
+// and a string of the bound's size without one is as long as no writer writes).
+size_t SizeWithNul(const std::string& text, size_t field) { return std::max(field, text.size() + 1); }
+
 void PutHeader(std::vector<uint8_t>& out, int16_t type, size_t length) {
   size_t at = out.size();
   out.resize(at + kHeader);
@@ -91,12 +96,11 @@ bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string
     switch (type) {
       case kCoverLogo: {
         if (!need(kLogoFixed + 1)) return false;
-        size_t path_size = length - kHeader - kLogoFixed;
-        if (path_size > kCoverLogoPathMax)
-          return Fail(error, at, "logo path of " + std::to_string(path_size) + " bytes exceeds " +
+        std::string path = CString(b + kLogoFixed, length - kHeader - kLogoFixed);
+        if (const size_t size = SizeWithNul(path, length - kHeader - kLogoFixed); size > kCoverLogoPathMax)
+          return Fail(error, at, "logo path of " + std::to_string(size) + " bytes exceeds " +
                                      std::to_string(kCoverLogoPathMax));
-        page->records.push_back(CoverLogo{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
-                                          CString(b + kLogoFixed, path_size)});
+        page->records.push_back(CoverLogo{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6), std::move(path)});
         break;
       }
       case kCoverFont: {
@@ -119,12 +123,11 @@ bool ParseCoverPage(std::span<const uint8_t> bytes, CoverPage* page, std::string
       }
       case kCoverText: {
         if (!need(kTextFixed + 1)) return false;
-        size_t text_size = length - kHeader - kTextFixed;
-        if (text_size > kCoverTextMax)
-          return Fail(error, at, "text of " + std::to_string(text_size) + " bytes exceeds " +
-                                     std::to_string(kCoverTextMax));
+        std::string text = CString(b + kTextFixed, length - kHeader - kTextFixed);
+        if (const size_t size = SizeWithNul(text, length - kHeader - kTextFixed); size > kCoverTextMax)
+          return Fail(error, at, "text of " + std::to_string(size) + " bytes exceeds " + std::to_string(kCoverTextMax));
         page->records.push_back(CoverText{LoadI16(b), LoadI16(b + 2), LoadI16(b + 4), LoadI16(b + 6),
-                                          LoadU32(b + 8), LoadI16(b + 12), CString(b + kTextFixed, text_size)});
+                                          LoadU32(b + 8), LoadI16(b + 12), std::move(text)});
         break;
       }
       default:
@@ -307,6 +310,9 @@ int ReadLogoPath(const std::string& path, std::string* logo_path) {
   // Only what the record holds and the file has: a path cut short by the end of the file stops there.
   const size_t end = std::min({length, got, sizeof head});
   *logo_path = end > kLogoHead ? CString(head + kLogoHead, end - kLogoHead) : std::string();
+  // A path that fills its bound without its NUL names no file a writer could have meant: the
+  // record names no logo, as the file reader and the writer see it too.
+  if (logo_path->size() >= kCoverLogoPathMax) logo_path->clear();
   return logo_path->empty() ? kLogoNone : kLogoPathSet;
 }
 

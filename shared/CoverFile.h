@@ -116,6 +116,8 @@ inline constexpr int kLogoPathSet = 2;
 inline constexpr int kLogoNone = 1;        // no logo record, or one with an empty path
 inline constexpr int kLogoNoFile = -1;     // the file cannot be opened
 inline constexpr int kLogoRecordShort = -2;  // the first record is a logo record of 12 bytes or fewer
+// A path that fills its kCoverLogoPathMax bytes without its NUL is no path (kLogoNone), as for
+// the file reader and the writer.
 int ReadLogoPath(const std::string& path, std::string* logo_path);
 
 // The box of the first record when it is a logo record, in twips; all zero otherwise (a file that

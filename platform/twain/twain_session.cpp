@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/twain/sane_frames.h"
 #include "platform/twain/scanned_frame.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
@@ -55,36 +56,6 @@ uint32_t StoreImage(std::unique_ptr<LBitmap> image) {
   return handle;
 }
 
-// Sets an option by name when the device has it; a word option takes `number` (as a fixed-point
-// value for SANE_TYPE_FIXED), a string option `text`.
-bool SetOption(SANE_Handle h, const char* name, double number, const char* text = nullptr) {
-  for (SANE_Int i = 1;; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
-    if (!d) return false;
-    if (!d->name || std::strcmp(d->name, name) != 0 || !SANE_OPTION_IS_SETTABLE(d->cap)) continue;
-    if (d->type == SANE_TYPE_STRING) {
-      if (!text) return false;
-      std::vector<char> value(size_t(d->size) + 1, '\0');
-      std::strncpy(value.data(), text, size_t(d->size) - 1);
-      return sane_control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD;
-    }
-    SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(number) : SANE_Word(number);
-    return sane_control_option(h, i, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
-  }
-}
-
-bool HasStringValue(SANE_Handle h, const char* name, const char* value) {
-  for (SANE_Int i = 1;; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
-    if (!d) return false;
-    if (!d->name || std::strcmp(d->name, name) != 0) continue;
-    if (d->constraint_type != SANE_CONSTRAINT_STRING_LIST) return false;
-    for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
-      if (std::strcmp(*s, value) == 0) return true;
-    return false;
-  }
-}
-
 void Configure(SANE_Handle h, const ScanSettings& s, bool* feeder) {
   // Only the source's settings choose the feeder: a device that has one may still hold other
   // pages in it than the one on the glass.
@@ -118,18 +89,11 @@ int ScanPages(const std::string& device, const ScanSettings& settings, int max_p
   Configure(h, settings, &feeder);
   int pages = 0;
   while (pages < max_pages) {
-    SANE_Status status = sane_start(h);
-    if (status == SANE_STATUS_NO_DOCS) break;
     SANE_Parameters p;
-    if (status != SANE_STATUS_GOOD || sane_get_parameters(h, &p) != SANE_STATUS_GOOD) {
-      if (pages == 0) *condition = TWCC_BUMMER;
-      break;
-    }
     std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    SANE_Int n = 0;
-    while ((status = sane_read(h, buf, sizeof buf, &n)) == SANE_STATUS_GOOD) data.insert(data.end(), buf, buf + n);
-    if (status != SANE_STATUS_EOF) {
+    const FrameRead read = ReadFrame(h, &p, &data);
+    if (read == FrameRead::kNoDocuments) break;
+    if (read == FrameRead::kFailed) {
       if (pages == 0) *condition = TWCC_BUMMER;
       break;
     }

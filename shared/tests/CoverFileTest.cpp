@@ -91,7 +91,11 @@ TEST(CoverFile, HostileRecordsFailClearly) {
       {"font shorter than its body", Header(2, 20) + Bytes(40, 0), "shorter than its 36 bytes"},
       {"unknown record without a body", Header(7, 2), "shorter than its 4 bytes"},
       {"logo path of 101 bytes", Header(1, 113) + Bytes(8, 0) + Bytes(100, 'p') + Bytes{0}, "logo path of 101 bytes"},
+      // Filling the bound without the NUL: one byte more than the bound allows.
+      {"logo path of 100 bytes, unterminated", Header(1, 112) + Bytes(8, 0) + Bytes(100, 'p') + kFont,
+       "logo path of 101 bytes"},
       {"text of 10,000 bytes", Header(5, 10018) + Bytes(14, 0) + Bytes(9999, 't') + Bytes{0}, "text of 10000 bytes"},
+      {"text of 1400 bytes, unterminated", Header(5, 1418) + Bytes(14, 0) + Bytes(1400, 't'), "text of 1401 bytes"},
       {"larger than a cover page", Bytes(kCoverFileMaxSize + 1, 0), "more than a cover page"},
   };
   for (const Case& c : cases) {
@@ -236,6 +240,9 @@ TEST_F(CoverFiles, LogoPathBoxAndSize) {
       {"empty path", Header(1, 13) + Bytes(8, 0) + Bytes{0}, kLogoNone, ""},
       {"record of 12 bytes", Header(1, 12) + Bytes(8, 0), kLogoRecordShort, ""},
       {"path cut by the end of the file", Header(1, 40) + Bytes(8, 0) + Bytes{'a', 'b'}, kLogoPathSet, "ab"},
+      {"path of 99 bytes", Header(1, 112) + Bytes(8, 0) + Bytes(99, 'p') + Bytes{0}, kLogoPathSet, std::string(99, 'p')},
+      {"path filling its bound unterminated", Header(1, 112) + Bytes(8, 0) + Bytes(100, 'p') + kFont, kLogoNone, ""},
+      {"path past its bound unterminated", Header(1, 0x7000) + Bytes(8, 0) + Bytes(118, 0xE3), kLogoNone, ""},
       {"empty file", Bytes{}, kLogoNone, ""},
   };
   for (const Case& c : cases) {

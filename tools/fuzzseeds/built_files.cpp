@@ -1,5 +1,5 @@
 // Seeds from files the build made: resource bundles (whole, and the DIBs, dialog and menu
-// templates inside them) and the assembled fax scripts.
+// templates inside them), the assembled fax scripts and the stock cover page templates.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/resource_bundle.h"
+#include "shared/CoverFile.h"
 #include "tools/fuzzseeds/seeds.h"
 
 namespace fuzzseeds {
@@ -59,12 +60,26 @@ void BundleSeeds(const fs::path& path, SeedWriter& out) {
   }
 }
 
+// A stock template as installed, and as the client's logo dialog rewrites it for a user's logo.
+void StockCoverSeeds(const fs::path& stock, SeedWriter& out) {
+  const char* target = "shared/fuzz/corpus/fuzz_cover_logo";
+  const std::string name = stock.stem().string();
+  out.Put(target, name + ".pg", ReadFile(stock));
+  const fs::path with_logo = fs::temp_directory_path() / ("fuzzseeds-" + name + "-logo.pg");
+  if (vx::shared::WriteLogoRecord(stock.string(), with_logo.string(), "/home/ann/.local/share/Halvyn/coverpgs/logo.png") ==
+      vx::shared::kLogoWritten)
+    out.Put(target, name + "-logo.pg", ReadFile(with_logo));
+  std::error_code ec;
+  fs::remove(with_logo, ec);
+}
+
 }  // namespace
 
 void BuiltFileSeeds(const std::string& build_dir, SeedWriter& out) {
   for (const fs::path& bundle : FilesEndingIn(build_dir, ".vxres")) BundleSeeds(bundle, out);
   for (const fs::path& script : FilesEndingIn(fs::path(build_dir) / "faxscripts", ".dat"))
     out.Put("engine/fuzz/corpus/fuzz_script_loader", script.filename().string(), ReadFile(script));
+  for (const fs::path& stock : FilesEndingIn(fs::path(build_dir) / "coverpgs", ".pg")) StockCoverSeeds(stock, out);
 }
 
 }  // namespace fuzzseeds

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fuzzseeds SOURCE_DIR BUILD_DIR...\n");
     return 2;
   }
-  // Registry writes and temporary files go to a root of our own.
-  std::string root = std::filesystem::temp_directory_path() / ("fuzzseeds-" + std::to_string(getpid()));
+  // Registry writes and temporary files go to a root of our own. Its name is the same every run
+  // (unless another run holds it), since the log's path the server's reply names lies in it.
+  std::string root = std::filesystem::temp_directory_path() / "fuzzseeds";
+  if (std::filesystem::exists(root)) root += "-" + std::to_string(getpid());
   for (const char* sub : {"machine", "user", "run", "tmp"}) std::filesystem::create_directories(root + "/" + sub);
   setenv("VENDRIX_ROOT", root.c_str(), 1);
 
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
   fuzzseeds::EngineSeeds(argv[2], out);
   fuzzseeds::RecordSeeds(out);
   fuzzseeds::TextSeeds(out);
-  fuzzseeds::PeerSeeds(out);
+  fuzzseeds::ChannelSeeds(out);
+  fuzzseeds::ScannerSeeds(argv[1], out);
+  fuzzseeds::PeerSeeds(argv[1], out);
   // Last: the calls take a minute and a half in real time.
   fuzzseeds::CallSeeds(std::vector<std::string>(argv + 2, argv + argc), out);
   std::error_code ec;

@@ -1,133 +1,167 @@
-// Seeds of bytes from the other side of a boundary: the client channel's requests as the client
-// library sends them and the server's replies as it answers them, frames a scanner hands over and
-// the source manager's name table, device URIs as CUPS gives them, port records as a monitor fills
-// them in, the device monitor's configuration file and win.ini's device entry.
+// Seeds of bytes a neighbour hands over on the print and scan side: the port records the port
+// monitor's EnumPorts fills in (both entry tables), the device URIs CUPS passes the backend for
+// those ports, win.ini's device entry for the fax queue, and the device monitor's configuration
+// file.
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "server/ServerMessages.h"
-#include "shared/ChannelMessages.h"
-#include "shared/DeviceRecord.h"
+#include "platform/gdi/print.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/text.h"
+#include "platform/spooler/spooler.h"
+#include "portmonitor/EightBitEntries.h"
+#include "portmonitor/MonitorEntries.h"
 #include "tools/fuzzseeds/seeds.h"
 
 namespace fuzzseeds {
 
 namespace {
 
-namespace channel = vx::shared::channel;
+namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> head, const std::vector<uint8_t>& tail) {
-  std::vector<uint8_t> out(head);
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
+// The port names of a machine with the fax queue's port (vendrix-print-setup's FAX1), a second
+// line, and one that only a URI's %-encoding can carry.
+const char16_t* const kPorts[] = {u"FAX1", u"FAX2", u"Büro Fax"};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void ChannelSeeds(SeedWriter& out) {
-  const vx::shared::FaxSendRecord job = JobRecord();
-  const std::vector<uint8_t>& record = job.Bytes();
-  const std::string setting = std::string("AutoReceive") + '\0' + "1" + '\0';
-  // The handling target: a flag byte (1: the update is of the stored row), then the request.
-  const char* handling = "server/fuzz/corpus/fuzz_request_handling";
-  out.Put(handling, "schedule", Bytes({0}, channel::EncodeRequest(channel::kCmdSchedule, int32_t(record.size()), record.data(), record.size())));
-  out.Put(handling, "update-stored", Bytes({1}, channel::EncodeRequest(channel::kCmdLogUpdate, int32_t(record.size()), record.data(), record.size())));
-  out.Put(handling, "set-setting", Bytes({0}, channel::EncodeRequest(channel::kCmdSetSetting, int32_t(channel::kRequestHeaderSize + setting.size()), setting.data(), setting.size())));
-  out.Put(handling, "get-setting", Bytes({0}, channel::EncodeRequest(channel::kCmdGetSetting, 12, "AutoReceive", 12)));
-
-  // The replies target: the caller's setting buffer size, then the reply as the server sends it.
-  const char* replies = "platform/sarvlib/fuzz/corpus/fuzz_sarvlib_replies";
-  const std::string path = "/home/ann/.local/share/Halvyn/faxlog32.dbf";
-  out.Put(replies, "log-path", Bytes({63}, vx::server::EncodeReply(channel::kCmdCountAndPath, 3, path.c_str(), path.size() + 1)));
-  std::vector<uint8_t> devices;
-  for (int port : {1, 3}) {
-    vx::shared::DeviceRecord d;
-    d.SetPort(port);
-    d.SetFlags(3);
-    d.SetInitText("AT&FE0V1&C1&D2S0=0");
-    devices.insert(devices.end(), d.Data(), d.Data() + d.Size());
-  }
-  devices.resize(devices.size() + vx::shared::kDeviceRecordSize, 0);
-  out.Put(replies, "devices", Bytes({0}, vx::server::EncodeReply(channel::kCmdListDevices, 0, devices.data(), devices.size())));
-  out.Put(replies, "found", Bytes({0}, vx::server::EncodeReply(channel::kCmdFind, 1, record.data(), record.size())));
-  out.Put(replies, "setting", Bytes({8}, vx::server::EncodeReply(channel::kCmdGetSetting, 1, "Always", 7)));
-}
-
-// A frame as a scanner sends it: format, depth, pixels a line, bytes a line and lines (16 bits
-// each, little-endian), then the lines, each a pattern of the scanner's own.
-std::vector<uint8_t> Frame(int format, int depth, int pixels, int stride, int lines) {
-  std::vector<uint8_t> f = {uint8_t(format), uint8_t(depth), uint8_t(pixels), uint8_t(pixels >> 8),
-                            uint8_t(stride), uint8_t(stride >> 8), uint8_t(lines), uint8_t(lines >> 8)};
-  for (int y = 0; y < lines; ++y)
-    for (int x = 0; x < stride; ++x) f.push_back(uint8_t(x * 37 + y * 11));
-  return f;
-}
-
-void ScannerSeeds(SeedWriter& out) {
-  const char* target = "platform/twain/fuzz/corpus/fuzz_scanned_frame";
-  // SANE's formats: 0 grey, 1 RGB.
-  out.Put(target, "lineart", Frame(0, 1, 20, 3, 6));
-  out.Put(target, "grey-8", Frame(0, 8, 12, 12, 5));
-  out.Put(target, "colour-8-padded", Frame(1, 8, 5, 16, 4));
-  out.Put(target, "grey-16", Frame(0, 16, 6, 12, 4));
-  out.Put(target, "colour-16", Frame(1, 16, 3, 18, 3));
-  // The source manager's table, as a machine's administrator writes it (first byte's top bit).
-  std::string names = "\x80# SANE device = product name\ntest:0 = Vendrix K31\n  net:scanhost:test:1=Office scanner\n";
-  out.Put(target, "names", names);
-}
-
-void SpoolerSeeds(SeedWriter& out) {
-  const char* uris = "platform/spooler/fuzz/corpus/fuzz_device_uri";
-  out.Put(uris, "port", "peltrane:/FAX1");
-  out.Put(uris, "encoded", "peltrane:///Fax%20Line%202");
-  // A monitor's records: level and width, the size asked for, the count, each string's offset
-  // (three a record), then the buffer's bytes with the strings where the offsets say.
-  auto records = [](bool wide, bool level2) {
-    const size_t record = level2 ? 32 : 8, count = 2;
-    std::vector<std::string> texts = {"FAX1", "PELTRANE", "Fax port 1", "FAX2", "PELTRANE", "Fax port 2"};
-    std::vector<uint8_t> buffer(record * count, 0);
-    std::vector<uint16_t> offsets;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (!level2 && i % 3 != 0) {
-        offsets.push_back(0);
-        continue;
-      }
-      offsets.push_back(uint16_t(buffer.size()));
-      for (char c : texts[i]) {
-        buffer.push_back(uint8_t(c));
-        if (wide) buffer.push_back(0);
-      }
-      buffer.insert(buffer.end(), wide ? 2 : 1, 0);
+// One EnumPorts call's records as the port records target takes them: the level and width, the
+// size asked for, the count, each string pointer as its offset from the buffer's start (three a
+// record), then the buffer's bytes.
+template <typename Info1, typename Info2, typename Enumerate>
+std::vector<uint8_t> PortRecordSeed(bool wide, DWORD level, Enumerate enumerate) {
+  DWORD needed = 0, returned = 0;
+  enumerate(level, nullptr, 0, &needed, &returned);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !enumerate(level, buffer.data(), needed, &needed, &returned)) return {};
+  std::vector<uint8_t> seed = {uint8_t((level == 2 ? 1 : 0) | (wide ? 2 : 0)), uint8_t(needed), uint8_t(needed >> 8),
+                               uint8_t(returned)};
+  const size_t record = level == 1 ? sizeof(Info1) : sizeof(Info2), fields = level == 1 ? 1 : 3;
+  std::vector<uint16_t> offsets(24, 0);
+  for (size_t r = 0; r < returned && r < 8; ++r)
+    for (size_t f = 0; f < fields; ++f) {
+      const BYTE* text;
+      std::memcpy(&text, buffer.data() + r * record + f * sizeof(text), sizeof text);
+      offsets[r * 3 + f] = uint16_t(text - buffer.data());
     }
-    std::vector<uint8_t> seed = {uint8_t((level2 ? 1 : 0) | (wide ? 2 : 0)), uint8_t(buffer.size()),
-                                 uint8_t(buffer.size() >> 8), uint8_t(count)};
-    offsets.resize(24, 0);
-    for (uint16_t o : offsets) seed.insert(seed.end(), {uint8_t(o), uint8_t(o >> 8)});
-    seed.insert(seed.end(), buffer.begin(), buffer.end());
-    return seed;
-  };
-  const char* ports = "platform/spooler/fuzz/corpus/fuzz_port_records";
-  out.Put(ports, "wide-level1", records(true, false));
-  out.Put(ports, "wide-level2", records(true, true));
-  out.Put(ports, "narrow-level2", records(false, true));
+  for (uint16_t o : offsets) seed.insert(seed.end(), {uint8_t(o), uint8_t(o >> 8)});
+  seed.insert(seed.end(), buffer.begin(), buffer.end());
+  return seed;
 }
 
-void SettingFileSeeds(SeedWriter& out) {
-  // The configuration library's file as the device monitor's set-up writes it; the first byte is
-  // the value asked for.
-  out.Put("devicemonitor/fuzz/corpus/fuzz_config_data", "scan-folder",
-          std::string("\x05") + "[Config]\r\n1=C:\\Program Files\\Kestrune\r\n5=/home/ann/Scanned\r\n");
-  out.Put("platform/gdi/fuzz/corpus/fuzz_win_ini", "device",
-          std::string("VendrixFax,Vendrix Fax Printer,peltrane:/FAX1") + '\0' + "VendrixFax" + '\0' +
-              "Vendrix, Fax Printer" + '\0' + "peltrane:/FAX1");
+void PortRecordSeeds(SeedWriter& out) {
+  const char* target = "platform/spooler/fuzz/corpus/fuzz_port_records";
+  MONITORINIT init{};
+  init.cbSize = sizeof init;
+  init.bLocal = TRUE;
+  HANDLE monitor = nullptr;
+  MONITOR2* table = peltrane::InitializeMonitor2(&init, &monitor);
+  if (!table) {
+    std::fprintf(stderr, "fuzzseeds: the port monitor did not start; no port record seeds\n");
+    return;
+  }
+  // The ports as an administrator adds them (portadmin, through the monitor's Xcv commands).
+  HANDLE xcv = nullptr;
+  if (table->pfnXcvOpenPort(monitor, nullptr, SERVER_ALL_ACCESS, &xcv)) {
+    for (const char16_t* port : kPorts) {
+      const std::u16string name(port);
+      std::vector<BYTE> input(reinterpret_cast<const BYTE*>(name.c_str()),
+                              reinterpret_cast<const BYTE*>(name.c_str() + name.size() + 1));
+      DWORD needed = 0;
+      table->pfnXcvDataPort(xcv, u"AddPort", input.data(), DWORD(input.size()), nullptr, 0, &needed);
+    }
+    table->pfnXcvClosePort(xcv);
+  }
+  auto wide = [&](DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+    return table->pfnEnumPorts(monitor, nullptr, level, buffer, size, needed, returned);
+  };
+  out.Put(target, "wide-level1", PortRecordSeed<PORT_INFO_1W, PORT_INFO_2W>(true, 1, wide));
+  out.Put(target, "wide-level2", PortRecordSeed<PORT_INFO_1W, PORT_INFO_2W>(true, 2, wide));
+  table->pfnShutdown(monitor);
+  // The 8-bit build's table over the same ports.
+  MONITOR narrow{};
+  if (!peltrane::InitializeMonitorEx(nullptr, &narrow)) {
+    std::fprintf(stderr, "fuzzseeds: the 8-bit port monitor did not start; no 8-bit port record seeds\n");
+    return;
+  }
+  auto eight_bit = [&](DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+    return narrow.pfnEnumPorts(nullptr, level, buffer, size, needed, returned);
+  };
+  out.Put(target, "narrow-level1", PortRecordSeed<PORT_INFO_1A, PORT_INFO_2A>(false, 1, eight_bit));
+  out.Put(target, "narrow-level2", PortRecordSeed<PORT_INFO_1A, PORT_INFO_2A>(false, 2, eight_bit));
+}
+
+// A port's name as a URI carries it: every byte outside the URI's unreserved characters %-encoded.
+std::string UriEncoded(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : name)
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+      encoded += char(c);
+    else
+      encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+  return encoded;
+}
+
+void DeviceUriSeeds(SeedWriter& out) {
+  // What vendrix-print-setup gives lpadmin and the backend lists ("peltrane:/<port>"), and a port
+  // name %-encoded as CUPS passes a URI it has normalised.
+  const char* target = "platform/spooler/fuzz/corpus/fuzz_device_uri";
+  int n = 0;
+  for (const char16_t* port : kPorts) {
+    const std::string name = vx::kernel::Utf16ToUtf8(port), seed = "port" + std::to_string(++n);
+    out.Put(target, seed, "peltrane:/" + name);
+    if (UriEncoded(name) != name) out.Put(target, seed + "-encoded", "peltrane:/" + UriEncoded(name));
+  }
+}
+
+void DeviceEntrySeeds(const std::string& source_dir, SeedWriter& out) {
+  // The fax queue as vendrix-print-setup makes it: CUPS's make and model is its PPD's NickName.
+  const std::string ppd = ReadText(source_dir + "/tools/faxqueue/VendrixFax.ppd");
+  const size_t at = ppd.find("*NickName: \"");
+  vx::gdi::PrinterInfo queue;
+  queue.name = "VendrixFax";
+  queue.description = at == std::string::npos ? "" : ppd.substr(at + 12, ppd.find('"', at + 12) - at - 12);
+  queue.device_uri = "peltrane:/FAX1";
+  const std::string fields = std::string(1, '\0') + queue.name + '\0' + queue.description + '\0' + queue.device_uri;
+  const char* target = "platform/gdi/fuzz/corpus/fuzz_win_ini";
+  // The entry the platform writes for the queue, and one as a program of the original platform
+  // writes it (its spooler's driver and port names).
+  out.Put(target, "fax-queue", vx::gdi::DeviceEntryOf(queue) + fields);
+  out.Put(target, "program-entry", "VendrixFax,winspool,FAX1:" + fields);
+}
+
+void ConfigFileSeeds(SeedWriter& out) {
+  // The device monitor's file with the values the monitor asks (product key, scan mode, settings
+  // path), as scripts/try and the monitor's tests have them, written by the profile writer; the
+  // target's first two bytes are the value asked for.
+  const std::string file = (fs::temp_directory_path() / "fuzzseeds-kestzanf.ini").string();
+  fs::remove(file);
+  const struct { int id; const char* value; const char* seed; } values[] = {
+      {10000, "R88", "product-key"}, {10001, "K31", "scan-mode"}, {10002, "SOFTWARE\\Vendrix\\Vorn", "settings-path"}};
+  for (const auto& v : values) WritePrivateProfileStringA("Config", std::to_string(v.id).c_str(), v.value, file.c_str());
+  const std::string written = ReadText(file);
+  fs::remove(file);
+  const char* target = "devicemonitor/fuzz/corpus/fuzz_config_data";
+  for (const auto& v : values) out.Put(target, v.seed, std::string{char(v.id & 0xFF), char(v.id >> 8)} + written);
 }
 
 }  // namespace
 
-void PeerSeeds(SeedWriter& out) {
-  ChannelSeeds(out);
-  ScannerSeeds(out);
-  SpoolerSeeds(out);
-  SettingFileSeeds(out);
+void PeerSeeds(const std::string& source_dir, SeedWriter& out) {
+  PortRecordSeeds(out);
+  DeviceUriSeeds(out);
+  DeviceEntrySeeds(source_dir, out);
+  ConfigFileSeeds(out);
 }
 
 }  // namespace fuzzseeds
