@@ -222,6 +222,10 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     ok = false;
   }
   ok = ok && stream.Token("ENDJB") && stream.Send();
+  // A failed job still sends what it made: the reader then sees a stream that began and broke off
+  // before its end, the job's failure, as when every row went out at once. Held back, a job that
+  // failed before its first page sent nothing, which the monitor took for a finished empty job.
+  if (!ok) stream.Send();
   if (!ok && out.error.empty()) out.error = "the stream could not be written";
   out.ok = ok;
   return out;

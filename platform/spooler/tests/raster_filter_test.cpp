@@ -147,8 +147,9 @@ TEST(RasterFilter, RgbRasterBecomesColourPages) {
 
 TEST(RasterFilter, RastersItCannotServeAreRefused) {
   const std::string good = GhostscriptRaster("-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", "good.ras");
-  const std::string cut = Temp("cut.ras"), garbage = Temp("garbage.ras");
+  const std::string cut = Temp("cut.ras"), garbage = Temp("garbage.ras"), empty = Temp("empty.ras");
   {
+    std::ofstream(empty, std::ios::binary) << "RaS2";  // a raster's sync word and no page
     std::ifstream in(good, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
@@ -163,16 +164,20 @@ TEST(RasterFilter, RastersItCannotServeAreRefused) {
   struct Case {
     std::string path;
     std::string error;
+    bool opened;  // the raster opened: the stream began, and breaks off without its end
   } cases[] = {
-      {cut, "the raster ends inside page"},
-      {garbage, "not a CUPS raster"},
-      {a5, "is not Letter, A4 or Legal"},
+      {cut, "the raster ends inside page", true},
+      {garbage, "not a CUPS raster", false},
+      {a5, "is not Letter, A4 or Legal", true},
+      {empty, "the raster holds no page", true},
   };
   for (const Case& c : cases) {
     std::string stream;
     FilterOutcome out = Filter(c.path, stream);
     EXPECT_FALSE(out.ok) << c.path;
     EXPECT_NE(out.error.find(c.error), std::string::npos) << out.error;
+    EXPECT_EQ(stream.rfind("STDOC", 0) == 0, c.opened) << c.path;
+    EXPECT_EQ(stream.find("ENDJB"), std::string::npos) << c.path;
   }
   // The program says so in its exit status, for CUPS to stop the job.
   EXPECT_NE(Shell(vx::test::ProgramPath("peltrane-filter") + " 1 u t 1 '' " + garbage + " > /dev/null 2>&1"), 0);
