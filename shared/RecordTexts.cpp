@@ -1,8 +1,8 @@
 #include "shared/RecordTexts.h"
 
 #include <array>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace vx::shared {
 namespace {
@@ -13,8 +13,10 @@ std::mutex& TextsMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::map<const uint8_t*, TextSlots>& Texts() {
-  static auto* texts = new std::map<const uint8_t*, TextSlots>;
+// Hashed by block: a client's lists hold tens of thousands of records and read their texts for
+// every cell and comparison, and an ordered map's search grew with the lists.
+std::unordered_map<const uint8_t*, TextSlots>& Texts() {
+  static auto* texts = new std::unordered_map<const uint8_t*, TextSlots>;
   return *texts;
 }
 

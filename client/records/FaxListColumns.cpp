@@ -121,15 +121,28 @@ CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& prefe
   }
 }
 
-int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit) {
+FaxSortKey MakeFaxSortKey(LPCVOID record, DWORD bit) {
+  FaxSortKey key{record, 0};
   switch (bit) {
-    case kColumnStatus: return CompareText(GetFaxStatusText(a), GetFaxStatusText(b));
-    case kColumnDate: return Sign(FaxRecordDateKey(a) - FaxRecordDateKey(b));
-    case kColumnParty: return CompareText(RecordText(a, FaxText::kDestName), RecordText(b, FaxText::kDestName));
-    case kColumnPages: return Sign(RecordGet(a, fsr::kTotalPages) - RecordGet(b, fsr::kTotalPages));
-    case kColumnSize: return Sign(GetFaxRecordSize(a) - GetFaxRecordSize(b));
-    case kColumnDocuments: return CompareText(RecordText(a, FaxText::kFileList), RecordText(b, FaxText::kFileList));
-    case kColumnCover: return CompareText(RecordText(a, FaxText::kCoverFile), RecordText(b, FaxText::kCoverFile));
+    case kColumnDate: key.number = FaxRecordDateKey(record); break;
+    case kColumnPages: key.number = RecordGet(record, fsr::kTotalPages); break;
+    case kColumnSize: key.number = GetFaxRecordSize(record); break;
+    default: break;
+  }
+  return key;
+}
+
+int CompareFaxSortKeys(const FaxSortKey& a, const FaxSortKey& b, DWORD bit) {
+  switch (bit) {
+    case kColumnStatus: return CompareText(GetFaxStatusText(a.record), GetFaxStatusText(b.record));
+    case kColumnDate: case kColumnPages: case kColumnSize: return Sign(a.number - b.number);
+    case kColumnParty: return CompareText(RecordText(a.record, FaxText::kDestName), RecordText(b.record, FaxText::kDestName));
+    case kColumnDocuments: return CompareText(RecordText(a.record, FaxText::kFileList), RecordText(b.record, FaxText::kFileList));
+    case kColumnCover: return CompareText(RecordText(a.record, FaxText::kCoverFile), RecordText(b.record, FaxText::kCoverFile));
     default: return 0;
   }
+}
+
+int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit) {
+  return CompareFaxSortKeys(MakeFaxSortKey(a, bit), MakeFaxSortKey(b, bit), bit);
 }

@@ -103,14 +103,27 @@ void CFaxListCtrl::SortRows() {
   ++sortCount;
 }
 
+BOOL CFaxListCtrl::SortColumn(int column) {
+  CheckOwnerThread();
+  const DWORD bit = FaxColumnBitAt(visibleColumns, column);
+  sortKeys.reserve(records.size());
+  for (const auto& [id, record] : records) sortKeys.emplace(id, MakeFaxSortKey(record, bit));
+  const BOOL sorted = CWKGridList::SortColumn(column);
+  sortKeys.clear();
+  return sorted;
+}
+
 void CFaxListCtrl::BeginFill() {
   CheckOwnerThread();
-  if (fillDepth++ == 0) lastFillPaint = GetTickCount();
+  if (fillDepth++ > 0) return;
+  lastFillPaint = GetTickCount();
+  fillPreferences = FaxListPreferences::Read();
 }
 
 void CFaxListCtrl::EndFill() {
   CheckOwnerThread();
   if (fillDepth == 0 || --fillDepth > 0) return;
+  fillPreferences.reset();
   SortRows();
 }
 
@@ -226,7 +239,7 @@ void CFaxListCtrl::InitGrid() {
 
 void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
   if (records.empty()) return;
-  const FaxListPreferences preferences = FaxListPreferences::Read();
+  const FaxListPreferences preferences = fillPreferences ? *fillPreferences : FaxListPreferences::Read();
   CWnd* header = GetHeaderCtrl();
   const int columns = header ? int(header->SendMessage(HDM_GETITEMCOUNT)) : 0;
   auto rebuild = [&](DWORD id, LPVOID record) {
@@ -258,10 +271,11 @@ void CFaxListCtrl::RebuildRows(LONG onlyJob, bool mayHaveRow) {
 int CALLBACK CFaxListCtrl::CompareRecords(LPARAM a, LPARAM b, LPARAM sortParameter) {
   const auto* sort = reinterpret_cast<const SortParameter*>(sortParameter);
   auto* self = static_cast<CFaxListCtrl*>(sort->grid);
-  LPCVOID ra = self->FindRecord(LONG(self->SortItemData(a)));
-  LPCVOID rb = self->FindRecord(LONG(self->SortItemData(b)));
-  if (!ra || !rb) return 0;
-  const int order = CompareFaxColumn(ra, rb, FaxColumnBitAt(self->visibleColumns, sort->column));
+  const DWORD bit = FaxColumnBitAt(self->visibleColumns, sort->column);
+  const DWORD ida = DWORD(self->SortItemData(a)), idb = DWORD(self->SortItemData(b));
+  const auto ka = self->sortKeys.find(ida), kb = self->sortKeys.find(idb);
+  if (ka == self->sortKeys.end() || kb == self->sortKeys.end()) return 0;
+  const int order = CompareFaxSortKeys(ka->second, kb->second, bit);
   return sort->ascending ? order : -order;
 }
 

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "classlib/controls/WKGridList.h"
 #include "client/core/VendrixDialogTest.h"
@@ -65,6 +67,7 @@ class CFaxListCtrl : public CWKGridList, public VendrixDialogTest {
 
   void DrawItem(LPDRAWITEMSTRUCT draw) override;
   void InitGrid() override;
+  BOOL SortColumn(int column) override;
   void SetTestMode(bool on) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -82,6 +85,12 @@ class CFaxListCtrl : public CWKGridList, public VendrixDialogTest {
   void ShowFillProgress();
 
   std::map<DWORD, LPVOID> records;
+  // During SortColumn only: each job's sort key, made once per row rather than looked up and
+  // worked out twice in every comparison (a sort makes some n log n of them).
+  std::unordered_map<DWORD, FaxSortKey> sortKeys;
+  // During a fill only: the display preferences, read once for the fill rather than from the
+  // settings file for every record.
+  std::optional<FaxListPreferences> fillPreferences;
   DWORD visibleColumns = 0;
   DWORD isSentList = 1;
   DWORD ownerThread;
