@@ -122,6 +122,9 @@ BOOL EndDocument(FaxPort& port) {
   if (port.state != FaxPort::kInDocument) return Fail(ERROR_INVALID_HANDLE);
   // A job that stopped short would reach the client as a normal fax with pages missing.
   if (!port.parser.EndOfInput()) return AbandonDocument(port, ERROR_INVALID_DATA);
+  // Nor is a job without a page a fax: a stream that never began (the filter failed before its
+  // first page) would reach the client as a finished job whose file was never written.
+  if (port.sink.PageCount() == 0) return AbandonDocument(port, ERROR_INVALID_DATA);
   // The notice counts pages in 16 bits.
   if (port.sink.PageCount() > 0xFFFF) return AbandonDocument(port, ERROR_INVALID_DATA);
   std::string why;

@@ -407,23 +407,31 @@ TEST_F(JobFlowTest, ADocumentThatCannotEndWellIsDeletedAndThePortFreed) {
   std::u16string name = u"FAX1", printer = u"VendrixFax";
   ASSERT_TRUE(vx::spooler::ImpersonatePrintingUser(vx::spooler::ProcessUserName()));
 
-  // The stream stops inside its second page.
+  // One stream stops inside its second page; one never began (its filter failed before its
+  // first page), which is no finished job of no pages.
   testing::Stream cut;
   cut.Token("STDOC").Token("LTP").Token("PORT").Block({0xFF}).Token("ENDPG").Token("LTP").Token("PORT");
+  const struct {
+    DWORD job;
+    std::vector<BYTE> bytes;
+  } broken[] = {{70, Bytes(cut)}, {72, {}}};
   ASSERT_TRUE(table->pfnOpenPort(monitor, name.data(), &port));
-  ASSERT_TRUE(table->pfnStartDocPort(port, printer.data(), 70, 1, nullptr));
   DWORD written = 0;
-  std::vector<BYTE> bytes = Bytes(cut);
-  ASSERT_TRUE(table->pfnWritePort(port, bytes.data(), DWORD(bytes.size()), &written));
-  EXPECT_FALSE(table->pfnEndDocPort(port));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
-  EXPECT_EQ(Controls(70), std::vector<DWORD>{JOB_CONTROL_DELETE});
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.job);
+    ASSERT_TRUE(table->pfnStartDocPort(port, printer.data(), b.job, 1, nullptr));
+    if (!b.bytes.empty())
+      ASSERT_TRUE(table->pfnWritePort(port, const_cast<BYTE*>(b.bytes.data()), DWORD(b.bytes.size()), &written));
+    EXPECT_FALSE(table->pfnEndDocPort(port));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+    EXPECT_EQ(Controls(b.job), std::vector<DWORD>{JOB_CONTROL_DELETE});
+  }
 
   // The client goes away in mid-document and a new one never gets ready.
   waits_.start_ms = 800;
   LaunchedPeerOptions("--no-idle");
   ASSERT_TRUE(table->pfnStartDocPort(port, printer.data(), 71, 1, nullptr));
-  bytes = Bytes(MonoJob(1));
+  std::vector<BYTE> bytes = Bytes(MonoJob(1));
   ASSERT_TRUE(table->pfnWritePort(port, bytes.data(), DWORD(bytes.size()), &written));
   StopClients();
   EXPECT_FALSE(table->pfnEndDocPort(port));
@@ -431,13 +439,15 @@ TEST_F(JobFlowTest, ADocumentThatCannotEndWellIsDeletedAndThePortFreed) {
   EXPECT_EQ(Controls(71), std::vector<DWORD>{JOB_CONTROL_DELETE});
   EXPECT_TRUE(table->pfnClosePort(port)) << "the port left its document";
   RevertToSelf();
-  // The client that named the first document's file hears that it failed and why, instead of
-  // waiting for it; the second's client was gone.
+  // The client that named the broken documents' files hears that they failed and why, instead
+  // of waiting for them; the last one's client was gone.
   const std::vector<Notice> notices = Notices();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].flags, int(kJobDoneFailed));
-  EXPECT_EQ(notices[0].pages, int(ERROR_INVALID_DATA));
-  EXPECT_FALSE(notices[0].path.empty());
+  ASSERT_EQ(notices.size(), 2u);
+  for (const Notice& n : notices) {
+    EXPECT_EQ(n.flags, int(kJobDoneFailed));
+    EXPECT_EQ(n.pages, int(ERROR_INVALID_DATA));
+    EXPECT_FALSE(n.path.empty());
+  }
   // Only the stand-in's own folder is left: every page file and TIFF went with its job.
   EXPECT_TRUE(fs::is_empty(folder_));
 }
