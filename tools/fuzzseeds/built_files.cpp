@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<fs::path> FilesEndingIn(const fs::path& dir, const std::string& suffix) {
   std::vector<fs::path> found;
   std::error_code ec;
@@ -74,6 +69,11 @@ void StockCoverSeeds(const fs::path& stock, SeedWriter& out) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 void BuiltFileSeeds(const std::string& build_dir, SeedWriter& out) {
   for (const fs::path& bundle : FilesEndingIn(build_dir, ".vxres")) BundleSeeds(bundle, out);

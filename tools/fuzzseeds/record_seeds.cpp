@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,11 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using vx::shared::FaxText;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string TempPath(const std::string& name) { return (fs::temp_directory_path() / name).string() + std::to_string(getpid()); }
 

@@ -1,6 +1,8 @@
 // The seed makers, one per family of inputs. Each writes the seeds of the targets that read it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 
 namespace fuzzseeds {
 
+// A file's bytes; none when it cannot be read.
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 // Resource bundles of the build and what they hold (DIBs, dialog and menu templates), the
 // assembled fax scripts and the stock cover page templates.
 void BuiltFileSeeds(const std::string& build_dir, SeedWriter& out);
