@@ -142,7 +142,3 @@ int CompareFaxSortKeys(const FaxSortKey& a, const FaxSortKey& b, DWORD bit) {
     default: return 0;
   }
 }
-
-int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit) {
-  return CompareFaxSortKeys(MakeFaxSortKey(a, bit), MakeFaxSortKey(b, bit), bit);
-}

@@ -31,8 +31,6 @@ UINT FaxColumnCaptionId(DWORD bit, bool sentList);
 DWORD FaxColumnBitAt(DWORD mask, int position);
 // The cell text of one column for a record.
 CString FaxColumnText(LPCVOID record, DWORD bit, const FaxListPreferences& preferences);
-// -1, 0 or 1 as a's sort key of the column is smaller, equal or larger than b's.
-int CompareFaxColumn(LPCVOID a, LPCVOID b, DWORD bit);
 // What a record sorts by in one column, worked out once for a whole sort: the date, pages and
 // size columns sort by a number (a size is the fax file's, asked of the file system), the others
 // by the record's texts.
@@ -41,7 +39,7 @@ struct FaxSortKey {
   long long number = 0;
 };
 FaxSortKey MakeFaxSortKey(LPCVOID record, DWORD bit);
-// CompareFaxColumn over keys made for the same column.
+// -1, 0 or 1 as a's sort key is smaller, equal or larger than b's (keys made for the same column).
 int CompareFaxSortKeys(const FaxSortKey& a, const FaxSortKey& b, DWORD bit);
 // The pattern with %1, %2, ... replaced by the arguments.
 CString FillPattern(const CString& pattern, std::initializer_list<CString> args);

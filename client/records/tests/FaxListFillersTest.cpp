@@ -219,8 +219,8 @@ TEST_F(Fillers, OneFillSortsOnceAndListsInTheSortOrder) {
     // The rows in the order of the list's sort column (one way or the other, as its direction says).
     const DWORD sortBit = FaxColumnBitAt(list_.GetVisibleColumns(), list_.GetSortColumn());
     auto order = [&](int a, int b) {
-      return CompareFaxColumn(list_.FindRecord(LONG(list_.GetItemData(a))), list_.FindRecord(LONG(list_.GetItemData(b))),
-                              sortBit);
+      const auto key = [&](int row) { return MakeFaxSortKey(list_.FindRecord(LONG(list_.GetItemData(row))), sortBit); };
+      return CompareFaxSortKeys(key(a), key(b), sortBit);
     };
     const bool newestFirst = order(0, list_.GetItemCount() - 1) > 0;
     for (int row = 1; row < list_.GetItemCount(); ++row)
