@@ -42,6 +42,7 @@ Dc::~Dc() {
 }
 
 Surface* Dc::Target() {
+  touched = true;
   if (surface) return surface->surface.get();
   if (s.bitmap) return s.bitmap->surface.get();
   return nullptr;

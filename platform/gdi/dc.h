@@ -49,6 +49,9 @@ struct Dc : Object {
   POINT origin{0, 0};            // where the DC's (0,0) lies on its surface
   RECT vis{0, 0, 0, 0};          // window-surface DCs: the visible part, surface coordinates
   bool has_covered = false;      // window-surface DCs: parts of `vis` other windows lie over
+  // Window-surface DCs: the surface was reached through Target(), as every drawing call reaches
+  // it, so the DC may have changed the window. A DC used only to measure never has.
+  bool touched = false;
   Region covered;                // (surface coordinates), which drawing leaves alone
   std::shared_ptr<PrintJob> printer;  // printer DCs: the page (as `surface`) and the document
   bool recording = false;

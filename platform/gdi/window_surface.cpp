@@ -104,7 +104,9 @@ HDC CreateWindowSurfaceDC(uint32_t top_window, POINT origin, const RECT& clip, c
 
 void ReleaseWindowSurfaceDC(HDC h) {
   auto dc = GetDc(h);
-  uint32_t top = dc ? dc->window : 0;
+  // Only a DC that may have drawn sends its area on: one that measured text (a control asking
+  // its line height for every row it fills) would otherwise send the whole window each time.
+  uint32_t top = dc && dc->touched ? dc->window : 0;
   RECT area = dc ? dc->vis : RECT{0, 0, 0, 0};
   dc.reset();
   DeleteDC(h);

@@ -38,8 +38,8 @@ bool SaveWindowSurfacePng(uint32_t top_window, const char* path, const RECT* par
 HBITMAP GetWindowSurfaceBitmap(uint32_t top_window);
 
 // For a display that shows the surfaces. The hook runs on the drawing thread whenever a DC of a
-// window surface is released or the surface is scrolled, with the part (surface coordinates)
-// that may have changed. Null removes it.
+// window surface that may have drawn (one only used to measure has not) is released or the
+// surface is scrolled, with the part (surface coordinates) that may have changed. Null removes it.
 using WindowSurfaceFlushHook = void (*)(uint32_t top_window, const RECT& area);
 void SetWindowSurfaceFlushHook(WindowSurfaceFlushHook hook);
 

@@ -354,6 +354,37 @@ TEST(Blit, StretchMirrorsWithNegativeWidth) {
   EXPECT_EQ(GetPixel(d.dc, 7, 0), RGB(0, 0, 0));  // untouched
 }
 
+// The display hears of a released DC's area only when the DC may have drawn: a control measures
+// its text through a window's DC for every row it fills, and each of those sent the whole window
+// to the X server.
+std::vector<RECT> g_flushed;
+void NoteFlush(uint32_t, const RECT& area) { g_flushed.push_back(area); }
+
+TEST(WindowSurface, OnlyADcThatDrewIsFlushed) {
+  vx::gdi::ResizeWindowSurface(8, 40, 30);
+  vx::gdi::SetWindowSurfaceFlushHook(NoteFlush);
+  HFONT f = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HDC dc = vx::gdi::CreateWindowSurfaceDC(8, POINT{10, 5}, RECT{10, 5, 30, 20});
+  HGDIOBJ of = SelectObject(dc, f);
+  TEXTMETRICA tm{};
+  SIZE extent{};
+  EXPECT_TRUE(GetTextMetricsA(dc, &tm));
+  EXPECT_TRUE(GetTextExtentPoint32A(dc, "Date and Time", 13, &extent));
+  SelectObject(dc, of);
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  EXPECT_TRUE(g_flushed.empty()) << "a DC that only measured was flushed";
+  dc = vx::gdi::CreateWindowSurfaceDC(8, POINT{10, 5}, RECT{10, 5, 30, 20});
+  RECT r{0, 0, 5, 5};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  ASSERT_EQ(g_flushed.size(), 1u);
+  EXPECT_EQ(g_flushed[0].left, 10);
+  EXPECT_EQ(g_flushed[0].bottom, 20);
+  vx::gdi::SetWindowSurfaceFlushHook(nullptr);
+  DeleteObject(f);
+  vx::gdi::DestroyWindowSurface(8);
+}
+
 TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
   vx::gdi::ResizeWindowSurface(7, 40, 30);
   HDC dc = vx::gdi::CreateWindowSurfaceDC(7, POINT{10, 5}, RECT{10, 5, 30, 20});
