@@ -3,7 +3,9 @@
 // first page by its scroll bar, by the wheel and by the keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "client/core/tests/FrameSurface.h"
 #include "client/sending/FaxViewerWnd.h"
@@ -55,10 +57,16 @@ class ViewerByHand : public RecordFixture {
   bool ReachesBottom() {
     return vx::xtest::PumpUntil([&] { return Pan() == Bottom(); }, 10);
   }
+  // Back to the top once the hand's last events are in: on a busy machine the X server can still
+  // be delivering a drag's last moves or its release, which would scroll the pane again.
   void BackToTheTop() {
-    pane_->SendMessage(WM_VSCROLL, SB_TOP);
-    vx::user::PumpPendingMessages();
-    ASSERT_EQ(Pan(), 0);
+    ASSERT_TRUE(vx::xtest::PumpUntil([] { return ::GetCapture() == nullptr; }, 10)) << "a drag never ended";
+    EXPECT_TRUE(vx::xtest::PumpUntil([&] {
+      pane_->SendMessage(WM_VSCROLL, SB_TOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      vx::user::PumpPendingMessages();
+      return Pan() == 0;
+    }, 10)) << "the pane stays at " << Pan();
   }
   // The pane's vertical scroll bar, on the screen.
   RECT VerticalBar() const {
