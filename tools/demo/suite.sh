@@ -217,8 +217,15 @@ suite_start_server() {
 # cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=x11 to show it
 # on $DISPLAY).
 suite_start_faxdesk() {
-  env -u VX_MODULE_PATH VX_UIDRIVE=1 "$@" "$prefix/bin/faxdesk" > "$root/work/faxdesk.log" 2>&1 &
+  suite_start_faxdesk_for_a_person VX_UIDRIVE=1 "$@"
+  suite_wait 600 "$bin/uidrive" idle "$faxdesk" --timeout 1
+}
+
+# The installed faxdesk as a person runs it, without the uidrive agent (which answers menus and
+# file dialogs itself, so a person's clicks would open none), its process in $faxdesk; returns at
+# once. Arguments as for suite_start_faxdesk.
+suite_start_faxdesk_for_a_person() {
+  env -u VX_MODULE_PATH "$@" "$prefix/bin/faxdesk" > "$root/work/faxdesk.log" 2>&1 &
   faxdesk=$!
   suite_pids+=($faxdesk)
-  suite_wait 600 "$bin/uidrive" idle "$faxdesk" --timeout 1
 }
