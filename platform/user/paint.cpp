@@ -108,16 +108,23 @@ void InvalidateWindow(const std::shared_ptr<Window>& w, const RECT* rect, bool e
   RECT box = ClientBox(*w);
   if (rect) IntersectRect(&box, &box, rect);
   std::vector<DWORD> kids;
+  // A window's update area is one rectangle, the union of what was invalidated: its paint (and
+  // erase) covers the whole union, so the children it does not clip are invalidated by the union
+  // too. Only by the new part, a child between two invalidated parts was erased and never redrawn.
+  RECT spread = box;
   {
     Guard g(Lock());
     if (!IsRectEmpty(&box)) {
       UnionRect(&w->update, &w->update, &box);
       w->update_pending = true;
       if (erase) w->erase_pending = true;
+      spread = w->update;
     }
     if (children) kids = w->children;
   }
   if (!IsRectEmpty(&box) && w->queue) w->queue->Wake();
+  if (IsRectEmpty(&box)) return;
+  box = spread;
   for (DWORD k : kids) {
     auto c = FindWindowObject(k);
     if (!c || !(c->style & WS_VISIBLE)) continue;

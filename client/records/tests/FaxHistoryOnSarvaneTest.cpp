@@ -293,8 +293,15 @@ TEST_F(HistoryOnSarvane, ChoosingTheSideShownDoesNothingAndTheOtherSideReloadsAn
     };
     choose(0);
     EXPECT_FALSE(Stored("SentFaxesColSizes")) << "no column save for the side already shown";
+    // The separator beside the preview and the page buttons stay as the switch leaves them: what
+    // the switch clears of the details band is drawn again.
+    const int separator = DrawnPixelsIn(dlg, 1221), previous = DrawnPixelsIn(dlg, kHistoryPreviousPage);
+    EXPECT_GT(separator, 0);
     choose(1);
     EXPECT_EQ(ItemText(dlg, 1211), "Duration:");
+    SaveWindowArtefact(dlg, "history-switched-to-received.png");
+    EXPECT_EQ(DrawnPixelsIn(dlg, 1221), separator) << "the separator was wiped";
+    EXPECT_EQ(DrawnPixelsIn(dlg, kHistoryPreviousPage), previous) << "the page button was wiped";
     choose(1);
     return IDOK;
   });

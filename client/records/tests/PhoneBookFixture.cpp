@@ -129,6 +129,14 @@ int DarkPixelsOver(HWND window, HWND control) {
 
 int DarkPixelsIn(HWND window, int controlId) { return DarkPixelsOver(window, GetDlgItem(window, controlId)); }
 
+int DrawnPixelsIn(HWND window, int controlId) {
+  int width = 0;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  int drawn = 0;
+  for (COLORREF c : ControlPixels(window, controlId, &width)) drawn += c != face;
+  return drawn;
+}
+
 std::vector<std::string> Describe(const std::vector<Contact>& entries) {
   std::vector<std::string> out;
   for (const Contact& c : entries)

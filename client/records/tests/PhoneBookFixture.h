@@ -48,6 +48,9 @@ bool IsDark(COLORREF c);
 int DarkPixelsIn(HWND window, int controlId);
 // The same over any control of the top-level window, a child of a child included.
 int DarkPixelsOver(HWND window, HWND control);
+// Pixels of a dialog's control, as painted, that are not the dialog's face colour (an etched line
+// or a button's frame shows here where DarkPixelsIn sees nothing).
+int DrawnPixelsIn(HWND window, int controlId);
 
 // Helpers for driving dialogs: a window's title; a button press; whether a control is enabled.
 std::string WindowText(HWND window);
