@@ -283,21 +283,25 @@ void ConfigureCoverPageDialog::OnDeleteLogo() {
   if (CWnd* label = GetDlgItem(kDeletedFocus)) label->SetFocus();
 }
 
+// A link's message runs its operation when the link is meant for this dialog. The result is the
+// link's answer: 1 handled; 0 tells the link it was refused, and the link shows the user an error.
+LRESULT ConfigureCoverPageDialog::RunLinkOperation(WPARAM wParam, LPARAM lParam, void (ConfigureCoverPageDialog::*operation)()) {
+  if (!IsLinkMessageForWindow(m_hWnd, wParam, lParam)) return 0;
+  (this->*operation)();
+  return 1;
+}
+
 LRESULT ConfigureCoverPageDialog::OnPreviousLink(WPARAM wParam, LPARAM lParam) {
-  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnPrevious();
-  return 0;
+  return RunLinkOperation(wParam, lParam, &ConfigureCoverPageDialog::OnPrevious);
 }
 LRESULT ConfigureCoverPageDialog::OnNextLink(WPARAM wParam, LPARAM lParam) {
-  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnNext();
-  return 0;
+  return RunLinkOperation(wParam, lParam, &ConfigureCoverPageDialog::OnNext);
 }
 LRESULT ConfigureCoverPageDialog::OnChangeLogoLink(WPARAM wParam, LPARAM lParam) {
-  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnChangeLogo();
-  return 0;
+  return RunLinkOperation(wParam, lParam, &ConfigureCoverPageDialog::OnChangeLogo);
 }
 LRESULT ConfigureCoverPageDialog::OnDeleteLogoLink(WPARAM wParam, LPARAM lParam) {
-  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnDeleteLogo();
-  return 0;
+  return RunLinkOperation(wParam, lParam, &ConfigureCoverPageDialog::OnDeleteLogo);
 }
 
 void ConfigureCoverPageDialog::OnPreview() {
@@ -308,8 +312,7 @@ void ConfigureCoverPageDialog::OnPreview() {
 }
 
 LRESULT ConfigureCoverPageDialog::OnPreviewLink(WPARAM wParam, LPARAM lParam) {
-  if (IsLinkMessageForWindow(m_hWnd, wParam, lParam)) OnPreview();
-  return 0;
+  return RunLinkOperation(wParam, lParam, &ConfigureCoverPageDialog::OnPreview);
 }
 
 void ConfigureCoverPageDialog::OnPaint() {

@@ -59,6 +59,7 @@ class ConfigureCoverPageDialog : public CDialog {
   LRESULT OnNextLink(WPARAM wParam, LPARAM lParam);
   LRESULT OnChangeLogoLink(WPARAM wParam, LPARAM lParam);
   LRESULT OnDeleteLogoLink(WPARAM wParam, LPARAM lParam);
+  LRESULT RunLinkOperation(WPARAM wParam, LPARAM lParam, void (ConfigureCoverPageDialog::*operation)());
   // With the test flag and an image, the composed logo goes to "custom.tif".
   void MoveToCustomLogo();
   // Gives all four templates the current logo, stopping at the first that fails.

@@ -230,8 +230,10 @@ TEST_F(CoverDialog, LinkMessagesDriveItAndOkStoresTheSettings) {
     link.m_hCallbackWindow = ::GetDesktopWindow();  // meant for another window: no effect
     ::SendMessageA(dlg, RegisterWindowMessageA("NextLink"), 0, reinterpret_cast<LPARAM>(&link));
     EXPECT_EQ(dialog.GetTemplateIndex(), 2);
+    // Its own link, as a click runs it: accepted, or the link shows the user an error box.
     link.m_hCallbackWindow = dlg;
-    ::SendMessageA(dlg, RegisterWindowMessageA("NextLink"), 0, reinterpret_cast<LPARAM>(&link));
+    link.m_nCallbackMessage = RegisterWindowMessageA("NextLink");
+    EXPECT_TRUE(link.Execute(FALSE)) << "the dialog refused its own link";
     EXPECT_EQ(dialog.GetTemplateIndex(), 3);
     link.m_hCallbackWindow = HWND_BROADCAST;
     ::SendMessageA(dlg, RegisterWindowMessageA("NextLink"), 0, reinterpret_cast<LPARAM>(&link));
