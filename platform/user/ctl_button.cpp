@@ -152,6 +152,29 @@ void PaintButton(HWND h, Button* b) {
   });
 }
 
+// Draws a focus change. A check box or radio button whose parent gives it no background (a
+// hollow brush: the window behind shows through) cannot clear its old focus frame itself, so the
+// windows behind it draw that place again first, from the top-level window down.
+void RedrawFocus(HWND h) {
+  const UINT kind = Kind(h);
+  bool see_through = false;
+  if (kind != BS_OWNERDRAW && kind != BS_GROUPBOX && !IsPush(kind) && !(Style(h) & BS_PUSHLIKE)) {
+    HDC dc = GetDC(h);
+    LOGBRUSH brush{};
+    see_through = GetObjectA(ParentColours(h, dc, WM_CTLCOLORBTN), sizeof brush, &brush) && brush.lbStyle == BS_NULL;
+    ReleaseDC(h, dc);
+  }
+  HWND top = GetAncestor(h, GA_ROOT);
+  if (!see_through || !top || top == h) {
+    InvalidateRect(h, nullptr, TRUE);
+    return;
+  }
+  RECT place;
+  GetWindowRect(h, &place);
+  MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&place), 2);
+  RedrawWindow(top, &place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void SetPushed(HWND h, Button* b, bool pushed) {
   if (b->pushed == pushed) return;
   b->pushed = pushed;
@@ -238,14 +261,14 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       b->focused = true;
-      InvalidateRect(h, nullptr, TRUE);
+      RedrawFocus(h);
       if (Style(h) & BS_NOTIFY) Notify(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       b->focused = false;
       b->space_down = false;
       SetPushed(h, b, false);
-      InvalidateRect(h, nullptr, TRUE);
+      RedrawFocus(h);
       if (Style(h) & BS_NOTIFY) Notify(h, BN_KILLFOCUS);
       return 0;
     case WM_ENABLE:

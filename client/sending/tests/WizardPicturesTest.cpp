@@ -69,6 +69,18 @@ class WizardPictures : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
     ReleaseDC(window, dc);
     return found;
   }
+  // Dark pixels (text, dotted frames) of a rectangle of the window's surface.
+  static int DarkIn(HWND window, const RECT& r) {
+    HDC dc = GetDC(window);
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        dark += GetRValue(p) + GetGValue(p) + GetBValue(p) < 300;
+      }
+    ReleaseDC(window, dc);
+    return dark;
+  }
   // White pixels of a rectangle of the window's surface.
   static int WhiteIn(HWND window, const RECT& r) {
     HDC dc = GetDC(window);
@@ -122,6 +134,20 @@ TEST_F(WizardPictures, TheChangedJobsCoverPageAndOptionsSteps) {
         const RECT r = RectIn(sheet, GetDlgItem(page, label));
         EXPECT_EQ(WhiteIn(sheet, {r.left, r.top, r.left + 2, r.top + 2}), 4) << label;
       }
+      // A radio button's focus rectangle goes with the focus: the page has no background of its
+      // own, so the button clears its dotted frame itself.
+      HWND sendNow = GetDlgItem(page, 1039);
+      const RECT radio = RectIn(sheet, sendNow);
+      auto focusOn = [&](HWND control) {
+        ::SetFocus(control);
+        PumpMessages();
+        return DarkIn(sheet, radio);
+      };
+      focusOn(GetDlgItem(page, kLaterDateControl));
+      RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      const int unfocused = DarkIn(sheet, radio);
+      EXPECT_GT(focusOn(sendNow), unfocused) << "the focused radio shows its frame";
+      EXPECT_EQ(focusOn(GetDlgItem(page, kLaterDateControl)), unfocused) << "the frame stayed behind";
       char finish[64] = {};
       GetDlgItemTextA(sheet, ID_WIZFINISH, finish, sizeof finish);
       EXPECT_EQ(std::string(finish), LoadResourceString(kFinishButtonText).GetString());
