@@ -92,6 +92,12 @@ TEST_P(HistorySamples, ShowTheCasesStatusAndTheSampleRows) {
             EXPECT_LE(needed, int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)))
                 << "row " << row << " column " << column << ": \"" << text << "\"";
           }
+        // The details toggle holds its arrow and its whole text ("Hide Details" or "Show Details").
+        auto* toggle = dynamic_cast<CWKBitmapButton*>(CWnd::FromHandlePermanent(GetDlgItem(dlg, kHistoryDetails)));
+        ASSERT_NE(toggle, nullptr);
+        CRect toggleRect;
+        toggle->GetClientRect(&toggleRect);
+        EXPECT_LE(toggle->GetButtonSize().cx, toggleRect.Width()) << WindowText(toggle->m_hWnd);
         EXPECT_EQ(Visible(dlg, 1121), !c.detailsHidden);
         EXPECT_EQ(Visible(dlg, 1214), !c.detailsHidden && !c.received) << "a sent-side caption";
         if (c.detailsHidden) {
