@@ -69,26 +69,22 @@ class WizardPictures : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
     ReleaseDC(window, dc);
     return found;
   }
-  // Dark pixels (text, dotted frames) of a rectangle of the window's surface.
-  static int DarkIn(HWND window, const RECT& r) {
+  // Pixels of a rectangle of the window's surface that `counted` picks.
+  template <class Pick>
+  static int PixelsIn(HWND window, const RECT& r, Pick counted) {
     HDC dc = GetDC(window);
-    int dark = 0;
+    int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        const COLORREF p = GetPixel(dc, x, y);
-        dark += GetRValue(p) + GetGValue(p) + GetBValue(p) < 300;
-      }
+      for (int x = r.left; x < r.right; ++x) n += counted(GetPixel(dc, x, y));
     ReleaseDC(window, dc);
-    return dark;
+    return n;
   }
-  // White pixels of a rectangle of the window's surface.
+  // White pixels, and dark ones (text, dotted frames).
   static int WhiteIn(HWND window, const RECT& r) {
-    HDC dc = GetDC(window);
-    int white = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) white += (GetPixel(dc, x, y) & 0xFFFFFF) == 0xFFFFFF;
-    ReleaseDC(window, dc);
-    return white;
+    return PixelsIn(window, r, [](COLORREF p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
+  }
+  static int DarkIn(HWND window, const RECT& r) {
+    return PixelsIn(window, r, [](COLORREF p) { return GetRValue(p) + GetGValue(p) + GetBValue(p) < 300; });
   }
 };
 
