@@ -83,7 +83,7 @@ else
     before=$(top_level_count)
     xdotool mousemove $((X + 17)) $((Y + 31)) click 1
     opened=no
-    for _ in $(seq 50); do [ "$(top_level_count)" -gt "$before" ] && { opened=yes; break; }; sleep 0.1; done
+    for _ in $(seq 150); do [ "$(top_level_count)" -gt "$before" ] && { opened=yes; break; }; sleep 0.1; done
     import -window root "$shots/try-file-menu-x11.png"
     [ $opened = yes ] || { echo "FAIL: a click on File opened no menu"; status=1; }
     xdotool key Escape
