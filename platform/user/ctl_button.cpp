@@ -158,7 +158,7 @@ void PaintButton(HWND h, Button* b) {
 void RedrawFocus(HWND h) {
   const UINT kind = Kind(h);
   bool see_through = false;
-  if (kind != BS_OWNERDRAW && kind != BS_GROUPBOX && !IsPush(kind) && !(Style(h) & BS_PUSHLIKE)) {
+  if ((IsCheck(kind) || IsRadio(kind)) && !(Style(h) & BS_PUSHLIKE)) {
     HDC dc = GetDC(h);
     LOGBRUSH brush{};
     see_through = GetObjectA(ParentColours(h, dc, WM_CTLCOLORBTN), sizeof brush, &brush) && brush.lbStyle == BS_NULL;

@@ -54,14 +54,15 @@ class WizardPictures : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     return r;
   }
-  // The first column of a rectangle with a dark pixel, -1 for none.
+  // Ink: text, lines, dotted frames.
+  static bool IsInk(COLORREF p) { return GetRValue(p) + GetGValue(p) + GetBValue(p) < 300; }
+  // The first column of a rectangle with ink, -1 for none.
   static int FirstInkColumn(HWND window, const RECT& r) {
     HDC dc = GetDC(window);
     int found = -1;
     for (int x = r.left; x < r.right && found < 0; ++x)
       for (int y = r.top; y < r.bottom; ++y) {
-        const COLORREF p = GetPixel(dc, x, y);
-        if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 300) {
+        if (IsInk(GetPixel(dc, x, y))) {
           found = x - r.left;
           break;
         }
@@ -79,13 +80,11 @@ class WizardPictures : public vx::xtest::OnTestDisplay<CoverFolderFixture> {
     ReleaseDC(window, dc);
     return n;
   }
-  // White pixels, and dark ones (text, dotted frames).
+  // White pixels, and ink.
   static int WhiteIn(HWND window, const RECT& r) {
     return PixelsIn(window, r, [](COLORREF p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
   }
-  static int DarkIn(HWND window, const RECT& r) {
-    return PixelsIn(window, r, [](COLORREF p) { return GetRValue(p) + GetGValue(p) + GetBValue(p) < 300; });
-  }
+  static int DarkIn(HWND window, const RECT& r) { return PixelsIn(window, r, IsInk); }
 };
 
 TEST_F(WizardPictures, TheChangedJobsCoverPageAndOptionsSteps) {
