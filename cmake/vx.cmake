@@ -97,7 +97,9 @@ function(vx_test)
   add_executable(${A_NAME} ${sources})
   target_link_libraries(${A_NAME} PRIVATE ${support} ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
   vx_test_compile_options(${A_NAME})
-  target_precompile_headers(${A_NAME} REUSE_FROM vx_testpch)
+  if(TARGET vx_testpch)
+    target_precompile_headers(${A_NAME} REUSE_FROM vx_testpch)
+  endif()
   # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are applied by a file
   # of our own that ctest includes after discovery, to the list of tests discovery produced.
   # Each value is one bracket argument, so lists (labels, environment) stay whole.

@@ -66,7 +66,7 @@ class CDocument : public CCmdTarget {
   // Reads the file through Serialize; FALSE (the user told) when it cannot.
   virtual BOOL OnOpenDocument(LPCSTR path);
   virtual BOOL OnSaveDocument(LPCSTR path);
-  virtual void Serialize(CArchive&) {}
+  void Serialize(CArchive&) override {}
   virtual void DeleteContents() {}
   // Destroys the frames showing the document, empties it and, when it deletes itself, deletes it.
   virtual void OnCloseDocument();

@@ -55,6 +55,7 @@ class CRect : public RECT {
     if (top > bottom) std::swap(top, bottom);
   }
   bool operator==(const RECT& o) const { return ::EqualRect(this, &o) != 0; }
+  bool operator==(const CRect& o) const { return ::EqualRect(this, &o) != 0; }
   operator LPRECT() { return this; }             // NOLINT
   operator const RECT*() const { return this; }  // NOLINT
 };
