@@ -17,19 +17,6 @@
 #include "platform/kernel/resource_bundle.h"
 #include "platform/kernel/text.h"
 
-// A module links the kernel library as the program does, so both register the same type names
-// with AddressSanitizer, which reports them as one definition twice. Only definitions that differ
-// (in size) are reported: those are real.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VX_ADDRESS_SANITIZER)
-// Weak: a program with options of its own (a fuzz target) keeps them.
-extern "C" __attribute__((weak)) const char* __asan_default_options() { return "detect_odr_violation=1"; }
-#endif
-
 namespace vx::kernel {
 namespace {
 

@@ -103,6 +103,11 @@ Group lp
 SystemGroup root
 SetEnv VENDRIX_ROOT $root
 CONF
+  # The sanitizers' options of a test run reach the filters and the backend the same way.
+  local name
+  for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && echo "SetEnv $name ${!name}" >> "$cups/cups-files.conf"
+  done
   # The root in its own environment only names it as the demonstration's (see tools/demo/tests).
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 VENDRIX_ROOT="$root" \
     /usr/sbin/cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" 2> "$root/work/cupsd.err" &

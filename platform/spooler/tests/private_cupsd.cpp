@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,17 @@ PrivateCupsd::PrivateCupsd(std::string dir, const std::string& backends) : dir_(
   else fs::create_directory_symlink(backends, BackendDir());
 }
 
+// cupsd gives its filters and backends only the environment its configuration names: the
+// sanitizers' options of the tests reach them that way.
+namespace {
+std::string SanitizerEnvironment() {
+  std::string lines;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name); value && *value) lines += std::string("SetEnv ") + name + " " + value + "\n";
+  return lines;
+}
+}  // namespace
+
 bool PrivateCupsd::Start(const std::string& files_conf, bool clean_environment) {
   const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
   std::ofstream(conf) << "Listen " << Socket() << "\nLogLevel info\nBrowsing Off\n"
@@ -77,7 +89,7 @@ bool PrivateCupsd::Start(const std::string& files_conf, bool clean_environment) 
                        << "/spool\nCacheDir " << dir_ << "/cache\nStateDir " << dir_ << "/state\nTempDir " << dir_
                        << "/tmp\nErrorLog " << ErrorLog() << "\nAccessLog " << dir_ << "/log/access_log\n"
                        << "PageLog " << dir_ << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n"
-                       << files_conf;
+                       << files_conf << SanitizerEnvironment();
   pid_ = fork();
   if (pid_ == 0) {
     char* const clean[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"),
