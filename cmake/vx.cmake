@@ -8,10 +8,15 @@ if(VX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# The libraries share one precompiled header of standard headers, with GCC only: clang writes the
-# build folder's path into its header, so every source that used it would miss the compiler cache in
-# a clone in another folder (GCC's header is the same in every folder).
+# Headers are precompiled with GCC only: clang writes the build folder's path into its header, so
+# every source that used it would miss the compiler cache in a clone in another folder (GCC's header
+# is the same in every folder). The libraries share one precompiled header of standard headers; the
+# test programs have theirs (tools/testmain).
+set(VX_PRECOMPILED_HEADERS OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VX_PRECOMPILED_HEADERS ON)
+endif()
+if(VX_PRECOMPILED_HEADERS)
   add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
   target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
 endif()
