@@ -152,10 +152,11 @@ void PaintButton(HWND h, Button* b) {
   });
 }
 
-// Draws a focus change. A check box or radio button whose parent gives it no background (a
-// hollow brush: the window behind shows through) cannot clear its old focus frame itself, so the
-// windows behind it draw that place again first, from the top-level window down.
-void RedrawFocus(HWND h) {
+// Draws the button again after a change. A check box or radio button whose parent gives it no
+// background (a hollow brush: the window behind shows through) cannot clear what it drew before
+// (its focus frame is inverted, so drawn twice it is gone; its text darkens), so the windows behind
+// it draw that place again first, from the top-level window down.
+void Redraw(HWND h) {
   const UINT kind = Kind(h);
   bool see_through = false;
   if ((IsCheck(kind) || IsRadio(kind)) && !(Style(h) & BS_PUSHLIKE)) {
@@ -178,7 +179,7 @@ void RedrawFocus(HWND h) {
 void SetPushed(HWND h, Button* b, bool pushed) {
   if (b->pushed == pushed) return;
   b->pushed = pushed;
-  InvalidateRect(h, nullptr, TRUE);
+  Redraw(h);
   if (Style(h) & BS_NOTIFY) Notify(h, pushed ? BN_HILITE : BN_UNHILITE);
 }
 
@@ -199,7 +200,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       UINT v = std::min<UINT>(UINT(wParam), most);
       if (v != b->check) {
         b->check = v;
-        InvalidateRect(h, nullptr, TRUE);
+        Redraw(h);
       }
       // A checked radio button is the group's tab stop.
       if (IsRadio(kind) && v == BST_CHECKED) SetWindowLongA(h, GWL_STYLE, Style(h) | WS_TABSTOP);
@@ -212,7 +213,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_SETSTYLE:
       SetWindowLongA(h, GWL_STYLE, (Style(h) & ~0xFFFF) | LONG(LOWORD(wParam)));
-      if (lParam) InvalidateRect(h, nullptr, TRUE);
+      if (lParam) Redraw(h);
       return 0;
     case BM_CLICK:
       if (IsWindowEnabled(h)) Click(h, b);
@@ -221,7 +222,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       HANDLE old = b->image;
       b->image = reinterpret_cast<HANDLE>(lParam);
       b->image_type = wParam;
-      InvalidateRect(h, nullptr, TRUE);
+      Redraw(h);
       return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE:
@@ -261,22 +262,22 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       b->focused = true;
-      RedrawFocus(h);
+      Redraw(h);
       if (Style(h) & BS_NOTIFY) Notify(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       b->focused = false;
       b->space_down = false;
       SetPushed(h, b, false);
-      RedrawFocus(h);
+      Redraw(h);
       if (Style(h) & BS_NOTIFY) Notify(h, BN_KILLFOCUS);
       return 0;
     case WM_ENABLE:
-      InvalidateRect(h, nullptr, TRUE);
+      Redraw(h);
       return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(h, msg, wParam, lParam);
-      InvalidateRect(h, nullptr, TRUE);
+      Redraw(h);
       return r;
     }
     case WM_PAINT:

@@ -143,6 +143,18 @@ TEST_F(WizardPictures, TheChangedJobsCoverPageAndOptionsSteps) {
       const int unfocused = DarkIn(sheet, radio);
       EXPECT_GT(focusOn(sendNow), unfocused) << "the focused radio shows its frame";
       EXPECT_EQ(focusOn(GetDlgItem(page, kLaterDateControl)), unfocused) << "the frame stayed behind";
+      // A press and release repaint the focused button over what it drew: drawn twice, its
+      // inverted frame went. "Send later" is chosen already, so the click changes nothing else.
+      HWND sendLater = GetDlgItem(page, 1040);
+      const RECT later = RectIn(sheet, sendLater);
+      ::SetFocus(sendLater);
+      PumpMessages();
+      const int beforeClick = DarkIn(sheet, later);
+      SendMessageA(sendLater, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      SendMessageA(sendLater, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      PumpMessages();
+      EXPECT_EQ(GetFocus(), sendLater);
+      EXPECT_EQ(DarkIn(sheet, later), beforeClick) << "a click changed the focused radio's picture";
       char finish[64] = {};
       GetDlgItemTextA(sheet, ID_WIZFINISH, finish, sizeof finish);
       EXPECT_EQ(std::string(finish), LoadResourceString(kFinishButtonText).GetString());
