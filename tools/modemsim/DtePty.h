@@ -11,7 +11,27 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+// The links a terminating signal removes, in plain arrays that live as long as the process: the
+// signal can come while the program exits, when its own objects are gone (a sanitizer build's leak
+// check runs for seconds then, and a handler that read a dead string hung the process there).
+inline char g_dte_links[2][512];
+
+// Removes a link OpenDtePty made, and forgets it for the signal handler.
+inline void RemoveDteLink(const std::string& link) {
+  for (auto& slot : g_dte_links)
+    if (link == slot) slot[0] = 0;
+  unlink(link.c_str());
+}
+
+// The handler for SIGTERM and SIGINT: removes the links still made and ends the program.
+inline void RemoveDteLinksAndExit(int) {
+  for (const auto& slot : g_dte_links)
+    if (slot[0]) unlink(slot);
+  _exit(3);
+}
 
 // Opens the terminal and links <root>/machine/serial/COM<port> to it. False on failure.
 inline bool OpenDtePty(const std::string& root, int port, int* master, std::string* link) {
@@ -29,6 +49,11 @@ inline bool OpenDtePty(const std::string& root, int port, int* master, std::stri
   *link = dir + "/COM" + std::to_string(port);
   std::string tmp = *link + ".new";
   unlink(tmp.c_str());
+  for (auto& slot : g_dte_links) {
+    if (slot[0] || link->size() >= sizeof slot) continue;
+    memcpy(slot, link->c_str(), link->size() + 1);
+    break;
+  }
   if (symlink(slave, tmp.c_str()) != 0 || rename(tmp.c_str(), link->c_str()) != 0) return false;
   // Opened once so the master reads EIO (no DTE) rather than blocking until the first open.
   int keep = open(slave, O_RDWR | O_NOCTTY);

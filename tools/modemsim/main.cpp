@@ -122,7 +122,6 @@ struct Sim {
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
 
-Sim* g_sim = nullptr;
 
 }  // namespace
 
@@ -345,11 +344,6 @@ void WriteResult(const Sim& s) {
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
 
-void OnSignal(int) {
-  if (g_sim && !g_sim->link.empty()) unlink(g_sim->link.c_str());
-  _exit(3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,9 +395,8 @@ int main(int argc, char** argv) {
 
   sim.hangup = modemsim::FarHangup(o.hangup);
   sim.listener = modemsim::FarListener(o.listen, o.listen_silence_ms);
-  g_sim = &sim;
-  signal(SIGTERM, OnSignal);
-  signal(SIGINT, OnSignal);
+  signal(SIGTERM, RemoveDteLinksAndExit);
+  signal(SIGINT, RemoveDteLinksAndExit);
   // A line keeps its pace whatever else runs: ahead of busy processes, where the system lets us
   // (the fax engine raises its own threads alike). Elsewhere the modem keeps the usual priority.
   setpriority(PRIO_PROCESS, 0, -10);
@@ -525,7 +518,7 @@ int main(int argc, char** argv) {
     result_written = false;
   }
   if (!result_written) WriteResult(sim);
-  unlink(sim.link.c_str());
+  RemoveDteLink(sim.link);
   t31_free(sim.t31);
   if (sim.noise) awgn_free(sim.noise);
   close(sim.master);

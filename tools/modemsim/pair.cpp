@@ -108,12 +108,6 @@ void ResetModem(Modem* m) {
   m->cts = true;
 }
 
-void OnSignal(int) {
-  for (auto& m : g_pair.m)
-    if (!m.link.empty()) unlink(m.link.c_str());
-  _exit(3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,8 +132,8 @@ int main(int argc, char** argv) {
   }
   if (g_pair.root.empty() && getenv("VENDRIX_ROOT")) g_pair.root = getenv("VENDRIX_ROOT");
   if (g_pair.root.empty() || g_pair.m[0].port <= 0 || g_pair.m[1].port <= 0) return 2;
-  signal(SIGTERM, OnSignal);
-  signal(SIGINT, OnSignal);
+  signal(SIGTERM, RemoveDteLinksAndExit);
+  signal(SIGINT, RemoveDteLinksAndExit);
   // The joined line keeps its pace ahead of busy processes where the system lets us, as modemsim's
   // does (an ECM call between our engines timed out once on a loaded two-processor run).
   setpriority(PRIO_PROCESS, 0, -10);
@@ -205,7 +199,7 @@ int main(int argc, char** argv) {
       next_tick = now;
   }
   for (auto& m : g_pair.m) {
-    unlink(m.link.c_str());
+    RemoveDteLink(m.link);
     t31_free(m.t31);
     close(m.master);
   }

@@ -288,5 +288,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiveCase{"standard_then_fine_after_eom_ecm", 10, {false, true}, true}),
     [](const ::testing::TestParamInfo<ReceiveCase>& i) { return std::string(i.param.name); });
 
+// The test peer itself: a modem told to stop while it ends by its own time limit (its link gone,
+// its objects going) must still end at once. Its handler once read the modem's state after the
+// program had left it, and a sanitizer build hung in its exit, holding the test past its limit.
+TEST(ModemSimPeer, AStopDuringItsOwnEndEndsItAtOnce) {
+  const int port = 13;
+  const std::string link = vx::test::Root() + "/machine/serial/COM" + std::to_string(port);
+  testing::ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+                        {"--receive", vx::test::Root() + "/never.tif", "--timeout", "1"});
+  ASSERT_TRUE(sim.WaitReady());
+  struct stat st;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (lstat(link.c_str(), &st) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(lstat(link.c_str(), &st), 0) << "the modem's time limit removes its link";
+  // Stops, again and again, through the whole of its exit.
+  int code = -1;
+  for (int i = 0; i < 5000 && code == -1; ++i) {
+    sim.Signal(SIGTERM);
+    code = sim.WaitMs(1);
+  }
+  EXPECT_NE(code, -1) << "the modem hangs in its exit";
+}
+
 }  // namespace
 }  // namespace vx::engine

@@ -9,6 +9,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -106,10 +107,14 @@ class ModemSim {
       _exit(127);
     }
   }
+  // A modem that does not end on SIGTERM is killed: a hung peer fails its test, not the run.
   ~ModemSim() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      if (WaitMs(10000) == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
     }
   }
   ModemSim(const ModemSim&) = delete;
@@ -124,17 +129,23 @@ class ModemSim {
     }
     return false;
   }
+  // Sends the modem a signal while it runs or has ended unseen.
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   // The exit code, -1 on time-out.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
+  int Wait(int seconds) { return WaitMs(seconds * 1000); }
+  int WaitMs(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 50)));
     }
-    return -1;
   }
 
  private:
