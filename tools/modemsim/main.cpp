@@ -122,7 +122,6 @@ struct Sim {
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
 };
 
-
 }  // namespace
 
 // spandsp 0.0.6 keeps a queue of its T.31 modem when the modem is freed; that is its leak, not
