@@ -111,10 +111,7 @@ class ModemSim {
   ~ModemSim() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      if (WaitMs(10000) == -1) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
+      vx::test::WaitChild(pid_, 10000);
     }
   }
   ModemSim(const ModemSim&) = delete;
