@@ -177,6 +177,9 @@ void SelectModemDialog::WaitForReleasedPorts() {
 
 void SelectModemDialog::RequestDetection() {
   DetectionRequested = true;
+  // What the server reports from now on is what its detection found, even when the reports come
+  // while the request is still being answered, before the dialog is made.
+  InitialisingMode = false;
   if (CallFaxAddDevice(nullptr) == 1) DetectMode = false;
 }
 

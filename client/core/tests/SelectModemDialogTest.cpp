@@ -277,6 +277,26 @@ TEST_F(ModemChoice, AListEndedBeforeTheDialogTakesItsOneModem) {
   EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
 }
 
+// The server's detection can report before its answer to the request is read (a busy machine):
+// those reports are detection results, whether or not the devices were learnt first.
+TEST_F(ModemChoice, DetectionReportsThatComeDuringTheRequestAreKept) {
+  PtyModem modem(2, "Vendrix V.34 Fax");
+  fake_.onCall = [&](const FakeCall& call) {
+    if (call.name != "_FaxAddDevice@8") return;
+    Device(2, kEnabled);
+    EndOfList();
+  };
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  fake_.onCall = nullptr;
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [](HWND) { return 0; };  // nobody presses anything
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+  EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
+}
+
 // A device the first run's check made idle is one to choose from, whether or not the server's
 // report of that change reaches the dialog before the device list ends (this library sends none).
 TEST_F(ModemChoice, ADeviceMadeIdleByTheCheckIsListedWithoutTheServersEcho) {
