@@ -47,6 +47,14 @@ void ResizeWindowSurface(uint32_t top_window, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   auto existing = Lookup(top_window);
+  {
+    // A window moved, raised or activated keeps its pixels where they are: the display's thread
+    // activates windows too, and a surface swapped then would go from under a paint in progress
+    // on the window's own thread.
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (existing && existing->surface && existing->surface->width == width && existing->surface->height == height)
+      return;
+  }
   auto fresh = WhiteSurface(width, height, existing ? existing->surface.get() : nullptr);
   if (!fresh) return;
   std::lock_guard<std::mutex> lock(g_mu);

@@ -1,7 +1,9 @@
 // Raster operations, blits, colour conversion between depths, and window surfaces.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -383,6 +385,26 @@ TEST(WindowSurface, OnlyADcThatDrewIsFlushed) {
   vx::gdi::SetWindowSurfaceFlushHook(nullptr);
   DeleteObject(f);
   vx::gdi::DestroyWindowSurface(8);
+}
+
+// The display's thread activates and raises windows while their own thread paints: a move that
+// keeps the size must leave the pixels a DC is drawing on where they are.
+TEST(WindowSurface, ASameSizeResizeFromAnotherThreadLeavesAPaintInProgressAlone) {
+  vx::gdi::ResizeWindowSurface(9, 64, 48);
+  HDC dc = vx::gdi::CreateWindowSurfaceDC(9, POINT{0, 0}, RECT{0, 0, 64, 48});
+  ASSERT_NE(dc, nullptr);
+  std::atomic<bool> painting{true};
+  std::thread display([&] {
+    while (painting) vx::gdi::ResizeWindowSurface(9, 64, 48);
+  });
+  RECT r{0, 0, 64, 48};
+  for (int i = 0; i < 3000; ++i)
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(i % 2 ? WHITE_BRUSH : BLACK_BRUSH)));
+  painting = false;
+  display.join();
+  EXPECT_EQ(GetPixel(dc, 63, 47), RGB(255, 255, 255)) << "the last fill is not on the window's surface";
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  vx::gdi::DestroyWindowSurface(9);
 }
 
 TEST(WindowSurface, DcsDrawAtTheirOriginInsideTheirClip) {
