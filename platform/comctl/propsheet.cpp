@@ -100,7 +100,29 @@ LRESULT NotifyPage(HWND sheet, HWND page, UINT code, LPARAM param = 0) {
 
 HWND Item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
 
+// The sheet's first control Tab reaches: the shown page's first, else a button of the sheet.
+void FocusFirstControl(HWND dlg) {
+  if (HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE)) SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+bool Usable(HWND h) { return h && IsWindowEnabled(h) && IsWindowVisible(h); }
+
+// A wizard button that had the focus and is now disabled or hidden (Back on the first page, Next
+// turned into Finish) passes it on to the button Enter presses, so keys still go somewhere.
+void KeepFocusOnAUsableButton(HWND dlg, HWND focus) {
+  if (!focus || (Usable(focus) && GetFocus() == focus)) return;
+  for (int id : {VX_PSID_BACK, VX_PSID_NEXT, VX_PSID_FINISH})
+    if (focus == Item(dlg, id)) {
+      const LRESULT def = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+      HWND to = HIWORD(def) == DC_HASDEFID ? Item(dlg, LOWORD(def)) : nullptr;
+      if (Usable(to)) SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(to), TRUE);
+      else FocusFirstControl(dlg);
+      return;
+    }
+}
+
 void ApplyWizardButtons(HWND dlg, Sheet& s) {
+  const HWND focus = GetFocus();  // a button disabled under the focus loses it
   DWORD f = s.wiz_buttons;
   bool finish = f & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
   bool always_finish = s.flags & PSH_WIZARDHASFINISH;
@@ -110,6 +132,7 @@ void ApplyWizardButtons(HWND dlg, Sheet& s) {
   ShowWindow(Item(dlg, VX_PSID_FINISH), finish || always_finish ? SW_SHOWNA : SW_HIDE);
   EnableWindow(Item(dlg, VX_PSID_FINISH), (f & PSWIZB_FINISH) || (always_finish && !(f & PSWIZB_DISABLEDFINISH)));
   SendMessageA(dlg, DM_SETDEFID, (f & PSWIZB_FINISH) ? VX_PSID_FINISH : VX_PSID_NEXT, 0);
+  KeepFocusOnAUsableButton(dlg, focus);
 }
 
 // Makes the page's dialog the first time it is needed.
@@ -164,9 +187,14 @@ bool ShowPage(HWND dlg, Sheet& s, int i, int direction = 1) {
         continue;
       }
     }
-    if (s.cur >= 0 && s.cur != i && s.pages[size_t(s.cur)].hwnd) ShowWindow(s.pages[size_t(s.cur)].hwnd, SW_HIDE);
+    // As the sheet opens, and when the focus was in the page that goes, the new page's first
+    // control takes the focus; on a button of the sheet (Next pressed by keys) it stays there.
+    const HWND old_page = s.cur >= 0 && s.cur != i ? s.pages[size_t(s.cur)].hwnd : nullptr;
+    const bool focus_leaves = s.cur < 0 || (old_page && IsChild(old_page, GetFocus()));
+    if (old_page) ShowWindow(old_page, SW_HIDE);
     s.cur = i;
     ShowWindow(page, SW_SHOW);
+    if (focus_leaves && !IsChild(page, GetFocus())) FocusFirstControl(dlg);
     if (HWND tab = Item(dlg, VX_PSID_TAB)) SendMessageA(tab, TCM_SETCURSEL, WPARAM(i), 0);
     if (s.wizard) SetWindowTextA(dlg, s.pages[size_t(i)].data->title.c_str());
     return true;
@@ -310,7 +338,7 @@ INT_PTR CALLBACK SheetProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         for (size_t k = 0; k < s->pages.size(); ++k)
           if (s->pages[k].data->title == s->start_title) start = int(k);
       ShowPage(dlg, *s, start);
-      return TRUE;
+      return FALSE;  // the page's first control has the focus, not the sheet's first button
     }
     case WM_COMMAND:
       if (!s) return FALSE;

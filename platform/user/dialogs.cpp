@@ -7,6 +7,7 @@
 
 #include "platform/kernel/text.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog_loop.h"
 #include "platform/user/dialog_state.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/resource_data.h"
@@ -316,6 +317,16 @@ std::span<const uint8_t> ResourceBytes(HINSTANCE module, const Char* name) {
   return ResourceData(module, name, 5);
 }
 
+}  // namespace
+
+bool DialogLoopTakes(HWND dlg, MSG* msg) {
+  // The message filter hook sees each message first, as in the system's own dialog loop; a class
+  // framework routes its windows' pre-translation through it.
+  return CallMsgFilterA(msg, MSGF_DIALOGBOX) || IsDialogMessageA(dlg, msg);
+}
+
+namespace {
+
 // Delivers what is queued for the calling thread, with the dialog's keyboard navigation, until
 // the queue is empty or the dialog ended.
 void PumpDialog(HWND dlg, const DialogInfo& info) {
@@ -325,10 +336,7 @@ void PumpDialog(HWND dlg, const DialogInfo& info) {
       PostQuitMessage(int(msg.wParam));  // the loop that owns the thread sees it
       break;
     }
-    // The message filter hook sees each message first, as in the system's own dialog loop; a
-    // class framework routes its windows' pre-translation through it.
-    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
-    if (!IsDialogMessageA(dlg, &msg)) {
+    if (!DialogLoopTakes(dlg, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -345,10 +353,7 @@ void RunDialogOnScreen(HWND dlg, const DialogInfo& info) {
       if (IsWindow(dlg)) EndDialog(dlg, IDCANCEL);
       break;
     }
-    // The message filter hook sees each message first, as in the system's own dialog loop; a
-    // class framework routes its windows' pre-translation through it.
-    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
-    if (!IsDialogMessageA(dlg, &msg)) {
+    if (!DialogLoopTakes(dlg, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

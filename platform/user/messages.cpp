@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/kernel/clock.h"
+#include "platform/user/dialog_loop.h"
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
 
@@ -353,7 +354,9 @@ int ServeSentMessages() {
   return ServeIncoming(q);
 }
 
-int PumpPendingMessages() {
+int PumpPendingMessages() { return PumpPendingMessages(nullptr); }
+
+int PumpPendingMessages(HWND modal_dialog) {
   int count = 0;
   MSG msg;
   // A window that never validates would repaint for ever; a bound keeps a test from hanging.
@@ -361,6 +364,10 @@ int PumpPendingMessages() {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
+    }
+    if (modal_dialog && IsWindow(modal_dialog) && DialogLoopTakes(modal_dialog, &msg)) {
+      ++count;
+      continue;
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

@@ -283,6 +283,26 @@ TEST_F(SendWizardOnX, APageScannedInTheWizardIsQueuedWithItsFaxFile) {
   TIFFClose(tif);
 }
 
+// Keys typed as the wizard opens fill in the Name field; back on the first step, where Back is
+// disabled under the pointer's click, Enter still goes on.
+TEST_F(SendWizardOnX, KeysGoToTheNameFieldFromTheStartAndEnterGoesOnAfterBack) {
+  RunWizard([&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    input_->Type("Ann Example");
+    PumpUntil([&] { return ItemText(page, kNameEdit) == "Ann Example"; }, 10);
+    EXPECT_EQ(ItemText(page, kNameEdit), "Ann Example") << "the keys went elsewhere";
+    TypeInto(page, kFaxEdit, "5550123");
+    Keep(sheet, "keys-1-typed-at-once.png");
+    ASSERT_TRUE(ClickNext(sheet));
+    ClickOn(sheet, ID_WIZBACK);
+    ASSERT_TRUE(PumpUntil([&] { return CurrentPage(sheet) == page; }, 10)) << "Back did not lead back";
+    Keep(sheet, "keys-2-back-on-the-first-step.png");
+    input_->Press("Enter");
+    EXPECT_TRUE(PumpUntil([&] { return CurrentPage(sheet) != page; }, 10)) << "Enter after Back did nothing";
+    for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+  });
+}
+
 // A contact made with "khard new" and a plain fax number is picked from the phone book with the
 // recipients step's look-up link, and comes with that number.
 TEST_F(SendWizardOnX, AContactMadeWithKhardIsPickedWithItsFaxNumber) {

@@ -246,6 +246,37 @@ TEST_F(SheetTest, WizardButtonsFollowTheFlags) {
   EXPECT_FALSE(shown(VX_PSID_NEXT));
 }
 
+// Keys typed into a wizard go somewhere a person can see: it opens in its page's first field, and
+// the focus follows the page away and leaves a wizard button that is disabled or hidden.
+TEST_F(SheetTest, AWizardsFocusStartsInItsPageAndNeverRestsOnAnUnusableButton) {
+  Modeless(PSH_WIZARD);
+  HWND back = GetDlgItem(sheet_, VX_PSID_BACK), next = GetDlgItem(sheet_, VX_PSID_NEXT);
+  HWND finish = GetDlgItem(sheet_, VX_PSID_FINISH);
+  EXPECT_EQ(GetFocus(), GetDlgItem(CurrentPage(), IDC_PAGE_EDIT)) << "not in the first page's field";
+  EXPECT_FALSE(IsWindowEnabled(back));
+
+  // Next by keys from the field: the next page has no field, so Next itself takes the focus.
+  SheetKey(VK_RETURN);
+  ASSERT_EQ(CurrentNumber(), 1);
+  EXPECT_EQ(GetFocus(), next) << "the focus stayed in the hidden page";
+
+  struct Case {
+    const char* what;
+    DWORD before, after;
+    HWND focused, then;
+  } const kCases[] = {
+      {"Back disabled under the focus", PSWIZB_BACK | PSWIZB_NEXT, PSWIZB_NEXT, back, next},
+      {"Next turned into Finish", PSWIZB_BACK | PSWIZB_NEXT, PSWIZB_BACK | PSWIZB_FINISH, next, finish},
+      {"Back still usable keeps it", PSWIZB_BACK | PSWIZB_NEXT, PSWIZB_BACK, back, back},
+  };
+  for (const Case& c : kCases) {
+    SendMessageA(sheet_, PSM_SETWIZBUTTONS, 0, LPARAM(c.before));
+    SetFocus(c.focused);
+    SendMessageA(sheet_, PSM_SETWIZBUTTONS, 0, LPARAM(c.after));
+    EXPECT_EQ(GetFocus(), c.then) << c.what;
+  }
+}
+
 TEST_F(SheetTest, WizardNextAnsweringMinusOneStays) {
   Modeless(PSH_WIZARD);
   SendMessageA(sheet_, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_NEXT);
