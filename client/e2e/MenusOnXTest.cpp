@@ -39,6 +39,25 @@ TEST_F(MainWindowMenusOnX, ClickOnFileThenNewFaxOpensTheWizard) {
   KeepScreen("main-file-new-fax-wizard.png");
 }
 
+// Escape closes the menu and leaves the bar selected for the keys; the next click on the window
+// ends that and does what it always does.
+TEST_F(MainWindowMenusOnX, AClickAfterEscapeClosedTheMenuActsAtOnce) {
+  const Window main = Start({"dlg", "5000"}, kMainTitle);
+  ASSERT_TRUE(main) << "no main window";
+  x_->ClickAt(main, FileTitle().x, FileTitle().y);
+  ASSERT_TRUE(WaitForPopup()) << "File did not open";
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "Escape left the menu open";
+  x_->Keep(Settled(x_->Box(main)), "x11-input/main-file-menu-escaped.png");
+  // The "Send a fax" link (its template rectangle 354, 20, 70 x 9), once.
+  const RECT link = DialogPixels({354, 20, 424, 29});
+  const POINT client = {DialogClientOrigin().x, DialogClientOrigin().y + GetSystemMetrics(SM_CYMENU)};
+  x_->ClickAt(main, client.x + link.left + 12, client.y + (link.top + link.bottom) / 2);
+  ASSERT_TRUE(WizardOpens()) << "the click was lost";
+  Settled(x_->Box(x_->FindTopLevel(String(kWizardTitle))));
+  KeepScreen("main-send-a-fax-after-escape.png");
+}
+
 TEST_F(MainWindowMenusOnX, AltFDownEnterOpensTheWizard) {
   const Window main = Start({"dlg", "5000"}, kMainTitle);
   ASSERT_TRUE(main) << "no main window";

@@ -224,10 +224,10 @@ void MenuTracker::Mouse(UINT message, POINT pt) {
       if (message == WM_MOUSEMOVE) {
         // A hover moves between the bar's menus while one of them is open.
         if (i == bar_item_) return;
-        const bool open = !levels_.empty();
+        const bool was_open = open();
         CloseLevelsFrom(0);
         SelectBar(i);
-        if (open) OpenBarPopup(false);
+        if (was_open) OpenBarPopup(false);
       } else if (message == WM_LBUTTONDOWN) {
         if (i == bar_item_ && !levels_.empty()) {
           Finish(0);  // a click on the open menu's title closes it
@@ -245,27 +245,34 @@ void MenuTracker::Mouse(UINT message, POINT pt) {
   if (IsButtonDown(message)) Finish(0);
 }
 
+bool MenuTracker::PassesOn(UINT message, POINT pt) const {
+  if (done_ || !bar_ || open() || !IsButtonDown(message)) return false;
+  for (const RECT& item : BarItems())
+    if (PtInRect(&item, pt)) return false;
+  return true;
+}
+
 bool MenuTracker::Key(UINT vk) {
   if (done_) return true;
-  const bool open = !levels_.empty();
-  const size_t last = open ? levels_.size() - 1 : 0;
+  const bool was_open = open();
+  const size_t last = was_open ? levels_.size() - 1 : 0;
   auto switch_bar = [&](int delta) {
     if (!bar_) return;
     CloseLevelsFrom(0);
     SelectBar(BarStep(bar_item_, delta));
-    if (open) OpenBarPopup(true);
+    if (was_open) OpenBarPopup(true);
   };
   switch (vk) {
     case VK_ESCAPE:
       // One level at a time; the bar stays selected when its menu closes.
-      if (levels_.size() > 1 || (bar_ && open)) CloseLevelsFrom(last);
+      if (levels_.size() > 1 || (bar_ && was_open)) CloseLevelsFrom(last);
       else Finish(0);
       return true;
     case VK_MENU:
     case VK_F10: Finish(0); return true;
     case VK_UP:
     case VK_DOWN:
-      if (!open) {
+      if (!was_open) {
         if (bar_ && bar_item_ >= 0) OpenBarPopup(true);
         return true;
       }
@@ -279,7 +286,7 @@ bool MenuTracker::Key(UINT vk) {
       if (!OpenSubmenu(true)) switch_bar(1);
       return true;
     case VK_RETURN:
-      if (!open) {
+      if (!was_open) {
         if (bar_ && bar_item_ >= 0) OpenBarPopup(true);
         return true;
       }
@@ -324,30 +331,68 @@ void MenuTracker::Char(int ch) {
   }
 }
 
+namespace {
+
+// A mouse message of either kind as the tracker takes it: the client kind, a double click as a
+// press, at a screen point; false for any other message.
+bool TrackerMouse(const MSG& m, UINT* kind, POINT* screen) {
+  if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK) {
+    *kind = m.message;
+    *screen = {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    ClientToScreen(m.hwnd, screen);
+  } else if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) {
+    *kind = m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+    *screen = {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+  } else {
+    return false;
+  }
+  if (*kind == WM_LBUTTONDBLCLK || *kind == WM_RBUTTONDBLCLK || *kind == WM_MBUTTONDBLCLK) --*kind;
+  return true;
+}
+
+}  // namespace
+
 UINT RunMenuLoop(MenuTracker& t) {
   HWND owner = t.owner();
   HWND top = GetAncestor(owner, GA_ROOT);
-  // Every click comes to the menu, outside the program's windows too: a click outside closes it.
-  SetCapture(owner);
-  X11GrabPointer(VxHandleToUlong(top), true);
   MenuTracker* outer = g_tracking;
   g_tracking = &t;
+  // While a menu is open every click comes to it, outside the program's windows too: a click
+  // outside closes it. The bar alone, selected for the keys, holds neither: a click elsewhere
+  // reaches the window under the pointer, which is what a person meant by it.
+  bool holding = false;
+  auto hold = [&](bool on) {
+    if (on && GetCapture() != owner) SetCapture(owner);
+    if (on == holding) return;
+    holding = on;
+    if (!on && GetCapture() == owner) ReleaseCapture();
+    X11GrabPointer(VxHandleToUlong(top), on);
+  };
+  // The bar's keyboard selection lasts while its window has the keyboard.
+  const bool was_active = GetActiveWindow() == top;
   while (!t.done()) {
+    hold(t.open());
     MSG m;
-    if (!GetMessageW(&m, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that waits outside the menu
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (m.message == WM_QUIT) break;  // for the loop that waits outside the menu
+    UINT kind;
+    POINT at;
+    const bool mouse = TrackerMouse(m, &kind, &at);
+    if (mouse && t.PassesOn(kind, at)) {
+      t.Cancel();
+      break;  // the press stays queued for the window it was aimed at
+    }
+    // Taken off the queue by its number: a press that came in meanwhile waits for its own turn.
+    if (!PeekMessageW(&m, m.hwnd, m.message, m.message, PM_REMOVE)) continue;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
-    if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK) {
-      POINT p = {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-      ClientToScreen(m.hwnd, &p);
-      UINT kind = m.message;
-      if (kind == WM_LBUTTONDBLCLK || kind == WM_RBUTTONDBLCLK || kind == WM_MBUTTONDBLCLK) --kind;
-      t.Mouse(kind, p);
-    } else if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) {
-      UINT kind = m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
-      if (kind == WM_LBUTTONDBLCLK || kind == WM_RBUTTONDBLCLK || kind == WM_MBUTTONDBLCLK) --kind;
-      t.Mouse(kind, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+    if (mouse) {
+      t.Mouse(kind, at);
     } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
       if (!t.Key(static_cast<UINT>(m.wParam))) TranslateMessage(&m);
     } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
@@ -356,11 +401,10 @@ UINT RunMenuLoop(MenuTracker& t) {
       DispatchMessageW(&m);
     }
     if (!IsWindow(owner)) break;
-    if (GetCapture() != owner) SetCapture(owner);
+    if (was_active && !t.open() && GetActiveWindow() != top) t.Cancel();
   }
   g_tracking = outer;
-  if (GetCapture() == owner) ReleaseCapture();
-  X11GrabPointer(VxHandleToUlong(top), false);
+  hold(false);
   return t.done() ? t.command() : 0;
 }
 

@@ -28,6 +28,10 @@ class MenuTracker {
   // A mouse message of the client kind (WM_MOUSEMOVE, WM_LBUTTONDOWN ... WM_MBUTTONUP) at a
   // screen point.
   void Mouse(UINT message, POINT screen);
+  // Whether a mouse message belongs to the window under the pointer rather than to the menu: with
+  // the bar selected for the keys and none of its menus open, a press off its items ends the menu
+  // and acts where it lands.
+  bool PassesOn(UINT message, POINT screen) const;
   // A key going down; false when it means nothing to the menu (a character key: its WM_CHAR
   // comes to Char).
   bool Key(UINT vk);
@@ -37,6 +41,8 @@ class MenuTracker {
   // Closes the menu without a command (EndMenu).
   void Cancel() { Finish(0); }
   bool done() const { return done_; }
+  // Whether a popup or a menu of the bar is open.
+  bool open() const { return !levels_.empty(); }
   UINT command() const { return command_; }
   bool system() const { return system_; }
   HWND owner() const { return owner_; }
@@ -74,9 +80,10 @@ class MenuTracker {
   UINT command_ = 0;
 };
 
-// Runs the tracker's modal loop on the calling thread, the mouse captured by the owner (and the X
-// pointer grabbed on a display), until the menu closes; the messages that are not the menu's are
-// dispatched as usual. Returns the chosen command (0: none).
+// Runs the tracker's modal loop on the calling thread until the menu closes; the messages that are
+// not the menu's are dispatched as usual, and a press the menu passes on stays queued for the
+// caller's loop. While a menu is open the mouse is captured by the owner (and the X pointer
+// grabbed on a display). Returns the chosen command (0: none).
 UINT RunMenuLoop(MenuTracker& tracker);
 // Closes the menu the calling thread is working, if any.
 void EndMenuTracking();

@@ -242,5 +242,37 @@ TEST_F(MenuTracking, APressOutsideClosesAPopupMenuWithoutACommand) {
   EXPECT_TRUE(t.popups().empty());
 }
 
+// Which presses the menu leaves to the window under the pointer: only those off the bar's titles
+// while the bar alone is selected (after Escape, or F10); an open menu keeps every press.
+TEST_F(MenuTracking, OnlyTheBarSelectedForTheKeysPassesAPressOffItsTitlesOn) {
+  RECT frame;
+  GetWindowRect(owner_, &frame);
+  const POINT client = {frame.left + 200, frame.top + 200}, title = BarItem(1);
+  struct Pass {
+    const char* name;
+    bool bar_only;  // else File is open
+    UINT message;
+    POINT at;
+    bool passes;
+  };
+  const Pass cases[] = {
+      {"the bar selected: a press in the window", true, WM_LBUTTONDOWN, client, true},
+      {"the bar selected: a right press outside it", true, WM_RBUTTONDOWN, {5, 5}, true},
+      {"the bar selected: a press on a title", true, WM_LBUTTONDOWN, title, false},
+      {"the bar selected: a release", true, WM_LBUTTONUP, client, false},
+      {"the bar selected: a move", true, WM_MOUSEMOVE, client, false},
+      {"a menu open: a press in the window", false, WM_LBUTTONDOWN, client, false},
+  };
+  for (const Pass& c : cases) {
+    MenuTracker t(owner_, 0);
+    t.StartBar(0, !c.bar_only);
+    ASSERT_EQ(t.open(), !c.bar_only) << c.name;
+    EXPECT_EQ(t.PassesOn(c.message, c.at), c.passes) << c.name;
+  }
+  MenuTracker popup(owner_, 0);  // a popup menu at a point has no bar to stay selected
+  popup.StartPopup(edit_, {150, 150});
+  EXPECT_FALSE(popup.PassesOn(WM_LBUTTONDOWN, client));
+}
+
 }  // namespace
 }  // namespace vx::user::test
