@@ -20,6 +20,8 @@ constexpr const char* kMainTitle = "Vendrix Fax";
 constexpr UINT kSheetTitle = 32909;  // "Fax Settings"
 constexpr int kTabControl = 12320;
 constexpr int kFieldEdges = 6;  // a drop-down list's field is that much higher than its text
+constexpr int kDialingButton = 1139;  // "Dialing Properties..." on the modem page
+constexpr const char* kDialingTitle = "Dialing Properties";
 
 // One page's change: the box to click (its stored value then) and the list entry to choose (the
 // number stored for it).
@@ -323,6 +325,21 @@ TEST_F(SettingsSheetOnX, TabAndCtrlTabKeepThePageDrawn) {
     Drawn("ctrl-tab-then-tab-" + std::string(kChanges[k].name));
     EXPECT_TRUE(MarkShows(k, marks[size_t(k)])) << "Tab left " << kChanges[k].name;
   }
+}
+
+// A dialog opened from a page's button gives the keys back to that button as it closes: Space
+// then opens it again, rather than acting on the page's first control.
+TEST_F(SettingsSheetOnX, TheKeysComeBackToTheButtonThatOpenedADialog) {
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
+  ClickMiddle(layout_.Control(0, kDialingButton));
+  ASSERT_TRUE(x_->WaitForTopLevel(kDialingTitle)) << "the button opened nothing";
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return !x_->FindTopLevel(kDialingTitle); })) << "Escape left it open";
+  Drawn("modem-after-dialing-properties");
+  ASSERT_TRUE(x_->Press("space"));
+  EXPECT_TRUE(x_->WaitForTopLevel(kDialingTitle, 10000)) << "Space went to another control";
+  KeepScreen("settings-dialing-properties-by-space.png");
+  x_->Press("Escape");
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ struct DialogInfo {
 // The entry of a dialog window, or null for a window the dialog manager did not build.
 std::shared_ptr<DialogInfo> FindDialogInfo(HWND dialog);
 
+// Notes the control in `dialog` that has the focus, for the dialog to give it back when it is
+// active again (it is deactivated, or disabled while a modal window it owns is up).
+void RememberDialogFocus(HWND dialog);
+
 // Moves the focus to `control` as keyboard navigation does: edit controls get all their text
 // selected, and a push button taking the focus shows itself as the default one meanwhile.
 void FocusDialogControl(HWND dialog, HWND control);

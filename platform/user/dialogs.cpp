@@ -147,10 +147,7 @@ LRESULT DefDialogHandling(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, bool unicode
       return 0;
     }
     case WM_ACTIVATE:
-      if (info && LOWORD(wp) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(dlg, focus)) info->last_focus = focus;
-      }
+      if (LOWORD(wp) == WA_INACTIVE) RememberDialogFocus(dlg);
       break;
     case WM_SETFOCUS:
       if (info && info->last_focus && IsWindow(info->last_focus)) {
@@ -440,6 +437,11 @@ std::shared_ptr<DialogInfo> FindDialogInfo(HWND dialog) {
 
 LRESULT DialogCode(HWND control, const MSG* msg) {
   return SendMessageA(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg));
+}
+
+void RememberDialogFocus(HWND dialog) {
+  const HWND focus = GetFocus();
+  if (auto info = FindDialogInfo(dialog); info && focus && IsChild(dialog, focus)) info->last_focus = focus;
 }
 
 void FocusDialogControl(HWND dialog, HWND control) {

@@ -4,6 +4,7 @@
 
 #include "platform/user/classes.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog_state.h"
 #include "platform/user/internal.h"
 #include "platform/user/procedures.h"
 
@@ -357,7 +358,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style |= WS_DISABLED;
     }
     if (!w->parent) PublishWindow(*w);
-    if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) SetFocus(nullptr);
+    if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) {
+      // A dialog disabled for a modal window it owns gives its control the focus back after.
+      RememberDialogFocus(hwnd);
+      SetFocus(nullptr);
+    }
     if (GetCapture() == hwnd) ReleaseCapture();
     SendImpl(hwnd, WM_ENABLE, FALSE, 0, w->unicode);
   }

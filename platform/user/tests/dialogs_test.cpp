@@ -255,6 +255,21 @@ TEST_F(DialogTest, ModalHookAnswersWithACommand) {
   DestroyWindow(owner);
 }
 
+// A dialog that opens another (its button pressed) has the focus on that button again when the
+// other one ends, so the keys go on where they were.
+TEST_F(DialogTest, TheOwnersFocusComesBackAfterItsModalDialog) {
+  OpenEveryControl();
+  SetActiveWindow(dlg_);
+  SetFocus(Item(IDC_NOTES));
+  SetModalTestHook([](const ModalRequest& r) -> std::optional<int> {
+    if (r.kind != ModalRequest::Kind::Dialog) return std::nullopt;
+    return IDCANCEL;
+  });
+  DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_EVERY_CONTROL), dlg_, RecordingDialogProc, 6);
+  EXPECT_EQ(GetActiveWindow(), dlg_);
+  EXPECT_EQ(FocusId(), IDC_NOTES) << "the focus went to the owner's first control";
+}
+
 TEST_F(DialogTest, ModalHookMayDriveTheKeyboard) {
   SetModalTestHook([&](const ModalRequest&) -> std::optional<int> {
     InjectText("Linus");
