@@ -89,7 +89,7 @@ TEST_F(RecipientsStep, TypedFieldsAreCheckedWithBlanksCountingAsEmpty) {
       {"name without fax number", kAddAnotherLink, "Ann", "", 57386, kFax, nullptr},
       {"blank fax number", kAddAnotherLink, "Ann", "   ", 57386, kFax, nullptr},
       {"fax number without name", kAddAnotherLink, "", "+49 1", 0, 0, "*|"},
-      {"blank name kept as typed", kAddAnotherLink, "  ", "+49 2", 0, 0, "  *|"},
+      {"blank name, emptied as the field it was typed in is left", kAddAnotherLink, "  ", "+49 2", 0, 0, "*|"},
       {"saving: nothing typed", kAddPhoneBookLink, "", "", 57384, kName, nullptr},
       {"saving: blank name", kAddPhoneBookLink, "   ", "+49 3", 57385, kName, nullptr},
       {"saving: no fax number", kAddPhoneBookLink, "Bo", " ", 57386, kFax, nullptr},
@@ -121,8 +121,10 @@ TEST_F(RecipientsStep, TypedFieldsAreCheckedWithBlanksCountingAsEmpty) {
         EXPECT_FALSE(Visible(p, kAddAnotherLink));
       }
     });
-    // Not left yet: the typed recipient, as it stands in the fields.
-    const std::string typed = c.message ? std::string(c.name) + "||" + c.fax : "||";
+    // Not left yet: the typed recipient, as it stands in the fields. The step opens with the
+    // keys in the name field, which drops the blanks around its text as the link takes them.
+    const std::string name = std::string(c.name).find_first_not_of(' ') == std::string::npos ? "" : c.name;
+    const std::string typed = c.message ? name + "||" + c.fax : "||";
     EXPECT_EQ(Recipients(page), std::vector<std::string>{typed});
   }
   EXPECT_EQ(Oracle(), std::vector<std::string>{}) << "no refused entry reached the phone book";
