@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -199,6 +200,72 @@ TEST_F(DeviceMonitorProgram, TheIconDocksInTheXTray) {
   }));
   vx::xtest::SavePixelsPng(strip, 1024, 24, "kestrune_tray.png");
   stopMonitor();
+  kill(trayPid, SIGTERM);
+  waitpid(trayPid, nullptr, 0);
+  XCloseDisplay(dpy);
+}
+
+// The override-redirect window another client mapped over the screen (a menu), or 0.
+static unsigned long shownPopup(Display* dpy, unsigned long except) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  unsigned long found = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (children[i] != except && XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
+        a.override_redirect && a.width > 40)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A right click on the docked icon opens the monitor's menu at the pointer, and its last item ends
+// the monitor.
+TEST_F(DeviceMonitorProgram, ARightClickOpensTheMenuAtTheIconAndItsLastItemEndsTheMonitor) {
+  vx::xtest::Xvfb xvfb;
+  std::string why;
+  Display* dpy = vx::xtest::StartTestDisplay(xvfb, &why);
+  if (!dpy) GTEST_SKIP() << why;
+  int trayOut = -1;
+  pid_t trayPid = startProgram({buildDir() + "/bin/vx_xtray"}, &trayOut);
+  ASSERT_EQ(readLine(trayOut, 20), "ready");
+  startMonitor();
+  std::istringstream docked(readLine(trayOut, 20));
+  std::string word;
+  unsigned long icon = 0;
+  int x = -1, y = -1;
+  docked >> word >> icon >> x >> y;
+  ASSERT_EQ(word, "docked");
+
+  const int clickX = x + 12, clickY = y + 12;
+  const std::string click = "xdotool mousemove --sync " + std::to_string(clickX) + " " + std::to_string(clickY) +
+                            " click 3 >/dev/null 2>&1";
+  ASSERT_EQ(system(click.c_str()), 0);
+  unsigned long menu = 0;
+  ASSERT_TRUE(waitFor([&] { return (menu = shownPopup(dpy, icon)) != 0; }, 20)) << "no menu opened";
+  XWindowAttributes a{};
+  ASSERT_TRUE(waitFor([&] { return XGetWindowAttributes(dpy, menu, &a) && a.height > 40; }));
+  const int screenWidth = DisplayWidth(dpy, DefaultScreen(dpy)), screenHeight = DisplayHeight(dpy, DefaultScreen(dpy));
+  // Above the pointer, or below it where the screen has no room above (a tray along the top).
+  EXPECT_TRUE(std::abs(a.y + a.height - clickY) <= 2 || std::abs(a.y - clickY) <= 2)
+      << "the menu is not at the pointer: " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  EXPECT_LE(a.x + a.width, screenWidth) << "the menu runs off the screen";
+  EXPECT_GE(a.x + a.width, clickX) << "the menu is not at the icon";
+  std::vector<uint32_t> screen;
+  ASSERT_TRUE(waitFor([&] {
+    screen = vx::xtest::XWindowPixels(dpy, DefaultRootWindow(dpy), screenWidth, screenHeight);
+    return screen[size_t(a.y + 8) * screenWidth + (a.x + 8)] != 0;  // the menu is painted
+  }));
+  vx::xtest::SavePixelsPng(screen, screenWidth, screenHeight, "kestrune_tray_menu.png");
+
+  // The last item, a few pixels above the menu's bottom edge.
+  const std::string exit = "xdotool mousemove --sync " + std::to_string(a.x + a.width / 2) + " " +
+                           std::to_string(a.y + a.height - 9) + " click 1 >/dev/null 2>&1";
+  ASSERT_EQ(system(exit.c_str()), 0);
+  EXPECT_EQ(waitExit(monitor_, 20), 0) << "the menu's last item did not end the monitor";
+  monitor_ = -1;
   kill(trayPid, SIGTERM);
   waitpid(trayPid, nullptr, 0);
   XCloseDisplay(dpy);

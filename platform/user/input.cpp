@@ -400,6 +400,12 @@ void ForgetActive(DWORD handle) {
 
 void InjectMouseMove(int x, int y) { InjectMouseMoveOver(0, x, y); }
 
+void NotePointerOutside(int x, int y) {
+  Guard g(Lock());
+  S().cursor = {x, y};
+  S().pointer_top = 0;
+}
+
 void InjectMouseMoveOver(DWORD top, int x, int y) {
   InputState& s = S();
   {

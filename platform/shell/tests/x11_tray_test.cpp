@@ -108,6 +108,11 @@ class X11Tray : public ::testing::Test {
                       " click 1 >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0);
     EXPECT_TRUE(vx::xtest::PumpUntil([] { return Called(WM_LBUTTONDOWN) && Called(WM_LBUTTONUP); }));
+    // The owner opens its menu at the cursor: that is where the click was.
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, x);
+    EXPECT_EQ(cursor.y, y);
   }
 
   vx::xtest::Xvfb xvfb_;
