@@ -97,6 +97,10 @@ class DeviceMonitorProgram : public ::testing::Test {
       kill(monitor_, SIGKILL);
       waitpid(monitor_, nullptr, 0);
     }
+    if (trayPid_ > 0) {
+      kill(trayPid_, SIGTERM);
+      waitpid(trayPid_, nullptr, 0);
+    }
   }
   std::string program() const { return buildDir() + "/bin/kestrune"; }
   void startMonitor() {
@@ -111,8 +115,27 @@ class DeviceMonitorProgram : public ::testing::Test {
     monitor_ = -1;
   }
 
+  // The test tray on the display, then the monitor, whose icon docks there: the icon's X window
+  // and its place (0 when it did not dock).
+  struct DockedIcon {
+    unsigned long xid = 0;
+    int x = -1, y = -1;
+  };
+  DockedIcon startMonitorInTray() {
+    int trayOut = -1;
+    trayPid_ = startProgram({buildDir() + "/bin/vx_xtray"}, &trayOut);
+    EXPECT_EQ(readLine(trayOut, 20), "ready");
+    startMonitor();
+    std::istringstream docked(readLine(trayOut, 20));
+    std::string word;
+    DockedIcon icon;
+    docked >> word >> icon.xid >> icon.x >> icon.y;
+    if (word != "docked") icon.xid = 0;
+    return icon;
+  }
+
   FakeDevices devices_;
-  pid_t monitor_ = -1;
+  pid_t monitor_ = -1, trayPid_ = -1;
 };
 
 }  // namespace
@@ -171,19 +194,11 @@ TEST_F(DeviceMonitorProgram, TheIconDocksInTheXTray) {
   std::string why;
   Display* dpy = vx::xtest::StartTestDisplay(xvfb, &why);
   if (!dpy) GTEST_SKIP() << why;
-  std::string tray = buildDir() + "/bin/vx_xtray";
-  int trayOut = -1;
-  pid_t trayPid = startProgram({tray}, &trayOut);
-  ASSERT_EQ(readLine(trayOut, 20), "ready");
-  startMonitor();
-  std::istringstream docked(readLine(trayOut, 20));
-  std::string word;
-  unsigned long xid = 0;
-  int x = -1, y = -1;
-  docked >> word >> xid >> x >> y;
-  ASSERT_EQ(word, "docked");
+  const DockedIcon icon = startMonitorInTray();
+  ASSERT_TRUE(icon.xid) << "the icon did not dock";
+  const int x = icon.x;
   char* tip = nullptr;
-  ASSERT_TRUE(XFetchName(dpy, xid, &tip));
+  ASSERT_TRUE(XFetchName(dpy, icon.xid, &tip));
   EXPECT_STREQ(tip, "Vendrix Framewell ");
   XFree(tip);
   // The tray strip with the icon in it, for a person to look at; the icon is not blank.
@@ -200,8 +215,6 @@ TEST_F(DeviceMonitorProgram, TheIconDocksInTheXTray) {
   }));
   vx::xtest::SavePixelsPng(strip, 1024, 24, "kestrune_tray.png");
   stopMonitor();
-  kill(trayPid, SIGTERM);
-  waitpid(trayPid, nullptr, 0);
   XCloseDisplay(dpy);
 }
 
@@ -228,23 +241,14 @@ TEST_F(DeviceMonitorProgram, ARightClickOpensTheMenuAtTheIconAndItsLastItemEndsT
   std::string why;
   Display* dpy = vx::xtest::StartTestDisplay(xvfb, &why);
   if (!dpy) GTEST_SKIP() << why;
-  int trayOut = -1;
-  pid_t trayPid = startProgram({buildDir() + "/bin/vx_xtray"}, &trayOut);
-  ASSERT_EQ(readLine(trayOut, 20), "ready");
-  startMonitor();
-  std::istringstream docked(readLine(trayOut, 20));
-  std::string word;
-  unsigned long icon = 0;
-  int x = -1, y = -1;
-  docked >> word >> icon >> x >> y;
-  ASSERT_EQ(word, "docked");
-
-  const int clickX = x + 12, clickY = y + 12;
+  const DockedIcon icon = startMonitorInTray();
+  ASSERT_TRUE(icon.xid) << "the icon did not dock";
+  const int clickX = icon.x + 12, clickY = icon.y + 12;
   const std::string click = "xdotool mousemove --sync " + std::to_string(clickX) + " " + std::to_string(clickY) +
                             " click 3 >/dev/null 2>&1";
   ASSERT_EQ(system(click.c_str()), 0);
   unsigned long menu = 0;
-  ASSERT_TRUE(waitFor([&] { return (menu = shownPopup(dpy, icon)) != 0; }, 20)) << "no menu opened";
+  ASSERT_TRUE(waitFor([&] { return (menu = shownPopup(dpy, icon.xid)) != 0; }, 20)) << "no menu opened";
   XWindowAttributes a{};
   ASSERT_TRUE(waitFor([&] { return XGetWindowAttributes(dpy, menu, &a) && a.height > 40; }));
   const int screenWidth = DisplayWidth(dpy, DefaultScreen(dpy)), screenHeight = DisplayHeight(dpy, DefaultScreen(dpy));
@@ -266,7 +270,5 @@ TEST_F(DeviceMonitorProgram, ARightClickOpensTheMenuAtTheIconAndItsLastItemEndsT
   ASSERT_EQ(system(exit.c_str()), 0);
   EXPECT_EQ(waitExit(monitor_, 20), 0) << "the menu's last item did not end the monitor";
   monitor_ = -1;
-  kill(trayPid, SIGTERM);
-  waitpid(trayPid, nullptr, 0);
   XCloseDisplay(dpy);
 }
