@@ -21,6 +21,7 @@ constexpr UINT kSheetTitle = 32909;  // "Fax Settings"
 constexpr int kTabControl = 12320;
 constexpr int kFieldEdges = 6;  // a drop-down list's field is that much higher than its text
 constexpr int kDialingButton = 1139;  // "Dialing Properties..." on the modem page
+constexpr int kLocationList = 1138;   // the dialing locations, none on a fresh system
 constexpr const char* kDialingTitle = "Dialing Properties";
 
 // One page's change: the box to click (its stored value then) and the list entry to choose (the
@@ -340,6 +341,20 @@ TEST_F(SettingsSheetOnX, TheKeysComeBackToTheButtonThatOpenedADialog) {
   EXPECT_TRUE(x_->WaitForTopLevel(kDialingTitle, 10000)) << "Space went to another control";
   KeepScreen("settings-dialing-properties-by-space.png");
   x_->Press("Escape");
+}
+
+// The dialing locations' list with no location in it drops one row high, not as a tall empty box.
+TEST_F(SettingsSheetOnX, AnEmptyListDropsOneRowHigh) {
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
+  ClickListButton(0, kLocationList);
+  const Window dropped = WaitForPopup();
+  ASSERT_TRUE(dropped) << "the list did not open";
+  const vx::xtest::XBox box = x_->Box(dropped);
+  Settled(box);
+  KeepScreen("settings-empty-location-list.png");
+  EXPECT_LE(box.height, layout_.RowHeight(0, kLocationList) + 4) << "an empty list dropped " << box.height << " high";
+  ClickListButton(0, kLocationList);
+  EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
 }
 
 }  // namespace

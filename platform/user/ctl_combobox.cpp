@@ -59,7 +59,8 @@ void Layout(HWND h, Combo* c) {
 }
 
 // Places the list of its own below the field (above it where the screen has no room), as wide as
-// the combo box and as high as the combo box reaches below its field.
+// the combo box and as high as the combo box reaches below its field; an empty list drops one
+// item high, rather than a tall empty box.
 void ShowPopupList(HWND h, Combo* c) {
   RECT r;
   GetWindowRect(h, &r);
@@ -67,7 +68,8 @@ void ShowPopupList(HWND h, Combo* c) {
   // At least one item shows (an item is at most 255 high, whatever an owner measured).
   const int item = std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
   const int least = item + 2 * GetSystemMetrics(SM_CYBORDER);
-  const SIZE size = {r.right - r.left, std::max<int>(least, r.bottom - field.bottom)};
+  const bool empty = SendMessageA(c->list, LB_GETCOUNT, 0, 0) <= 0;
+  const SIZE size = {r.right - r.left, empty ? least : std::max<int>(least, r.bottom - field.bottom)};
   MONITORINFO mon = {};
   mon.cbSize = sizeof mon;
   GetMonitorInfoA(MonitorFromPoint({r.left, field.bottom}, MONITOR_DEFAULTTONEAREST), &mon);

@@ -25,6 +25,7 @@ struct ListBox {
   int extent = 0;
   UINT item_height = 0;
   bool focused = false;
+  bool scrolls = false;  // made with a vertical scroll bar, shown while the items need it
 };
 
 bool OwnerDraw(HWND h) { return (Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
@@ -123,11 +124,14 @@ int VisibleRows(HWND h, const ListBox& l) {
   return std::max(1, int((r.bottom - r.top) / std::max<UINT>(l.item_height, 1)));
 }
 
-// The vertical bar tells the items, the page of rows shown and the top row.
+// The vertical bar tells the items, the page of rows shown and the top row. It shows only while
+// there are more items than rows, unless the list asks to keep it (disabled) all the time.
 void SyncScrollBar(HWND h, const ListBox& l) {
-  if (!(Style(h) & WS_VSCROLL)) return;
-  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, int(l.items.size()) - 1),
-                   UINT(VisibleRows(h, l)), l.top, 0};
+  if (!l.scrolls) return;
+  const int rows = VisibleRows(h, l);
+  ShowScrollBar(h, SB_VERT, int(l.items.size()) > rows || (Style(h) & LBS_DISABLENOSCROLL));
+  SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, int(l.items.size()) - 1), UINT(rows),
+                   l.top, 0};
   SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
@@ -228,7 +232,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (auto* l = Get<ListBox>(h); l && !OwnerDraw(h)) l->item_height = DefaultHeight(h);
     return result;
   }
-  if (msg == WM_NCCREATE) Make<ListBox>(h)->item_height = 0;
+  if (msg == WM_NCCREATE) Make<ListBox>(h)->scrolls = (Style(h) & WS_VSCROLL) != 0;
   ListBox* l = Get<ListBox>(h);
   if (!l) return DefWindowProcA(h, msg, wp, lp);
   if (l->item_height == 0 && msg != WM_NCCREATE && msg != WM_NCDESTROY) {
@@ -463,6 +467,10 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_CREATE:
+    case WM_SIZE:
+      SyncScrollBar(h, *l);  // a new list has no item to scroll; a higher one may show them all
+      break;
     case WM_NCDESTROY:
       while (!l->items.empty()) DeleteItem(h, l, l->items.size() - 1);
       Release<ListBox>(h);
