@@ -44,6 +44,32 @@ MENUITEMINFOA Query(HMENU menu, int pos, char* text, UINT cap) {
   return mi;
 }
 
+// The menu's default item (the one a double click on its icon would choose) stands in bold, in
+// the font the DC holds, while this lives.
+class DefaultItemFont {
+ public:
+  DefaultItemFont(HDC dc, const MENUITEMINFOA& mi) : dc_(dc) {
+    if (!(mi.fState & MFS_DEFAULT)) return;
+    LOGFONTA lf = {};
+    if (!GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof lf, &lf)) return;
+    lf.lfWeight = FW_BOLD;
+    bold_ = CreateFontIndirectA(&lf);
+    if (bold_) old_ = SelectObject(dc, bold_);
+  }
+  ~DefaultItemFont() {
+    if (!bold_) return;
+    SelectObject(dc_, old_);
+    DeleteObject(bold_);
+  }
+  DefaultItemFont(const DefaultItemFont&) = delete;
+  DefaultItemFont& operator=(const DefaultItemFont&) = delete;
+
+ private:
+  HDC dc_;
+  HFONT bold_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
 SIZE MeasureItem(HMENU menu, HWND owner, int pos, HDC dc) {
   char text[256];
   MENUITEMINFOA mi = Query(menu, pos, text, sizeof(text));
@@ -59,6 +85,7 @@ SIZE MeasureItem(HMENU menu, HWND owner, int pos, HDC dc) {
   SIZE s = {0, 0};
   std::string label(text);
   std::replace(label.begin(), label.end(), '\t', ' ');
+  DefaultItemFont bold(dc, mi);
   GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &s);
   return {s.cx + 40, std::max<LONG>(17, s.cy + 4)};
 }
@@ -76,8 +103,11 @@ void PaintPlainItem(HDC dc, const MENUITEMINFOA& mi, const char* text, RECT r, b
   RECT t = {r.left + 20, r.top, r.right - 14, r.bottom};
   std::string s(text);
   size_t tab = s.find('\t');
-  DrawTextA(dc, s.substr(0, tab).c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  if (tab != std::string::npos) DrawTextA(dc, s.c_str() + tab + 1, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  {
+    DefaultItemFont bold(dc, mi);
+    DrawTextA(dc, s.substr(0, tab).c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (tab != std::string::npos) DrawTextA(dc, s.c_str() + tab + 1, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  }
   if (mi.fState & MFS_CHECKED) {
     RECT c = {r.left + 2, r.top, r.left + 18, r.bottom};
     DrawTextA(dc, "v", 1, &c, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

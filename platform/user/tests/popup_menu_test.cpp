@@ -126,6 +126,44 @@ TEST(PopupMenuWindow, PrintDrawsTheClientIntoTheCallersContext) {
   DestroyWindow(owner);
 }
 
+// The default item (a tray icon's double-click choice) stands in bold: the same text in it has
+// more ink than in a plain item.
+TEST(PopupMenuWindow, TheDefaultItemIsDrawnBold) {
+  HWND owner = MakeOwner();
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_STRING, 1, "Open the program");
+  AppendMenuA(m, MF_STRING, 2, "Open the program");
+  SetMenuDefaultItem(m, 1, TRUE);
+  int ink[2] = {0, 0};
+  SetModalTestHook([&](const ModalRequest& r) -> std::optional<int> {
+    RECT w;
+    GetWindowRect(r.window, &w);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w.right - w.left, w.bottom - w.top);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SendMessageA(r.window, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT);
+    // Inside the frame, whose dark edges would count for the lower item alone.
+    const int half = (w.bottom - w.top) / 2, edge = 4;
+    for (int y = edge; y < w.bottom - w.top - edge; ++y)
+      for (int x = edge; x < w.right - w.left - edge; ++x) {
+        const COLORREF c = GetPixel(mem, x, y);
+        if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++ink[y < half ? 0 : 1];
+      }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return 0;
+  });
+  TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+  SetModalTestHook(nullptr);
+  EXPECT_GT(ink[0], 0);
+  EXPECT_GT(ink[1], ink[0] * 6 / 5) << "plain " << ink[0] << ", default " << ink[1];
+  DestroyMenu(m);
+  DestroyWindow(owner);
+}
+
 TEST(PopupMenuWindow, DesktopReadShowsWindowsButNotPopupMenus) {
   HWND owner = MakeOwner();
   HWND red = CreateWindowExA(0, "PopupOwner", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr, nullptr, nullptr);
