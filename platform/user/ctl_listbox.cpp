@@ -129,7 +129,16 @@ int VisibleRows(HWND h, const ListBox& l) {
 void SyncScrollBar(HWND h, const ListBox& l) {
   if (!l.scrolls) return;
   const int rows = VisibleRows(h, l);
-  ShowScrollBar(h, SB_VERT, int(l.items.size()) > rows || (Style(h) & LBS_DISABLENOSCROLL));
+  // Items of their own heights need the bar once they are higher together than the list.
+  bool more = int(l.items.size()) > rows;
+  if (Style(h) & LBS_OWNERDRAWVARIABLE) {
+    RECT r;
+    GetClientRect(h, &r);
+    LONG total = 0;
+    for (const Item& item : l.items) total += LONG(item.height ? item.height : l.item_height);
+    more = total > r.bottom - r.top;
+  }
+  ShowScrollBar(h, SB_VERT, more || (Style(h) & LBS_DISABLENOSCROLL));
   SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, int(l.items.size()) - 1), UINT(rows),
                    l.top, 0};
   SetScrollInfo(h, SB_VERT, &si, TRUE);
