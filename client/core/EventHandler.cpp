@@ -147,6 +147,7 @@ LRESULT EventHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
       case 9:
         ForEach(LoggingListeners, [](LoggingEventsIF& l) { l.OnLogReload(); });
+        ForEach(ConfigurationListeners, [](ConfigurationEventsIF& l) { l.OnConfigurationReload(); });
         break;
       default:
         break;

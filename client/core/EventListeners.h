@@ -69,4 +69,7 @@ class ConfigurationEventsIF : public EventCommonIF {
   virtual void OnSettingChanged(LPVOID setting) = 0;
   virtual void OnDeviceChanged(LPVOID device) = 0;
   virtual void OnDeviceListEmpty() = 0;
+  // The server had dropped this client and it has joined again: device reports of that time, the
+  // end of a detection among them, may not have come.
+  virtual void OnConfigurationReload() {}
 };

@@ -185,6 +185,13 @@ void SelectModemDialog::RequestDetection() {
 
 void SelectModemDialog::OnSettingChanged(LPVOID) {}
 
+// A client the server dropped for a while (a machine too busy to take its reports in time) may
+// have missed the end of the detection, and would wait for it for ever: it asks again. Ports the
+// server still detects are not detected twice, and each device reported again replaces its entry.
+void SelectModemDialog::OnConfigurationReload() {
+  if (DetectionRequested && !ListComplete) CallFaxAddDevice(nullptr);
+}
+
 BOOL SelectModemDialog::CheckDevicePort(DeviceRecord& record) {
   if (PortInUse(record)) {
     ModemBusy = true;

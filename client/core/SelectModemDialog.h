@@ -49,6 +49,7 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   void OnSettingChanged(LPVOID setting) override;
   void OnDeviceChanged(LPVOID device) override;
   void OnDeviceListEmpty() override;
+  void OnConfigurationReload() override;
 
   // The device stored in section "Modem", with the client's initialisation string, to the
   // server; FALSE while a fax is sent or received, or when the server refused. With no device

@@ -297,6 +297,25 @@ TEST_F(ModemChoice, DetectionReportsThatComeDuringTheRequestAreKept) {
   EXPECT_EQ(app_.GetProfileInt("Modem", "Port", 0), 2u);
 }
 
+// The server let this client go and it joined again (notification 9): the end of the detection
+// may be lost, so the detection is asked for again and its end is awaited anew.
+TEST_F(ModemChoice, AfterTheServerLetTheClientGoTheDetectionIsAskedForAgain) {
+  PtyModem modem(2, "Vendrix V.34 Fax");
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  onModal = [&](HWND) {
+    Device(2, kEnabled);
+    events_.SendMessage(WM_FAXSERVER_NOTIFY, 9, 0);  // joined again; the list's end never came
+    EXPECT_EQ(CallsOf("_FaxAddDevice@8").size(), 2u) << "the detection was not asked for again";
+    EndOfList();
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetSelectedModemName(), "Vendrix V.34 Fax");
+}
+
 // A device the first run's check made idle is one to choose from, whether or not the server's
 // report of that change reaches the dialog before the device list ends (this library sends none).
 TEST_F(ModemChoice, ADeviceMadeIdleByTheCheckIsListedWithoutTheServersEcho) {

@@ -411,6 +411,23 @@ TEST_F(ModemChoiceOnSarvane, TwoModemsAreListedByNameAndOkRemovesTheOther) {
   EXPECT_EQ(ServerDeviceFlags(5), -1) << "the other device is removed on the server";
 }
 
+// A client too busy to take the server's reports in time is let go by the server and joins again;
+// the end of the detection it missed is asked for again, and the choice still ends with the modem.
+TEST_F(ModemChoiceOnSarvane, AChoiceTheServerLetGoDuringTheDetectionAsksAgain) {
+  SimModem(2);
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  // Nothing is served for longer than the server waits on a client: the detection's reports go
+  // unread and the server drops this client.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(modemDialogCancelled_) << "the dialog waited for a list end that never came";
+  EXPECT_EQ(dialog.GetSelectedModemName(), kSimModemName);
+  EXPECT_EQ(Init(2), "AT&FE0V1&C1&D2S0=0M1");
+}
+
 // A modem the server has on its list but that does not answer "ati3" keeps its device on the
 // server, under the name that says it is unknown.
 TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
