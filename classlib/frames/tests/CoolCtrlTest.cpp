@@ -169,9 +169,11 @@ TEST_F(CoolDesk, AKeyTheControlHandlesIsEaten) {
 }
 
 TEST_F(CoolDesk, FlatScrollBarShowsAThumbOnlyWhenThereIsMoreThanAPage) {
+  // The list keeps its bar while its items fit (a list box otherwise hides it then), so the flat
+  // bar shows its buttons without a thumb.
   CWKCoolCtrl<CListBox> list;
-  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, CRect(160, 10, 260, 110),
-                          &host, 4));
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
+                          CRect(160, 10, 260, 110), &host, 4));
   // The bar lies inside the border, right of the client area: x 160+1+client width, y 10+1 ...
   CRect client;
   list.GetClientRect(&client);
