@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -93,29 +94,37 @@ TEST(PopupMenuWindow, SuperclassedOwnerDrawnPopupShowsInItsWindow) {
   DestroyWindow(owner);
 }
 
+// The window printed (WM_PRINT, frame and client) on white into a memory DC of that size, which
+// `read` looks at.
+void PrintWindowInto(HWND window, int width, int height, const std::function<void(HDC)>& read) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all = {0, 0, width, height};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT);
+  read(mem);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(PopupMenuWindow, PrintDrawsTheClientIntoTheCallersContext) {
   HWND owner = MakeOwner();
   HMENU m = CreatePopupMenu();
   AppendMenuA(m, MF_OWNERDRAW, 11, reinterpret_cast<LPCSTR>(0xBEEF));
   COLORREF at_client = 0, in_frame = 0;
   SetModalTestHook([&](const ModalRequest& r) -> std::optional<int> {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 200, 100);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT all = {0, 0, 200, 100};
-    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SendMessageA(r.window, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT);
-    POINT origin = {0, 0};
-    MapWindowPoints(r.window, nullptr, &origin, 1);
-    RECT w;
-    GetWindowRect(r.window, &w);
-    at_client = GetPixel(mem, origin.x - w.left + 2, origin.y - w.top + 2);
-    in_frame = GetPixel(mem, 0, 0);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    PrintWindowInto(r.window, 200, 100, [&](HDC mem) {
+      POINT origin = {0, 0};
+      MapWindowPoints(r.window, nullptr, &origin, 1);
+      RECT w;
+      GetWindowRect(r.window, &w);
+      at_client = GetPixel(mem, origin.x - w.left + 2, origin.y - w.top + 2);
+      in_frame = GetPixel(mem, 0, 0);
+    });
     return 0;
   });
   TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
@@ -138,22 +147,16 @@ TEST(PopupMenuWindow, TheDefaultItemIsDrawnBold) {
   SetModalTestHook([&](const ModalRequest& r) -> std::optional<int> {
     RECT w;
     GetWindowRect(r.window, &w);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w.right - w.left, w.bottom - w.top);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    SendMessageA(r.window, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT);
-    // Inside the frame, whose dark edges would count for the lower item alone.
-    const int half = (w.bottom - w.top) / 2, edge = 4;
-    for (int y = edge; y < w.bottom - w.top - edge; ++y)
-      for (int x = edge; x < w.right - w.left - edge; ++x) {
-        const COLORREF c = GetPixel(mem, x, y);
-        if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++ink[y < half ? 0 : 1];
-      }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    const int width = w.right - w.left, height = w.bottom - w.top;
+    PrintWindowInto(r.window, width, height, [&](HDC mem) {
+      // Inside the frame, whose dark edges would count for the lower item alone.
+      const int edge = 4;
+      for (int y = edge; y < height - edge; ++y)
+        for (int x = edge; x < width - edge; ++x) {
+          const COLORREF c = GetPixel(mem, x, y);
+          if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++ink[y < height / 2 ? 0 : 1];
+        }
+    });
     return 0;
   });
   TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
