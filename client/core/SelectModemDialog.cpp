@@ -222,10 +222,13 @@ void SelectModemDialog::OnDeviceChanged(LPVOID device) {
   if (GetSafeHwnd()) SetDlgItemText(kModemPortText, PortText);
 }
 
-// One entry per port: a later record of a port replaces the earlier one.
+// One entry per port: a later record of a port replaces the earlier one where it stands, so the
+// list keeps the order the ports were first reported in (the detection's port order), however
+// late the server's echo of a change comes.
 void SelectModemDialog::KeepDevice(const DeviceRecord& record) {
-  std::erase_if(Devices, [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
-  Devices.push_back(record);
+  auto same = std::find_if(Devices.begin(), Devices.end(), [&](const DeviceRecord& d) { return d.Port() == record.Port(); });
+  if (same != Devices.end()) *same = record;
+  else Devices.push_back(record);
 }
 
 void SelectModemDialog::ScanPortsForAnotherProgram() {

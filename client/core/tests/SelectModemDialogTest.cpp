@@ -122,6 +122,7 @@ TEST_F(ModemChoice, TwoModemsAreListedAndOkRemovesTheOther) {
   onModal = [&](HWND dlg) {
     Device(2, kEnabled);
     Device(5, kEnabled);
+    Device(2, 0);  // the server's echo of the change the choice made, late: COM2 keeps its row
     EndOfList();
     HWND list = GetDlgItem(dlg, kModemList);
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
