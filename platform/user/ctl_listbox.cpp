@@ -118,6 +118,9 @@ LRESULT Find(HWND h, const ListBox& l, WPARAM start, LPARAM lp, bool exact) {
   return LB_ERR;
 }
 
+// An item's height: its own (a list of items of their own heights), else the list's.
+UINT HeightOf(const ListBox& l, const Item& item) { return item.height ? item.height : l.item_height; }
+
 int VisibleRows(HWND h, const ListBox& l) {
   RECT r;
   GetClientRect(h, &r);
@@ -135,7 +138,7 @@ void SyncScrollBar(HWND h, const ListBox& l) {
     RECT r;
     GetClientRect(h, &r);
     LONG total = 0;
-    for (const Item& item : l.items) total += LONG(item.height ? item.height : l.item_height);
+    for (const Item& item : l.items) total += LONG(HeightOf(l, item));
     more = total > r.bottom - r.top;
   }
   ShowScrollBar(h, SB_VERT, more || (Style(h) & LBS_DISABLENOSCROLL));
@@ -157,9 +160,8 @@ RECT ItemRect(HWND h, const ListBox& l, int i) {
   GetClientRect(h, &r);
   int y = 0;
   for (int k = l.top; k < i && k < int(l.items.size()); ++k)
-    y += int(l.items[size_t(k)].height ? l.items[size_t(k)].height : l.item_height);
-  UINT height = l.items[size_t(i)].height ? l.items[size_t(i)].height : l.item_height;
-  return RECT{r.left, r.top + y, r.right, r.top + y + int(height)};
+    y += int(HeightOf(l, l.items[size_t(k)]));
+  return RECT{r.left, r.top + y, r.right, r.top + y + int(HeightOf(l, l.items[size_t(i)]))};
 }
 
 void SelectRange(ListBox* l, int a, int b, bool on) {

@@ -400,19 +400,15 @@ void ForgetActive(DWORD handle) {
 
 void InjectMouseMove(int x, int y) { InjectMouseMoveOver(0, x, y); }
 
-void NotePointerOutside(int x, int y) {
+void NotePointer(DWORD top, int x, int y) {
   Guard g(Lock());
   S().cursor = {x, y};
-  S().pointer_top = 0;
+  S().pointer_top = top;
 }
 
 void InjectMouseMoveOver(DWORD top, int x, int y) {
   InputState& s = S();
-  {
-    Guard g(Lock());
-    s.cursor = {x, y};
-    s.pointer_top = top;
-  }
+  NotePointer(top, x, y);
   LRESULT hit;
   auto w = MouseTarget(&hit);
   EndTracking(w && (hit == HTCLIENT || s.capture) ? w->handle : 0);

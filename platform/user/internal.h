@@ -179,9 +179,9 @@ DWORD EnabledPopupOf(DWORD owner);
 // Pointer motion the X server reported over one of our top-level windows (0: not known), at a
 // screen point: that window is the topmost there, whatever our own order says.
 void InjectMouseMoveOver(DWORD top, int x, int y);
-// The pointer at a screen point over none of our windows that take the mouse (a tray icon's own X
-// window): where GetCursorPos says it is, for a tray menu opened there.
-void NotePointerOutside(int x, int y);
+// Where the pointer is (GetCursorPos) and over which of our top-level windows (0: none that takes
+// the mouse, such as a tray icon's own X window), without delivering a mouse message.
+void NotePointer(DWORD top, int x, int y);
 
 // Text conversions at the A/W boundary.
 std::string ToUtf8(LPCWSTR text);

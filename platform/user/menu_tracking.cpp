@@ -229,7 +229,7 @@ void MenuTracker::Mouse(UINT message, POINT pt) {
         SelectBar(i);
         if (was_open) OpenBarPopup(false);
       } else if (message == WM_LBUTTONDOWN) {
-        if (i == bar_item_ && !levels_.empty()) {
+        if (i == bar_item_ && open()) {
           Finish(0);  // a click on the open menu's title closes it
           return;
         }
@@ -299,7 +299,7 @@ bool MenuTracker::Key(UINT vk) {
 void MenuTracker::Char(int ch) {
   if (done_) return;
   ch = std::tolower(ch & 0xFF);
-  if (levels_.empty()) {
+  if (!open()) {
     if (!bar_) return;
     for (int i = 0, n = GetMenuItemCount(bar_); i < n; ++i) {
       if (Mnemonic(bar_, i) != ch) continue;

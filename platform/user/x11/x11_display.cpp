@@ -536,8 +536,8 @@ bool OnTrayEvent(XEvent& ev) {
   }
   if (!msg) return true;
   // The icon's owner opens its menu where the pointer is, at GetCursorPos.
-  if (ev.type == MotionNotify) NotePointerOutside(ev.xmotion.x_root, ev.xmotion.y_root);
-  else NotePointerOutside(ev.xbutton.x_root, ev.xbutton.y_root);
+  if (ev.type == MotionNotify) NotePointer(0, ev.xmotion.x_root, ev.xmotion.y_root);
+  else NotePointer(0, ev.xbutton.x_root, ev.xbutton.y_root);
   if (on_mouse) on_mouse(msg);
   return true;
 }
