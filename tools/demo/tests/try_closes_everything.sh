@@ -17,9 +17,17 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # Short: the cover page file keeps the logo's path (under the system root) in 100 bytes.
 scratch=$(mktemp -d /tmp/tt.XXXXXX)
-# A shown top-level window by its title, once it is there (a minute at most).
+# A shown top-level window by its title, once it is there (a minute at most). xdotool ends with an
+# X error when a window goes away while it walks the tree (the dialog before the one looked for), so
+# each search is a short one of its own, asked again until the minute is up.
 shown_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -1 | grep .
+  local found
+  for _ in $(seq 600); do
+    found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
 # The pointer into a window, `dy` pixels below its top, so that keys go to it.
 point_into() {
@@ -27,6 +35,16 @@ point_into() {
   xdotool mousemove $((X + WIDTH / 2)) $((Y + $2))
 }
 top_level_count() { xwininfo -root -children | grep -cE '^ +0x'; }
+# What the screen shows when a step fails: the shown windows' titles in the log, the picture kept.
+show_screen() {
+  echo "shown windows:"
+  xdotool search --onlyvisible --name . 2> /dev/null | while read -r w; do
+    echo "  $(xdotool getwindowname "$w" 2> /dev/null)"
+  done
+  import -window root "$shots/try-failed-step-x11.png"
+  echo "faxdesk's log:"
+  tail -20 "$root/work/faxdesk.log"
+}
 trap 'rm -rf "$scratch"' EXIT
 # cupsd runs the fax queue's filters as its own user, who must reach them in the scratch root.
 chmod 755 "$scratch"
@@ -57,6 +75,7 @@ else
   if ! sender=$(shown_window "^Sender Information$"); then
     echo "FAIL: faxdesk's first start showed no sender dialog"
     status=1
+    show_screen
   else
     point_into "$sender" 40
     xdotool type --delay 20 "Ann Tester"
@@ -74,7 +93,7 @@ else
       point_into "$modem" 20
       xdotool key Return
     fi
-    main=$(shown_window "^Vendrix Fax$") || { echo "FAIL: faxdesk's main window did not appear"; status=1; }
+    main=$(shown_window "^Vendrix Fax$") || { echo "FAIL: faxdesk's main window did not appear"; status=1; show_screen; }
   fi
   if [ -n "$main" ]; then
     import -window root "$shots/try-main-window-x11.png"
