@@ -71,6 +71,40 @@ TEST_F(MainWindowMenusOnX, AltFDownEnterOpensTheWizard) {
   EXPECT_TRUE(x_->Popups().empty());
 }
 
+// The wizard from the "Send a fax" link: the main window looks inactive under it, and once it is
+// cancelled the main window is active again and takes the keys (the program keeps the main window
+// disabled until the wizard has gone). The pointer rests off every window, so the keys go where
+// the program gives the X focus, not to the window under the pointer.
+TEST_F(MainWindowMenusOnX, AfterTheWizardFromTheLinkTheMainWindowTakesTheKeysAgain) {
+  const Window main = Start({"dlg", "5000"}, kMainTitle);
+  ASSERT_TRUE(main) << "no main window";
+  const POINT caption = {60, GetSystemMetrics(SM_CYDLGFRAME) + 3};  // left of the caption's buttons
+  auto caption_is = [&](int colour) {
+    return vx::xtest::PollUntil([&] {
+      const vx::xtest::XBox b = x_->Box(main);
+      return x_->Grab({b.x + caption.x, b.y + caption.y, 1, 1}).at(0, 0) == uint32_t(colour);
+    }, 10000);
+  };
+  const int active = 0x000080, inactive = 0x808080;  // the classic caption colours, as RGB
+  ASSERT_TRUE(caption_is(active));
+  const RECT link = DialogPixels({354, 20, 424, 29});
+  const POINT client = {DialogClientOrigin().x, DialogClientOrigin().y + GetSystemMetrics(SM_CYMENU)};
+  x_->ClickAt(main, client.x + link.left + 12, client.y + (link.top + link.bottom) / 2);
+  ASSERT_TRUE(WizardOpens());
+  x_->MoveTo(x_->Box(main).x + x_->Box(main).width + 40, 5);
+  EXPECT_TRUE(caption_is(inactive)) << "the main window looks active under the wizard";
+  Settled(x_->Box(x_->FindTopLevel(String(kWizardTitle))));
+  KeepScreen("main-under-the-wizard.png");
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) == 0; })) << "Escape left the wizard";
+  EXPECT_TRUE(caption_is(active)) << "the main window did not become active again";
+  ASSERT_TRUE(x_->Press("Alt+F"));
+  EXPECT_TRUE(WaitForPopup()) << "the keys did not reach the main window after the wizard";
+  Settled(x_->Box(main));
+  KeepScreen("main-after-the-wizard-alt-f.png");
+  x_->Press("Escape");
+}
+
 TEST_F(MainWindowMenusOnX, ASentFaxsContextMenuClosesOnEscapeAndLeavesNothingBehind) {
   const Window main = Start({"dlg", "5000"}, kMainTitle);
   ASSERT_TRUE(main) << "no main window";

@@ -9,6 +9,7 @@ namespace vx::user {
 namespace {
 
 thread_local bool t_alt_alone = false;  // Alt is down and no other key was pressed since
+const RECT kNoArea = {0, 0, 0, 0};  // invalidates no part of the client area: the frame alone
 
 std::shared_ptr<Window> ParentOf(const Window& w) {
   return (w.style & WS_CHILD) && w.parent ? FindWindowObject(w.parent) : nullptr;
@@ -21,7 +22,6 @@ LRESULT HitTest(const Window& w, POINT screen) {
   if (x < 0 || y < 0 || x >= width || y >= height) return HTNOWHERE;
   const RECT& c = w.client;
   if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return HTCLIENT;
-  RECT in = NonClientInsets(w.style, w.ex_style, false);
   // Sizing borders first (only a thick frame sizes), then the caption and its buttons, then the
   // scroll bars.
   if (w.style & WS_THICKFRAME) {
@@ -154,8 +154,14 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_NCACTIVATE:
       w->caption_active = wp != 0;
-      // A child frame's caption changes look at once; a top-level one follows the active window.
-      if ((w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION && ReallyVisible(*w)) PaintNonClient(*w);
+      if ((w->style & WS_CAPTION) != WS_CAPTION || !ReallyVisible(*w)) return TRUE;
+      // A child frame's caption changes look at once. A top-level caption shows the active window
+      // as its frame is next drawn: that is asked for here, the frame alone, on the window's own
+      // thread (the display's thread activates windows too, and must not draw under a paint).
+      if (w->style & WS_CHILD)
+        PaintNonClient(*w);
+      else
+        RedrawWindow(hwnd, &kNoArea, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_INTERNALPAINT | RDW_NOCHILDREN);
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);

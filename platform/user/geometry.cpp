@@ -114,6 +114,13 @@ HWND NextActive(const Window& gone) {
   return nullptr;
 }
 
+// The owner that takes the activation back once its program enables it again: a shown owner
+// that is disabled as `gone` goes.
+DWORD HeirOf(const Window& gone) {
+  auto o = gone.owner ? FindWindowObject(gone.owner) : nullptr;
+  return o && ReallyVisible(*o) && (o->style & WS_DISABLED) ? o->handle : 0;
+}
+
 RECT WorkArea() {
   RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   r.bottom -= kTaskBarHeight;
@@ -204,7 +211,7 @@ void LeaveActivationAndFocus(const Window& w) {
     if (next)
       SetActiveWindow(next);
     else
-      ForgetActive(w.handle);
+      ForgetActive(w.handle, HeirOf(w));
   }
 }
 

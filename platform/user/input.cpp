@@ -40,6 +40,10 @@ struct InputState {
   DWORD hover_ms = 0;
   // The top-level window the X server last reported the pointer on (0: synthetic input).
   std::atomic<DWORD> pointer_top = 0;
+  // The owner a closing window could not hand the activation to because it was still disabled
+  // (its program disables it around a modal window of its own): it takes the activation as it
+  // is enabled again, unless another window was activated in between.
+  DWORD heir = 0;
 };
 InputState& S() {
   static InputState* s = new InputState;
@@ -391,11 +395,24 @@ void ForgetWindowInput(DWORD handle) {
   if (s.capture == handle) s.capture = 0;
   if (s.track_hwnd == handle) s.track_hwnd = 0, s.track_flags = 0;
   if (s.last_down_hwnd == handle) s.last_down_hwnd = 0;
+  if (s.heir == handle) s.heir = 0;
 }
 
-void ForgetActive(DWORD handle) {
+void ForgetActive(DWORD handle, DWORD heir) {
   Guard g(Lock());
-  if (S().active == handle) S().active = 0;
+  if (S().active != handle) return;
+  S().active = 0;
+  S().heir = heir;
+}
+
+void ActivateIfHeir(HWND hwnd) {
+  {
+    Guard g(Lock());
+    if (S().heir != VxHandleToUlong(hwnd)) return;
+    S().heir = 0;
+    if (S().active) return;
+  }
+  SetActiveWindow(hwnd);
 }
 
 void InjectMouseMove(int x, int y) { InjectMouseMoveOver(0, x, y); }
@@ -742,6 +759,7 @@ HWND SetActiveWindow(HWND hwnd) {
   {
     Guard g(Lock());
     S().active = VxHandleToUlong(hwnd);
+    if (hwnd) S().heir = 0;
   }
   if (auto o = FindWindowObject(old)) {
     SendImpl(old, WM_NCACTIVATE, FALSE, 0, o->unicode);

@@ -238,8 +238,11 @@ void ForgetWindowMenus(Window& w);
 void DestroySurfaceOf(const Window& w);
 // Sizes a top-level window's memory surface to its window rectangle.
 void SizeSurfaceOf(const Window& w);
-// Clears the active window (when nothing else can take activation).
-void ForgetActive(DWORD handle);
+// Clears the active window (when nothing else can take activation). `heir`, when not 0, is the
+// disabled owner that takes the activation once it is enabled again (ActivateIfHeir).
+void ForgetActive(DWORD handle, DWORD heir);
+// Called as a top-level window is enabled: activates it if it is the heir of the activation.
+void ActivateIfHeir(HWND hwnd);
 // The task bar the work area leaves at the bottom of the screen.
 constexpr int kTaskBarHeight = 28;
 // The default erase (class brush over the client area) and frame drawing.

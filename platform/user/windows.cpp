@@ -351,6 +351,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
     if (!w->parent) PublishWindow(*w);
     SendImpl(hwnd, WM_ENABLE, TRUE, 0, w->unicode);
+    if (!(w->style & WS_CHILD)) ActivateIfHeir(hwnd);
   } else if (!enable && !was_disabled) {
     SendImpl(hwnd, WM_CANCELMODE, 0, 0, w->unicode);
     {

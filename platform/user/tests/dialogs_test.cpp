@@ -256,18 +256,46 @@ TEST_F(DialogTest, ModalHookAnswersWithACommand) {
 }
 
 // A dialog that opens another (its button pressed) has the focus on that button again when the
-// other one ends, so the keys go on where they were.
+// other one ends, so the keys go on where they were: also when its program disabled it around the
+// modal dialog itself and enables it only after the dialog has gone (as the send wizard does).
 TEST_F(DialogTest, TheOwnersFocusComesBackAfterItsModalDialog) {
   OpenEveryControl();
-  SetActiveWindow(dlg_);
-  SetFocus(Item(IDC_NOTES));
   SetModalTestHook([](const ModalRequest& r) -> std::optional<int> {
     if (r.kind != ModalRequest::Kind::Dialog) return std::nullopt;
     return IDCANCEL;
   });
+  for (bool disabled_by_its_program : {false, true}) {
+    SCOPED_TRACE(disabled_by_its_program ? "disabled by its program" : "disabled by the dialog");
+    SetActiveWindow(dlg_);
+    SetFocus(Item(IDC_NOTES));
+    if (disabled_by_its_program) EnableWindow(dlg_, FALSE);
+    DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_EVERY_CONTROL), dlg_, RecordingDialogProc, 6);
+    if (disabled_by_its_program) {
+      EXPECT_EQ(GetActiveWindow(), nullptr) << "a disabled window was activated";
+      EnableWindow(dlg_, TRUE);
+    }
+    EXPECT_EQ(GetActiveWindow(), dlg_);
+    EXPECT_EQ(FocusId(), IDC_NOTES) << "the focus went to the owner's first control";
+  }
+}
+
+// The owner that was disabled as its dialog went takes the activation back only while nothing
+// else took it in between: a window the person went on to keeps it.
+TEST_F(DialogTest, AnotherWindowActivatedMeanwhileKeepsTheActivation) {
+  OpenEveryControl();
+  SetModalTestHook([](const ModalRequest& r) -> std::optional<int> {
+    if (r.kind != ModalRequest::Kind::Dialog) return std::nullopt;
+    return IDCANCEL;
+  });
+  SetActiveWindow(dlg_);
+  EnableWindow(dlg_, FALSE);
   DialogBoxParamA(module_, MAKEINTRESOURCEA(IDD_EVERY_CONTROL), dlg_, RecordingDialogProc, 6);
-  EXPECT_EQ(GetActiveWindow(), dlg_);
-  EXPECT_EQ(FocusId(), IDC_NOTES) << "the focus went to the owner's first control";
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  SetActiveWindow(other);
+  EnableWindow(dlg_, TRUE);
+  EXPECT_EQ(GetActiveWindow(), other);
+  DestroyWindow(other);
 }
 
 TEST_F(DialogTest, ModalHookMayDriveTheKeyboard) {

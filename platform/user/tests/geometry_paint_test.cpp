@@ -441,6 +441,31 @@ TEST(Frame, ChildFrameCaptionFollowsItsActivation) {
   DestroyWindow(parent);
 }
 
+// The owner of a dialog looks inactive while the dialog is active, and active again after it,
+// however little else of the owner is drawn again in between.
+TEST(Frame, ATopLevelCaptionFollowsTheActiveWindow) {
+  RegisterRecordingClass();
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  HWND owner = CreateWindowExA(0, "Recorder", "", style, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  SetActiveWindow(owner);
+  PumpPendingMessages();
+  const POINT spot = {60, GetSystemMetrics(SM_CYDLGFRAME) + 3};  // the caption, left of the buttons
+  auto looks = [&](bool active) {
+    return SurfacePixel(owner, spot.x, spot.y) == GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  };
+  EXPECT_TRUE(looks(true));
+  HWND dialog = CreateWindowExA(0, "Recorder", "", style, 400, 0, 200, 100, owner, nullptr, nullptr, nullptr);
+  SetActiveWindow(dialog);
+  PumpPendingMessages();
+  EXPECT_TRUE(looks(false)) << "the owner still looks active under its dialog";
+  SaveWindowSurfacePngForTest(owner, "frame_owner_inactive.png");
+  DestroyWindow(dialog);
+  PumpPendingMessages();
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_TRUE(looks(true)) << "the owner looks inactive after its dialog";
+  DestroyWindow(owner);
+}
+
 TEST(Painting, TheScreenDCMakesBitmapsOfTheDisplaysDepth) {
   for (HWND desktop : {HWND(nullptr), GetDesktopWindow()}) {
     HDC screen = GetDC(desktop);
