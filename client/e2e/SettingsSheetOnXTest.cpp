@@ -343,18 +343,36 @@ TEST_F(SettingsSheetOnX, TheKeysComeBackToTheButtonThatOpenedADialog) {
   x_->Press("Escape");
 }
 
-// The dialing locations' list with no location in it drops one row high, not as a tall empty box.
-TEST_F(SettingsSheetOnX, AnEmptyListDropsOneRowHigh) {
+// A list drops as high as its items need, not as a tall box empty in its lower part: the dialing
+// locations' list, with no location on a fresh system, one row high; the speaker's list, shorter
+// than the room its control leaves below the field, with an item in its lowest row.
+TEST_F(SettingsSheetOnX, AListDropsNoHigherThanItsItems) {
   ASSERT_NO_FATAL_FAILURE(OpenSheet());
-  ClickListButton(0, kLocationList);
-  const Window dropped = WaitForPopup();
-  ASSERT_TRUE(dropped) << "the list did not open";
-  const vx::xtest::XBox box = x_->Box(dropped);
-  Settled(box);
-  KeepScreen("settings-empty-location-list.png");
-  EXPECT_LE(box.height, layout_.RowHeight(0, kLocationList) + 4) << "an empty list dropped " << box.height << " high";
-  ClickListButton(0, kLocationList);
-  EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
+  struct Case {
+    const char* name;
+    int list;
+    bool empty;
+  };
+  for (const Case& c : {Case{"empty-location", kLocationList, true}, Case{"speaker", kChanges[0].list, false}}) {
+    SCOPED_TRACE(c.name);
+    const int row = layout_.RowHeight(0, c.list);
+    ClickListButton(0, c.list);
+    const Window dropped = WaitForPopup();
+    ASSERT_TRUE(dropped) << "the list did not open";
+    const vx::xtest::XBox box = x_->Box(dropped);
+    const vx::xtest::Shot list = Settled(box);
+    KeepScreen("settings-" + std::string(c.name) + "-list.png");
+    if (c.empty) {
+      EXPECT_LE(box.height, row + 4) << "an empty list dropped " << box.height << " high";
+    } else {
+      const int edge = GetSystemMetrics(SM_CYBORDER);
+      EXPECT_EQ((box.height - 2 * edge) % row, 0) << "the list is not a whole number of rows high: " << box.height;
+      EXPECT_GT(list.Part(edge, box.height - edge - row, box.width - 2 * edge, row).DarkPixels(), 0)
+          << "the lowest row of the dropped list is empty";
+    }
+    ClickListButton(0, c.list);
+    ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
+  }
 }
 
 }  // namespace

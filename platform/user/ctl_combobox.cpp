@@ -65,11 +65,17 @@ void ShowPopupList(HWND h, Combo* c) {
   RECT r;
   GetWindowRect(h, &r);
   const RECT field = {r.left, r.top, r.right, r.top + c->field_height};
-  // At least one item shows (an item is at most 255 high, whatever an owner measured).
-  const int item = std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
-  const int least = item + 2 * GetSystemMetrics(SM_CYBORDER);
-  const bool empty = SendMessageA(c->list, LB_GETCOUNT, 0, 0) <= 0;
-  const SIZE size = {r.right - r.left, empty ? least : std::max<int>(least, r.bottom - field.bottom)};
+  // As high as the control reaches below its field, but no higher than its items need: a list of
+  // few items is not a tall box with nothing in its lower part. At least one row shows (an item
+  // is at most 255 high, whatever an owner measured).
+  const int edges = 2 * GetSystemMetrics(SM_CYBORDER), room = r.bottom - field.bottom;
+  const LRESULT count = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
+  const bool variable = (GetWindowLongA(c->list, GWL_STYLE) & LBS_OWNERDRAWVARIABLE) != 0;
+  int needed = edges;
+  for (LRESULT i = 0; i < std::max<LRESULT>(count, 1) && needed < room; ++i)
+    needed += std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, variable ? WPARAM(i) : 0, 0)), 1, 255);
+  const int least = edges + std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
+  const SIZE size = {r.right - r.left, std::max(least, std::min(needed, room))};
   MONITORINFO mon = {};
   mon.cbSize = sizeof mon;
   GetMonitorInfoA(MonitorFromPoint({r.left, field.bottom}, MONITOR_DEFAULTTONEAREST), &mon);
