@@ -4,7 +4,9 @@
 // time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
 // device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
 // figure is the median peer time over the median of ours (target >= 0.4).
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,28 @@ int Notices(const std::string& log) {
   int n = 0;
   for (size_t at = 0; (at = text.find("notice pages=", at)) != std::string::npos; ++at) ++n;
   return n;
+}
+
+// Waits until the client's log holds `expected` notices, woken by each write to the log: polled
+// every 20 ms, the wait added 10 ms on average to each of our rounds and nothing to the peer's.
+bool WaitForNotices(const std::string& log, int expected, int ms) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, log.c_str(), IN_MODIFY) < 0) {
+    if (watch >= 0) close(watch);
+    return WaitFor([&] { return Notices(log) >= expected; }, ms);
+  }
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  bool done;
+  while (!(done = Notices(log) >= expected) && Clock::now() < end) {
+    pollfd ready{watch, POLLIN, 0};
+    // Events queue from the watch's start, so none is missed: the time-out is only a safety net.
+    if (poll(&ready, 1, 20) > 0) {
+      char events[4096];
+      (void)read(watch, events, sizeof events);
+    }
+  }
+  close(watch);
+  return done;
 }
 
 double Median(std::vector<double> v) {
@@ -119,7 +143,7 @@ int main() {
     auto ours = [&](int expected) -> double {
       const auto start = Clock::now();
       if (Shell("lp -d VendrixFax " + work + "letter.pdf > /dev/null") != 0) return -1;
-      if (!WaitFor([&] { return Notices(log) >= expected; }, 600000)) return -1;
+      if (!WaitForNotices(log, expected, 600000)) return -1;
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
     auto peer_run = [&]() -> double {
