@@ -309,7 +309,7 @@ void Init(HWND dlg, DialogState& s) {
     const char* title;
     int share;  // of the width, in percent
     int format;
-  } columns[] = {{"Name", 50, LVCFMT_LEFT}, {"Size", 13, LVCFMT_RIGHT}, {"Type", 14, LVCFMT_LEFT}, {"Modified", 23, LVCFMT_LEFT}};
+  } columns[] = {{"Name", 47, LVCFMT_LEFT}, {"Size", 16, LVCFMT_RIGHT}, {"Type", 14, LVCFMT_LEFT}, {"Modified", 23, LVCFMT_LEFT}};
   for (int i = 0; i < 4; ++i) {
     LVCOLUMNA col = {};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
