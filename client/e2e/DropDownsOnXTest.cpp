@@ -1,5 +1,5 @@
 // Drop-down lists as a person uses them on an X display: the list opens below its field as high as
-// the control asks for, a click on an item chooses it and closes the list, and the dialog's
+// its items need, a click on an item chooses it and closes the list, and the dialog's
 // pixels where the list was are the dialog's own.
 #include <gtest/gtest.h>
 
@@ -28,12 +28,15 @@ class DropDownsOnX : public FaxdeskOnX {
     const vx::xtest::XBox dropped = x_->Box(list);
     Settled(dropped);  // a person clicks what the list shows
     KeepScreen(name + "-dropped.png");
-    // Below the field, as wide as the control and as high as its template asks.
+    // Below the field, as wide as the control, and as high as its items need within what its
+    // template asks: no empty rows below the last item.
+    const int row = DialogPixels({0, 0, 4, 8}).bottom;  // about one item
     EXPECT_NEAR(dropped.x, field.x, 2) << name;
     EXPECT_GE(dropped.y, field.y + 10) << name;
     EXPECT_NEAR(dropped.width, combo.right - combo.left, 2) << name;
-    EXPECT_GE(dropped.height, (combo.bottom - combo.top) - 30) << name;
-    const int row = DialogPixels({0, 0, 4, 8}).bottom;  // about one item
+    EXPECT_LE(dropped.height, combo.bottom - combo.top) << name;
+    EXPECT_GT(x_->Grab({dropped.x + 1, dropped.y + dropped.height - row, dropped.width - 2, row - 2}).DarkPixels(), 0)
+        << name << ": the lowest row of the list is empty";
     x_->ClickAt(list, 20, row + row / 2);
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << name << ": the list stayed open";
     const vx::xtest::Shot after = Settled(dropped);
