@@ -15,9 +15,14 @@ constexpr size_t kMostSlices = 4;
 
 // Raw deflate of [begin, end) with the bytes before `begin` (up to a window) as its dictionary;
 // the last slice finishes the stream, the others end on a byte boundary (a sync flush).
-bool DeflateSlice(const uint8_t* data, size_t begin, size_t end, bool last, int level, std::vector<uint8_t>& out) {
+bool DeflateSlice(const uint8_t* data, size_t begin, size_t end, bool last, int level, bool two_tone,
+                  std::vector<uint8_t>& out) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  // The strongest level follows up to 4096 earlier matches of each string. Rows of one bit a
+  // pixel (a fax page) are mostly long runs that the first few matches cover: past 64 of them a
+  // page takes five times as long for a file a tenth of a percent smaller.
+  if (two_tone && level == 9) deflateTune(&z, 32, 258, 258, 64);
   bool ok = true;
   if (begin > 0) {
     const size_t dict = std::min(begin, kWindow);
@@ -39,7 +44,7 @@ bool DeflateSlice(const uint8_t* data, size_t begin, size_t end, bool last, int 
 
 }  // namespace
 
-bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out) {
+bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out, bool two_tone) {
   level = std::clamp(level, 1, 9);
   const size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
   const size_t count = std::clamp<size_t>(size / kSmallestSlice, 1, std::min(kMostSlices, threads));
@@ -48,8 +53,11 @@ bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<ui
   std::vector<std::thread> workers;
   const auto bounds = [&](size_t i) { return size / count * i; };
   for (size_t i = 1; i < count; ++i)
-    workers.emplace_back([&, i] { done[i] = DeflateSlice(data, bounds(i), i + 1 == count ? size : bounds(i + 1), i + 1 == count, level, slices[i]); });
-  done[0] = DeflateSlice(data, 0, count == 1 ? size : bounds(1), count == 1, level, slices[0]);
+    workers.emplace_back([&, i] {
+      done[i] = DeflateSlice(data, bounds(i), i + 1 == count ? size : bounds(i + 1), i + 1 == count, level, two_tone,
+                             slices[i]);
+    });
+  done[0] = DeflateSlice(data, 0, count == 1 ? size : bounds(1), count == 1, level, two_tone, slices[0]);
   for (std::thread& w : workers) w.join();
   if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
 

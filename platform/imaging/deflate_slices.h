@@ -9,7 +9,7 @@
 
 namespace vx::imaging {
 
-// `level` 1-9. False only when zlib fails.
-bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out);
+// `level` 1-9. `two_tone` says the data are rows of one bit a pixel. False only when zlib fails.
+bool DeflateInSlices(const uint8_t* data, size_t size, int level, std::vector<uint8_t>& out, bool two_tone = false);
 
 }  // namespace vx::imaging

@@ -55,7 +55,7 @@ bool WriteUnfilteredPng(const std::string& path, int width, int height, int bit_
     raw.insert(raw.end(), r, r + row_bytes);
   }
   std::vector<uint8_t> compressed;
-  if (!DeflateInSlices(raw.data(), raw.size(), options.compression_level, compressed)) {
+  if (!DeflateInSlices(raw.data(), raw.size(), options.compression_level, compressed, bit_depth == 1 && channels == 1)) {
     SetError(error, "PNG writing failed: the rows could not be compressed");
     return false;
   }
