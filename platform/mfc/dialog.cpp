@@ -43,10 +43,18 @@ struct ModalFilterScope {
 
 }  // namespace
 
+namespace vx::mfc {
+HWND OwnerOfModal(HWND parent) {
+  if (parent) return parent;
+  CWinApp* app = AfxGetApp();
+  if (!app || !app->m_pMainWnd || !app->m_pMainWnd->m_hWnd) return nullptr;
+  return ::GetLastActivePopup(app->m_pMainWnd->m_hWnd);
+}
+}  // namespace vx::mfc
+
 INT_PTR CDialog::DoModal() {
   ModalFilterScope filter;
-  HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (!parent && AfxGetApp() && AfxGetApp()->m_pMainWnd) parent = AfxGetApp()->m_pMainWnd->m_hWnd;
+  HWND parent = vx::mfc::OwnerOfModal(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
   vx::mfc::BeginBinding(this);
   INT_PTR r = ::DialogBoxParamA(AfxGetResourceHandle(), m_lpszTemplateName, parent, nullptr, 0);
   vx::mfc::EndBinding();

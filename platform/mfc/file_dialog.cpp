@@ -28,7 +28,7 @@ CFileDialog::CFileDialog(BOOL open, LPCSTR default_ext, LPCSTR file_name, DWORD 
 
 INT_PTR CFileDialog::DoModal() {
   if (!m_ofn.hwndOwner && m_pParentWnd) m_ofn.hwndOwner = m_pParentWnd->m_hWnd;
-  if (!m_ofn.hwndOwner && AfxGetApp() && AfxGetApp()->m_pMainWnd) m_ofn.hwndOwner = AfxGetApp()->m_pMainWnd->m_hWnd;
+  m_ofn.hwndOwner = vx::mfc::OwnerOfModal(m_ofn.hwndOwner);
   BOOL ok = open_ ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
   return ok ? IDOK : IDCANCEL;
 }

@@ -48,7 +48,7 @@ INT_PTR CPrintDialog::DoModal() {
   }
   vx::user::ModalRequest request;
   request.kind = vx::user::ModalRequest::Kind::Dialog;
-  request.owner = m_pParentWnd ? m_pParentWnd->m_hWnd : (AfxGetApp() && AfxGetApp()->m_pMainWnd ? AfxGetApp()->m_pMainWnd->m_hWnd : nullptr);
+  request.owner = vx::mfc::OwnerOfModal(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
   CString text;
   text.Format("%s: printer \"%s\", %s, %d cop%s", setup_only_ ? "Print Setup" : "Print", m_strDevice.GetString(),
               (m_pd.Flags & PD_NOPAGENUMS) ? "all pages" : "pages selectable", int(GetCopies()), GetCopies() == 1 ? "y" : "ies");

@@ -162,8 +162,7 @@ void CPropertySheet::BuildHeader(PROPSHEETHEADERA& header, std::vector<PROPSHEET
   }
   header.dwSize = sizeof header;
   header.dwFlags |= PSH_PROPSHEETPAGE;
-  header.hwndParent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (!header.hwndParent && AfxGetApp() && AfxGetApp()->m_pMainWnd) header.hwndParent = AfxGetApp()->m_pMainWnd->m_hWnd;
+  header.hwndParent = vx::mfc::OwnerOfModal(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
   header.hInstance = AfxGetResourceHandle();
   header.pszCaption = m_strCaption;
   header.nPages = UINT(pages.size());

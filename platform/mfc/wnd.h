@@ -257,4 +257,8 @@ void EndBinding();
 // Tool tips of windows that enabled them (see CWnd::EnableToolTips).
 void FilterToolTipMessage(CWnd* wnd, const MSG* msg);
 BOOL DefaultToolTipText(CWnd* wnd, NMHDR* nm, LRESULT* result);
+// The owner of a modal window: `parent` when given, else the window the person works in, the main
+// window's last active popup (a frame it opened, say), so that the modal window stays above that
+// one and keeps it from input while it is up. Null without a main window.
+HWND OwnerOfModal(HWND parent);
 }  // namespace vx::mfc

@@ -85,6 +85,36 @@ TEST_F(DialogTest, ModalDialogExchangesItsMembers) {
   EXPECT_EQ(dlg.m_hWnd, nullptr);  // the window is gone with the loop
 }
 
+// A dialog given no parent, opened from a window the main window owns (a report frame the person
+// works in): it belongs to that window, stays above it and keeps it from input while it is up,
+// rather than belonging to the main window the frame disabled, which left the frame open to clicks
+// and the dialog behind it.
+TEST_F(DialogTest, ADialogWithoutAParentBelongsToTheWindowInUse) {
+  CWinApp app("Owners");
+  CWnd main, frame;
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
+  ASSERT_TRUE(main.CreateEx(0, "STATIC", "main", style, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(frame.CreateEx(0, "STATIC", "frame", style, CRect(20, 20, 320, 220), &main, 0));
+  app.m_pMainWnd = &main;
+  main.EnableWindow(FALSE);  // as the main window does while its frame is open
+  HWND owner = nullptr;
+  bool frame_enabled = true;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
+    owner = GetWindow(vx::user::CurrentModalDialog(), GW_OWNER);
+    frame_enabled = frame.IsWindowEnabled();
+    return IDCANCEL;
+  });
+  CSendOptions dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(owner, frame.m_hWnd) << "the dialog belongs to " << owner;
+  EXPECT_FALSE(frame_enabled) << "the frame took input under its dialog";
+  EXPECT_TRUE(frame.IsWindowEnabled());
+  app.m_pMainWnd = nullptr;
+  frame.DestroyWindow();
+  main.DestroyWindow();
+}
+
 TEST_F(DialogTest, FailedChecksKeepTheDialogOpen) {
   struct Case {
     const char* field;
