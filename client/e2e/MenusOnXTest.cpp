@@ -93,7 +93,13 @@ TEST_F(MainWindowMenusOnX, AfterTheWizardFromTheLinkTheMainWindowTakesTheKeysAga
   ASSERT_TRUE(WizardOpens());
   x_->MoveTo(x_->Box(main).x + x_->Box(main).width + 40, 5);
   EXPECT_TRUE(caption_is(inactive)) << "the main window looks active under the wizard";
-  Settled(x_->Box(x_->FindTopLevel(String(kWizardTitle))));
+  // A person answers the page once it shows: its title drawn, dark text right of the band.
+  const Window wizard = x_->FindTopLevel(String(kWizardTitle));
+  EXPECT_TRUE(vx::xtest::PollUntil([&] {
+    const vx::xtest::XBox b = x_->Box(wizard);
+    return x_->Grab({b.x + b.width / 3, b.y + 30, b.width / 2, 40}).DarkPixels() > 50;
+  }, 30000)) << "the wizard's first page was not drawn";
+  Settled(x_->Box(wizard));
   KeepScreen("main-under-the-wizard.png");
   ASSERT_TRUE(x_->Press("Escape"));
   ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) == 0; })) << "Escape left the wizard";
