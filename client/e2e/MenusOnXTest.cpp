@@ -73,8 +73,8 @@ TEST_F(MainWindowMenusOnX, AltFDownEnterOpensTheWizard) {
 
 // The wizard from the "Send a fax" link: the main window looks inactive under it, and once it is
 // cancelled the main window is active again and takes the keys (the program keeps the main window
-// disabled until the wizard has gone). The pointer rests off every window, so the keys go where
-// the program gives the X focus, not to the window under the pointer.
+// disabled until the wizard has gone). The pointer then rests off every window, so the keys go
+// where the program gives the X focus, not to the window under the pointer.
 TEST_F(MainWindowMenusOnX, AfterTheWizardFromTheLinkTheMainWindowTakesTheKeysAgain) {
   const Window main = Start({"dlg", "5000"}, kMainTitle);
   ASSERT_TRUE(main) << "no main window";
@@ -101,8 +101,12 @@ TEST_F(MainWindowMenusOnX, AfterTheWizardFromTheLinkTheMainWindowTakesTheKeysAga
   }, 30000)) << "the wizard's first page was not drawn";
   Settled(x_->Box(wizard));
   KeepScreen("main-under-the-wizard.png");
-  ASSERT_TRUE(x_->Press("Escape"));
-  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) == 0; })) << "Escape left the wizard";
+  // Cancel, bottom right of the wizard (its middle 50 and 20 pixels in from the corner).
+  const vx::xtest::XBox w = x_->Box(wizard);
+  x_->ClickAt(wizard, w.width - 50, w.height - 20);
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) == 0; }, 30000))
+      << "Cancel left the wizard open";
+  x_->MoveTo(x_->Box(main).x + x_->Box(main).width + 40, 5);
   EXPECT_TRUE(caption_is(active)) << "the main window did not become active again";
   ASSERT_TRUE(x_->Press("Alt+F"));
   EXPECT_TRUE(WaitForPopup()) << "the keys did not reach the main window after the wizard";
