@@ -152,8 +152,7 @@ int CWinApp::Run() {
 }
 
 int CWinApp::DoMessageBox(LPCSTR prompt, UINT type, UINT) {
-  HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  return ::MessageBoxA(owner, prompt, m_pszAppName, type);
+  return ::MessageBoxA(vx::mfc::OwnerOfModal(nullptr), prompt, m_pszAppName, type);
 }
 
 void CWinApp::SetRegistryKey(LPCSTR key) {

@@ -97,9 +97,13 @@ TEST_F(DialogTest, ADialogWithoutAParentBelongsToTheWindowInUse) {
   ASSERT_TRUE(frame.CreateEx(0, "STATIC", "frame", style, CRect(20, 20, 320, 220), &main, 0));
   app.m_pMainWnd = &main;
   main.EnableWindow(FALSE);  // as the main window does while its frame is open
-  HWND owner = nullptr;
+  HWND owner = nullptr, box_owner = nullptr;
   bool frame_enabled = true;
   vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
+    if (r.kind == vx::user::ModalRequest::Kind::MessageBox) {
+      box_owner = r.owner;
+      return IDOK;
+    }
     if (r.kind != vx::user::ModalRequest::Kind::Dialog) return std::nullopt;
     owner = GetWindow(vx::user::CurrentModalDialog(), GW_OWNER);
     frame_enabled = frame.IsWindowEnabled();
@@ -110,6 +114,9 @@ TEST_F(DialogTest, ADialogWithoutAParentBelongsToTheWindowInUse) {
   EXPECT_EQ(owner, frame.m_hWnd) << "the dialog belongs to " << owner;
   EXPECT_FALSE(frame_enabled) << "the frame took input under its dialog";
   EXPECT_TRUE(frame.IsWindowEnabled());
+  // The framework's own message box goes the same way.
+  EXPECT_EQ(AfxMessageBox("The fax is on its way.", MB_OK), IDOK);
+  EXPECT_EQ(box_owner, frame.m_hWnd) << "the message box belongs to " << box_owner;
   app.m_pMainWnd = nullptr;
   frame.DestroyWindow();
   main.DestroyWindow();
