@@ -71,11 +71,12 @@ void ShowPopupList(HWND h, Combo* c) {
   const int edges = 2 * GetSystemMetrics(SM_CYBORDER), room = r.bottom - field.bottom;
   const LRESULT count = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
   const bool variable = (GetWindowLongA(c->list, GWL_STYLE) & LBS_OWNERDRAWVARIABLE) != 0;
+  const auto row = [&](LRESULT i) {
+    return std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, variable ? WPARAM(i) : 0, 0)), 1, 255);
+  };
   int needed = edges;
-  for (LRESULT i = 0; i < std::max<LRESULT>(count, 1) && needed < room; ++i)
-    needed += std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, variable ? WPARAM(i) : 0, 0)), 1, 255);
-  const int least = edges + std::clamp(int(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 1, 255);
-  const SIZE size = {r.right - r.left, std::max(least, std::min(needed, room))};
+  for (LRESULT i = 0; i < std::max<LRESULT>(count, 1) && needed < room; ++i) needed += row(i);
+  const SIZE size = {r.right - r.left, std::max(edges + row(0), std::min(needed, room))};
   MONITORINFO mon = {};
   mon.cbSize = sizeof mon;
   GetMonitorInfoA(MonitorFromPoint({r.left, field.bottom}, MONITOR_DEFAULTTONEAREST), &mon);
