@@ -166,8 +166,10 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   StartPeer();
   const std::string file = vx::test::Root() + "/tmp/long.stream";
   std::ofstream(file, std::ios::binary) << Stream(4000);
+  const std::string errors = vx::test::Root() + "/tmp/long.stderr";
   const pid_t pid = fork();
   if (pid == 0) {
+    freopen(errors.c_str(), "w", stderr);
     setenv("DEVICE_URI", "peltrane:/FAX1", 1);
     setenv("PRINTER", "VendrixFax", 1);
     execl(kBackend.c_str(), "peltrane:/FAX1", "31", ProcessUserName().c_str(), "long", "1", "", file.c_str(),
@@ -178,7 +180,9 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   ASSERT_NE(Log().find("answer "), std::string::npos) << Log();
   std::this_thread::sleep_for(Ms(300));  // pages are being written
   kill(pid, SIGTERM);
-  EXPECT_EQ(vx::test::WaitChild(pid, 60000), 5) << "the job is cancelled";
+  const int status = vx::test::WaitChild(pid, 60000);
+  std::ifstream said(errors);
+  EXPECT_EQ(status, 5) << "the job is cancelled; the backend said:\n" << said.rdbuf();
   const std::string folder = vx::test::Root() + "/user/Application Data/Halvyn/printer";
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().string());
