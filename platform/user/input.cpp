@@ -148,14 +148,15 @@ const BYTE* ThreadKeys() {
 }
 
 // Posts an input message with the key state of this moment.
+std::shared_ptr<const KeySnapshot> KeysNow() {
+  Guard g(Lock());
+  auto keys = std::make_shared<KeySnapshot>();
+  std::copy(std::begin(S().keys), std::end(S().keys), keys->begin());
+  return keys;
+}
+
 void PostInput(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  std::shared_ptr<KeySnapshot> keys;
-  {
-    Guard g(Lock());
-    keys = std::make_shared<KeySnapshot>();
-    std::copy(std::begin(S().keys), std::end(S().keys), keys->begin());
-  }
-  PostToQueue(q, hwnd, msg, wp, lp, std::move(keys));
+  PostToQueue(q, hwnd, msg, wp, lp, KeysNow());
 }
 
 UINT KeyFlags() {
@@ -539,7 +540,8 @@ void InjectKey(UINT vkey, bool down, UINT scan_code, bool extended) {
   SetKeyWithCommon(vkey, down);
   InputState& s = S();
   auto target = FindWindowObject(s.focus);
-  bool sys = Down(VK_MENU) || vkey == VK_MENU || vkey == VK_F10;
+  const bool system_key = Down(VK_MENU) || vkey == VK_MENU || vkey == VK_F10;
+  bool sys = system_key;
   if (!target) {
     target = FindWindowObject(s.active);
     sys = true;  // keys without a focus window go to the active window as system keys
@@ -551,7 +553,15 @@ void InjectKey(UINT vkey, bool down, UINT scan_code, bool extended) {
   lp = static_cast<LPARAM>(static_cast<DWORD>(lp));
   if (HooksInstalled(WH_KEYBOARD) && CallHookChain(WH_KEYBOARD, HC_ACTION, vkey, lp)) return;
   UINT msg = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  PostInput(*target->queue, target->hwnd(), msg, vkey, lp);
+  PostKeyToQueue(*target->queue, target->hwnd(), msg, vkey, lp, KeysNow(), system_key);
+}
+
+KeyTarget KeyTargetFor(const ThreadQueue& q) {
+  const InputState& s = S();
+  const DWORD focus = s.focus;
+  auto w = FindWindowObject(focus ? focus : static_cast<DWORD>(s.active));
+  if (!w || w->queue.get() != &q) return {};
+  return {w->hwnd(), focus == 0};
 }
 
 void InjectKeyPress(UINT vkey) {

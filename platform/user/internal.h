@@ -114,6 +114,10 @@ using KeySnapshot = std::array<BYTE, 256>;
 struct QueuedMessage {
   MSG msg;
   std::shared_ptr<const KeySnapshot> keys;
+  // A key from the keyboard: it goes to the window that has the focus when the thread retrieves
+  // it, not when it was typed, so keys typed while the program builds a window reach that window.
+  bool to_focus = false;
+  bool system_key = false;  // Alt held, Alt itself or F10: a system key wherever it goes
 };
 
 // One per thread that uses the window system.
@@ -208,6 +212,16 @@ bool PostImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Posts to a thread queue (no checks on the window).
 void PostToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                  std::shared_ptr<const KeySnapshot> keys = nullptr);
+// Posts a keyboard key to a thread queue, addressed to `hwnd` until the thread retrieves it.
+void PostKeyToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                    std::shared_ptr<const KeySnapshot> keys, bool system_key);
+// Where a key the thread of `q` retrieves now goes: the focus window, or with no focus the active
+// window (as a system key). No window when either belongs to another thread.
+struct KeyTarget {
+  HWND hwnd = nullptr;
+  bool system = false;
+};
+KeyTarget KeyTargetFor(const ThreadQueue& q);
 // Waits for the thread's wake signal and, when `extra_fd` >= 0, for that descriptor to be readable;
 // gives the descriptor's poll events (0 when it was not ready).
 short WaitWithQueue(ThreadQueue& q, int extra_fd, int timeout_ms);

@@ -158,9 +158,17 @@ bool RetrieveOnce(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
   for (;;) {
     MSG m;
     bool found = false;
+    // Looked up before the queue's lock is taken: it needs the window table's.
+    const KeyTarget keys_go_to = KeyTargetFor(q);
     {
       std::lock_guard<std::mutex> lock(q.mu);
       for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (it->to_focus && keys_go_to.hwnd) {
+          const bool down = it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN;
+          const bool system = it->system_key || keys_go_to.system;
+          it->msg.hwnd = keys_go_to.hwnd;
+          it->msg.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        }
         if (!MatchesRange(it->msg.message, lo, hi) && it->msg.message != WM_QUIT) continue;
         if (!MatchesWindow(it->msg.hwnd, filter)) continue;
         m = it->msg;
@@ -312,6 +320,17 @@ void PostToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
     std::lock_guard<std::mutex> lock(q.mu);
     if (!q.alive) return;
     q.posted.push_back(QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys)});
+  }
+  q.Wake();
+}
+
+void PostKeyToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                    std::shared_ptr<const KeySnapshot> keys, bool system_key) {
+  {
+    std::lock_guard<std::mutex> lock(q.mu);
+    if (!q.alive) return;
+    q.posted.push_back(
+        QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys), true, system_key});
   }
   q.Wake();
 }

@@ -259,6 +259,44 @@ TEST(Keyboard, ScanCodesTransitionsAndKeyState) {
   EXPECT_EQ(m.hwnd, d.left);
 }
 
+// Keys typed while the program is busy (making a dialog, say) wait in its queue: each goes where
+// the focus is when the program takes it, so a key typed ahead reaches the window that appeared.
+TEST(Keyboard, AKeyTypedAheadGoesWhereTheFocusIsWhenItIsTaken) {
+  Desk d;
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // the focus as the key is typed
+    std::function<void()> after;   // what the program does before it takes the key
+    std::vector<UINT> vks;         // keys held down in order and let go in reverse
+    HWND Desk::*goes_to;
+    UINT down_message;
+  } cases[] = {
+      {"the focus moved to a new window", [&] { SetFocus(d.left); }, [&] { SetFocus(d.right_child); },
+       {VK_ESCAPE}, &Desk::right_child, WM_KEYDOWN},
+      {"no focus when typed, then a focus", [&] { SetFocus(d.left); SetFocus(nullptr); },
+       [&] { SetFocus(d.left_child); }, {VK_ESCAPE}, &Desk::left_child, WM_KEYDOWN},
+      {"a focus when typed, none after: the active window's system key", [&] { SetFocus(d.left_child); },
+       [&] { SetFocus(nullptr); }, {VK_ESCAPE}, &Desk::left, WM_SYSKEYDOWN},
+      {"Alt stays a system key where it goes", [&] { SetFocus(d.left); }, [&] { SetFocus(d.right_child); },
+       {VK_MENU, 'F'}, &Desk::right_child, WM_SYSKEYDOWN},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    Drain();
+    for (UINT vk : c.vks) InjectKey(vk, true);
+    for (auto vk = c.vks.rbegin(); vk != c.vks.rend(); ++vk) InjectKey(*vk, false);
+    c.after();
+    std::vector<MSG> keys = Drain(WM_KEYFIRST, WM_KEYLAST);
+    ASSERT_EQ(keys.size(), 2 * c.vks.size()) << c.what;
+    for (const MSG& m : keys) EXPECT_EQ(m.hwnd, d.*c.goes_to) << c.what;
+    EXPECT_EQ(keys.back().wParam, static_cast<WPARAM>(c.vks.front())) << c.what;
+    // The last key pressed arrives as the down message the window expects, and its release after.
+    const MSG& last_down = keys[c.vks.size() - 1];
+    EXPECT_EQ(last_down.message, c.down_message) << c.what;
+    EXPECT_EQ(keys[c.vks.size()].message, c.down_message + 1) << c.what;
+  }
+}
+
 HHOOK g_mouse_hook;
 LRESULT CALLBACK EatDowns(int code, WPARAM w, LPARAM l) {
   if (code == HC_ACTION && w == WM_LBUTTONDOWN) return 1;
