@@ -149,8 +149,9 @@ class SettingsSheetOnX : public FaxdeskOnX {
     x_->ClickAt(b.x + b.width / 2, b.y + b.height / 2);
   }
 
-  // The main window, then Tools > Settings (the last of its five items) by the mouse.
-  void OpenSheet() {
+  // The main window, then Tools > Settings (the last of its five items) by the mouse; `typed_ahead`
+  // is pressed the moment Settings is clicked, before the sheet shows.
+  void OpenSheet(const char* typed_ahead = nullptr) {
     if (!main_) {
       main_ = Start({"dlg", "5000"}, kMainTitle);
       ASSERT_TRUE(main_) << "no main window";
@@ -161,6 +162,7 @@ class SettingsSheetOnX : public FaxdeskOnX {
     ASSERT_TRUE(tools) << "Alt+T did not open Tools";
     const vx::xtest::XBox menu = Settled(x_->Box(tools)).width ? x_->Box(tools) : vx::xtest::XBox{};
     x_->ClickAt(tools, menu.width / 2, menu.height * 9 / 10);
+    if (typed_ahead) ASSERT_TRUE(x_->Press(typed_ahead));
     sheet_ = x_->WaitForTopLevel(String(kSheetTitle), 60000);
     ASSERT_TRUE(sheet_) << "no settings sheet";
     pages_ = OnScreen(layout_.Tabs());
@@ -326,6 +328,20 @@ TEST_F(SettingsSheetOnX, TabAndCtrlTabKeepThePageDrawn) {
     Drawn("ctrl-tab-then-tab-" + std::string(kChanges[k].name));
     EXPECT_TRUE(MarkShows(k, marks[size_t(k)])) << "Tab left " << kChanges[k].name;
   }
+}
+
+// A key pressed the moment Settings is clicked waits for the sheet and acts there: Ctrl+Tab typed
+// ahead shows the second page, not the first.
+TEST_F(SettingsSheetOnX, AKeyTypedAsSettingsIsChosenActsInTheSheet) {
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
+  ASSERT_NO_FATAL_FAILURE(ClickTab(1));
+  const vx::xtest::Shot sending = PaintedMark(1);
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return !x_->FindTopLevel(String(kSheetTitle)); })) << "Escape left it open";
+  ASSERT_NO_FATAL_FAILURE(OpenSheet("Ctrl+Tab"));
+  EXPECT_TRUE(MarkShows(1, sending)) << "the key typed ahead did not reach the sheet";
+  Drawn("sending-by-ctrl-tab-typed-ahead");
+  x_->Press("Escape");
 }
 
 // A dialog opened from a page's button gives the keys back to that button as it closes: Space

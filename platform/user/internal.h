@@ -110,7 +110,8 @@ struct Timer {
 using KeySnapshot = std::array<BYTE, 256>;
 
 // A posted message; input messages carry the keyboard state of the moment they were made, which
-// GetKeyState reports once the thread has retrieved them.
+// GetKeyState reports once the thread has retrieved them. That state is what marks a message as
+// input: the thread takes input only when no other posted message is waiting.
 struct QueuedMessage {
   MSG msg;
   std::shared_ptr<const KeySnapshot> keys;

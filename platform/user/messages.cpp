@@ -150,7 +150,9 @@ UINT_PTR NextThreadTimerId() {
 }
 
 // One pass over the thread's sources in the order a queue hands them out: sent messages are
-// served, then posted messages, quit, paint, timers.
+// served, then posted messages, input (keys and the mouse), quit, paint, timers. Posted messages
+// go before input that came earlier: a command a click posted (a menu's) is carried out before
+// the keys typed after the click, which then reach the window the command opened.
 bool RetrieveOnce(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove,
                   bool* is_quit) {
   *is_quit = false;
@@ -162,15 +164,22 @@ bool RetrieveOnce(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
     const KeyTarget keys_go_to = KeyTargetFor(q);
     {
       std::lock_guard<std::mutex> lock(q.mu);
-      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (it->to_focus && keys_go_to.hwnd) {
-          const bool down = it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN;
-          const bool system = it->system_key || keys_go_to.system;
-          it->msg.hwnd = keys_go_to.hwnd;
-          it->msg.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        }
-        if (!MatchesRange(it->msg.message, lo, hi) && it->msg.message != WM_QUIT) continue;
-        if (!MatchesWindow(it->msg.hwnd, filter)) continue;
+      for (QueuedMessage& queued : q.posted) {
+        if (!queued.to_focus || !keys_go_to.hwnd) continue;
+        const bool down = queued.msg.message == WM_KEYDOWN || queued.msg.message == WM_SYSKEYDOWN;
+        const bool system = queued.system_key || keys_go_to.system;
+        queued.msg.hwnd = keys_go_to.hwnd;
+        queued.msg.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+      }
+      auto wanted = [&](const QueuedMessage& queued, bool input) {
+        return (queued.keys != nullptr) == input &&
+               (MatchesRange(queued.msg.message, lo, hi) || queued.msg.message == WM_QUIT) &&
+               MatchesWindow(queued.msg.hwnd, filter);
+      };
+      auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& x) { return wanted(x, false); });
+      if (it == q.posted.end())
+        it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& x) { return wanted(x, true); });
+      if (it != q.posted.end()) {
         m = it->msg;
         if (remove) {
           if (it->keys) {
@@ -180,7 +189,6 @@ bool RetrieveOnce(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
           q.posted.erase(it);
         }
         found = true;
-        break;
       }
     }
     if (!found) break;

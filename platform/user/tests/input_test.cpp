@@ -297,6 +297,23 @@ TEST(Keyboard, AKeyTypedAheadGoesWhereTheFocusIsWhenItIsTaken) {
   }
 }
 
+// Input waits behind messages the program posted, even those posted after it came: a command a
+// menu posted on a click is carried out before the keys typed after that click.
+TEST(Keyboard, PostedMessagesGoBeforeInputThatCameEarlier) {
+  Desk d;
+  SetFocus(d.left);
+  Drain();
+  InjectMouseMove(50, 50);  // over L
+  InjectMouseButton(0, true);
+  InjectKeyPress(VK_ESCAPE);
+  PostMessageA(d.right, WM_USER + 7, 0, 0);
+  PostMessageA(d.left, WM_USER + 8, 0, 0);
+  std::vector<UINT> order;
+  for (const MSG& m : Drain())
+    if (m.message != WM_MOUSEMOVE && m.message != WM_SETCURSOR) order.push_back(m.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 7, WM_USER + 8, WM_LBUTTONDOWN, WM_KEYDOWN, WM_KEYUP}));
+}
+
 HHOOK g_mouse_hook;
 LRESULT CALLBACK EatDowns(int code, WPARAM w, LPARAM l) {
   if (code == HC_ACTION && w == WM_LBUTTONDOWN) return 1;
