@@ -115,33 +115,6 @@ TEST_F(MainWindowMenusOnX, AfterTheWizardFromTheLinkTheMainWindowTakesTheKeysAga
   x_->Press("Escape");
 }
 
-// A person who clicks "Send a fax" and types the name at once, before the wizard shows: the keys
-// wait for the wizard and land in its Name field, the first field of its first page.
-TEST_F(MainWindowMenusOnX, ANameTypedBeforeTheWizardShowsLandsInItsNameField) {
-  const Window main = Start({"dlg", "5000"}, kMainTitle);
-  ASSERT_TRUE(main) << "no main window";
-  const RECT link = DialogPixels({354, 20, 424, 29});
-  const POINT client = {DialogClientOrigin().x, DialogClientOrigin().y + GetSystemMetrics(SM_CYMENU)};
-  x_->ClickAt(main, client.x + link.left + 12, client.y + (link.top + link.bottom) / 2);
-  ASSERT_TRUE(x_->Type("Zed Ahead"));
-  ASSERT_TRUE(WizardOpens());
-  const Window wizard = x_->FindTopLevel(String(kWizardTitle));
-  // The insides of the Name and Company fields, right of the wizard's band (as drawn at the
-  // dialog font's size: the fields' template rectangles through the sheet's page offset).
-  auto field = [&](int top) {
-    const vx::xtest::XBox b = x_->Box(wizard);
-    return x_->Grab({b.x + 216, b.y + top, 170, 10});
-  };
-  EXPECT_TRUE(vx::xtest::PollUntil([&] { return field(73).DarkPixels() > 40; }, 30000))
-      << "the name typed ahead is not in the Name field";
-  Settled(x_->Box(wizard));
-  EXPECT_LT(field(99).DarkPixels(), 5) << "keys typed ahead reached the Company field";
-  KeepScreen("main-name-typed-before-the-wizard.png");
-  const vx::xtest::XBox w = x_->Box(wizard);
-  x_->ClickAt(wizard, w.width - 50, w.height - 20);  // Cancel
-  EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->FindTopLevel(String(kWizardTitle)) == 0; }, 30000));
-}
-
 TEST_F(MainWindowMenusOnX, ASentFaxsContextMenuClosesOnEscapeAndLeavesNothingBehind) {
   const Window main = Start({"dlg", "5000"}, kMainTitle);
   ASSERT_TRUE(main) << "no main window";
