@@ -196,6 +196,14 @@ void SetKeyWithCommon(UINT vk, bool down) {
   common(VK_LMENU, VK_RMENU, VK_MENU);
 }
 
+// The window a key goes to now: the focus window, or without one the active window, where every
+// key is a system key (`*no_focus`).
+std::shared_ptr<Window> KeyWindow(bool* no_focus) {
+  if (auto w = FindWindowObject(static_cast<DWORD>(S().focus))) return w;
+  *no_focus = true;
+  return FindWindowObject(static_cast<DWORD>(S().active));
+}
+
 std::shared_ptr<Window> TopOf(std::shared_ptr<Window> w) {
   Guard g(Lock());
   while (w && w->parent) w = FindWindowObject(w->parent);
@@ -538,30 +546,28 @@ void InjectKey(UINT vkey, bool down, UINT scan_code, bool extended) {
   if (!scan_code) scan_code = ScanCode(vkey, &ext);
   extended = extended || ext;
   SetKeyWithCommon(vkey, down);
-  InputState& s = S();
-  auto target = FindWindowObject(s.focus);
   const bool system_key = Down(VK_MENU) || vkey == VK_MENU || vkey == VK_F10;
-  bool sys = system_key;
-  if (!target) {
-    target = FindWindowObject(s.active);
-    sys = true;  // keys without a focus window go to the active window as system keys
-  }
+  bool no_focus = false;
+  auto target = KeyWindow(&no_focus);
   if (!target) return;
   bool alt = Down(VK_MENU);
   LPARAM lp = 1 | ((scan_code & 0xFF) << 16) | (extended ? 1 << 24 : 0) | (alt ? 1 << 29 : 0) |
               ((was_down || !down) ? 1 << 30 : 0) | (down ? 0 : static_cast<LPARAM>(1u << 31));
   lp = static_cast<LPARAM>(static_cast<DWORD>(lp));
   if (HooksInstalled(WH_KEYBOARD) && CallHookChain(WH_KEYBOARD, HC_ACTION, vkey, lp)) return;
-  UINT msg = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  PostKeyToQueue(*target->queue, target->hwnd(), msg, vkey, lp, KeysNow(), system_key);
+  PostKeyToQueue(*target->queue, target->hwnd(), KeyMessage(down, system_key || no_focus), vkey, lp, KeysNow(),
+                 system_key);
 }
 
 KeyTarget KeyTargetFor(const ThreadQueue& q) {
-  const InputState& s = S();
-  const DWORD focus = s.focus;
-  auto w = FindWindowObject(focus ? focus : static_cast<DWORD>(s.active));
+  bool no_focus = false;
+  auto w = KeyWindow(&no_focus);
   if (!w || w->queue.get() != &q) return {};
-  return {w->hwnd(), focus == 0};
+  return {w->hwnd(), no_focus};
+}
+
+UINT KeyMessage(bool down, bool system) {
+  return system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
 }
 
 void InjectKeyPress(UINT vkey) {

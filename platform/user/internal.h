@@ -223,6 +223,8 @@ struct KeyTarget {
   bool system = false;
 };
 KeyTarget KeyTargetFor(const ThreadQueue& q);
+// WM_KEYDOWN/UP, or WM_SYSKEYDOWN/UP for a system key.
+UINT KeyMessage(bool down, bool system);
 // Waits for the thread's wake signal and, when `extra_fd` >= 0, for that descriptor to be readable;
 // gives the descriptor's poll events (0 when it was not ready).
 short WaitWithQueue(ThreadQueue& q, int extra_fd, int timeout_ms);

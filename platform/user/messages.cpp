@@ -160,16 +160,21 @@ bool RetrieveOnce(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
   for (;;) {
     MSG m;
     bool found = false;
-    // Looked up before the queue's lock is taken: it needs the window table's.
-    const KeyTarget keys_go_to = KeyTargetFor(q);
+    // Where waiting keys go, looked up before the queue's lock is taken (it needs the window
+    // table's), and only when a key waits: most retrievals find none.
+    bool key_waits;
+    {
+      std::lock_guard<std::mutex> lock(q.mu);
+      key_waits = std::any_of(q.posted.begin(), q.posted.end(), [](const QueuedMessage& x) { return x.to_focus; });
+    }
+    const KeyTarget keys_go_to = key_waits ? KeyTargetFor(q) : KeyTarget{};
     {
       std::lock_guard<std::mutex> lock(q.mu);
       for (QueuedMessage& queued : q.posted) {
         if (!queued.to_focus || !keys_go_to.hwnd) continue;
         const bool down = queued.msg.message == WM_KEYDOWN || queued.msg.message == WM_SYSKEYDOWN;
-        const bool system = queued.system_key || keys_go_to.system;
         queued.msg.hwnd = keys_go_to.hwnd;
-        queued.msg.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        queued.msg.message = KeyMessage(down, queued.system_key || keys_go_to.system);
       }
       auto wanted = [&](const QueuedMessage& queued, bool input) {
         return (queued.keys != nullptr) == input &&
@@ -322,25 +327,27 @@ LRESULT SendImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
   return SendCore(hwnd, msg, wp, lp, unicode, 0xFFFFFFFF, &ok);
 }
 
-void PostToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
-                 std::shared_ptr<const KeySnapshot> keys) {
+namespace {
+
+void Enqueue(ThreadQueue& q, QueuedMessage queued) {
   {
     std::lock_guard<std::mutex> lock(q.mu);
     if (!q.alive) return;
-    q.posted.push_back(QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys)});
+    q.posted.push_back(std::move(queued));
   }
   q.Wake();
 }
 
+}  // namespace
+
+void PostToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                 std::shared_ptr<const KeySnapshot> keys) {
+  Enqueue(q, QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys)});
+}
+
 void PostKeyToQueue(ThreadQueue& q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                     std::shared_ptr<const KeySnapshot> keys, bool system_key) {
-  {
-    std::lock_guard<std::mutex> lock(q.mu);
-    if (!q.alive) return;
-    q.posted.push_back(
-        QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys), true, system_key});
-  }
-  q.Wake();
+  Enqueue(q, QueuedMessage{MSG{hwnd, msg, wp, lp, Now(), CursorPoint()}, std::move(keys), true, system_key});
 }
 
 bool PostImpl(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
