@@ -1,6 +1,7 @@
 // Test harness for the server program at work: sarvane headless in the test's system root, its
 // profile written before it starts, ports linked to modem emulators, jobs queued and followed
-// through tolvexctl (the channel client), and the fax log read back by python3-dbfread.
+// through tolvexctl's commands (the channel client) run in the test's process, and the fax log read
+// back by python3-dbfread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -24,6 +26,7 @@
 #include "server/ServerApp.h"
 #include "server/tests/ProgramSupport.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/tolvexctl/Commands.h"
 
 namespace vx::server::testing {
 
@@ -46,17 +49,18 @@ inline long JsonNumber(const std::string& json, const std::string& key) {
   return std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
 }
 
-// Runs tolvexctl with the arguments (each one word); its output, "" when it failed.
+// Runs a tolvexctl command (each argument one word) in this process, as the program would: its
+// output, "" when it failed. Tests look at the server several times a second while a call runs; a
+// sanitized program started for each look cost more processor time than the calls themselves.
 inline std::string Tolvexctl(const std::vector<std::string>& args) {
-  std::string command = vx::test::ProgramPath("tolvexctl");
-  for (const auto& a : args) {
-    command += " '";
-    for (char c : a) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
-  }
-  int status = 0;
-  std::string out = vx::test::RunCommand(command, status);
-  return status == 0 ? out : "";
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  const int status = tolvexctl::Run(args, out, stderr);
+  std::fclose(out);
+  std::string reply(text, size);
+  std::free(text);
+  return status == 0 ? reply : "";
 }
 
 // The jobs of the fax log as python3-dbfread reads them, by column name; `ok` false when the

@@ -164,9 +164,9 @@ TEST_P(FarEndHangsUp, TheJobFailsWithItsCauseAndThePortIsFreeAfterTheHold) {
     flags = PortFlags(1);
   }
   EXPECT_EQ(flags & kBusyFlags, 0) << "port still busy " << flags;
-  // The hold is 3 s; the slack covers the looks through tolvexctl on a loaded two-processor
-  // machine (5.1 s was seen there), and still tells the hold from a port kept until the next
-  // scan of the queue (15 s).
+  // The hold is 3 s; the slack covers a loaded two-processor machine (5.1 s was seen there when
+  // each look started a program), and still tells the hold from a port kept until the next scan
+  // of the queue (15 s).
   EXPECT_LT(Clock::now() - ended, std::chrono::milliseconds(3000 + 4000)) << "held longer than the hold time";
   EXPECT_EQ(CloseServer(), 0) << Transcript();
   std::string far_end = ReadTextFile(Result(1));
@@ -192,8 +192,8 @@ TEST_F(ServerReliability, EightJobsOnTwoPortsAllCompleteWithBothPortsBusyAtOnce)
     jobs.push_back(Schedule(PageFile("page" + std::to_string(i) + ".tif", 120, 10 + i)));
     ASSERT_GT(jobs.back(), 0);
   }
-  // Each look is a tolvexctl run (a process start of a sanitized program): the ports are looked
-  // at four times a second, from one list of the devices, and the jobs not yet ended once a second.
+  // The ports are looked at four times a second, from one list of the devices, and the jobs not
+  // yet ended once a second.
   bool both_busy = false;
   auto deadline = Clock::now() + std::chrono::seconds(300);
   std::vector<long> open = jobs;
