@@ -28,6 +28,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
+#include "server/ServerFrame.h"
 #include "tools/testmain/vx_test.h"
 #include "tools/uidrive/UiDriveClient.h"
 #include "tools/uidrive/tests/FaxdeskRun.h"
@@ -37,6 +38,7 @@
 namespace vx::client::testing {
 namespace {
 
+using vx::server::kServerWindowTitle;
 using vx::uidrive::TopWindow;
 using vx::uidrive::testing::FaxdeskRun;
 using vx::uidrive::testing::Picture;
@@ -222,12 +224,30 @@ class DialogTable : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     InstallStockCoverPages();
+    // The client keeps the modem for itself, so the server the first run starts stays for the
+    // runs after it instead of closing as each one ends: a server start for each of the numbers
+    // cost a third of the table's time, and how the client ends a server is not what it checks.
+    ASSERT_TRUE(WriteClientProfileInt("Modem", "Exclusive", 1));
     if (OnX()) {
       std::string why;
       ASSERT_TRUE(x_.Start(&why)) << why;
     }
   }
-  void TearDown() override { BuildContactSheet(); }
+  void TearDown() override {
+    CloseServer();
+    BuildContactSheet();
+  }
+
+  // Closes the server the runs shared, while the X server it may show on is still there.
+  static void CloseServer() {
+    HWND server = FindWindowA(nullptr, kServerWindowTitle);
+    if (!server) return;
+    PostMessageA(server, WM_CLOSE, 0, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    while (FindWindowA(nullptr, kServerWindowTitle) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(FindWindowA(nullptr, kServerWindowTitle)) << "the server stays after it was asked to close";
+  }
 
   bool OnX() const { return GetParam(); }
 

@@ -29,19 +29,23 @@ inline std::string ArtefactDir(const std::string& sub) {
   return dir;
 }
 
-// The user has run the client before: no first-run questions. False when the setting could not
-// be written.
-inline bool MarkFirstRunDone() {
+// An integer setting of the client in the user's profile, where the client keeps it. False when
+// it could not be written.
+inline bool WriteClientProfileInt(const char* section, const char* name, DWORD value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VendrixFax\\Brindle\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+  const std::string path = std::string("Software\\VendrixFax\\Brindle\\") + section;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return false;
-  const DWORD zero = 0;
   const bool written =
-      RegSetValueExA(key, "FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero) == ERROR_SUCCESS;
+      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written;
 }
+
+// The user has run the client before: no first-run questions. False when the setting could not
+// be written.
+inline bool MarkFirstRunDone() { return WriteClientProfileInt("Settings", "FirstTime", 0); }
 
 // The stock cover pages in the user's cover page folder of the test's root, as an installed
 // client has them.
