@@ -23,6 +23,7 @@ constexpr int kFieldEdges = 6;  // a drop-down list's field is that much higher 
 constexpr int kDialingButton = 1139;  // "Dialing Properties..." on the modem page
 constexpr int kLocationList = 1138;   // the dialing locations, none on a fresh system
 constexpr const char* kDialingTitle = "Dialing Properties";
+constexpr int kPhoneBookList = 1159;  // on the preferences page, below the purge age's list
 
 // One page's change: the box to click (its stored value then) and the list entry to choose (the
 // number stored for it).
@@ -389,6 +390,25 @@ TEST_F(SettingsSheetOnX, AListDropsNoHigherThanItsItems) {
     ClickListButton(0, c.list);
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
   }
+}
+
+// The phone book's list lies below the purge age's, which stays disabled until its box is ticked,
+// and whose window reaches down over the phone book's field: a click on the phone book's button
+// drops its list all the same, and a second click closes it.
+TEST_F(SettingsSheetOnX, AListBelowADisabledListDropsOnAClickOnItsButton) {
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
+  ASSERT_NO_FATAL_FAILURE(ClickTab(3));
+  const vx::xtest::XBox field = OnScreen(layout_.Field(3, kPhoneBookList));
+  ClickListButton(3, kPhoneBookList);
+  const Window dropped = WaitForPopup();
+  ASSERT_TRUE(dropped) << "the phone book's list did not open";
+  const vx::xtest::XBox box = x_->Box(dropped);
+  const vx::xtest::Shot list = Settled(box);
+  KeepScreen("settings-phone-book-list.png");
+  EXPECT_NEAR(box.y, field.y + field.height, 3) << "the list did not drop below the phone book's field";
+  EXPECT_GT(list.DarkPixels() + Highlighted(list), 0) << "the dropped list shows no entry";
+  ClickListButton(3, kPhoneBookList);
+  EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
 }
 
 }  // namespace

@@ -222,8 +222,9 @@ LRESULT AskHitCode(const Window& w, POINT pt) {
 
 // Below `hit` (a visible window under the point), the window the event reaches: in the client
 // area the children in z-order, top first. A child that answers HTTRANSPARENT (a group box, a
-// property sheet's tab control where its page lies) lets the point through to the siblings below
-// it; a disabled child keeps the event from everything below, its parent takes it.
+// property sheet's tab control where its page lies, a closed drop-down list below its field) lets
+// the point through to the siblings below it, disabled or not; a disabled child keeps the event
+// from everything below where it does cover the point, and its parent takes it.
 Hit DeepestAt(Hit hit, POINT pt) {
   for (;;) {
     const std::shared_ptr<Window>& w = hit.window;
@@ -240,9 +241,9 @@ Hit DeepestAt(Hit hit, POINT pt) {
     for (DWORD k : kids) {
       auto c = FindWindowObject(k);
       if (!c || !(c->style & WS_VISIBLE) || !PtInRect(&c->rect, local)) continue;
-      if (c->style & WS_DISABLED) return hit;
       LRESULT code = AskHitCode(*c, pt);
       if (code == HTTRANSPARENT) continue;
+      if (c->style & WS_DISABLED) return hit;
       next = {c, code};
       break;
     }

@@ -388,7 +388,9 @@ HWND ClickedWindow(POINT at) {
 }
 
 // Overlapping children take the mouse in their z-order as SetWindowPos and BringWindowToTop set
-// it; a window answering HTTRANSPARENT lets it through, a disabled one keeps it for its parent.
+// it; a window answering HTTRANSPARENT lets it through, disabled or not (a disabled drop-down list
+// whose closed list lay over the list below it kept that one from every click), and a disabled
+// window that covers the point keeps it for its parent.
 TEST(HitTesting, TheTopmostWindowInZOrderTakesTheClick) {
   RegisterRecordingClass();
   WNDCLASSA wc = {};
@@ -414,6 +416,7 @@ TEST(HitTesting, TheTopmostWindowInZOrderTakesTheClick) {
       {"HWND_BOTTOM", [&] { SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, keep); }, &b},
       {"after a window", [&] { SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep), SetWindowPos(a, b, 0, 0, 0, 0, keep); }, &b},
       {"see-through above", [&] { glass = child("SeeThrough", 0, 0); SetWindowPos(glass, HWND_TOP, 0, 0, 0, 0, keep); }, &b},
+      {"disabled see-through above", [&] { EnableWindow(glass, FALSE); }, &b},
       {"disabled", [&] { EnableWindow(b, FALSE); }, &top},
   };
   for (const Step& step : steps) {
