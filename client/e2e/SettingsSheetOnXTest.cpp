@@ -51,8 +51,7 @@ constexpr PageChange kChanges[] = {
 // A number the client stored in the user's settings (-1: none).
 long Stored(const char* section, const char* name) {
   HKEY key = nullptr;
-  const std::string path = std::string("Software\\VendrixFax\\Brindle\\") + section;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ClientProfileKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
   DWORD value = 0, size = sizeof value, type = 0;
   const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);

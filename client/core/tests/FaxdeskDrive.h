@@ -29,13 +29,17 @@ inline std::string ArtefactDir(const std::string& sub) {
   return dir;
 }
 
+// The key of a section of the client's settings in the user's profile.
+inline std::string ClientProfileKey(const char* section) {
+  return std::string("Software\\VendrixFax\\Brindle\\") + section;
+}
+
 // An integer setting of the client in the user's profile, where the client keeps it. False when
 // it could not be written.
 inline bool WriteClientProfileInt(const char* section, const char* name, DWORD value) {
   HKEY key = nullptr;
-  const std::string path = std::string("Software\\VendrixFax\\Brindle\\") + section;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ClientProfileKey(section).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
     return false;
   const bool written =
       RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
