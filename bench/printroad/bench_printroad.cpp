@@ -1,6 +1,6 @@
 // A 10-page letter PDF (text lines, rules and a grey box per page) printed to the "VendrixFax"
-// queue of a cupsd of our own: CUPS rasterises it, the peltrane filter makes the fax stream, the
-// backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
+// queue of a cupsd of our own: CUPS's PDF filter prepares it, the peltrane filter rasterises it
+// with Ghostscript and makes the fax stream, the backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
 // time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
 // device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
 // figure is the median peer time over the median of ours (target >= 0.4).

@@ -1,17 +1,23 @@
-// peltrane-filter: the fax queue's last filter, in place of a fax printer driver: CUPS raster on
-// standard input (or in the file argument), the monitor's raster stream on standard output.
+// peltrane-filter: the fax queue's last filter, in place of a fax printer driver: CUPS raster, or
+// the PDF CUPS's PDF filter prepared, on standard input (or in the file argument); the monitor's
+// raster stream on standard output. A PDF is rasterised here, by Ghostscript run as a child.
 //
 //   peltrane-filter job user title copies options [file]
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/spooler/cups/pdf_rasteriser.h"
 #include "platform/spooler/cups/raster_to_stream.h"
 
 namespace {
@@ -35,6 +41,16 @@ void StayBehindTheRasteriser(int in) {
 class Input {
  public:
   explicit Input(int fd) : fd_(fd), buffer_(kReadBytes) {}
+  // Reads the input's first bytes ahead (Read still hands them out) to tell a PDF from raster.
+  bool StartsWithPdf() {
+    constexpr size_t kHead = 5;
+    while (end_ - at_ < kHead) {
+      const long got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+      if (got <= 0) break;
+      end_ += size_t(got);
+    }
+    return vx::spooler::LooksLikePdf(buffer_.data() + at_, end_ - at_);
+  }
   long Read(uint8_t* to, size_t size) {
     if (at_ == end_) {
       const long got = ReadSome(buffer_.data(), buffer_.size());
@@ -45,8 +61,10 @@ class Input {
     const size_t n = std::min(size, end_ - at_);
     std::memcpy(to, buffer_.data() + at_, n);
     at_ += n;
+    handed_out_ += n;
     return long(n);
   }
+  size_t handed_out() const { return handed_out_; }
 
  private:
   long ReadSome(uint8_t* to, size_t size) {
@@ -57,10 +75,160 @@ class Input {
   }
   int fd_;
   std::vector<uint8_t> buffer_;
-  size_t at_ = 0, end_ = 0;
+  size_t at_ = 0, end_ = 0, handed_out_ = 0;
 };
 
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// CUPS raster from `input` to the stream on standard output; says how it went in the job's log.
+vx::spooler::FilterOutcome Convert(Input& input) {
+  auto read_in = [&input](uint8_t* buffer, size_t size) { return input.Read(buffer, size); };
+  auto write_out = [](const uint8_t* data, size_t size) { return WriteAll(1, data, size); };
+  return vx::spooler::RasterToStream(read_in, write_out);
+}
+
+int Finish(const vx::spooler::FilterOutcome& out) {
+  if (!out.ok) {
+    std::fprintf(stderr, "ERROR: %s\n", out.error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "INFO: %d fax pages\n", out.pages);
+  return 0;
+}
+
+// A cancelled job's filter is sent SIGTERM: Ghostscript goes with it, and so does the copy of
+// the document it was reading.
+volatile pid_t renderer = 0;
+char spooled_path[4096];
+
+void OnTerminate(int signal_number) {
+  if (renderer > 0) kill(renderer, SIGTERM);
+  if (spooled_path[0]) unlink(spooled_path);
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Ghostscript reads a PDF from a file it can seek in: standard input goes to one first.
+int MakeSpoolFile() {
+  const char* folder = std::getenv("TMPDIR");
+  std::snprintf(spooled_path, sizeof spooled_path, "%s/peltrane-XXXXXX", folder && *folder ? folder : "/tmp");
+  const int fd = mkostemp(spooled_path, O_CLOEXEC);
+  if (fd < 0) spooled_path[0] = 0;
+  return fd;
+}
+
+bool Spool(Input& input, int fd) {
+  std::vector<uint8_t> chunk(kReadBytes);
+  long got;
+  bool ok = true;
+  while (ok && (got = input.Read(chunk.data(), chunk.size())) > 0) ok = WriteAll(fd, chunk.data(), size_t(got));
+  return close(fd) == 0 && ok && got == 0;
+}
+
+// Starts `command` with its standard output into `raster` and, when `commands` is not null, its
+// standard input from the pipe whose writing end `commands` gets. The child's pid, or -1.
+pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int* commands) {
+  int in[2] = {-1, -1};
+  if (commands && pipe2(in, O_CLOEXEC) != 0) return -1;
+  std::vector<char*> argv;
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(raster[1], 1);
+    if (commands) dup2(in[0], 0);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (commands) {
+    close(in[0]);
+    *commands = in[1];
+    if (child < 0) close(in[1]);
+  }
+  return child;
+}
+
+int RasterisePdf(Input& input, const char* file, const char* options) {
+  struct sigaction terminate {};
+  terminate.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &terminate, nullptr);
+  // A Ghostscript that ended early is a failed write to it, not the end of this filter.
+  signal(SIGPIPE, SIG_IGN);
+  auto fail = [](const std::string& why) {
+    if (spooled_path[0]) unlink(spooled_path);
+    std::fprintf(stderr, "ERROR: %s\n", why.c_str());
+    return 1;
+  };
+  const int spool = file ? -1 : MakeSpoolFile();
+  if (!file && spool < 0) return fail(std::string("no file for the document: ") + std::strerror(errno));
+  const char* ppd = std::getenv("PPD");
+  std::string error;
+  const std::string pdf = file ? file : spooled_path;
+  const std::vector<std::string> command =
+      vx::spooler::GhostscriptRasterCommand(ppd ? ppd : "", options, pdf, !file, error);
+  int raster[2];
+  if (command.empty() || pipe2(raster, O_CLOEXEC) != 0) {
+    if (spool >= 0) close(spool);
+    return fail(command.empty() ? error : std::strerror(errno));
+  }
+  // Ghostscript starts up while the document is still coming in, and is told its name once it is
+  // all there.
+  int commands = -1;
+  const pid_t child = StartRenderer(command, raster, file ? nullptr : &commands);
+  renderer = child;
+  close(raster[1]);
+  if (child > 0 && !file) {
+    const bool spooled = Spool(input, spool);
+    const std::string run = vx::spooler::RunPdf(pdf);
+    if (!spooled || !WriteAll(commands, reinterpret_cast<const uint8_t*>(run.data()), run.size())) {
+      kill(child, SIGTERM);
+      close(commands);
+      close(raster[0]);
+      int status = 0;
+      waitpid(child, &status, 0);
+      const bool started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+      return fail(started ? "the document could not be handed to Ghostscript" : "Ghostscript could not be started");
+    }
+    close(commands);
+  } else if (spool >= 0) {
+    close(spool);
+  }
+  // Only now: Ghostscript keeps the ordinary scheduling a child would inherit from this filter.
+  StayBehindTheRasteriser(raster[0]);
+  Input pages(raster[0]);
+  vx::spooler::FilterOutcome out = child > 0 ? Convert(pages) : vx::spooler::FilterOutcome{};
+  if (!out.ok && child > 0) kill(child, SIGTERM);
+  close(raster[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  renderer = 0;
+  if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) return fail("Ghostscript could not be started");
+  if (spooled_path[0]) unlink(spooled_path);
+  // Ghostscript ends well on a document it could not read at all, having made no page of it. A
+  // raster this filter refused stopped Ghostscript: the refusal is the cause.
+  const bool rendered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (pages.handed_out() == 0 || (out.ok && !rendered)) {
+    std::fprintf(stderr, "ERROR: Ghostscript could not render the document\n");
+    return 1;
+  }
+  return Finish(out);
+}
+
 }  // namespace
+
+// libcups keeps 16 bytes it never frees when it maps the job's "print-color-mode" onto the PPD's
+// colour model: the leak checker of the sanitized builds is told it is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcups.so\n"; }
 
 int main(int argc, char** argv) {
   if (argc < 6 || argc > 7) {
@@ -72,24 +240,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot open %s\n", argv[6]);
     return 1;
   }
-  StayBehindTheRasteriser(in);
   Input input(in);
-  auto read_in = [&input](uint8_t* buffer, size_t size) { return input.Read(buffer, size); };
-  auto write_out = [](const uint8_t* data, size_t size) {
-    while (size > 0) {
-      ssize_t n = write(1, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= size_t(n);
-    }
-    return true;
-  };
-  const vx::spooler::FilterOutcome out = vx::spooler::RasterToStream(read_in, write_out);
-  if (!out.ok) {
-    std::fprintf(stderr, "ERROR: %s\n", out.error.c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "INFO: %d fax pages\n", out.pages);
-  return 0;
+  if (input.StartsWithPdf()) return RasterisePdf(input, argc == 7 ? argv[6] : nullptr, argv[5]);
+  StayBehindTheRasteriser(in);
+  return Finish(Convert(input));
 }

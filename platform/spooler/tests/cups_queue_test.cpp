@@ -1,6 +1,6 @@
 // A real print path: cupsd in a server root of its own on a local socket, the "VendrixFax" queue
-// installed by tools/faxqueue/install-queue, a two-page PDF printed with lp. CUPS rasterises it,
-// peltrane-filter makes the fax stream, the peltrane backend hosts the monitor, and the stand-in
+// installed by tools/faxqueue/install-queue, a two-page PDF printed with lp. CUPS's PDF filter
+// prepares it, peltrane-filter rasterises it with Ghostscript and makes the fax stream, the peltrane backend hosts the monitor, and the stand-in
 // client gets the job-done notice; the fax pages are compared with poppler's own 200-dpi
 // rendering of the PDF.
 #include <gtest/gtest.h>

@@ -1,14 +1,20 @@
 // The fax filter fed by Ghostscript's CUPS raster device, read back by the monitor's own stream
-// parser, and compared with Ghostscript's plain 200-dpi bitmap of the same PostScript job.
+// parser, and compared with Ghostscript's plain 200-dpi bitmap of the same PostScript job; and the
+// filter given a PDF, which it rasterises itself, against CUPS's own PDF rasteriser.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/spooler/cups/raster_to_stream.h"
@@ -185,6 +191,124 @@ TEST(RasterFilter, RastersItCannotServeAreRefused) {
                   " 2>/dev/null"),
             0);
   EXPECT_GT(std::filesystem::file_size(Temp("out.stream")), 100u);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The queue's PPD as CUPS hands it to the filters (the filter's own path does not matter here).
+std::string QueuePpd() { return "PPD=" + vx::test::SourcePath("tools/faxqueue/VendrixFax.ppd") + " "; }
+
+// Given the PDF that CUPS's PDF filter prepares, the filter rasterises it itself. CUPS's own PDF
+// rasteriser followed by the filter is the oracle: the two must make the same stream, for the
+// queue's defaults and for its other page sizes and colour model.
+TEST(PdfFilter, APdfBecomesTheStreamCupsOwnRasteriserMakesOfIt) {
+  std::ofstream(Temp("job.ps")) << kJob;
+  const std::string pdf = Temp("job.pdf");
+  ASSERT_EQ(Shell("ps2pdf " + Temp("job.ps") + " " + pdf), 0);
+  const std::string filter = vx::test::ProgramPath("peltrane-filter");
+  // "print-color-mode" is how CUPS asks for the colour model on every job.
+  for (const char* options : {"print-color-mode=monochrome", "PageSize=A4", "PageSize=Legal ColorModel=RGB"}) {
+    SCOPED_TRACE(options);
+    const std::string args = std::string(" 1 user title 1 '") + options + "'";
+    ASSERT_EQ(Shell(QueuePpd() + filter + args + " < " + pdf + " > " + Temp("ours.stream") + " 2>" + Temp("ours.log")), 0)
+        << Slurp(Temp("ours.log"));
+    ASSERT_EQ(Shell(QueuePpd() + "CONTENT_TYPE=application/pdf FINAL_CONTENT_TYPE=application/vnd.cups-raster "
+                    "/usr/lib/cups/filter/gstoraster" + args + " " + pdf + " 2>/dev/null | " + QueuePpd() + filter +
+                    args + " > " + Temp("theirs.stream") + " 2>/dev/null"),
+              0);
+    const std::string ours = Slurp(Temp("ours.stream")), theirs = Slurp(Temp("theirs.stream"));
+    EXPECT_EQ(Parse(ours).size(), 2u);
+    EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, CUPS's rasteriser's " << theirs.size();
+    EXPECT_NE(Slurp(Temp("ours.log")).find("INFO: 2 fax pages"), std::string::npos);
+  }
+  // Given the file to read, as the first filter of a job is, it reads it in place.
+  ASSERT_EQ(Shell(QueuePpd() + filter + " 1 user title 1 '' " + pdf + " > " + Temp("named.stream") + " 2>/dev/null"), 0);
+  EXPECT_EQ(Parse(Slurp(Temp("named.stream"))).size(), 2u);
+}
+
+// A document Ghostscript cannot read fails the job with the cause, and sends no page: Ghostscript
+// itself ends well on it, having rendered nothing.
+TEST(PdfFilter, APdfThatCannotBeRenderedFailsTheJob) {
+  std::ofstream(Temp("job.ps")) << kJob;
+  ASSERT_EQ(Shell("ps2pdf " + Temp("job.ps") + " " + Temp("whole.pdf")), 0);
+  const std::string whole = Slurp(Temp("whole.pdf"));
+  // Ghostscript mends a PDF cut anywhere past its first objects: this one keeps its header alone.
+  std::ofstream(Temp("cut.pdf"), std::ios::binary) << whole.substr(0, 64);
+  std::ofstream(Temp("junk.pdf"), std::ios::binary) << "%PDF-1.4\nnot a document\n";
+  for (const char* name : {"cut.pdf", "junk.pdf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Shell(QueuePpd() + "TMPDIR=" + Temp("") + " " + vx::test::ProgramPath("peltrane-filter") +
+                    " 1 u t 1 '' < " + Temp(name) + " > " + Temp("out.stream") + " 2>" + Temp("out.log")),
+              1);
+    EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: Ghostscript could not render the document"), std::string::npos)
+        << Slurp(Temp("out.log"));
+    EXPECT_EQ(Slurp(Temp("out.stream")).find("ENDJB"), std::string::npos);
+  }
+  // The copy of the document made for Ghostscript is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(Temp("")))
+    EXPECT_NE(entry.path().filename().string().rfind("peltrane-", 0), 0u) << entry.path();
+  // Without the queue's PPD there is nothing to rasterise for.
+  EXPECT_EQ(Shell("PPD= " + vx::test::ProgramPath("peltrane-filter") + " 1 u t 1 '' < " + Temp("whole.pdf") +
+                  " > /dev/null 2>" + Temp("out.log")),
+            1);
+  EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: the queue names no PPD"), std::string::npos);
+}
+
+// Is a process running whose command line holds `text`?
+bool ProcessWith(const std::string& text) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string line = Slurp(entry.path().string() + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// CUPS cancels a job by sending its filters SIGTERM. Ghostscript, started while the document was
+// still coming in, goes with the filter, and so does the document's copy.
+TEST(PdfFilter, ACancelledJobLeavesNoGhostscriptAndNoCopyBehind) {
+  const std::string spool = Temp("cancel");
+  std::filesystem::create_directories(spool);
+  const std::string filter = vx::test::ProgramPath("peltrane-filter"),
+                    ppd = vx::test::SourcePath("tools/faxqueue/VendrixFax.ppd");
+  int document[2];
+  ASSERT_EQ(pipe(document), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(document[0], 0);
+    close(document[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("PPD", ppd.c_str(), 1);
+    setenv("TMPDIR", spool.c_str(), 1);
+    execl(filter.c_str(), "peltrane-filter", "1", "u", "t", "1", "", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(document[0]);
+  // The document begins, and the rest is slow to come.
+  ASSERT_EQ(write(document[1], "%PDF-1.4\n", 9), 9);
+  const std::string renderer = "--permit-file-read=" + spool + "/peltrane-";
+  EXPECT_TRUE(WaitFor([&] { return ProcessWith(renderer); }, 20000)) << "Ghostscript did not start";
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(document[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WaitFor([&] { return !ProcessWith(renderer); }, 10000)) << "Ghostscript outlived the job";
+  EXPECT_TRUE(std::filesystem::is_empty(spool)) << "the document's copy is left behind";
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The fax filter rasterises PDF itself: the queue takes the PDF that CUPS's PDF filter prepares
+// (page ranges, copies, pages per sheet already applied) and runs Ghostscript's CUPS raster device
+// on it, at the page size, resolution and colour model the queue's PPD and the job's options ask
+// for. CUPS's own PDF-to-raster step runs the same device, but first reads the whole document with
+// a PDF library of its own to count its pages: a process and a parse more for every fax printed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::spooler {
+
+// True when `head`, the first bytes of a filter's input, begins a PDF document. CUPS names the
+// job's original type to every filter of the chain, not the type this filter is given, so the
+// input itself tells a PDF from CUPS raster.
+bool LooksLikePdf(const uint8_t* head, size_t size);
+
+// Ghostscript's command line ("gs" first) that renders the PDF file `pdf` to CUPS raster on
+// standard output as the PPD at `ppd` and the job's `options` (CUPS's "name=value ..." text) set
+// the page up. Empty, with `error` set, when the PPD cannot be read or its settings not applied.
+//
+// With `named_later`, Ghostscript is allowed to read `pdf` but waits for PostScript on standard
+// input, where RunPdf's line then names the file: Ghostscript starts up (about half of its time
+// on a fax of a few pages) while the PDF is still being written.
+std::vector<std::string> GhostscriptRasterCommand(const std::string& ppd, const std::string& options,
+                                                  const std::string& pdf, bool named_later, std::string& error);
+
+// The PostScript line that has Ghostscript render the PDF file at `path`.
+std::string RunPdf(const std::string& path);
+
+}  // namespace vx::spooler
