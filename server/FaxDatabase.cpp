@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -94,8 +95,7 @@ int FaxDatabase::OpenLocked(const std::string& path) {
     return kDbOk;
   }
   if (int r = RepairInterrupted(); r != kDbOk) return r;
-  if (int r = RetireRowsWithoutJob(); r != kDbOk) return r;
-  return CountRows();
+  return RetireRowsWithoutJobAndCount();
 }
 
 void FaxDatabase::BindColumns() { shared::faxlog::BindFaxLogFields(&cb_, data_, &fields_); }
@@ -171,14 +171,32 @@ int FaxDatabase::RepairInterrupted() {
   return kDbOk;
 }
 
+// One pass over the rows in table order, under one read lock, both counts the jobs per state and
+// finds rows that hold no job. Every server start makes it, so it reads each row straight from the
+// table: walking the ID tag instead located every row in the index again, and a lock taken for
+// each step cost more than the row itself (on a log of 20,000 jobs the two walks this replaces
+// took half a second). A job counts as the ID tag lists it: live, with an ID, and once for its
+// ID (the tag keeps the first row of an ID, which a rebuild takes in table order too).
+//
 // Rows that hold no job: a server of an earlier version killed between adding a row and writing
 // its job left it counted and blank, and readers list it as a fax. Each becomes a deleted row
 // under an ID of its own (the Deleted tag keeps IDs unique), which the next stored job re-uses.
-int FaxDatabase::RetireRowsWithoutJob() {
+// They are not counted, as before.
+int FaxDatabase::RetireRowsWithoutJobAndCount() {
+  counts_ = {};
   std::vector<LONG> rows;
-  d4tagSelect(data_, nullptr);
-  for (int r = d4top(data_); r == 0; r = d4skip(data_, 1))
-    if (d4recNo(data_) > 1 && !d4deleted(data_) && fields_[kColID].AsLong() <= 0) rows.push_back(d4recNo(data_));
+  {
+    shared::DbReadHold hold(data_);
+    if (hold.code() != 0) return EngineError();
+    std::unordered_set<LONG> ids;
+    d4tagSelect(data_, nullptr);
+    for (int r = d4top(data_); r == 0; r = d4skip(data_, 1)) {
+      if (d4recNo(data_) <= 1 || d4deleted(data_)) continue;
+      LONG id = fields_[kColID].AsLong();
+      if (id <= 0) rows.push_back(d4recNo(data_));
+      else if (ids.insert(id).second) Adjust(int(fields_[kColLog].AsLong()), 1);
+    }
+  }
   for (LONG recno : rows) {
     int32_t id = 0;
     if (NewIDLocked(&id) != kDbOk) return kDbEngineError;
@@ -188,13 +206,6 @@ int FaxDatabase::RetireRowsWithoutJob() {
     if (d4flush(data_) != 0) return EngineError();
     d4unlock(data_);
   }
-  return kDbOk;
-}
-
-int FaxDatabase::CountRows() {
-  counts_ = {};
-  d4tagSelect(data_, tags_[kTagID]);
-  for (int r = d4top(data_); r == 0; r = d4skip(data_, 1)) Adjust(int(fields_[kColLog].AsLong()), 1);
   return kDbOk;
 }
 

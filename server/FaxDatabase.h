@@ -76,8 +76,7 @@ class FaxDatabase {
   int OpenLocked(const std::string& path);
   void BindColumns();
   int RepairInterrupted();
-  int RetireRowsWithoutJob();
-  int CountRows();
+  int RetireRowsWithoutJobAndCount();
   int AppendCounterRow();
   int NewIDLocked(int32_t* id);
   int StoreLocked(const shared::FaxSendRecord& record, bool add_when_absent);

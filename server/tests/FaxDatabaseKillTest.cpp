@@ -1,6 +1,6 @@
 // A server storing and updating jobs is killed at random moments; after each kill the log opens,
-// every job whose store had returned is there exactly once, and every tag holds exactly the rows
-// its filter selects.
+// every job whose store had returned is there exactly once, every tag holds exactly the rows its
+// filter selects, and the count of each state is the number of its rows.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +27,11 @@ namespace {
 
 namespace fsr = shared::fsr;
 using shared::FaxSendRecord;
+
+// The tags that hold the rows of one state.
+constexpr std::pair<const char*, int> kStateTags[] = {
+    {"Pending", shared::kLogPending}, {"Sending", shared::kLogSending}, {"Completed", shared::kLogCompleted},
+    {"Failed", shared::kLogFailed},   {"Received", shared::kLogReceived}};
 
 std::string ProgressPath() { return vx::test::Root() + "/tmp/progress"; }
 
@@ -57,11 +62,19 @@ void Report(int fd, const std::string& line) {
   }
 }
 
-size_t LineCount() {
-  std::ifstream in(ProgressPath());
+// Lines written past `from` bytes: the parent polls this while the writer starts, so it reads only
+// what the writer added in this round, not the whole file every poll.
+size_t LinesSince(std::streamoff from) {
+  std::ifstream in(ProgressPath(), std::ios::binary);
+  in.seekg(from);
   size_t n = 0;
   for (std::string line; std::getline(in, line);) ++n;
   return n;
+}
+
+std::streamoff ProgressSize() {
+  std::ifstream in(ProgressPath(), std::ios::binary | std::ios::ate);
+  return in ? std::streamoff(in.tellg()) : 0;
 }
 
 TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
@@ -73,13 +86,13 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
   std::set<int32_t> maybe_updated;
   const auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < 100; ++round) {
-    size_t before = LineCount();
+    const std::streamoff before = ProgressSize();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) WriteJobsUntilKilled();
     // Let it start writing, then kill it somewhere in the middle of its work.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (LineCount() < before + 2 && std::chrono::steady_clock::now() < deadline)
+    while (LinesSince(before) < 2 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(rng)));
     ::kill(child, SIGKILL);
@@ -103,6 +116,10 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
     FaxDatabase db;
     ASSERT_EQ(db.Open(testing::TablePath()), kDbOk) << "round " << round;
     DATA4* d = db.Table();
+    // One read lock for the whole check: no writer runs now, and a lock for every step of the
+    // walks below cost more than the steps.
+    shared::DbReadHold hold(d);
+    ASSERT_EQ(hold.code(), 0);
     // Every row, as the filters see it.
     std::map<int32_t, int> live_rows_per_id;
     std::map<std::string, std::set<long>> by_filter;
@@ -118,9 +135,7 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
         by_filter["ID"].insert(recno);
         ++live_rows_per_id[int32_t(id)];
       }
-      const std::pair<const char*, long> states[] = {{"Pending", 1}, {"Sending", 2}, {"Completed", 4},
-                                                     {"Failed", 8}, {"Received", 16}};
-      for (auto [tag, state] : states)
+      for (auto [tag, state] : kStateTags)
         if (log == state) by_filter[tag].insert(recno);
       if (log == 1) by_filter["Sendable"].insert(recno);
     }
@@ -129,6 +144,12 @@ TEST(FaxDatabaseKill, FlushedJobsSurviveEveryKill) {
       d4tagSelect(d, d4tag(d, t->name));
       for (int r = d4top(d); r == 0; r = d4skip(d, 1)) ASSERT_TRUE(in_tag.insert(d4recNo(d)).second) << t->name;
       EXPECT_EQ(in_tag, by_filter[t->name]) << "tag " << t->name << " round " << round;
+    }
+    // The counts the reopened log gives are those of the rows it holds, whatever the kill cut.
+    for (auto [tag, state] : kStateTags) {
+      int32_t count = -1;
+      ASSERT_EQ(db.Count(state, &count), kDbOk);
+      EXPECT_EQ(size_t(count), by_filter[tag].size()) << "jobs " << tag << " round " << round;
     }
     for (auto [id, log] : expected_log) {
       ASSERT_EQ(live_rows_per_id[id], 1) << "job " << id << " round " << round;
