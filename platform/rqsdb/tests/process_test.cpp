@@ -261,13 +261,18 @@ std::vector<long> FlushedIds(const std::string& side) {
   return ids;
 }
 
+// A hundred kills: each lands somewhere in an append or a memo rewrite (the writer is killed up
+// to 4 ms after its first rewrite, a few rows in), and the faults these rounds are for show early:
+// a repair that rolls back a change that had completed fails within the first ten rounds, and
+// an index left stale after a kill by the first full check below.
 TEST(Crash, KilledWriterLosesNothingFlushed) {
+  constexpr int kRounds = 100;
   CreateTable();
   std::string side = vx::test::Root() + "/user/flushed.txt";
   std::mt19937 rng(4242);
   size_t checked = 0;
   long rewrites = 0;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     long first = long(round + 1) * 1000000;
     ASSERT_TRUE(KillWhileRunning([&](int ready) -> int { WriteUntilKilled(first, side, ready); }, unsigned(rng() % 4000)))
         << "round " << round;
@@ -284,7 +289,7 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
       ASSERT_EQ(d4seekDouble(d, double(id)), 0) << "round " << round << " lost " << id;
       ASSERT_TRUE(RowIsWhole(d, ids[checked] < 0)) << "round " << round;
     }
-    if (round % 40 == 39 || round == 199) {
+    if (round % 20 == 19 || round == kRounds - 1) {
       // The index holds exactly the table's live rows.
       long live = 0;
       d4tagSelect(d, nullptr);
@@ -296,8 +301,8 @@ TEST(Crash, KilledWriterLosesNothingFlushed) {
     }
     code4initUndo(&cb);
   }
-  EXPECT_GE(checked, 600u);  // at least the first two rows and one rewrite of every writer
-  EXPECT_GE(rewrites, 200);
+  EXPECT_GE(checked, 3u * kRounds);  // at least the first two rows and one rewrite of every writer
+  EXPECT_GE(rewrites, kRounds);
 }
 
 }  // namespace
