@@ -1,14 +1,33 @@
 // Writers in two processes change one key at the same time; no value may be lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/registry/registry.h"
 #include "tools/testmain/vx_test.h"
 
 namespace {
 
-constexpr int kWritesPerProcess = 1000;
+// Every write reads and rewrites the whole hive, so a write costs more the more values the key
+// holds: 300 writes each keep the two writers racing for the hive all along (they start together,
+// below) at a tenth of the cost of 1000.
+constexpr int kWritesPerProcess = 300;
+
+// Waits until both writers have started, so their writes overlap however slowly either starts.
+bool BothStarted(const std::string& self) {
+  const std::string dir = vx::test::Root() + "/tmp/";
+  std::ofstream(dir + "started-" + self) << "1";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::access((dir + "started-a").c_str(), F_OK) != 0 || ::access((dir + "started-b").c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 VX_CHILD(registry_writer) {
   HKEY k = nullptr;
@@ -16,6 +35,7 @@ VX_CHILD(registry_writer) {
       ERROR_SUCCESS) {
     return 2;
   }
+  if (!BothStarted(args[0])) return 4;
   for (DWORD i = 0; i < kWritesPerProcess; ++i) {
     const std::string name = args[0] + std::to_string(i);
     if (RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) != ERROR_SUCCESS)
