@@ -162,13 +162,27 @@ TEST(BasicLogger, HexDump) {
   EXPECT_EQ(text.str(), "a-57");
 }
 
-// Many threads in two processes append to one log: every line arrives whole.
+// Many threads in two processes append to one log: every line arrives whole. Sixteen writers
+// contend for the log's lock on every line, so 250 lines each make 4000 turns at the one lock
+// of the two processes; they start writing together, so they contend from the first line.
 namespace {
 constexpr int kThreads = 8;
-constexpr int kLinesPerThread = 1250;
+constexpr int kLinesPerThread = 250;
+
+// Waits until the writers of both processes have started.
+bool BothStarted(const std::string& tag) {
+  const std::string dir = vx::test::Root() + "/tmp/";
+  std::ofstream(dir + "started-" + tag) << "1";
+  for (int i = 0; i < 60000; ++i) {
+    if (access((dir + "started-A").c_str(), F_OK) == 0 && access((dir + "started-B").c_str(), F_OK) == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
 
 int WriteMany(const std::string& tag) {
   BasicLogger logger("shared.log");
+  if (!BothStarted(tag)) return 2;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
@@ -185,7 +199,7 @@ VX_CHILD(log_writer) { return WriteMany(args.at(0)); }
 
 TEST(BasicLogger, WritersInTwoProcessesLoseAndMixNoLine) {
   pid_t child = vx::test::SpawnChild("log_writer", {"B"});
-  WriteMany("A");
+  ASSERT_EQ(WriteMany("A"), 0);
   ASSERT_EQ(vx::test::WaitChild(child, 240000), 0);
   std::map<std::string, int> seen;
   const std::regex line(R"(^\S+ MON {22} ([AB] \d+ \d+) x{40}$)");
