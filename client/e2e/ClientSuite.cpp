@@ -106,6 +106,7 @@ void ClientSuite::SetUp() {
   const std::string home = vx::test::Root() + "/home";
   fs::create_directories(home);
   setenv("HOME", home.c_str(), 1);
+  vx::test::SeedOfficeProfile(home + "/.config/libreoffice/4");
   unsetenv("CUPS_SERVER");
 }
 
@@ -255,6 +256,7 @@ std::string ClientSuite::OdtDocument() {
   std::ofstream(text) << kLetterText;
   int status = 0;
   // A profile of its own: LibreOffice instances of tests side by side do not meet.
+  vx::test::SeedOfficeProfile(scratch_ + "/lo-profile");
   const std::string out = Run("soffice -env:UserInstallation=file://" + scratch_ + "/lo-profile --headless --convert-to odt --outdir " +
                                   Quoted(scratch_) + " " + Quoted(text),
                               &status);

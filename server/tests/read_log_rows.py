@@ -136,6 +136,9 @@ def rows_libreoffice(path):
     """LibreOffice's dBase filter told UTF-8 (76), the sheet written as CSV in UTF-8."""
     out_dir = tempfile.mkdtemp()
     env = dict(os.environ, HOME=out_dir)
+    # A fresh profile that soffice knows as started before: it skips its graphics self-test.
+    subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "testmain",
+                    "seed-office-profile"), os.path.join(out_dir, ".config", "libreoffice", "4")], check=True)
     subprocess.run(["soffice", "--headless", "--norestore", "--infilter=dBase:76",
                     "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", out_dir, path],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)

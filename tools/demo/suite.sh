@@ -18,6 +18,8 @@ suite_init() {
   chmod 755 "$root"
   export VENDRIX_ROOT=$root VX_MODULE_PATH=$build/modules HOME=$root/home TMPDIR=$root/tmp
   unset XDG_CONFIG_HOME XDG_DATA_HOME
+  # The office program that prints documents to fax skips its self-test in a profile it knows.
+  "$repo/tools/testmain/seed-office-profile" "$HOME/.config/libreoffice/4"
   data="$root/user/Application Data/Halvyn"
   mkdir -p "$data"
 }

@@ -156,6 +156,13 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
+void SeedOfficeProfile(const std::string& folder) {
+  int status = 0;
+  const std::string out = RunCommand(SourcePath("tools/testmain/seed-office-profile") + " '" + folder + "'", status);
+  // A profile left unseeded costs time, never a result: the conversion still runs.
+  if (ExitCode(status) != 0) fprintf(stderr, "seed-office-profile %s: %s\n", folder.c_str(), out.c_str());
+}
+
 }  // namespace vx::test
 
 int main(int argc, char** argv) {

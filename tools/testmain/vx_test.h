@@ -43,6 +43,12 @@ int ExitCode(int wait_status);
 // Bytes as lower-case hex digits, two a byte.
 std::string Hex(const std::string& bytes);
 
+// Makes `folder` an office user profile that the installed soffice has started in before:
+// HOME/.config/libreoffice/4 for a HOME of the test's own, or the folder a test names with
+// -env:UserInstallation. In a fresh profile soffice runs its graphics self-test at every start,
+// most of the processor time of a test's conversion (tools/testmain/seed-office-profile).
+void SeedOfficeProfile(const std::string& folder);
+
 using ChildBody = int (*)(const std::vector<std::string>& args);
 bool RegisterChild(const char* name, ChildBody body);
 

@@ -88,6 +88,7 @@ class PrintRoad : public ClientFixture {
   void SetUp() override {
     // The user's own lpoptions live in the test's root, never in the real home.
     setenv("HOME", vx::test::Root().c_str(), 1);
+    vx::test::SeedOfficeProfile(vx::test::Root() + "/.config/libreoffice/4");
     tmp_ = vx::test::Root() + "/tmp/";
     std::filesystem::create_directories(tmp_);
 

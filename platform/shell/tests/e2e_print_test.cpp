@@ -70,6 +70,9 @@ class PrintToFax : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(server_.Start(), "");
+    // The office program's profile is under the HOME the server gave the client side: seeded,
+    // each conversion skips the office program's self-test.
+    vx::test::SeedOfficeProfile(std::string(std::getenv("HOME")) + "/.config/libreoffice/4");
     ASSERT_EQ(server_.InstallQueue(), "");
     // The user's printer before: another queue, the server's default.
     ASSERT_EQ(Shell("lpadmin -p Desk -E -v file:///dev/null > /dev/null 2>&1 && lpadmin -d Desk"), 0);
