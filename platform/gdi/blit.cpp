@@ -207,7 +207,7 @@ using namespace vx::gdi;
 
 static bool SourceOf(HDC h, std::shared_ptr<Dc>& dc, Surface*& s) {
   dc = GetDc(h);
-  s = dc ? dc->Target() : nullptr;
+  s = dc ? dc->Source() : nullptr;
   return s != nullptr;
 }
 
@@ -368,7 +368,7 @@ int StretchDIBits(HDC h, int x, int y, int w, int hgt, int sx, int sy, int sw, i
 
 COLORREF GetPixel(HDC h, int x, int y) {
   auto dc = GetDc(h);
-  Surface* s = dc ? dc->Target() : nullptr;
+  Surface* s = dc ? dc->Source() : nullptr;
   if (!s) return CLR_INVALID;
   POINT p = LpToSurface(*dc, POINT{x, y});
   if (!dc->Visible(p.x, p.y)) return CLR_INVALID;

@@ -43,13 +43,17 @@ Dc::~Dc() {
 
 Surface* Dc::Target() {
   touched = true;
+  return Source();
+}
+
+Surface* Dc::Source() const {
   if (surface) return surface->surface.get();
   if (s.bitmap) return s.bitmap->surface.get();
   return nullptr;
 }
 
 Region Dc::DrawClip() {
-  Surface* t = Target();
+  Surface* t = Source();
   if (!t) return Region();
   Region r(RECT{0, 0, t->width, t->height});
   if (surface) r.Intersect(Region(vis));
@@ -63,7 +67,7 @@ Region Dc::DrawClip() {
 }
 
 bool Dc::Visible(int x, int y) {
-  Surface* t = Target();
+  Surface* t = Source();
   if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return false;
   if (surface && (x < vis.left || x >= vis.right || y < vis.top || y >= vis.bottom)) return false;
   if (has_covered && covered.Contains(x, y)) return false;

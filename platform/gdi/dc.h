@@ -50,14 +50,19 @@ struct Dc : Object {
   RECT vis{0, 0, 0, 0};          // window-surface DCs: the visible part, surface coordinates
   bool has_covered = false;      // window-surface DCs: parts of `vis` other windows lie over
   // Window-surface DCs: the surface was reached through Target(), as every drawing call reaches
-  // it, so the DC may have changed the window. A DC used only to measure never has.
+  // it, so the DC may have changed the window. A DC used only to measure or to be read never has.
   bool touched = false;
   Region covered;                // (surface coordinates), which drawing leaves alone
   std::shared_ptr<PrintJob> printer;  // printer DCs: the page (as `surface`) and the document
   bool recording = false;
   std::string log;
 
+  // The surface drawing writes to (marks the DC touched).
   Surface* Target();
+  // The same surface for reading only: a blit's source, a pixel read, a clip asked for. A control
+  // that copies its parent's pixels under it must not send the parent's whole window to the
+  // display when it lets that DC go.
+  Surface* Source() const;
   // The region drawing may touch, in surface coordinates.
   Region DrawClip();
   // Whether a surface point is inside DrawClip(), without building the region.

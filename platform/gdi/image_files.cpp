@@ -279,7 +279,7 @@ HBITMAP LoadBmpFile(const char* path) {
 
 bool SaveDCPng(HDC h, const char* path) {
   auto dc = GetDc(h);
-  Surface* s = dc ? dc->Target() : nullptr;
+  Surface* s = dc ? dc->Source() : nullptr;
   return s && WritePng(*s, path);
 }
 

@@ -270,7 +270,7 @@ UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF c) {
 
 COLORREF GetNearestColor(HDC h, COLORREF c) {
   auto dc = GetDc(h);
-  Surface* t = dc ? dc->Target() : nullptr;
+  Surface* t = dc ? dc->Source() : nullptr;
   if (!t) return CLR_INVALID;
   c = ResolveColor(*dc, c);
   if (dc->display || (dc->s.bitmap && dc->s.bitmap->stock && !dc->surface)) {
@@ -459,7 +459,7 @@ static int ClipRect(HDC h, int l, int t, int r, int b, int mode) {
   POINT a = LpToDp(dc->s, POINT{l, t}), c = LpToDp(dc->s, POINT{r, b});
   Region rc(RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)});
   if (!dc->s.has_clip) {
-    Surface* s = dc->Target();
+    Surface* s = dc->Source();
     RECT all = s ? RECT{-dc->origin.x, -dc->origin.y, s->width - dc->origin.x, s->height - dc->origin.y}
                  : RECT{0, 0, 0, 0};
     dc->s.clip = Region(all);

@@ -357,8 +357,8 @@ TEST(Blit, StretchMirrorsWithNegativeWidth) {
 }
 
 // The display hears of a released DC's area only when the DC may have drawn: a control measures
-// its text through a window's DC for every row it fills, and each of those sent the whole window
-// to the X server.
+// its text through a window's DC for every row it fills, and a button copies its parent's pixels
+// under it through the parent's DC; each of those sent the whole window to the X server.
 std::vector<RECT> g_flushed;
 void NoteFlush(uint32_t, const RECT& area) { g_flushed.push_back(area); }
 
@@ -375,6 +375,21 @@ TEST(WindowSurface, OnlyADcThatDrewIsFlushed) {
   SelectObject(dc, of);
   vx::gdi::ReleaseWindowSurfaceDC(dc);
   EXPECT_TRUE(g_flushed.empty()) << "a DC that only measured was flushed";
+  // Read: copied from into a bitmap, a pixel and the clip asked for.
+  dc = vx::gdi::CreateWindowSurfaceDC(8, POINT{10, 5}, RECT{10, 5, 30, 20});
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP copy = CreateCompatibleBitmap(dc, 20, 15);
+  HGDIOBJ ob = SelectObject(memory, copy);
+  EXPECT_TRUE(BitBlt(memory, 0, 0, 20, 15, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+  RECT box{};
+  EXPECT_NE(GetClipBox(dc, &box), ERROR);
+  EXPECT_EQ(IntersectClipRect(dc, 0, 0, 10, 10), SIMPLEREGION);
+  SelectObject(memory, ob);
+  DeleteObject(copy);
+  DeleteDC(memory);
+  vx::gdi::ReleaseWindowSurfaceDC(dc);
+  EXPECT_TRUE(g_flushed.empty()) << "a DC that was only read was flushed";
   dc = vx::gdi::CreateWindowSurfaceDC(8, POINT{10, 5}, RECT{10, 5, 30, 20});
   RECT r{0, 0, 5, 5};
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
