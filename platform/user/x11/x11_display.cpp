@@ -69,6 +69,9 @@ struct X11State {
   // windows just made) and the painting threads both send, and a copy taken before a paint must
   // not reach the server after the paint's own copy, or the window shows the old pixels for good.
   std::mutex put_mu;
+  // The pixels on their way to the server, guarded by `put_mu`: one buffer kept for every put,
+  // where a fresh one for each was allocated, zeroed and faulted in for every paint.
+  std::vector<uint32_t> put_pixels;
   std::map<uint32_t, Shown> shown;
   std::map<uint64_t, TrayEntry> tray;
   std::vector<::Window> tray_gone;
@@ -92,8 +95,8 @@ X11State& X() {
 // Copies `area` of a window's surface to its X window. Xlib is thread-safe (XInitThreads).
 void PutSurface(uint32_t top, ::Window xid, RECT area) {
   X11State& x = X();
-  std::vector<uint32_t> pixels;
   std::lock_guard<std::mutex> in_order(x.put_mu);
+  std::vector<uint32_t>& pixels = x.put_pixels;
   if (!xid || x.lost || !vx::gdi::CopyWindowSurfaceRgb32(top, &area, &pixels)) return;
   int w = area.right - area.left, h = area.bottom - area.top;
   Visual* visual = DefaultVisual(x.dpy, DefaultScreen(x.dpy));
