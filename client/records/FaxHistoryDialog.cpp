@@ -177,8 +177,11 @@ BOOL FaxHistoryDialog::OnInitDialog() {
   PreviewRect = ChildRect(this, kHistoryPreview);
   EnablePageButtons();
   SetLabels();
+  // Selecting the first row fills the details through the list's notice; filled again here, its
+  // page was read and scaled twice at every opening.
+  const int updatesBefore = detailsUpdates;
   if (FaxList.GetItemCount() > 0) FaxList.SelectItemClamped(0);
-  UpdateDetails();
+  if (detailsUpdates == updatesBefore) UpdateDetails();
   UpdateButtons();
   return TRUE;
 }
@@ -297,6 +300,7 @@ bool FaxHistoryDialog::IsSingleLiveSelection() {
 }
 
 void FaxHistoryDialog::UpdateDetails() {
+  ++detailsUpdates;
   previewPage = 0;
   previewPageCount = 0;
   for (CString& value : Values) value.Empty();
@@ -404,7 +408,6 @@ void FaxHistoryDialog::RenderPreview() {
     canvas->Create(w, h, 24, IMG_ORDER_BGR);
     canvas->Fill(0xFFFFFF);
     LBitmap scaled;
-    scaled.Copy(*page);
     const double pageW = page->GetWidth(), pageH = page->GetHeight();
     int sw, sh;
     if (pageW / pageH > double(w) / double(h)) {
@@ -416,7 +419,7 @@ void FaxHistoryDialog::RenderPreview() {
     }
     // Averaged, as the viewer's smoothing does: picking one pixel in eight would lose the thin
     // lines of a page (a cover page's boxes) whenever they fall between the picked ones.
-    scaled.Size(std::max(sw, 1), std::max(sh, 1), IMG_SIZE_RESAMPLE);
+    scaled.SizeFrom(*page, std::max(sw, 1), std::max(sh, 1), IMG_SIZE_RESAMPLE);
     canvas->CombineExt(scaled, w, h, 0, 0, 0, 0, 0x30);
     PreviewBitmap = std::move(canvas);
   }

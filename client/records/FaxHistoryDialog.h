@@ -142,6 +142,7 @@ class FaxHistoryDialog : public CDialog, public FaxLogListener, public VendrixDi
   ViewFaxFrame* ViewerFrame = nullptr;
   int previewPage = 0;
   int previewPageCount = 0;
+  int detailsUpdates = 0;  // how often the details were filled: the first row's selection fills them
   std::unique_ptr<FaxPageLoader> PreviewLoader;
   std::unique_ptr<LBitmap> PreviewBitmap;
   int listToDetailsDistance = 0;

@@ -28,8 +28,7 @@ void MakeThumbnail(const LBitmapBase& page, LBitmapBase& cell) {
     th = std::max(1, kThumbnailWidth * h / w);
   }
   LBitmap small;
-  small.Copy(page);
-  small.Size(tw, th, IMG_SIZE_RESAMPLE);
+  small.SizeFrom(page, tw, th, IMG_SIZE_RESAMPLE);
   cell.CombineExt(small, tw, th, (kThumbnailWidth - tw) / 2, (kThumbnailHeight - th) / 2, 0, 0, 0x30);
 }
 

@@ -368,41 +368,44 @@ INT LBitmapBase::ColorRes(INT bits_per_pixel, UINT flags) {
   return IMG_SUCCESS;
 }
 
-INT LBitmapBase::Size(INT width, INT height, UINT flags) {
-  if (!IsAllocated()) return IMG_ERROR_NO_BITMAP;
+INT LBitmapBase::Size(INT width, INT height, UINT flags) { return SizeFrom(*this, width, height, flags); }
+
+INT LBitmapBase::SizeFrom(const LBitmapBase& source, INT width, INT height, UINT flags) {
+  if (!source.IsAllocated()) return IMG_ERROR_NO_BITMAP;
   if (!PageSizeFits(width, height)) return IMG_ERROR_INV_PARAMETER;
   std::vector<BYTE> out(static_cast<size_t>(width) * height * 3);
-  const bool black = (flags & IMG_SIZE_FAVORBLACK) && bits_ == 1;
+  const bool black = (flags & IMG_SIZE_FAVORBLACK) && source.bits_ == 1;
   const bool area = black || (flags & IMG_SIZE_RESAMPLE);
   // The source columns of each target column, worked out once for every row.
   std::vector<int> first_column(static_cast<size_t>(width)), end_column(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
-    const int x0 = static_cast<int>(static_cast<int64_t>(x) * width_ / width);
-    const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * width_ / width));
+    const int x0 = static_cast<int>(static_cast<int64_t>(x) * source.width_ / width);
+    const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * source.width_ / width));
     first_column[static_cast<size_t>(x)] = x0;
-    end_column[static_cast<size_t>(x)] = std::min(x1, width_);
+    end_column[static_cast<size_t>(x)] = std::min(x1, source.width_);
   }
   const size_t out_row = static_cast<size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
-    const int y0 = static_cast<int>(static_cast<int64_t>(y) * height_ / height);
-    const int y1 = std::min(height_, std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * height_ / height)));
+    const int y0 = static_cast<int>(static_cast<int64_t>(y) * source.height_ / height);
+    const int y1 =
+        std::min(source.height_, std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * source.height_ / height)));
     BYTE* o = &out[static_cast<size_t>(y) * out_row];
     // A row of the same width from a single source row is that row, whichever way it is sized.
-    if (width == width_ && (!area || y1 - y0 == 1)) {
-      std::memcpy(o, At(0, y0), out_row);
+    if (width == source.width_ && (!area || y1 - y0 == 1)) {
+      std::memcpy(o, source.At(0, y0), out_row);
       continue;
     }
     for (int x = 0; x < width; ++x, o += 3) {
       const int x0 = first_column[static_cast<size_t>(x)], x1 = end_column[static_cast<size_t>(x)];
       if (!area) {
-        std::memcpy(o, At(x0, y0), 3);
+        std::memcpy(o, source.At(x0, y0), 3);
         continue;
       }
       // Average (resample) or any dark pixel wins (favour black) over the source area.
       int sum[3] = {0, 0, 0}, count = 0, darkest = 255 * 3 + 1;
-      const BYTE* dark = At(x0, y0);
+      const BYTE* dark = source.At(x0, y0);
       for (int sy = y0; sy < y1; ++sy) {
-        const BYTE* p = At(x0, sy);
+        const BYTE* p = source.At(x0, sy);
         for (int sx = x0; sx < x1; ++sx, p += 3) {
           sum[0] += p[0];
           sum[1] += p[1];
@@ -415,6 +418,11 @@ INT LBitmapBase::Size(INT width, INT height, UINT flags) {
       else
         for (int k = 0; k < 3; ++k) o[k] = static_cast<BYTE>(sum[k] / std::max(count, 1));
     }
+  }
+  if (&source != this) {
+    bits_ = source.bits_;
+    xres_ = source.xres_;
+    yres_ = source.yres_;
   }
   bgr_ = std::move(out);
   width_ = width;

@@ -103,6 +103,9 @@ class LBitmapBase {
   // dimension odd, 3 or more.
   INT AverageFilter(INT dimension);
   INT Size(INT width, INT height, UINT flags = 0);
+  // This bitmap becomes `source` sized as Size would size it, without a copy of `source` first
+  // (a full page is megabytes, its preview a few hundred pixels a side).
+  INT SizeFrom(const LBitmapBase& source, INT width, INT height, UINT flags = 0);
   // Rotates clockwise by `angle` hundredths of a degree; the page grows to hold the result and
   // new corners are `fill`.
   INT Rotate(INT angle, UINT flags = 0, COLORREF fill = 0xFFFFFF);

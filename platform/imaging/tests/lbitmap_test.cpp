@@ -387,6 +387,14 @@ TEST(LBitmap, SizingPastingFillingAndCountingFollowTheirDefinitions) {
     ASSERT_EQ(sized.Size(c.w, c.h, c.flags), IMG_SUCCESS);
     ASSERT_EQ(sized.GetWidth(), c.w);
     ASSERT_EQ(sized.GetHeight(), c.h);
+    // Sized from the source without copying it first: the same pixels and depth, and the
+    // source as it was.
+    LBitmap direct;
+    ASSERT_EQ(direct.SizeFrom(from, c.w, c.h, c.flags), IMG_SUCCESS);
+    EXPECT_EQ(direct.pixels(), sized.pixels());
+    EXPECT_EQ(direct.GetBitsPerPixel(), sized.GetBitsPerPixel());
+    EXPECT_EQ(from.GetWidth(), 11);
+    EXPECT_EQ(from.GetHeight(), 7);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
         const int x0 = x * 11 / c.w, x1 = std::max(x0 + 1, (x + 1) * 11 / c.w);
