@@ -125,16 +125,18 @@ class PrintRoad : public ClientFixture {
         return IDOK;
       }
       const auto until = Clock::now() + std::chrono::seconds(240);
+      // Opened once the monitor has made it, then kept: opened by name a hundred times a second,
+      // it cost more processor time than anything else in this thread.
+      HANDLE foreground = nullptr;
       while (IsWindowVisible(dlg) && Clock::now() < until) {
         // The client comes forward when the monitor asks it to.
-        if (HANDLE e = OpenEventW(EVENT_MODIFY_STATE, FALSE, shared::monitor::kForeGroundEvent)) {
-          SetEvent(e);
-          CloseHandle(e);
-        }
+        if (!foreground) foreground = OpenEventW(EVENT_MODIFY_STATE, FALSE, shared::monitor::kForeGroundEvent);
+        if (foreground) SetEvent(foreground);
         if (whileConverting_) whileConverting_(dlg);
         vx::user::PumpPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      if (foreground) CloseHandle(foreground);
       return 0;
     });
   }
