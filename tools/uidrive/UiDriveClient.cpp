@@ -1,5 +1,10 @@
 #include "tools/uidrive/UiDriveClient.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/kernel/system_root.h"
 #include "platform/user/user.h"
 #include "tools/uidrive/UiDriveProtocol.h"
 #include "tools/uidrive/XWindowPng.h"
@@ -15,19 +21,11 @@
 namespace vx::uidrive {
 namespace {
 
-std::string Text(HWND hwnd, bool cls) {
-  char text[512] = {};
-  if (cls)
-    GetClassNameA(hwnd, text, sizeof text);
-  else
-    GetWindowTextA(hwnd, text, sizeof text);
-  return text;
-}
-
+// One reading of the window directory: walking the agents with FindWindowEx read the whole
+// directory again for each window it passed, and every request looks its agent up.
 HWND AgentOf(DWORD pid) {
-  for (HWND w = FindWindowExA(nullptr, nullptr, kAgentClass, nullptr); w;
-       w = FindWindowExA(nullptr, w, kAgentClass, nullptr))
-    if (ProcessOf(w) == pid) return w;
+  for (const vx::user::DirectoryEntry& e : vx::user::ListDesktopWindows())
+    if (e.pid == pid && e.class_name == kAgentClass) return VxUlongToHandle<HWND>(e.hwnd);
   return nullptr;
 }
 
@@ -57,29 +55,67 @@ DWORD ProcessOf(HWND window) {
   return pid;
 }
 
+// The facts of every window from one reading of the window directory (EnumWindows's own order).
+// Asking for each window's process, class, title and visibility apart read its entry and its
+// process's start time four times more, and a waiting test lists the windows again and again.
 std::vector<TopWindow> ListWindows(DWORD pid) {
-  std::vector<HWND> all;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
   std::vector<TopWindow> found;
-  for (HWND hwnd : all) {
-    TopWindow w{hwnd, ProcessOf(hwnd), Text(hwnd, true), Text(hwnd, false), IsWindowVisible(hwnd) != FALSE};
-    if (w.cls == kAgentClass || (pid && w.pid != pid)) continue;
-    found.push_back(std::move(w));
+  for (const vx::user::DirectoryEntry& e : vx::user::ListDesktopWindows()) {
+    if (e.class_name == kAgentClass || (pid && e.pid != pid)) continue;
+    found.push_back(TopWindow{VxUlongToHandle<HWND>(e.hwnd), e.pid, e.class_name, e.title, e.visible});
   }
   return found;
 }
 
+WindowChanges::WindowChanges() {
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const std::string dir = vx::kernel::RootPath(vx::kernel::RootArea::Run, "windows", true);
+  // An entry is written whole under another name and renamed into place, and removed when its
+  // window goes.
+  if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_DELETE) < 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+WindowChanges::~WindowChanges() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool WindowChanges::Wait(int timeoutMs) {
+  if (fd_ < 0) {  // no watch: look again after a short while
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+    return true;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool changed = false;
+  for (;;) {
+    const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    // Once something changed, only the rest of its burst is awaited (a window is made, sized,
+    // titled and shown in a few quick writes), so that one look follows the whole burst.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, changed ? std::min(std::max(left, 0), 5) : std::max(left, 0)) <= 0) return changed;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd_, buf, sizeof buf)) > 0)
+      for (char* at = buf; at < buf + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        const std::string name = event->len ? event->name : "";
+        changed |= (event->mask & IN_Q_OVERFLOW) || (name.size() > 4 && name.compare(name.size() - 4, 4, ".win") == 0);
+        at += sizeof(inotify_event) + event->len;
+      }
+    if (!changed && std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
 TopWindow WaitForWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  WindowChanges changes;
   do {
     for (const TopWindow& w : ListWindows())
       if (match(w)) return w;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A look at most every quarter second even without a change seen, as a safeguard.
+    changes.Wait(250);
   } while (std::chrono::steady_clock::now() < end);
   return {};
 }

@@ -20,6 +20,22 @@ struct TopWindow {
 
 // The top-level windows of the desktop (of one process when `pid` is not 0), agents left out.
 std::vector<TopWindow> ListWindows(DWORD pid = 0);
+
+// Wakes a waiting driver when a top-level window of the desktop is made, changes or goes, in
+// place of looking at the windows every few milliseconds. Made before the awaited program starts,
+// it misses none of that program's changes.
+class WindowChanges {
+ public:
+  WindowChanges();
+  ~WindowChanges();
+  WindowChanges(const WindowChanges&) = delete;
+  WindowChanges& operator=(const WindowChanges&) = delete;
+  // Until some window changed since the last call, at most `timeoutMs`; true when one did.
+  bool Wait(int timeoutMs);
+
+ private:
+  int fd_ = -1;
+};
 // The first window `match` accepts within `timeoutMs`; a null handle after that.
 TopWindow WaitForWindow(const std::function<bool(const TopWindow&)>& match, int timeoutMs);
 DWORD ProcessOf(HWND window);

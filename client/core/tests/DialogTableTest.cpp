@@ -262,6 +262,11 @@ class DialogTable : public ::testing::TestWithParam<bool> {
   // Runs faxdesk for the row and checks what it shows, keeping its picture under its number.
   void Check(const Row& row) {
     SCOPED_TRACE("dlg " + std::to_string(row.n));
+    // The windows are looked at when one of them changes, not every few milliseconds: a start
+    // takes a second or more, and each look reads the whole window directory. A program that ends
+    // removes its windows, which wakes the wait too; one that dies without doing so is seen within
+    // a tenth of a second.
+    vx::uidrive::WindowChanges changes;
     FaxdeskRun run({"dlg", std::to_string(row.n)}, OnX());
     // Up once something shows and the program is idle, or ended.
     std::vector<TopWindow> shown;
@@ -272,7 +277,7 @@ class DialogTable : public ::testing::TestWithParam<bool> {
         shown = Shown(run.pid());
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      changes.Wait(100);
     }
     if (row.shows == Shows::Nothing) {
       EXPECT_EQ(run.Wait(kWait), 0);

@@ -36,7 +36,10 @@ class FaxdeskRun {
     a.push_back(nullptr);
     e.push_back(nullptr);
     const pid_t parent = getpid();
-    pid_ = fork();
+    // vfork: the child only sets its death signal and execs, so it borrows the test's memory.
+    // fork copied the page tables of the test's sanitized address space and left every page the
+    // test wrote next to be copied once more, for each of the hundreds of runs a test makes.
+    pid_ = vfork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(127);
