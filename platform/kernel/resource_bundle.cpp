@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx::kernel {
@@ -108,23 +111,28 @@ bool ResourceId::operator==(const ResourceId& other) const {
 std::string ResourceId::ToString() const { return is_id_ ? "#" + std::to_string(id_) : name_; }
 
 std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     Fail(error, "cannot open resource bundle " + path);
     return nullptr;
   }
-  // One read of the whole file: a bundle runs to megabytes, and reading it a byte at a time made
-  // every program's start slow. Only a regular file has a size to read.
-  std::error_code size_error;
-  const uintmax_t size = std::filesystem::file_size(path, size_error);
-  std::vector<uint8_t> bytes(size_error ? 0 : size_t(size));
-  if (size_error || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+  // The file is mapped, not read: a bundle runs to megabytes (texts, dialogs, every bitmap of the
+  // program), and a program's start reads its directory and the few resources its first window
+  // shows. Reading it whole cost each start tens of milliseconds of copying and zeroing. Bundles
+  // are replaced by renaming a new file into place, so a mapped one never changes under a program.
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  void* mapped = regular && st.st_size > 0 ? mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  close(fd);
+  if (!regular || mapped == MAP_FAILED) {
     Fail(error, "cannot read resource bundle " + path);
     return nullptr;
   }
   std::string why;
-  auto bundle = FromBytes(std::move(bytes), &why);
-  if (!bundle) {
+  std::unique_ptr<ResourceBundle> bundle(new ResourceBundle());
+  bundle->mapped_ = static_cast<const uint8_t*>(mapped);  // null for an empty file, which Parse refuses
+  bundle->mapped_size_ = size_t(st.st_size);
+  if (!Parse(bundle->mapped_, bundle->mapped_size_, bundle.get(), &why)) {
     Fail(error, path + ": " + why);
     return nullptr;
   }
@@ -132,36 +140,32 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::string& path, st
   return bundle;
 }
 
+ResourceBundle::~ResourceBundle() {
+  if (mapped_) munmap(const_cast<uint8_t*>(mapped_), mapped_size_);
+}
+
 std::unique_ptr<ResourceBundle> ResourceBundle::FromBytes(std::vector<uint8_t> bytes,
                                                           std::string* error) {
-  const size_t size = bytes.size();
-  if (size < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-    Fail(error, "not a resource bundle (bad magic or short header)");
-    return nullptr;
-  }
-  const uint8_t* p = bytes.data();
+  std::unique_ptr<ResourceBundle> bundle(new ResourceBundle());
+  bundle->bytes_ = std::move(bytes);
+  if (!Parse(bundle->bytes_.data(), bundle->bytes_.size(), bundle.get(), error)) return nullptr;
+  return bundle;
+}
+
+bool ResourceBundle::Parse(const uint8_t* p, size_t size, ResourceBundle* bundle, std::string* error) {
+  if (size < kHeaderSize || std::memcmp(p, kMagic, sizeof kMagic) != 0)
+    return Fail(error, "not a resource bundle (bad magic or short header)");
   const uint32_t version = Get32(p + 8);
-  if (version != kVersion) {
-    Fail(error, "unsupported resource bundle version " + std::to_string(version));
-    return nullptr;
-  }
+  if (version != kVersion) return Fail(error, "unsupported resource bundle version " + std::to_string(version));
   const uint64_t count = Get32(p + 12);
   const uint64_t names_off = Get32(p + 16), names_size = Get32(p + 20);
   const uint64_t data_off = Get32(p + 24), data_size = Get32(p + 28);
-  if (kHeaderSize + count * kEntrySize > size) {
-    Fail(error, "entry directory runs past the end of the file");
-    return nullptr;
-  }
-  if (names_off < kHeaderSize + count * kEntrySize || names_off + names_size > size) {
-    Fail(error, "names area lies outside the file");
-    return nullptr;
-  }
-  if (data_off < names_off + names_size || data_off + data_size > size || data_off % 4 != 0) {
-    Fail(error, "data area lies outside the file");
-    return nullptr;
-  }
+  if (kHeaderSize + count * kEntrySize > size) return Fail(error, "entry directory runs past the end of the file");
+  if (names_off < kHeaderSize + count * kEntrySize || names_off + names_size > size)
+    return Fail(error, "names area lies outside the file");
+  if (data_off < names_off + names_size || data_off + data_size > size || data_off % 4 != 0)
+    return Fail(error, "data area lies outside the file");
 
-  std::unique_ptr<ResourceBundle> bundle(new ResourceBundle());
   auto key = [&](uint32_t k, ResourceId* out) -> bool {
     if (!(k & kNameFlag)) {
       if (k > 0xffff) return false;
@@ -179,24 +183,19 @@ std::unique_ptr<ResourceBundle> ResourceBundle::FromBytes(std::vector<uint8_t> b
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* e = p + kHeaderSize + i * kEntrySize;
     Entry entry;
-    if (!key(Get32(e), &entry.type) || !key(Get32(e + 4), &entry.name)) {
-      Fail(error, "entry " + std::to_string(i) + " has a bad type or name key");
-      return nullptr;
-    }
+    if (!key(Get32(e), &entry.type) || !key(Get32(e + 4), &entry.name))
+      return Fail(error, "entry " + std::to_string(i) + " has a bad type or name key");
     entry.language = Get16(e + 8);
     entry.offset = Get32(e + 12);
     entry.size = Get32(e + 16);
     // Resources start 4-byte aligned so that their 16- and 32-bit fields can be read in place.
-    if (uint64_t(entry.offset) + entry.size > data_size || entry.offset % 4 != 0) {
-      Fail(error, "entry " + std::to_string(i) + " (" + entry.type.ToString() + " " +
-                      entry.name.ToString() + ") lies outside the data area");
-      return nullptr;
-    }
+    if (uint64_t(entry.offset) + entry.size > data_size || entry.offset % 4 != 0)
+      return Fail(error, "entry " + std::to_string(i) + " (" + entry.type.ToString() + " " +
+                             entry.name.ToString() + ") lies outside the data area");
     bundle->entries_.push_back(std::move(entry));
   }
   bundle->data_start_ = data_off;
-  bundle->bytes_ = std::move(bytes);
-  return bundle;
+  return true;
 }
 
 const ResourceBundle::Entry* ResourceBundle::Find(const ResourceId& type, const ResourceId& name,
@@ -227,7 +226,8 @@ const ResourceBundle::Entry* ResourceBundle::Find(const ResourceId& type, const 
 }
 
 std::span<const uint8_t> ResourceBundle::Data(const Entry& entry) const {
-  return std::span<const uint8_t>(bytes_.data() + data_start_ + entry.offset, entry.size);
+  const uint8_t* base = mapped_ ? mapped_ : bytes_.data();
+  return std::span<const uint8_t>(base + data_start_ + entry.offset, entry.size);
 }
 
 void ResourceBundleWriter::Add(const ResourceId& type, const ResourceId& name, uint16_t language,

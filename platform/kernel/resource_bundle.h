@@ -65,9 +65,12 @@ class ResourceBundle {
     uint32_t size = 0;
   };
 
-  // Reads and checks a bundle file. On failure returns nullptr and, when `error` is given, a
+  // Maps and checks a bundle file. On failure returns nullptr and, when `error` is given, a
   // sentence saying what is wrong.
   static std::unique_ptr<ResourceBundle> Load(const std::string& path, std::string* error);
+  ~ResourceBundle();
+  ResourceBundle(const ResourceBundle&) = delete;
+  ResourceBundle& operator=(const ResourceBundle&) = delete;
   // The same checks on bytes in memory (fuzzing, tests).
   static std::unique_ptr<ResourceBundle> FromBytes(std::vector<uint8_t> bytes, std::string* error);
 
@@ -83,8 +86,12 @@ class ResourceBundle {
 
  private:
   ResourceBundle() = default;
+  // Checks the bytes and fills the directory; false with `error` set when they are not a bundle.
+  static bool Parse(const uint8_t* p, size_t size, ResourceBundle* bundle, std::string* error);
   std::string path_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> bytes_;     // a bundle made from bytes
+  const uint8_t* mapped_ = nullptr;  // a bundle loaded from a file: the file's mapping
+  size_t mapped_size_ = 0;
   size_t data_start_ = 0;
   std::vector<Entry> entries_;
 };
