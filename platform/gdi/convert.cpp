@@ -68,6 +68,14 @@ void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) 
       }
       return;
     case kLut:
+      if (src_.bpp == 8 && dst_.bpp == 32) {
+        // A palette picture onto the screen (every bitmap resource a window draws) without two
+        // calls for each pixel.
+        const uint8_t* p = s + sx;
+        uint8_t* q = d + (size_t)dx * 4;
+        for (int i = 0; i < n; ++i, q += 4) std::memcpy(q, &lut_[p[i]], 4);
+        return;
+      }
       for (int i = 0; i < n; ++i) SetPixelValue(d, dx + i, dst_.bpp, lut_[GetPixelValue(s, sx + i, src_.bpp)]);
       return;
     case kMatch:
@@ -88,6 +96,22 @@ void RowConverter::Convert(const uint8_t* s, int sx, uint8_t* d, int dx, int n) 
             last_out = dst_.ColorToPixel(src_.PixelToColor(v));
           }
           std::memcpy(q, &last_out, 4);
+        }
+        return;
+      }
+      if (src_.bpp == 32 && (dst_.bpp == 32 || dst_.bpp == 24)) {
+        // The screen's pixels read back into a picture (GetDIBits), likewise.
+        const uint8_t* p = s + (size_t)sx * 4;
+        const int step = dst_.bpp / 8;
+        uint8_t* q = d + (size_t)dx * step;
+        for (int i = 0; i < n; ++i, p += 4, q += step) {
+          uint32_t v;
+          std::memcpy(&v, p, 4);
+          if (v != last_in) {
+            last_in = v;
+            last_out = dst_.ColorToPixel(src_.PixelToColor(v));
+          }
+          std::memcpy(q, &last_out, size_t(step));  // little-endian: the low three bytes for 24
         }
         return;
       }

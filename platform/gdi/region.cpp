@@ -152,7 +152,20 @@ static void CombineSpans(const std::vector<Span>* a, const std::vector<Span>* b,
 
 Region Region::Combine(const Region& a, const Region& b, int mode) {
   if (mode == RGN_COPY) return a;
+  if (mode == RGN_AND && a.Complexity() != COMPLEXREGION && b.Complexity() != COMPLEXREGION) {
+    // Two rectangles (or nothing): every drawing call clips this way, and the general sweep
+    // below allocated a handful of vectors for it.
+    Region r;
+    if (a.Empty() || b.Empty()) return r;
+    const Band& p = a.bands_[0];
+    const Band& q = b.bands_[0];
+    const int left = std::max(p.spans[0].x0, q.spans[0].x0), right = std::min(p.spans[0].x1, q.spans[0].x1);
+    const int top = std::max(p.y0, q.y0), bottom = std::min(p.y1, q.y1);
+    if (left < right && top < bottom) r.bands_.push_back(Band{top, bottom, {Span{left, right}}});
+    return r;
+  }
   std::vector<int> ys;
+  ys.reserve(2 * (a.bands_.size() + b.bands_.size()));
   for (const Band& x : a.bands_) { ys.push_back(x.y0); ys.push_back(x.y1); }
   for (const Band& x : b.bands_) { ys.push_back(x.y0); ys.push_back(x.y1); }
   std::sort(ys.begin(), ys.end());
