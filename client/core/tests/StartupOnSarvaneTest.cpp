@@ -58,7 +58,7 @@ void WriteFileText(const std::string& path, const std::string& text) {
 }
 
 // Serves the messages of this thread until `done` holds or `ms` pass; whether it held.
-bool PumpUntil(const std::function<bool()>& done, int ms) {
+bool PumpUntil(const std::function<bool()>& done, int ms, int stepMs = 10) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (Clock::now() > deadline) return false;
@@ -67,7 +67,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   return true;
 }
@@ -154,7 +154,8 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
     app_.reset();  // the library goes, and with it the registration
     if (o.contacted) {
       // A server that is to close has at most a few seconds; one that stays is still there then.
-      o.serverStaysAfterExit = !PumpUntil([] { return ServerWindow() == nullptr; }, 8000);
+      // Looked for ten times a second: each look lists every window of the desktop.
+      o.serverStaysAfterExit = !PumpUntil([] { return ServerWindow() == nullptr; }, 8000, 100);
     }
     o.messages = messages_;
     o.idle = WaitForSingleObject(idle, 0) == WAIT_OBJECT_0;
