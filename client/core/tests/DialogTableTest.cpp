@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <png.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -173,8 +174,65 @@ Picture Thumbnail(const std::string& picture, const std::string& thumb, int widt
   return ReadPng(thumb);
 }
 
+// The contact sheet's PNG file, written a band of rows at a time (8-bit RGB, as window pictures
+// are saved). Each call that reaches libpng keeps its own error return, with no C++ object
+// between it and libpng's jump.
+class SheetPng {
+ public:
+  SheetPng(const char* path, int width, int height) {
+    file_ = std::fopen(path, "wb");
+    png_ = file_ ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
+    info_ = png_ ? png_create_info_struct(png_) : nullptr;
+    ok_ = info_ != nullptr;
+    if (!ok_ || setjmp(png_jmpbuf(png_))) {
+      ok_ = false;
+      return;
+    }
+    png_init_io(png_, file_);
+    png_set_IHDR(png_, info_, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png_, 1);
+    png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png_, info_);
+    // The rows come as 0x00RRGGBB words: blue, green, red and an unused byte in memory.
+    png_set_bgr(png_);
+    png_set_filler(png_, 0, PNG_FILLER_AFTER);
+  }
+  ~SheetPng() {
+    if (png_ || info_) png_destroy_write_struct(&png_, &info_);
+    if (file_) std::fclose(file_);
+  }
+  void Rows(const uint8_t* rows, int count, size_t stride) {
+    if (!ok_ || setjmp(png_jmpbuf(png_))) {
+      ok_ = false;
+      return;
+    }
+    for (int y = 0; y < count; ++y) png_write_row(png_, rows + size_t(y) * stride);
+  }
+  bool End() {
+    if (!ok_ || setjmp(png_jmpbuf(png_))) return ok_ = false;
+    png_write_end(png_, info_);
+    png_destroy_write_struct(&png_, &info_);
+    png_ = nullptr;
+    info_ = nullptr;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
+
+ private:
+  FILE* file_ = nullptr;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  bool ok_ = false;
+};
+
 // Every picture of both folders on one sheet, labelled with its number ("X": from the X server).
 // Rebuilt by each group as it ends, under a lock, so the last one leaves the whole set.
+//
+// The sheet is made and written one row of cells at a time: a whole sheet is tens of megabytes,
+// and making it white and filling it page by page for each of the fourteen groups cost more than
+// the rest of their work on the pictures.
 void BuildContactSheet() {
   const std::string root = TableDir("");
   const int lock = open((root + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
@@ -193,29 +251,33 @@ void BuildContactSheet() {
     }
   }
   std::sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return std::tie(a.n, a.label) < std::tie(b.n, b.label); });
-  constexpr int kCellW = 220, kCellH = 180, kColumns = 12;
+  constexpr int kCellW = 220, kCellH = 180, kColumns = 12, kWidth = kColumns * kCellW;
   const int rows = std::max(1, int(shots.size() + kColumns - 1) / kColumns);
+  // One band of cells, drawn on for each row of the sheet in turn.
   BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kColumns * kCellW, -rows * kCellH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kCellH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HBITMAP sheet = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP band = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, sheet);
-  // White paper: every byte set at once, as filling ten million pixels one by one costs more.
-  std::memset(bits, 0xFF, size_t(kColumns) * kCellW * rows * kCellH * 4);
-  for (size_t i = 0; i < shots.size(); ++i) {
-    const int x = int(i % kColumns) * kCellW, y = int(i / kColumns) * kCellH;
-    TextOutA(dc, x + 4, y + 2, shots[i].label.c_str(), int(shots[i].label.size()));
-    // The thumbnail's rows straight into the sheet's pixels (both 0x00RRGGBB, top-down).
-    const Picture t = Thumbnail(shots[i].path, shots[i].thumb, kCellW - 8, kCellH - 24);
-    for (int row = 0; row < t.height; ++row)
-      std::copy_n(t.pixels.data() + size_t(row) * t.width, t.width,
-                  static_cast<uint32_t*>(bits) + size_t(y + 20 + row) * (kColumns * kCellW) + x + 4);
+  HGDIOBJ old = SelectObject(dc, band);
+  SheetPng out((root + "/contact-sheet.png").c_str(), kWidth, rows * kCellH);
+  for (int row = 0; row < rows; ++row) {
+    // White paper: every byte set at once, as filling the pixels one by one costs more.
+    std::memset(bits, 0xFF, size_t(kWidth) * kCellH * 4);
+    for (size_t i = size_t(row) * kColumns; i < shots.size() && i < size_t(row + 1) * kColumns; ++i) {
+      const int x = int(i % kColumns) * kCellW;
+      TextOutA(dc, x + 4, 2, shots[i].label.c_str(), int(shots[i].label.size()));
+      // The thumbnail's rows straight into the band's pixels (both 0x00RRGGBB, top-down).
+      const Picture t = Thumbnail(shots[i].path, shots[i].thumb, kCellW - 8, kCellH - 24);
+      for (int y = 0; y < t.height; ++y)
+        std::copy_n(t.pixels.data() + size_t(y) * t.width, t.width, static_cast<uint32_t*>(bits) + size_t(20 + y) * kWidth + x + 4);
+    }
+    out.Rows(static_cast<const uint8_t*>(bits), kCellH, size_t(kWidth) * 4);
   }
+  EXPECT_TRUE(out.End()) << "the contact sheet could not be written";
   SelectObject(dc, old);
   DeleteDC(dc);
-  vx::gdi::SaveBitmapPng(sheet, (root + "/contact-sheet.png").c_str());
-  DeleteObject(sheet);
+  DeleteObject(band);
   flock(lock, LOCK_UN);
   close(lock);
 }

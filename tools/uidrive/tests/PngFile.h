@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,19 @@ inline Picture ReadPng(const std::string& path) {
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
   image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return p;
+  // Decoded into memory that is not zeroed first, and copied into the vector in one move: the
+  // tests are built without optimisation, where a zeroed vector is filled one checked word at a
+  // time, and the dialog table reads hundreds of pictures.
+  const size_t n = size_t(image.width) * image.height;
+  std::unique_ptr<uint32_t[]> pixels(new uint32_t[n]);
+  if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) return p;
   // Through a plain pointer: the vector's iterators stay calls in the tests' instrumented build,
   // and a contact sheet reads millions of pixels.
-  uint32_t* px = pixels.data();
-  for (size_t i = 0, n = pixels.size(); i < n; ++i) px[i] &= 0xFFFFFF;
+  uint32_t* px = pixels.get();
+  for (size_t i = 0; i < n; ++i) px[i] &= 0xFFFFFF;
   p.width = int(image.width);
   p.height = int(image.height);
-  p.pixels = std::move(pixels);
+  p.pixels.assign(px, px + n);
   return p;
 }
 
