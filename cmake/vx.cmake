@@ -21,6 +21,17 @@ if(VX_PRECOMPILED_HEADERS)
   target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
 endif()
 
+# vx_soname(VAR library_file): the name a program loads the shared library by (its SONAME), for
+# a library that is loaded on first use rather than linked: the development link named by
+# find_library is there only with the library's development package.
+function(vx_soname var file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE headers ERROR_QUIET)
+  if(NOT headers MATCHES "SONAME +([^ \r\n]+)")
+    message(FATAL_ERROR "no SONAME in ${file}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 # vx_library(NAME name [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...] [OWN_HEADERS])
 # Without SOURCES, every .cpp/.c of the folder and its subfolders is taken, except tests/ and fuzz/.
 # OWN_HEADERS: the library's sources do not use the shared precompiled header, since a package

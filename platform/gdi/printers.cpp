@@ -1,11 +1,13 @@
 // The printers the system knows: CUPS queues, their defaults, and "file:" printers.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_job.h"
@@ -17,6 +19,51 @@
 namespace vx::gdi {
 namespace {
 
+// The CUPS library and what it needs in turn (TLS, Kerberos, service discovery, D-Bus) are loaded
+// when a printer is first asked about, not linked: loading them took a large share of the start of
+// every program with windows, and most starts print nothing. Each call is looked up by name once.
+#define VX_CUPS_CALLS(X)                                                                                   \
+  X(cupsGetOption) X(cupsGetDests2) X(cupsFreeDests) X(cupsGetDest) X(cupsCopyDestInfo)                     \
+  X(cupsGetDestMediaDefault) X(cupsFindDestDefault) X(ippGetResolution) X(cupsFreeDestInfo) X(cupsCreateJob) \
+  X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsLastErrorString)                 \
+  X(cupsCancelJob2) X(cupsSetDests2) X(cupsParseOptions) X(cupsPrintFile2) X(cupsFreeOptions)               \
+  X(cupsGetJobs2) X(cupsFreeJobs)
+
+struct CupsCalls {
+#define VX_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+  VX_CUPS_CALLS(VX_CUPS_MEMBER)
+#undef VX_CUPS_MEMBER
+  std::string missing;  // why the library cannot be used ("" when it can)
+};
+
+CupsCalls LoadCupsCalls() {
+  CupsCalls calls;
+  void* library = dlopen(VX_CUPS_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!library) {
+    const char* why = dlerror();
+    calls.missing = std::string("cannot load " VX_CUPS_LIBRARY ": ") + (why ? why : "");
+    return calls;
+  }
+#define VX_CUPS_LOOK_UP(name)                                                    \
+  calls.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));       \
+  if (!calls.name && calls.missing.empty()) calls.missing = VX_CUPS_LIBRARY " has no " #name;
+  VX_CUPS_CALLS(VX_CUPS_LOOK_UP)
+#undef VX_CUPS_LOOK_UP
+  return calls;
+}
+
+// The calls, loaded on the first use. Without them there are no printers and no job is made.
+const CupsCalls& Cups() {
+  static const CupsCalls calls = LoadCupsCalls();
+  return calls;
+}
+
+bool NoCups(std::string* error) {
+  if (Cups().missing.empty()) return false;
+  if (error) *error = Cups().missing;
+  return true;
+}
+
 constexpr int kDefaultDpi = 300, kMaxDpi = 600;
 // A4 in hundredths of a millimetre: what a printer that does not say gets.
 constexpr int kA4Width = 21000, kA4Length = 29700;
@@ -24,7 +71,7 @@ constexpr int kA4Width = 21000, kA4Length = 29700;
 int HmmToPixels(int hmm, int dpi) { return (int)std::lround((double)hmm * dpi / 2540.0); }
 
 std::string Option(const cups_dest_t& d, const char* name) {
-  const char* v = cupsGetOption(name, d.num_options, d.options);
+  const char* v = Cups().cupsGetOption(name, d.num_options, d.options);
   return v ? v : "";
 }
 
@@ -32,12 +79,16 @@ std::string Option(const cups_dest_t& d, const char* name) {
 struct Dests {
   cups_dest_t* list = nullptr;
   int count = 0;
-  Dests() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
-  ~Dests() { cupsFreeDests(count, list); }
+  Dests() {
+    if (!NoCups(nullptr)) count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+  }
+  ~Dests() {
+    if (list) Cups().cupsFreeDests(count, list);
+  }
   Dests(const Dests&) = delete;
   Dests& operator=(const Dests&) = delete;
   cups_dest_t* Find(const std::string& name) {
-    return cupsGetDest(name.c_str(), nullptr, count, list);
+    return list ? Cups().cupsGetDest(name.c_str(), nullptr, count, list) : nullptr;
   }
 };
 
@@ -88,12 +139,12 @@ bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out) {
   cups_size_t size{};
   int dpi_x = kDefaultDpi, dpi_y = kDefaultDpi;
   bool have_size = false;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
-    have_size = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 &&
+  if (cups_dinfo_t* info = Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
+    have_size = Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) && size.width > 0 &&
                 size.length > 0;
-    if (ipp_attribute_t* r = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "printer-resolution")) {
+    if (ipp_attribute_t* r = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "printer-resolution")) {
       ipp_res_t units;
-      int x = ippGetResolution(r, 0, &dpi_y, &units);
+      int x = Cups().ippGetResolution(r, 0, &dpi_y, &units);
       if (units == IPP_RES_PER_CM) {
         x = (int)std::lround(x * 2.54);
         dpi_y = (int)std::lround(dpi_y * 2.54);
@@ -105,7 +156,7 @@ bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out) {
       dpi_x = std::min(dpi_x, kMaxDpi);
       dpi_y = std::min(dpi_y, kMaxDpi);
     }
-    cupsFreeDestInfo(info);
+    Cups().cupsFreeDestInfo(info);
   }
   if (!have_size) size = cups_size_t{"", kA4Width, kA4Length, 0, 0, 0, 0};
   FillGeometry(size.width, size.length, size.left, size.top, size.right, size.bottom, dpi_x, dpi_y,
@@ -114,33 +165,36 @@ bool QueryPrinterGeometry(const std::string& printer, PrinterGeometry* out) {
 }
 
 int CupsCreateJob(const std::string& printer, const std::string& title) {
-  int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), 0, nullptr);
+  if (NoCups(nullptr)) return 0;
+  int id = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), 0, nullptr);
   return id > 0 ? id : 0;
 }
 
 bool CupsSendDocument(const std::string& printer, int job, const std::string& title,
                       const std::string& pdf_path, std::string* error) {
+  if (NoCups(error)) return false;
   FILE* f = std::fopen(pdf_path.c_str(), "rbe");
   if (!f) {
     if (error) *error = "cannot read " + pdf_path;
     return false;
   }
-  http_status_t st = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(),
+  http_status_t st = Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(),
                                        CUPS_FORMAT_PDF, 1);
   bool ok = st == HTTP_STATUS_CONTINUE;
   char chunk[65536];
   for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-    ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk, n) == HTTP_STATUS_CONTINUE;
+    ok = Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk, n) == HTTP_STATUS_CONTINUE;
   ok = ok && !std::ferror(f);
   std::fclose(f);
-  ipp_status_t done = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+  ipp_status_t done = Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
   ok = ok && done <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  if (!ok && error) *error = cupsLastErrorString();
+  if (!ok && error) *error = Cups().cupsLastErrorString();
   return ok;
 }
 
 void CupsCancelJob(const std::string& printer, int job) {
-  cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
+  if (NoCups(nullptr)) return;
+  Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
 }
 
 bool FindPrinter(const std::string& name, PrinterInfo* out) {
@@ -156,33 +210,36 @@ bool SetDefaultPrinter(const std::string& name) {
   // The user's destinations with their options, as lpoptions keeps them: only the default mark
   // moves, every saved option stays.
   Dests dests;
-  if (!dests.Find(name)) return false;
+  if (!dests.Find(name)) return false;  // also without the library: no destinations
   for (int i = 0; i < dests.count; ++i)
     dests.list[i].is_default = !dests.list[i].instance && name == dests.list[i].name;
-  return cupsSetDests2(CUPS_HTTP_DEFAULT, dests.count, dests.list) == 0;
+  return Cups().cupsSetDests2(CUPS_HTTP_DEFAULT, dests.count, dests.list) == 0;
 }
 
 int CupsPrintFile(const std::string& printer, const std::string& path, const std::string& title,
                   const std::string& options, std::string* error) {
+  if (NoCups(error)) return 0;
   cups_option_t* list = nullptr;
-  int count = cupsParseOptions(options.c_str(), 0, &list);
-  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(), title.c_str(), count, list);
-  cupsFreeOptions(count, list);
+  int count = Cups().cupsParseOptions(options.c_str(), 0, &list);
+  int job = Cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(), title.c_str(), count, list);
+  Cups().cupsFreeOptions(count, list);
   if (job <= 0) {
-    if (error) *error = cupsLastErrorString();
+    if (error) *error = Cups().cupsLastErrorString();
     return 0;
   }
   return job;
 }
 
 bool CupsPurge(const std::string& printer) {
-  return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), CUPS_JOBID_ALL, 0) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  if (NoCups(nullptr)) return false;
+  return Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), CUPS_JOBID_ALL, 0) <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 int CupsActiveJobs(const std::string& printer) {
+  if (NoCups(nullptr)) return 0;
   cups_job_t* jobs = nullptr;
-  int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
-  cupsFreeJobs(n, jobs);
+  int n = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  Cups().cupsFreeJobs(n, jobs);
   return n < 0 ? 0 : n;
 }
 
