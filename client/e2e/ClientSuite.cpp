@@ -392,17 +392,6 @@ std::map<std::string, ClientSuite::Job> ClientSuite::LogJobs() {
 std::map<std::string, ClientSuite::Job> ClientSuite::WaitJobsEnded(size_t count, int seconds) {
   std::map<std::string, Job> jobs;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  // The server's own count of ended jobs is asked in this process; the log is read with dbfread
-  // (a python program each time) once they are all there. Read every two seconds for the whole
-  // call, the log cost more processor time than the calls.
-  auto endedCount = [] {
-    long ended = 0;
-    for (int state : {server::testing::kCompleted, server::testing::kFailed})
-      ended += std::max(0L, server::testing::JsonNumber(server::testing::Tolvexctl({"count", std::to_string(state)}), "result"));
-    return size_t(ended);
-  };
-  while (endedCount() < count && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   auto allEnded = [&] {
     if (jobs.size() < count) return false;
     for (auto& [id, job] : jobs)
