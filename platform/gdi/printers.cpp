@@ -1,6 +1,5 @@
 // The printers the system knows: CUPS queues, their defaults, and "file:" printers.
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "platform/gdi/print_job.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/lazy_library.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/job_control.h"
 
@@ -30,25 +30,13 @@ namespace {
   X(cupsGetJobs2) X(cupsFreeJobs)
 
 struct CupsCalls {
-#define VX_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
-  VX_CUPS_CALLS(VX_CUPS_MEMBER)
-#undef VX_CUPS_MEMBER
+  VX_CUPS_CALLS(VX_LAZY_MEMBER)
   std::string missing;  // why the library cannot be used ("" when it can)
 };
 
 CupsCalls LoadCupsCalls() {
   CupsCalls calls;
-  void* library = dlopen(VX_CUPS_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!library) {
-    const char* why = dlerror();
-    calls.missing = std::string("cannot load " VX_CUPS_LIBRARY ": ") + (why ? why : "");
-    return calls;
-  }
-#define VX_CUPS_LOOK_UP(name)                                                    \
-  calls.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));       \
-  if (!calls.name && calls.missing.empty()) calls.missing = VX_CUPS_LIBRARY " has no " #name;
-  VX_CUPS_CALLS(VX_CUPS_LOOK_UP)
-#undef VX_CUPS_LOOK_UP
+  calls.missing = vx::kernel::LoadLazyCalls(VX_CUPS_LIBRARY, {VX_CUPS_CALLS(VX_LAZY_SLOT)});
   return calls;
 }
 

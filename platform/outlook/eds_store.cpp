@@ -1,10 +1,11 @@
 #include "platform/outlook/eds_store.h"
 
-#include <dlfcn.h>
 #include <libebook/libebook.h>
 
 #include <map>
 #include <string>
+
+#include "platform/kernel/lazy_library.h"
 
 namespace vx::outlook {
 namespace {
@@ -28,25 +29,13 @@ namespace {
   X(e_book_client_modify_contact_sync) X(e_book_client_remove_contact_by_uid_sync)
 
 struct EdsCalls {
-#define VX_EDS_MEMBER(name) decltype(&::name) name = nullptr;
-  VX_EDS_CALLS(VX_EDS_MEMBER)
-#undef VX_EDS_MEMBER
+  VX_EDS_CALLS(VX_LAZY_MEMBER)
   std::string missing;  // why the library could not be used ("" when it can)
 };
 
 EdsCalls LoadEdsCalls() {
   EdsCalls calls;
-  void* library = dlopen(VX_EBOOK_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!library) {
-    const char* why = dlerror();
-    calls.missing = std::string("cannot load " VX_EBOOK_LIBRARY ": ") + (why ? why : "");
-    return calls;
-  }
-#define VX_EDS_LOOK_UP(name)                                                          \
-  calls.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));            \
-  if (!calls.name && calls.missing.empty()) calls.missing = VX_EBOOK_LIBRARY " has no " #name;
-  VX_EDS_CALLS(VX_EDS_LOOK_UP)
-#undef VX_EDS_LOOK_UP
+  calls.missing = vx::kernel::LoadLazyCalls(VX_EBOOK_LIBRARY, {VX_EDS_CALLS(VX_LAZY_SLOT)});
   return calls;
 }
 
