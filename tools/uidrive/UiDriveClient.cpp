@@ -104,7 +104,8 @@ bool WindowChanges::Wait(int timeoutMs) {
         changed |= (event->mask & IN_Q_OVERFLOW) || (name.size() > 4 && name.compare(name.size() - 4, 4, ".win") == 0);
         at += sizeof(inotify_event) + event->len;
       }
-    if (!changed && std::chrono::steady_clock::now() >= end) return false;
+    // A burst that never pauses still ends the wait at its time.
+    if (std::chrono::steady_clock::now() >= end) return changed;
   }
 }
 
