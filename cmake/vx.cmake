@@ -8,17 +8,71 @@ if(VX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# Headers are precompiled with GCC only: clang writes the build folder's path into its header, so
-# every source that used it would miss the compiler cache in a clone in another folder (GCC's header
-# is the same in every folder). The libraries share one precompiled header of standard headers; the
-# test programs have theirs (tools/testmain).
+# The libraries share one precompiled header of standard headers; the test programs have theirs
+# (tools/testmain). GCC's precompiled header is the same in every folder, and CMake makes it. clang
+# writes the folder it was run in into its header, so every source that used a header CMake made
+# would miss the compiler cache in a clone in another folder: for clang the build compiles the
+# header itself, from standard input in the root folder (vx_clang_pch), and the cache runs in depend
+# mode (CMakeLists.txt), since it could not preprocess a source against a header with no file.
 set(VX_PRECOMPILED_HEADERS OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(VX_PRECOMPILED_HEADERS ON)
 endif()
+
+# The options the test programs' own code is compiled with beyond the build's: in the sanitizer
+# build no optimisation, since the test macros cost more than half the build at -O1, while the code
+# under test (the libraries) keeps its optimisation and every sanitizer check.
+set(VX_TEST_OPTIONS)
+if(VX_SANITIZE)
+  set(VX_TEST_OPTIONS -O0)
+endif()
+
+# vx_clang_pch(NAME target HEADER file [OPTIONS ...]): target `target` makes a clang precompiled
+# header of `file`, compiled with the build's own options and OPTIONS, which must be those of every
+# source that uses it (clang refuses a header made with other options). The header holds no path
+# of the source or build folder, so the compiler cache keys its users alike in every clone.
+function(vx_clang_pch)
+  cmake_parse_arguments(A "" "NAME;HEADER" "OPTIONS" ${ARGN})
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+  list(FILTER options EXCLUDE REGEX "^-ffile-prefix-map=")
+  set(pch ${CMAKE_BINARY_DIR}/pch/${A_NAME}.pch)
+  add_custom_command(OUTPUT ${pch}
+    COMMAND sh -c "cd / && exec \"$@\" < \"${A_HEADER}\"" vx_clang_pch
+      ${CMAKE_CXX_COMPILER} ${flags} ${options} ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} ${A_OPTIONS}
+      -Xclang -fno-pch-timestamp -Wno-pragma-once-outside-header
+      -MD -MF ${pch}.d -MT ${pch} -x c++-header - -o ${pch}
+    DEPENDS ${A_HEADER} DEPFILE ${pch}.d VERBATIM
+    COMMENT "Precompiling ${A_HEADER}")
+  add_custom_target(${A_NAME} DEPENDS ${pch})
+  set_target_properties(${A_NAME} PROPERTIES VX_PCH_FILE ${pch})
+endfunction()
+
+# vx_use_precompiled_header(target pch_target): the C++ sources of `target` include the
+# header `pch_target` made ahead of their own text.
+function(vx_use_precompiled_header target pch_target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} REUSE_FROM ${pch_target})
+    return()
+  endif()
+  get_target_property(pch ${pch_target} VX_PCH_FILE)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${pch}>")
+  add_dependencies(${target} ${pch_target})
+  # Ninja learns of a header from the compiler's list of what a source read, which leaves the
+  # precompiled header out: a new one rebuilds the sources by this.
+  get_target_property(sources ${target} SOURCES)
+  set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${pch})
+endfunction()
+
 if(VX_PRECOMPILED_HEADERS)
-  add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
-  target_precompile_headers(vx_stdpch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
+  set(std_header ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.h)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_library(vx_stdpch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch/std_headers.cpp)
+    target_precompile_headers(vx_stdpch PRIVATE ${std_header})
+  else()
+    vx_clang_pch(NAME vx_stdpch HEADER ${std_header} OPTIONS ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+  endif()
 endif()
 
 # vx_soname(VAR library_file): the name a program loads the shared library by (its SONAME), for
@@ -47,7 +101,7 @@ function(vx_library)
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   if(TARGET vx_stdpch AND NOT A_OWN_HEADERS)
-    target_precompile_headers(${A_NAME} REUSE_FROM vx_stdpch)
+    vx_use_precompiled_header(${A_NAME} vx_stdpch)
   endif()
 endfunction()
 
@@ -62,15 +116,11 @@ function(vx_case_properties var list regex properties others)
   set(${var} "${text}    endif()\n  endforeach()\n" PARENT_SCOPE)
 endfunction()
 
-# In the sanitizer build the test programs' own code is compiled without optimisation: the test
-# macros cost more than half the build at -O1, while the code under test (the libraries) keeps its
-# optimisation and every sanitizer check. The owner of the tests' precompiled header
-# (tools/testmain) is compiled the same way, since the header is only used under the options it
-# was made with.
+# The test programs' own code, and the test helpers', is compiled with VX_TEST_OPTIONS. The owner
+# of the tests' precompiled header (tools/testmain) is too, since the header is only used under the
+# options it was made with.
 function(vx_test_compile_options target)
-  if(VX_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+  target_compile_options(${target} PRIVATE ${VX_TEST_OPTIONS})
 endfunction()
 
 # vx_test_support(NAME name SOURCE file): a test helper that many test programs list among their
@@ -114,7 +164,7 @@ function(vx_test)
   target_link_libraries(${A_NAME} PRIVATE ${support} ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
   vx_test_compile_options(${A_NAME})
   if(TARGET vx_testpch)
-    target_precompile_headers(${A_NAME} REUSE_FROM vx_testpch)
+    vx_use_precompiled_header(${A_NAME} vx_testpch)
   endif()
   # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are applied by a file
   # of our own that ctest includes after discovery, to the list of tests discovery produced.
