@@ -221,14 +221,18 @@ function(vx_test)
 endfunction()
 
 # vx_fuzzer(NAME fuzz_<what> SOURCES ... [LIBS ...])
-# Built only in the fuzz configuration (clang, -DVX_FUZZ=ON); scripts/fuzz runs every target.
+# Built in the fuzz configuration (clang, -DVX_FUZZ=ON) and in clang's sanitizer build, where only
+# the target's own files get the full fuzzer instrumentation; scripts/fuzz runs every target.
 function(vx_fuzzer)
-  if(NOT VX_FUZZ)
+  if(NOT VX_FUZZ_TARGETS)
     return()
   endif()
   cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  if(NOT VX_FUZZ)
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY VX_FUZZERS ${A_NAME})
