@@ -3,9 +3,8 @@
 # (llvm-symbolizer-16, from llvm-16 in scripts/packages.txt). A path already set is kept.
 vx_symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 if [ -n "$vx_symbolizer" ]; then
-  for vx_sanitizer in ASAN UBSAN TSAN; do
-    vx_variable=${vx_sanitizer}_SYMBOLIZER_PATH
-    [ -n "${!vx_variable:-}" ] || export "$vx_variable=$vx_symbolizer"
-  done
+  export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$vx_symbolizer}
+  export UBSAN_SYMBOLIZER_PATH=${UBSAN_SYMBOLIZER_PATH:-$vx_symbolizer}
+  export TSAN_SYMBOLIZER_PATH=${TSAN_SYMBOLIZER_PATH:-$vx_symbolizer}
 fi
-unset vx_symbolizer vx_sanitizer vx_variable
+unset vx_symbolizer
