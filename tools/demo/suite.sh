@@ -105,9 +105,10 @@ Group lp
 SystemGroup root
 SetEnv VENDRIX_ROOT $root
 CONF
-  # The sanitizers' options of a test run reach the filters and the backend the same way.
+  # The sanitizers' options of a test run, and the symbolizer their reports name functions with,
+  # reach the filters and the backend the same way.
   local name
-  for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+  for name in ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH; do
     [ -n "${!name:-}" ] && echo "SetEnv $name ${!name}" >> "$cups/cups-files.conf"
   done
   # The root in its own environment only names it as the demonstration's (see tools/demo/tests).

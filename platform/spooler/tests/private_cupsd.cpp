@@ -69,11 +69,12 @@ PrivateCupsd::PrivateCupsd(std::string dir, const std::string& backends) : dir_(
 }
 
 // cupsd gives its filters and backends only the environment its configuration names: the
-// sanitizers' options of the tests reach them that way.
+// sanitizers' options of the tests, and the symbolizer their reports name functions with, reach
+// them that way.
 namespace {
 std::string SanitizerEnvironment() {
   std::string lines;
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "ASAN_SYMBOLIZER_PATH", "UBSAN_SYMBOLIZER_PATH"})
     if (const char* value = std::getenv(name); value && *value) lines += std::string("SetEnv ") + name + " " + value + "\n";
   return lines;
 }
