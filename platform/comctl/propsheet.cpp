@@ -86,6 +86,8 @@ struct Sheet {
   std::string start_title;
   PFNPROPSHEETCALLBACK callback = nullptr;
   int restart = 0;
+  HWND dlg = nullptr;     // the sheet's window, from its WM_INITDIALOG
+  bool released = false;  // the pages heard PSPCB_RELEASE
 };
 
 Sheet* SheetOf(HWND dlg) { return static_cast<Sheet*>(GetPropA(dlg, kSheetProp)); }
@@ -304,11 +306,27 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(g_key_hook, code, wp, lp);
 }
 
+// Each page hears once that the sheet is over.
+void ReleasePages(Sheet& s) {
+  if (s.released) return;
+  s.released = true;
+  for (SheetPage& p : s.pages)
+    if ((p.data->psp().dwFlags & PSP_USECALLBACK) && p.data->psp().pfnCallback)
+      p.data->psp().pfnCallback(nullptr, PSPCB_RELEASE, &p.data->psp());
+}
+
+// The window no longer leads to its sheet's state; the last sheet takes the keyboard hook with it.
+void LetGoOfSheet(HWND dlg) {
+  RemovePropA(dlg, kSheetProp);
+  if (--g_sheets == 0 && g_key_hook) UnhookWindowsHookEx(g_key_hook), g_key_hook = nullptr;
+}
+
 INT_PTR CALLBACK SheetProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   Sheet* s = SheetOf(dlg);
   switch (msg) {
     case WM_INITDIALOG: {
       s = reinterpret_cast<Sheet*>(lp);
+      s->dlg = dlg;
       SetPropA(dlg, kSheetProp, s);
       if (g_sheets++ == 0) g_key_hook = SetWindowsHookExA(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId());
       if (s->callback) s->callback(dlg, PSCB_INITIALIZED, 0);
@@ -429,15 +447,11 @@ INT_PTR CALLBACK SheetProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_DESTROY:
-      if (s)
-        for (SheetPage& p : s->pages)
-          if ((p.data->psp().dwFlags & PSP_USECALLBACK) && p.data->psp().pfnCallback)
-            p.data->psp().pfnCallback(nullptr, PSPCB_RELEASE, &p.data->psp());
+      if (s) ReleasePages(*s);
       return FALSE;
     case WM_NCDESTROY:
       if (s) {
-        RemovePropA(dlg, kSheetProp);
-        if (--g_sheets == 0 && g_key_hook) UnhookWindowsHookEx(g_key_hook), g_key_hook = nullptr;
+        LetGoOfSheet(dlg);
         if (s->flags & PSH_MODELESS) delete s;
       }
       return FALSE;
@@ -543,5 +557,12 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header) {
   }
   INT_PTR r = DialogBoxIndirectParamA(header->hInstance, d->Template(), header->hwndParent, SheetProc,
                                       reinterpret_cast<LPARAM>(sheet.get()));
+  // The state goes with this call. A window that outlives it (a CBT hook refused its destruction,
+  // or it was already being destroyed further up) must not reach the state when it does go: it
+  // lets go of it here, as its destruction would have.
+  if (sheet->dlg && IsWindow(sheet->dlg) && SheetOf(sheet->dlg) == sheet.get()) {
+    ReleasePages(*sheet);
+    LetGoOfSheet(sheet->dlg);
+  }
   return r < 0 ? -1 : sheet->result;
 }

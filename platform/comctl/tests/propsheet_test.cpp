@@ -340,6 +340,50 @@ TEST_F(SheetTest, RefusedCancelKeepsTheSheetAndModalSheetsRunThroughTheHook) {
   EXPECT_EQ(g_log.events, (std::vector<std::string>{"1 setactive", "1 killactive", "1 apply"}));
 }
 
+int g_releases = 0;
+UINT CALLBACK CountRelease(HWND, UINT msg, PROPSHEETPAGEA*) {
+  g_releases += msg == PSPCB_RELEASE;
+  return 1;
+}
+
+HHOOK g_refusing_hook = nullptr;
+HWND g_kept_sheet = nullptr;
+LRESULT CALLBACK RefuseToDestroyTheSheet(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_DESTROYWND && g_kept_sheet && reinterpret_cast<HWND>(wp) == g_kept_sheet) return 1;
+  return CallNextHookEx(g_refusing_hook, code, wp, lp);
+}
+
+// A hook that refuses to destroy the sheet's window lets it outlive the call, which frees the
+// sheet's state: the window's own end later must not reach that state, and the pages hear of
+// their release once.
+TEST_F(SheetTest, ASheetWindowThatOutlivesItsModalCallLetsGoOfItsState) {
+  for (PROPSHEETPAGEA& p : pages_) {
+    p.dwFlags |= PSP_USECALLBACK;
+    p.pfnCallback = CountRelease;
+  }
+  g_releases = 0;
+  g_kept_sheet = nullptr;
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest& req) -> std::optional<int> {
+    if (req.kind == vx::user::ModalRequest::Kind::Dialog) g_kept_sheet = CurrentModalSheet();
+    return IDCANCEL;
+  });
+  g_refusing_hook = SetWindowsHookExA(WH_CBT, RefuseToDestroyTheSheet, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_refusing_hook, nullptr);
+  PROPSHEETHEADERA h = Header(0);
+  EXPECT_EQ(PropertySheetA(&h), 0);
+  UnhookWindowsHookEx(g_refusing_hook);
+  ASSERT_TRUE(IsWindow(g_kept_sheet)) << "the hook kept the window";
+  EXPECT_EQ(g_releases, 3);
+  EXPECT_TRUE(DestroyWindow(g_kept_sheet));
+  EXPECT_FALSE(IsWindow(g_kept_sheet));
+  EXPECT_EQ(g_releases, 3);
+  // The next sheet runs as usual.
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> { return IDOK; });
+  h = Header(0);
+  EXPECT_EQ(PropertySheetA(&h), 1);
+  EXPECT_EQ(g_releases, 6);
+}
+
 struct PageWithData {
   PROPSHEETPAGEA psp;
   int marker;
