@@ -21,10 +21,15 @@ endif()
 
 # The options the test programs' own code is compiled with beyond the build's: in the sanitizer
 # build no optimisation, since the test macros cost more than half the build at -O1, while the code
-# under test (the libraries) keeps its optimisation and every sanitizer check.
+# under test (the libraries) keeps its optimisation and every sanitizer check. Where the build counts
+# edges for the fuzz targets, the tests' own code counts none: no fuzz target links it, and the
+# counters cost a tenth of its compile.
 set(VX_TEST_OPTIONS)
 if(VX_SANITIZE)
   set(VX_TEST_OPTIONS -O0)
+endif()
+if(VX_SANITIZE AND VX_FUZZ_TARGETS AND NOT VX_FUZZ)
+  list(APPEND VX_TEST_OPTIONS -fno-sanitize-coverage=inline-8bit-counters,pc-table)
 endif()
 
 # vx_clang_pch(NAME target HEADER file [OPTIONS ...]): target `target` makes a clang precompiled
