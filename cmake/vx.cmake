@@ -28,7 +28,7 @@ set(VX_TEST_OPTIONS)
 if(VX_SANITIZE)
   set(VX_TEST_OPTIONS -O0)
 endif()
-if(VX_SANITIZE AND VX_FUZZ_TARGETS AND NOT VX_FUZZ)
+if(VX_SANITIZE AND VX_FUZZ_TARGETS)
   list(APPEND VX_TEST_OPTIONS -fno-sanitize-coverage=inline-8bit-counters,pc-table)
 endif()
 

@@ -560,7 +560,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header) {
   // The state goes with this call. A window that outlives it (a CBT hook refused its destruction,
   // or it was already being destroyed further up) must not reach the state when it does go: it
   // lets go of it here, as its destruction would have.
-  if (sheet->dlg && IsWindow(sheet->dlg) && SheetOf(sheet->dlg) == sheet.get()) {
+  if (SheetOf(sheet->dlg) == sheet.get()) {
     ReleasePages(*sheet);
     LetGoOfSheet(sheet->dlg);
   }
