@@ -80,7 +80,6 @@ class RecordFixture : public ClientFixture {
   void SetUp() override {
     ASSERT_TRUE(LoadFaxServerLibrary("Corvane", nullptr));
     RootProgramFolder folders;
-    CreateDirectoryA(folders.GetProgramFolder(), nullptr);
     ASSERT_TRUE(InitDataFolders(folders));
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
