@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "client/core/mainwindow/VendrixFaxDlg.h"
 #include "client/core/tests/ClientBesideServer.h"
 #include "client/core/tests/RecordingFaxWindows.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/records/BlockList.h"
 #include "tools/testmain/vx_test.h"
@@ -73,9 +73,7 @@ class MainWindowOnSarvane : public ClientBesideServer {
 };
 
 TEST_F(MainWindowOnSarvane, ABlockedSendersCallIsCancelledAndLeavesNoReceivedRecord) {
-  ASSERT_TRUE(PrepareDataFolders());
-  std::filesystem::create_directories(HostPath(GetDataRootFolder()));
-  CreateDataFolders();
+  ASSERT_TRUE(PrepareRootDataFolders());
   // The block list as the manager writes it: CR LF lines of ID and description.
   std::ofstream(HostPath(GetDataRootFolder()) + "blkidlst.csv", std::ios::binary) << "5550100,nuisance\r\n";
   CString blocked = "5550100";

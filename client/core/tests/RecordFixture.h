@@ -9,6 +9,7 @@
 #include "client/core/ServerLink.h"
 #include "client/core/tests/ClientFixture.h"
 #include "client/core/tests/FakeServerLibrary.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "platform/kernel/kernel.h"
 
 namespace vx::client::testing {
@@ -56,33 +57,11 @@ class HeldRecord {
   LPVOID block_;
 };
 
-// The machine's folders, but a program folder under the test's root. Beside the stand-in library
-// the module path holds no shell folder library, so the client keeps its data in the program's
-// folder: the build's, which every test running side by side would share (one test's deletions
-// took another's files).
-class RootProgramFolder : public DataFolderSystem {
- public:
-  bool LoadShellFolders() override { return system_.LoadShellFolders(); }
-  bool GetFolderPath(int csidl, CString& path) override { return system_.GetFolderPath(csidl, path); }
-  void FreeShellFolders() override { system_.FreeShellFolders(); }
-  CString GetLoggedOnUserName() override { return system_.GetLoggedOnUserName(); }
-  CString GetWindowsFolder() override { return system_.GetWindowsFolder(); }
-  CString GetProgramFolder() override { return (vx::test::Root() + "/program/").c_str(); }
-  DWORD GetAttributes(const CString& path) override { return system_.GetAttributes(path); }
-  CString GetShellAppDataFolder() override { return system_.GetShellAppDataFolder(); }
-
- private:
-  DataFolderSystem& system_ = SystemDataFolders();
-};
-
 class RecordFixture : public ClientFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadFaxServerLibrary("Corvane", nullptr));
-    RootProgramFolder folders;
-    ASSERT_TRUE(InitDataFolders(folders));
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
   }
   void TearDown() override { UnloadFaxServerLibrary(); }
 

@@ -11,6 +11,7 @@
 #include "client/core/ServerLink.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "platform/kernel/clock.h"
 #include "platform/sarvlib/tests/FakeMonitor.h"
 #include "platform/sarvlib/tests/InProcessServer.h"
@@ -124,9 +125,7 @@ class PrintNamesOnServer : public ClientFixture {
 };
 
 TEST_F(PrintNamesOnServer, TheMonitorGetsAUniqueTifNameInThePrinterFolder) {
-  ASSERT_TRUE(PrepareDataFolders());
-  CreateDirectoryA(GetDataRootFolder(), nullptr);
-  CreateDataFolders();
+  ASSERT_TRUE(PrepareRootDataFolders());
   const std::string first = AskForName(), second = AskForName();
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.back(), '\0') << "the answer carries its NUL";

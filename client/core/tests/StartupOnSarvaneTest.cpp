@@ -23,6 +23,7 @@
 #include "client/core/VendrixFaxApp.h"
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
@@ -514,6 +515,7 @@ class LeftOversOnSarvane : public StartupOnSarvane {
 
   void WriteLeftOvers() {
     ASSERT_TRUE(PrepareDataFolders());
+    ASSERT_TRUE(DataRootUnderTestRoot());
     CreateDirectoryA(GetDataRootFolder(), nullptr);
     CreateDataFolders();
     const auto host = [](const CString& folder, const char* name) {
@@ -594,6 +596,7 @@ TEST_F(StartupOnSarvane, TheServersProfileHoldsThePushedSettings) {
     Profile("FaxGeneral", "BannerFont", "Arial");
     ASSERT_TRUE(Start("").result);
     ASSERT_TRUE(PrepareDataFolders());
+    ASSERT_TRUE(DataRootUnderTestRoot());
     std::string received = GetReceivedFolder().GetString();
     EXPECT_EQ(ServerSetting("AutoReceive"), "on");
     EXPECT_EQ(ServerSetting("AutoShutDown"), "off");
@@ -617,6 +620,7 @@ TEST_F(StartupOnSarvane, FirstRunKeepsTheLogOfAServerThatLoggedJobs) {
   ASSERT_GT(id, 0);
   ASSERT_EQ(CloseServer(), 0);
   ASSERT_TRUE(PrepareDataFolders());
+  ASSERT_TRUE(DataRootUnderTestRoot());
   const std::string table = data_ + "/" + server::kFaxLogName;
   ASSERT_TRUE(fs::exists(table));
   EXPECT_TRUE(fs::equivalent(table, HostPath(GetDataRootFolder()) + "/" + server::kFaxLogName))

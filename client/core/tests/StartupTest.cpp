@@ -23,6 +23,7 @@
 #include "client/core/tests/PtyModem.h"
 #include "client/core/ClientSeams.h"
 #include "client/core/tests/RecordingSeams.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/StockTemplates.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "platform/registry/registry.h"
@@ -234,6 +235,7 @@ TEST_F(Startup, SettingsArePushedInOrder) {
   app_->WriteProfileString("UserInformation", "FaxId", "+49 30 123");
   app_->WriteProfileInt("Receiving", "Rings", 4);
   ASSERT_TRUE(PrepareDataFolders());
+  ASSERT_TRUE(DataRootUnderTestRoot());
   const std::string received = GetReceivedFolder().GetString();
   const auto pushed = PushedSettings();
   ASSERT_EQ(pushed.size(), 14u);
@@ -279,6 +281,7 @@ std::string TableWithRows(uint32_t rows) {
 // never replaced by the all-users copy.
 TEST_F(Startup, FirstRunKeepsLoggedJobsAndTheUsersFiles) {
   ASSERT_TRUE(PrepareDataFolders());
+  ASSERT_TRUE(DataRootUnderTestRoot());
   const std::string root = HostPath(GetDataRootFolder());
   const std::string common = HostPath(GetCommonDataRoot());
   WriteFile(common + "/note.txt", "stock");
@@ -304,6 +307,7 @@ TEST_F(Startup, FirstRunKeepsLoggedJobsAndTheUsersFiles) {
 TEST_F(Startup, FirstRunLocalisesTheStockCoverPagesOnceAndKeepsTheUsersChanges) {
   SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
   ASSERT_TRUE(PrepareDataFolders());
+  ASSERT_TRUE(DataRootUnderTestRoot());
   const std::string covers = HostPath(GetCoverPagesFolder());
   fs::create_directories(covers);
   for (const char* page : {"Standard.pg", "Simple.pg"})

@@ -12,6 +12,7 @@
 
 #include "client/core/DataFolders.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/StockTemplates.h"
 #include "platform/comctl/comctl.h"
@@ -48,11 +49,8 @@ class CoverFolderFixture : public ClientFixture {
  protected:
   void SetUp() override {
     InitCommonControls();
-    ASSERT_TRUE(PrepareDataFolders());
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
     folder_ = HostFilePath(GetCoverPagesFolder());
-    ASSERT_EQ(folder_.rfind(vx::test::Root(), 0), 0u) << "the test's own folders: " << folder_;
     for (int index = 0; index < kStockTemplateCount; ++index)
       std::filesystem::copy_file(vx::test::BuildPath(std::string("coverpgs/") + kStockTemplates[index].file),
                                  Stock(index), std::filesystem::copy_options::overwrite_existing);

@@ -5,6 +5,7 @@
 #include "client/core/DataFolders.h"
 #include "client/core/FaxRecordServices.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/ColourPages.h"
 #include "client/sending/FaxPageGeometry.h"
 #include "client/sending/HostFilePath.h"
@@ -90,9 +91,7 @@ TEST(ColourPageFileName, IndexIsThreeLowerCaseHexDigits) {
 class Conversion : public ClientFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(PrepareDataFolders());
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
   }
   static std::string TiffInfo(const CString& file) {
     int status = 0;

@@ -18,6 +18,7 @@
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/FakeServerLibrary.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/FaxPrinter.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/GenerateFaxFiles.h"
@@ -69,9 +70,7 @@ enum class Monitor { Reports, NamesOnly, Silent };
 class GenerateDialog : public ClientFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(PrepareDataFolders());
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
     source_ = vx::test::Root() + "/tmp/letter.pdf";
     std::filesystem::create_directories(vx::test::Root() + "/tmp");
     std::ofstream(source_) << "%PDF-1.4\n\x01\x02 binary\n";

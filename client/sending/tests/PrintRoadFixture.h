@@ -22,6 +22,7 @@
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/GenerateFaxFiles.h"
 #include "client/sending/HostFilePath.h"
 #include "platform/gdi/print.h"
@@ -105,9 +106,7 @@ class PrintRoad : public ClientFixture {
     ASSERT_EQ(DefaultPrinter(), "Office");
 
     // The client's data folders, where the monitor takes the names the client gives it.
-    ASSERT_TRUE(PrepareDataFolders());
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
 
     // A job-done notice that never comes fails the case well inside its time limit.
     waits_.jobDoneMs = 180000;

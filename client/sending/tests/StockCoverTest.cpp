@@ -10,6 +10,7 @@
 
 #include "client/core/DataFolders.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/HostFilePath.h"
 #include "client/sending/LogoPipeline.h"
 #include "client/sending/StockTemplates.h"
@@ -241,9 +242,7 @@ TEST_F(StockCovers, TheRulesOfEachTemplate) {
 }
 
 TEST_F(StockCovers, TheFirstStartAdjustsTheUsersCopies) {
-  ASSERT_TRUE(PrepareDataFolders());
-  CreateDirectoryA(GetDataRootFolder(), nullptr);
-  CreateDataFolders();
+  ASSERT_TRUE(PrepareRootDataFolders());
   const CString folder = GetStockTemplatePath(-1);
   EXPECT_EQ(folder, GetCoverPagesFolder());
   EXPECT_EQ(folder.Right(1), "\\") << "the folder with its separator";

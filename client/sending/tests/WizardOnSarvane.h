@@ -18,6 +18,7 @@
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
 #include "client/core/VendrixMessageBox.h"
+#include "client/core/tests/RootProgramFolder.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/oledatetime.h"
@@ -48,9 +49,7 @@ class WizardOnSarvane : public server::testing::ServerOnModems {
     ASSERT_NE(resources_, nullptr);
     AfxSetResourceHandle(resources_);
     ASSERT_TRUE(LoadFaxServerLibrary("Corvane", nullptr));
-    ASSERT_TRUE(PrepareDataFolders());
-    CreateDirectoryA(GetDataRootFolder(), nullptr);
-    CreateDataFolders();
+    ASSERT_TRUE(PrepareRootDataFolders());
     AnswerModalWindows();
   }
   // Modal windows are answered by the case: message boxes with OK (and kept in boxes_), dialogs by
