@@ -80,6 +80,64 @@ if(VX_PRECOMPILED_HEADERS)
   endif()
 endif()
 
+# A test source's own text is small beside the headers it reads and the inline code they bring,
+# which every source compiled alone parses and compiles again: a test program compiles its own
+# sources in batches of up to VX_UNITY_BATCH, each batch one file of the build folder that includes
+# its members, in half the time. A batch names its members by their path under the source root, so
+# the compiler cache keys it alike in every clone. The libraries compile their sources alone: a
+# program takes a library's batch whole where it needs one member, and the programs grew by a
+# third. -DVX_UNITY=OFF compiles every source alone, which also shows a source that leans on an
+# include of the one before it in its batch.
+option(VX_UNITY "Compile the test programs' own C++ sources in batches" ON)
+set(VX_UNITY_BATCH 8)
+
+# vx_compile_alone(source...): sources of this folder kept out of batches, since a name of theirs
+# (a helper in an unnamed namespace, a constant) is also one of a neighbour's.
+function(vx_compile_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES VX_COMPILED_ALONE TRUE)
+endfunction()
+
+# vx_unity_sources(VAR name source...): in VAR, what target `name` compiles in place of its
+# sources: its C++ sources in batches of near equal size, the rest (C, generated, compiled alone)
+# as they are.
+function(vx_unity_sources var name)
+  set(members)
+  set(rest)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_source_file_property(alone ${path} VX_COMPILED_ALONE)
+    get_source_file_property(generated ${path} GENERATED)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    if(VX_UNITY AND path MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\./" AND NOT alone
+       AND NOT generated AND NOT path MATCHES "^${CMAKE_BINARY_DIR}/")
+      list(APPEND members ${relative})
+    else()
+      list(APPEND rest ${source})
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    set(${var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR batches "(${count} + ${VX_UNITY_BATCH} - 1) / ${VX_UNITY_BATCH}")
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}.batches)
+  set(index 0)
+  foreach(batch RANGE 1 ${batches})
+    # Members first..end-1 of this batch, spread evenly over the batches.
+    math(EXPR end "${count} * ${batch} / ${batches}")
+    set(text "// Compiled in place of its members (cmake/vx.cmake, vx_unity_sources).\n")
+    while(index LESS end)
+      list(GET members ${index} member)
+      string(APPEND text "#include \"${member}\"\n")
+      math(EXPR index "${index} + 1")
+    endwhile()
+    file(CONFIGURE OUTPUT ${folder}/batch${batch}.cpp CONTENT "${text}")
+    list(APPEND rest ${folder}/batch${batch}.cpp)
+  endforeach()
+  set(${var} ${rest} PARENT_SCOPE)
+endfunction()
+
 # vx_soname(VAR library_file): the name a program loads the shared library by (its SONAME), for
 # a library that is loaded on first use rather than linked: the development link named by
 # find_library is there only with the library's development package.
@@ -165,6 +223,7 @@ function(vx_test)
       list(APPEND sources ${source})
     endif()
   endforeach()
+  vx_unity_sources(sources ${A_NAME} ${sources})
   add_executable(${A_NAME} ${sources})
   target_link_libraries(${A_NAME} PRIVATE ${support} ${A_LIBS} vx_testmain GTest::gtest GTest::gmock)
   vx_test_compile_options(${A_NAME})
