@@ -17,6 +17,7 @@
 #include "client/core/tests/ClientBesideServer.h"
 #include "client/core/tests/RecordingFaxWindows.h"
 #include "client/core/tests/RootProgramFolder.h"
+#include "client/sending/HostFilePath.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/records/BlockList.h"
 #include "tools/testmain/vx_test.h"
@@ -75,7 +76,7 @@ class MainWindowOnSarvane : public ClientBesideServer {
 TEST_F(MainWindowOnSarvane, ABlockedSendersCallIsCancelledAndLeavesNoReceivedRecord) {
   ASSERT_TRUE(PrepareRootDataFolders());
   // The block list as the manager writes it: CR LF lines of ID and description.
-  std::ofstream(HostPath(GetDataRootFolder()) + "blkidlst.csv", std::ios::binary) << "5550100,nuisance\r\n";
+  std::ofstream(HostFilePath(GetDataRootFolder()) + "blkidlst.csv", std::ios::binary) << "5550100,nuisance\r\n";
   CString blocked = "5550100";
   ASSERT_TRUE(csvBlockList().IsBlocked(blocked));
   app_->WriteProfileInt("Receiving", "Block", 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/core/DataFolders.h"
+#include "client/sending/HostFilePath.h"
 #include "platform/kernel/kernel.h"
 #include "tools/testmain/vx_test.h"
 
@@ -32,9 +33,7 @@ class RootProgramFolder : public DataFolderSystem {
 
 // Whether the client's data root lies under the test's root, where no other test sees it.
 inline ::testing::AssertionResult DataRootUnderTestRoot() {
-  std::string root = GetDataRootFolder().GetString();
-  for (char& ch : root)
-    if (ch == '\\') ch = '/';
+  const std::string root = HostFilePath(GetDataRootFolder());
   if (root.rfind(vx::test::Root() + "/", 0) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the data root " << root << " lies outside the test's root "
                                        << vx::test::Root();

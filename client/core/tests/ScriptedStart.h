@@ -39,12 +39,4 @@ inline std::optional<int> AnswerStartDialog(HWND dlg, const Answers& answers, st
   return std::nullopt;
 }
 
-// A path of the system's folders as the host names it.
-inline std::string HostPath(const CString& path) {
-  std::string p = path.GetString();
-  for (char& ch : p)
-    if (ch == '\\') ch = '/';
-  return p;
-}
-
 }  // namespace vx::client::testing

@@ -24,6 +24,7 @@
 #include "client/core/tests/PtyModem.h"
 #include "client/core/tests/RecordingSeams.h"
 #include "client/core/tests/RootProgramFolder.h"
+#include "client/sending/HostFilePath.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
@@ -623,7 +624,7 @@ TEST_F(StartupOnSarvane, FirstRunKeepsTheLogOfAServerThatLoggedJobs) {
   ASSERT_TRUE(DataRootUnderTestRoot());
   const std::string table = data_ + "/" + server::kFaxLogName;
   ASSERT_TRUE(fs::exists(table));
-  EXPECT_TRUE(fs::equivalent(table, HostPath(GetDataRootFolder()) + "/" + server::kFaxLogName))
+  EXPECT_TRUE(fs::equivalent(table, HostFilePath(GetDataRootFolder()) + "/" + server::kFaxLogName))
       << "the server logs into the client's data root";
 
   answers_ = {};

@@ -24,6 +24,7 @@
 #include "client/core/ClientSeams.h"
 #include "client/core/tests/RecordingSeams.h"
 #include "client/core/tests/RootProgramFolder.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/StockTemplates.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "platform/registry/registry.h"
@@ -282,8 +283,8 @@ std::string TableWithRows(uint32_t rows) {
 TEST_F(Startup, FirstRunKeepsLoggedJobsAndTheUsersFiles) {
   ASSERT_TRUE(PrepareDataFolders());
   ASSERT_TRUE(DataRootUnderTestRoot());
-  const std::string root = HostPath(GetDataRootFolder());
-  const std::string common = HostPath(GetCommonDataRoot());
+  const std::string root = HostFilePath(GetDataRootFolder());
+  const std::string common = HostFilePath(GetCommonDataRoot());
   WriteFile(common + "/note.txt", "stock");
   WriteFile(common + "/extra.txt", "stock extra");
   WriteFile(root + "/note.txt", "mine");
@@ -308,7 +309,7 @@ TEST_F(Startup, FirstRunLocalisesTheStockCoverPagesOnceAndKeepsTheUsersChanges) 
   SetCoverPageLocaliserSeam([](const CString& path) { LocalizeCoverPageFile(path); });
   ASSERT_TRUE(PrepareDataFolders());
   ASSERT_TRUE(DataRootUnderTestRoot());
-  const std::string covers = HostPath(GetCoverPagesFolder());
+  const std::string covers = HostFilePath(GetCoverPagesFolder());
   fs::create_directories(covers);
   for (const char* page : {"Standard.pg", "Simple.pg"})
     fs::copy_file(vx::test::BuildPath(std::string("coverpgs/") + page), covers + "/" + page);
