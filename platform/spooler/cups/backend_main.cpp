@@ -114,8 +114,12 @@ int main(int argc, char** argv) {
   // rendering while the monitor waits for the client.
   vx::spooler::ReadAhead job_data(input);
   const auto terminated = [] { return g_terminated != 0; };
+  // A cancel is heard between the monitor's writes, and each page a write finishes is made in full
+  // (its PNG and TIFF page) before the write returns. A page whose rows are left out (white) takes
+  // a dozen bytes, hundreds to a piece, so a piece ends after the first page end in it: cupsd's
+  // SIGTERM is heard within a page, long before cupsd gives up waiting and kills the backend.
   const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
-    return job_data.Take(buffer, size, terminated);
+    return job_data.Take(buffer, size, terminated, "ENDPG");
   };
   const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
                                  job, read_job, 4096, terminated);

@@ -34,7 +34,7 @@ ReadAhead::ReadAhead(int fd) : shared_(std::make_shared<Shared>()) {
 
 ReadAhead::~ReadAhead() = default;
 
-long ReadAhead::Take(uint8_t* buffer, size_t size, const std::function<bool()>& stop) {
+long ReadAhead::Take(uint8_t* buffer, size_t size, const std::function<bool()>& stop, std::string_view until) {
   std::unique_lock<std::mutex> lock(shared_->mutex);
   for (;;) {
     if (!shared_->chunks.empty()) break;
@@ -44,7 +44,12 @@ long ReadAhead::Take(uint8_t* buffer, size_t size, const std::function<bool()>& 
     shared_->ready.wait_for(lock, std::chrono::milliseconds(50));
   }
   std::vector<uint8_t>& first = shared_->chunks.front();
-  const size_t n = std::min(size, first.size() - shared_->offset);
+  size_t n = std::min(size, first.size() - shared_->offset);
+  if (!until.empty()) {
+    const std::string_view ahead(reinterpret_cast<const char*>(first.data() + shared_->offset), n);
+    const size_t found = ahead.find(until);
+    if (found != std::string_view::npos) n = found + until.size();
+  }
   std::memcpy(buffer, first.data() + shared_->offset, n);
   shared_->offset += n;
   if (shared_->offset == first.size()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace vx::spooler {
@@ -23,8 +24,9 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // Up to `size` bytes, waiting for them: 0 at the end of the input, -1 when reading failed or
-  // `stop` said so while waiting.
-  long Take(uint8_t* buffer, size_t size, const std::function<bool()>& stop);
+  // `stop` said so while waiting. Given `until`, the bytes end just after the first `until` among
+  // them (one that spans two of the thread's reads is not seen).
+  long Take(uint8_t* buffer, size_t size, const std::function<bool()>& stop, std::string_view until = {});
 
  private:
   struct Shared {

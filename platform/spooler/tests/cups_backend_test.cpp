@@ -161,11 +161,16 @@ TEST_F(CupsBackendTest, TheExitStatusFollowsTheJobsFate) {
 }
 
 // cupsd cancels a job by sending the backend SIGTERM: the document ends short, the monitor drops
-// what it wrote of it, and the client's folder keeps nothing of the job.
+// what it wrote of it, and the client's folder keeps nothing of the job. The whole job fits in one
+// of the backend's reads (4096 bytes), so the backend must hear the cancel between its pages, not
+// only between its reads: otherwise it writes every page first (seconds of work, and minutes on a
+// busy machine, while cupsd waits to kill it) and the client takes the job.
 TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   StartPeer();
   const std::string file = vx::test::Root() + "/tmp/long.stream";
-  std::ofstream(file, std::ios::binary) << Stream(4000);
+  const std::string stream = Stream(190);
+  ASSERT_LE(stream.size(), 4096u);
+  std::ofstream(file, std::ios::binary) << stream;
   const std::string errors = vx::test::Root() + "/tmp/long.stderr";
   const pid_t pid = fork();
   if (pid == 0) {

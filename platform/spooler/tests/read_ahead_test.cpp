@@ -1,5 +1,5 @@
 // The backend's reader: everything a slow writer sends arrives whole and in order, the end of the
-// input ends it, and a stop ends a wait for input that does not come.
+// input ends it, a piece ends at its mark, and a stop ends a wait for input that does not come.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/spooler/cups/read_ahead.h"
 
@@ -37,6 +38,30 @@ TEST(ReadAhead, PiecesArriveWholeAndInOrderThenTheEnd) {
   EXPECT_EQ(got, sent);
   EXPECT_EQ(reader.Take(buffer, sizeof buffer, nullptr), 0) << "the end stays the end";
   close(fds[0]);
+}
+
+TEST(ReadAhead, APieceEndsAfterTheFirstMarkInIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string sent = "rowENDPGENDPGrow-ENDP";
+  ASSERT_EQ(write(fds[1], sent.data(), sent.size()), ssize_t(sent.size()));
+  close(fds[1]);
+  ReadAhead reader(fds[0]);
+  uint8_t buffer[64];
+  std::vector<std::string> pieces;
+  for (long n; (n = reader.Take(buffer, sizeof buffer, nullptr, "ENDPG")) > 0;)
+    pieces.emplace_back(reinterpret_cast<char*>(buffer), size_t(n));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"rowENDPG", "ENDPG", "row-ENDP"}));
+  // The size still bounds a piece before its mark.
+  int more[2];
+  ASSERT_EQ(pipe(more), 0);
+  ASSERT_EQ(write(more[1], "abcdENDPG", 9), 9);
+  close(more[1]);
+  ReadAhead bounded(more[0]);
+  EXPECT_EQ(bounded.Take(buffer, 3, nullptr, "ENDPG"), 3);
+  EXPECT_EQ(bounded.Take(buffer, sizeof buffer, nullptr, "ENDPG"), 6);
+  close(fds[0]);
+  close(more[0]);
 }
 
 TEST(ReadAhead, AStopEndsAWaitForInputThatDoesNotCome) {
