@@ -1,6 +1,7 @@
-// The server's channel under clients that misbehave: clients that stop reading, and records whose
-// values the fax log cannot hold. The server runs in the test process; the clients are child
-// processes, so a stopped one is stopped as a real client would be.
+// The server's channel under clients that misbehave: clients that stop reading, floods of
+// requests beside slow readers, and records whose values the fax log cannot hold. The server runs
+// in the test process; the clients are child processes, so a stopped one is stopped as a real
+// client would be.
 #include <gtest/gtest.h>
 
 #include <signal.h>
