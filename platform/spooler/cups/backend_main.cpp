@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
   terminate.sa_handler = OnTerminate;
   sigemptyset(&terminate.sa_mask);
   sigaction(SIGTERM, &terminate, nullptr);
+  // The queue's status line is the job's own from its start: what the last job left there, a
+  // failure perhaps, is not this one's.
+  std::fprintf(stderr, "INFO: Preparing the fax\n");
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
   if (!vx::spooler::PortOfUri(uri ? uri : argv[0], port)) {
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
   if (out.ended && !deleted) {
-    std::fprintf(stderr, "INFO: the fax client took the job\n");
+    std::fprintf(stderr, "INFO: The fax client took the document.\n");
     return kBackendOk;
   }
   // The port and the monitor's error are for the log; the status line the print dialogs show

@@ -7,7 +7,9 @@
 //   peltrane-filter job user title copies options [file]
 //
 // What it says to cupsd (INFO:, ERROR:) becomes the queue's status line, which the print dialogs
-// show: it is said in the words of the user who printed, and each job starts with a fresh one.
+// show: the last such line of a job stays there. The filter says only its own failures, in the
+// words of the user who printed; the rest is for the log (DEBUG:), since a line of the filter's
+// can come after the backend's last one, which says how the job ended.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -122,7 +124,7 @@ int Finish(const vx::spooler::FilterOutcome& out) {
     return 1;
   }
   if (!out.ok) return Fail(out.error);
-  std::fprintf(stderr, "INFO: %d fax pages\n", out.pages);
+  std::fprintf(stderr, "DEBUG: %d fax pages\n", out.pages);
   return 0;
 }
 
@@ -293,9 +295,6 @@ int main(int argc, char** argv) {
   if (argc == 7 && (in = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
     return Fail("the document could not be opened");
   }
-  // The status line the last job left, a failure's perhaps, is not this job's.
-  std::fprintf(stderr, "INFO: Making the fax pages\n");
-  std::fflush(stderr);
   Input input(in);
   if (input.StartsWithPdf()) return RasterisePdf(input, argc == 7 ? argv[6] : nullptr, argv[5]);
   if (IsTextJob(input)) return DrawText(input, argv[5]);

@@ -224,7 +224,7 @@ TEST(PdfFilter, APdfBecomesTheStreamCupsOwnRasteriserMakesOfIt) {
     const std::string ours = Slurp(Temp("ours.stream")), theirs = Slurp(Temp("theirs.stream"));
     EXPECT_EQ(Parse(ours).size(), 2u);
     EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, CUPS's rasteriser's " << theirs.size();
-    EXPECT_NE(Slurp(Temp("ours.log")).find("INFO: 2 fax pages"), std::string::npos);
+    EXPECT_NE(Slurp(Temp("ours.log")).find("DEBUG: 2 fax pages"), std::string::npos);
   }
   // Given the file to read, as the first filter of a job is, it reads it in place.
   ASSERT_EQ(Shell(QueuePpd() + filter + " 1 user title 1 '' " + pdf + " > " + Temp("named.stream") + " 2>/dev/null"), 0);
@@ -306,9 +306,9 @@ TEST(TextFilter, APlainTextIsDrawnAsTheWizardDrawsItOnThePaperOfTheJob) {
       EXPECT_GT(ink, 1000) << "page " << p;
       EXPECT_EQ(rows_differing, 0) << "page " << p;
     }
-    // Each job's status line starts afresh, then says what was made.
-    EXPECT_EQ(log.rfind("INFO: Making the fax pages\n", 0), 0u) << log;
-    EXPECT_NE(log.find("INFO: 2 fax pages\n"), std::string::npos) << log;
+    // What was made goes to the log; the status line is left to the backend.
+    EXPECT_NE(log.find("DEBUG: 2 fax pages\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("INFO:"), std::string::npos) << log;
   }
   // A text CUPS made into a PDF first is still rasterised as the PDF it now is.
   std::ofstream(Temp("job.ps")) << kJob;
