@@ -296,6 +296,20 @@ class GenerateWithResults : public GenerateFaxFiles {
   void Add(const char* path, LONG code) { results[path] = code; }
 };
 
+// Runs the dialog, ended at once as its worker ends it, and keeps the message it then shows.
+INT_PTR EndWithResults(GenerateWithResults& dialog, std::vector<ShownMessage>& shown) {
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    HWND dlg = vx::user::CurrentModalDialog();
+    if (GetDlgItem(dlg, kGenerateStatusText)) {
+      SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
+    shown.push_back({"", Text(dlg, kMessageBoxText)});
+    return IDOK;
+  });
+  return dialog.DoModal();
+}
+
 TEST_F(GenerateDialog, OnlyTheLastKindOfFailureIsShown) {
   struct Case {
     std::vector<std::pair<const char*, LONG>> results;
@@ -310,16 +324,7 @@ TEST_F(GenerateDialog, OnlyTheLastKindOfFailureIsShown) {
     GenerateWithResults dialog;
     dialog.SetTestMode(true);
     for (auto [path, code] : c.results) dialog.Add(path, code);
-    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
-      HWND dlg = vx::user::CurrentModalDialog();
-      if (GetDlgItem(dlg, kGenerateStatusText)) {
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return 0;
-      }
-      shown_.push_back({"", Text(dlg, kMessageBoxText)});
-      return IDOK;
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(EndWithResults(dialog, shown_), IDCANCEL);
     EXPECT_TRUE(Shown(c.shown));
     EXPECT_FALSE(Shown(c.hidden));
   }
@@ -450,16 +455,7 @@ TEST_F(GenerateDialog, AStoredPathIsShownAsTheHostWritesIt) {
   GenerateWithResults failed;
   failed.SetTestMode(true);
   failed.Add(stored.c_str(), kGenerateSourceMissing);
-  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
-    HWND dlg = vx::user::CurrentModalDialog();
-    if (GetDlgItem(dlg, kGenerateStatusText)) {
-      SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      return 0;
-    }
-    shown_.push_back({"", Text(dlg, kMessageBoxText)});
-    return IDOK;
-  });
-  EXPECT_EQ(failed.DoModal(), IDCANCEL);
+  EXPECT_EQ(EndWithResults(failed, shown_), IDCANCEL);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].text.find(host), std::string::npos) << shown_[0].text;
   EXPECT_EQ(shown_[0].text.find('\\'), std::string::npos) << shown_[0].text;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sarvlib/TextPages.h"
+#include "platform/sarvlib/tests/InkBands.h"
 
 namespace vx::sarvlib {
 namespace {
@@ -25,38 +26,10 @@ std::vector<BilevelPage> Draw(const std::string& text) {
   return pages;
 }
 
-bool Ink(const BilevelPage& p, int x, int y) { return (p.rows[size_t(y) * p.stride() + size_t(x / 8)] >> (7 - x % 8)) & 1; }
-
 long InkCount(const BilevelPage& p) {
   long n = 0;
   for (uint8_t b : p.rows) n += __builtin_popcount(b);
   return n;
-}
-
-// The text lines as drawn: bands of rows with ink, and how far across each reaches.
-struct Band {
-  int top, bottom, left, right;
-};
-std::vector<Band> Bands(const BilevelPage& p) {
-  std::vector<Band> bands;
-  bool in = false;
-  for (int y = 0; y < p.height; ++y) {
-    int left = p.width, right = -1;
-    for (int x = 0; x < p.width; ++x)
-      if (Ink(p, x, y)) {
-        left = std::min(left, x);
-        right = x;
-      }
-    if (right >= 0 && !in) bands.push_back({y, y, left, right});
-    if (right >= 0) {
-      Band& b = bands.back();
-      b.bottom = y;
-      b.left = std::min(b.left, left);
-      b.right = std::max(b.right, right);
-    }
-    in = right >= 0;
-  }
-  return bands;
 }
 
 TEST(TextPages, TheSameTextWrittenAnotherWayDrawsTheSamePages) {
@@ -82,7 +55,7 @@ TEST(TextPages, TheSameTextWrittenAnotherWayDrawsTheSamePages) {
 TEST(TextPages, FormFeedsStartPagesAndAFullPageNeedsNone) {
   std::string many;
   for (int i = 0; i < 200; ++i) many += "x\n";
-  const size_t per_page = Bands(Draw(many)[0]).size();
+  const size_t per_page = testing::InkBands(Draw(many)[0]).size();
   ASSERT_GT(per_page, 40u);
   std::string full;
   for (size_t i = 0; i < per_page; ++i) full += "line\n";
@@ -107,7 +80,7 @@ TEST(TextPages, ALongLineOfJapaneseFillsTheLineAndLosesNoCharacter) {
   for (int i = 0; i < 120; ++i) line += glyph;
   const std::vector<BilevelPage> one = Draw(glyph), pages = Draw(line);
   ASSERT_EQ(pages.size(), 1u);
-  const std::vector<Band> single = Bands(one[0]), bands = Bands(pages[0]);
+  const std::vector<testing::InkBand> single = testing::InkBands(one[0]), bands = testing::InkBands(pages[0]);
   ASSERT_EQ(single.size(), 1u);
   ASSERT_GE(bands.size(), 2u);
   const int glyph_width = single[0].right - single[0].left + 1;
