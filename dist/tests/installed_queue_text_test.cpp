@@ -105,17 +105,20 @@ TEST_F(InstalledQueue, DialogsShowADescriptionAndLocationAndAFailedJobsStatusGoe
   EXPECT_NE(EndOf(1), "completed") << Slurp(ErrorLog());
   const std::string failed = StatusLine();
   EXPECT_NE(failed.find("could not be made into a fax: the fax client could not be started"), std::string::npos)
-      << failed << "\n" << Slurp(ErrorLog());
+      << failed << "\n"
+      << Slurp(ErrorLog());
   EXPECT_EQ(failed.find("stream"), std::string::npos) << failed;
 
   // With the client back, the next job's status is its own from its start to its end.
   ASSERT_EQ(Shell(PortAdmin() + " set-app FAX1 " + Faxpeer(), &out), 0) << out;
   ASSERT_EQ(Shell(LpAsUser("-d VendrixFax " + letter), &out), 0) << out;
   std::set<std::string> seen;
-  ASSERT_TRUE(WaitFor([&] {
-    seen.insert(StatusLine());
-    return !JobEnd(2).empty();
-  }, 120000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        seen.insert(StatusLine());
+        return !JobEnd(2).empty();
+      },
+      120000));
   EXPECT_EQ(JobEnd(2), "completed") << Slurp(ErrorLog());
   seen.insert(StatusLine());
   for (const std::string& status : seen) EXPECT_NE(status, failed) << "the failed job's status stayed";
@@ -192,7 +195,8 @@ TEST_F(InstalledQueue, AGermanAndJapaneseTextPrintedWithLpIsDrawnAsTheWizardDraw
   ASSERT_EQ(b.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
-    const double width_a = (a[i].right - a[i].left + 1) / ours.xres, width_b = (b[i].right - b[i].left + 1) / theirs.xres;
+    const double width_a = (a[i].right - a[i].left + 1) / ours.xres,
+                 width_b = (b[i].right - b[i].left + 1) / theirs.xres;
     const double height_a = (a[i].bottom - a[i].top + 1) / ours.yres,
                  height_b = (b[i].bottom - b[i].top + 1) / theirs.yres;
     const double ink_a = a[i].ink / (ours.xres * ours.yres), ink_b = b[i].ink / (theirs.xres * theirs.yres);

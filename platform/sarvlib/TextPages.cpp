@@ -26,9 +26,10 @@ constexpr int kTabCells = 8;
 int Scaled(int value, int dpi, int base) { return int(std::lround(double(value) * dpi / base)); }
 
 // Windows-1252's characters at 0x80 to 0x9F (0 where it has none); the other bytes are Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::u16string Decode(const std::string& text) {
   bool valid = true;
@@ -133,8 +134,8 @@ bool ReadPage(HDC dc, HBITMAP bitmap, const TextPageGeometry& geometry, BilevelP
   // A DIB's rows are whole 32-bit words; the page's are whole bytes.
   const size_t dib_stride = (size_t(geometry.width) + 31) / 32 * 4;
   std::vector<uint8_t> dib(dib_stride * size_t(geometry.height));
-  const int got = GetDIBits(dc, bitmap, 0, UINT(geometry.height), dib.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                            DIB_RGB_COLORS);
+  const int got =
+      GetDIBits(dc, bitmap, 0, UINT(geometry.height), dib.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
   if (got < geometry.height) return false;
   page.width = geometry.width;
   page.height = geometry.height;

@@ -79,7 +79,8 @@ TEST_F(GenerateDialogOnX11, ThePersonReadsTheHostsPathAndCancelsWithTheMouse) {
   };
   GenerateFaxFiles dialog;
   dialog.SetTestMode(true);
-  dialog.SetDocument(AttachDoc("/home/ada/.config/vendrix/Application Data\\Halvyn\\printer\\41_7f3a.tif", kDocPrinted));
+  dialog.SetDocument(
+      AttachDoc("/home/ada/.config/vendrix/Application Data\\Halvyn\\printer\\41_7f3a.tif", kDocPrinted));
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(closed) << "the click on Cancel did not end the box";
   EXPECT_NE(status.find(host), std::string::npos) << status;

@@ -194,7 +194,8 @@ int RasterisePdf(Input& input, const char* file, const char* options) {
     return Fail(why);
   };
   const int spool = file ? -1 : MakeSpoolFile();
-  if (!file && spool < 0) return fail(std::string("no working copy of the document could be made (") + std::strerror(errno) + ")");
+  if (!file && spool < 0)
+    return fail(std::string("no working copy of the document could be made (") + std::strerror(errno) + ")");
   const char* ppd = std::getenv("PPD");
   std::string error;
   const std::string pdf = file ? file : spooled_path;

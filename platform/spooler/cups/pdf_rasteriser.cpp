@@ -22,7 +22,8 @@ namespace {
 bool InterpretJob(const std::string& ppd, const std::string& options, cups_page_header2_t& h, std::string& error) {
   ppd_file_t* file = ppd.empty() ? nullptr : ppdOpenFile(ppd.c_str());
   if (!file) {
-    error = ppd.empty() ? "the fax printer has no settings file (PPD)" : "the fax printer's settings file " + ppd + " cannot be read";
+    error = ppd.empty() ? "the fax printer has no settings file (PPD)"
+                        : "the fax printer's settings file " + ppd + " cannot be read";
     return false;
   }
   ppdMarkDefaults(file);
@@ -33,7 +34,8 @@ bool InterpretJob(const std::string& ppd, const std::string& options, cups_page_
   const bool interpreted = cupsRasterInterpretPPD(&h, file, count, list, nullptr) == 0;
   cupsFreeOptions(count, list);
   ppdClose(file);
-  if (!interpreted) error = std::string("the fax printer's settings cannot be applied (") + cupsRasterErrorString() + ")";
+  if (!interpreted)
+    error = std::string("the fax printer's settings cannot be applied (") + cupsRasterErrorString() + ")";
   return interpreted;
 }
 
