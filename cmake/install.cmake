@@ -73,7 +73,7 @@ if(TARGET faxpeer)
 endif()
 
 # The install tests install the build: all of it must be built first.
-foreach(test installed_print_tests installed_client_tests)
+foreach(test installed_print_tests installed_client_tests installed_queue_text_tests)
   if(TARGET ${test})
     add_dependencies(${test} ${vx_installed})
   endif()

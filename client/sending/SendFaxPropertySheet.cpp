@@ -291,7 +291,7 @@ int SendFaxPropertySheet::SubmitFax() {
       if (failed > 0) {
         CString text;
         const int index = std::min(int(failed), documents.GetCount()) - 1;
-        text.Format(LoadResourceString(kDocumentFailedText), documents.GetAt(index).path.GetString());
+        text.Format(LoadResourceString(kDocumentFailedText), ShownPath(documents.GetAt(index).path).GetString());
         ShowSubmitMessage(kDocumentFailedCaption, text, MB_ICONHAND, kSubmitHelpId);
         DeleteIfInDataFolder(faxFile);
         break;

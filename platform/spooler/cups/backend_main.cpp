@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
   terminate.sa_handler = OnTerminate;
   sigemptyset(&terminate.sa_mask);
   sigaction(SIGTERM, &terminate, nullptr);
+  // The queue's status line is the job's own from its start: what the last job left there, a
+  // failure perhaps, is not this one's.
+  std::fprintf(stderr, "INFO: Preparing the fax\n");
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
   if (!vx::spooler::PortOfUri(uri ? uri : argv[0], port)) {
@@ -127,11 +130,15 @@ int main(int argc, char** argv) {
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
   if (out.ended && !deleted) {
-    std::fprintf(stderr, "INFO: the fax client took the job\n");
+    std::fprintf(stderr, "INFO: The fax client took the document.\n");
     return kBackendOk;
   }
-  std::fprintf(stderr, "ERROR: the fax job on port %s failed (error %u)%s\n", port.c_str(),
+  // The port and the monitor's error are for the log; the status line the print dialogs show
+  // says why in the words of the user who printed.
+  std::fprintf(stderr, "DEBUG: the fax job on port %s failed (error %u)%s\n", port.c_str(),
                static_cast<unsigned>(out.last_error), deleted ? "; the job is cancelled" : "");
+  std::fprintf(stderr, "ERROR: The document could not be made into a fax: %s.\n",
+               vx::spooler::FaxJobFailureReason(out.last_error).c_str());
   // A job the monitor started had its file named by the client, which the monitor told why it
   // failed; one that never started reached no client, so the user's desktop says it.
   if (!out.started && !g_terminated) vx::spooler::NotifyFaxJobFailed(argv[3], out.last_error);
