@@ -54,7 +54,7 @@ void Notify(const std::string& icon, const std::string& summary, const std::stri
 std::string ClientUnreachedReason(DWORD error) {
   switch (error) {
     case ERROR_NO_SUCH_LOGON_SESSION:
-      return "no desktop session of yours was found (log in to your desktop and start the fax program)";
+      return "no desktop session of yours was found";
     case ERROR_FILE_NOT_FOUND: return "the fax program could not be started";
     case ERROR_NOT_READY:
     case ERROR_NOT_CONNECTED: return "the fax program closed before it took the document";
