@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "dist/tests/installed_users.h"
 #include "platform/imaging/tests/tiff_oracle.h"
 #include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/xvfb.h"
 
 namespace {
 
@@ -31,16 +33,7 @@ namespace fs = std::filesystem;
 using vx::spooler::testing::PrivateCupsd;
 using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
-
-// Runs a shell command with none of the test's own variables (the system root, the module path):
-// what an administrator's shell would have. Its output goes to `out` when given.
-int Shell(const std::string& command, std::string* out = nullptr) {
-  const std::string clean = "env -u VENDRIX_ROOT -u VX_MODULE_PATH -u VX_SOURCE_DIR -u VX_BUILD_DIR " + command;
-  int status = 0;
-  const std::string text = vx::test::RunCommand(clean + " 2>&1", status);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using vx::dist::testing::Shell;
 
 std::vector<pid_t> ProcessesRunning(const std::string& program) {
   std::vector<pid_t> found;
@@ -135,11 +128,19 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   ASSERT_EQ(Shell(Setup() + " --application " + prefix_ + "/bin/faxpeer", &out), 0) << out;
   EXPECT_NE(out.find("Created the print queue VendrixFax"), std::string::npos) << out;
 
-  user_ = "vxfax" + std::to_string(getpid());
-  const std::string home = scratch_ + "/home";
-  ASSERT_EQ(Shell("useradd --create-home --home-dir " + home + " --shell /bin/sh --user-group " + user_, &out), 0) << out;
-  int status = 0;
-  const uid_t uid = static_cast<uid_t>(std::stoul(vx::test::RunCommand("id -u " + user_, status)));
+  const vx::dist::testing::User account = vx::dist::testing::MakeUser("fax", scratch_ + "/home");
+  ASSERT_FALSE(account.name.empty());
+  user_ = account.name;
+  const std::string home = account.home;
+  const uid_t uid = account.uid;
+  // The user's desktop session, which the client is started in: an X server, recorded by the
+  // user's own programs as they record it at their start (no systemd-logind knows it here).
+  vx::xtest::Xvfb xvfb;
+  std::string why;
+  ASSERT_TRUE(xvfb.Start(&why)) << why;
+  std::vector<std::string> session = vx::dist::testing::LoginEnvironment(account);
+  session.push_back("DISPLAY=" + xvfb.display());
+  ASSERT_EQ(vx::dist::testing::RunChildAs(account, session, "desktop_session_recorded", scratch_), 0);
   const std::string pdf = scratch_ + "/letter.pdf";
   std::ofstream(scratch_ + "/letter.ps") << vx::spooler::testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + scratch_ + "/letter.ps " + pdf, &out), 0) << out;
