@@ -70,15 +70,10 @@ class InstalledDesktop : public ::testing::Test {
     for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/useradd", "/usr/sbin/runuser", "/usr/bin/lp",
                              "/usr/bin/xdotool", "/usr/bin/dbus-daemon", "/usr/bin/import", "/usr/bin/ps2pdf"})
       if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing";
-    char pattern[] = "/tmp/vxdesk.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    chmod(scratch_.c_str(), 0755);
+    std::string why;
+    scratch_ = ScratchWithInstallation("vxdesk", {}, &why);
+    ASSERT_FALSE(scratch_.empty()) << why;
     prefix_ = scratch_ + "/prefix";
-    std::string out;
-    ASSERT_EQ(Shell(std::string(CMAKE_COMMAND) + " --install " + vx::test::BuildPath(".") + " --prefix " + prefix_, &out),
-              0)
-        << out;
     shots_ = vx::test::BuildPath("test-artefacts/installed-desktop");
     fs::create_directories(shots_);
   }
@@ -228,7 +223,11 @@ class InstalledDesktop : public ::testing::Test {
   // Keys and text through the X server, to the window under the pointer (no window manager).
   void X(const std::string& xdotool_args) {
     std::string out;
-    EXPECT_EQ(Shell("DISPLAY=" + xvfb_->display() + " xdotool " + xdotool_args, &out), 0) << xdotool_args << ": " << out;
+    EXPECT_TRUE(TryX(xdotool_args, &out)) << xdotool_args << ": " << out;
+  }
+  // The same where the window may have gone meanwhile; whether it went through.
+  bool TryX(const std::string& xdotool_args, std::string* out = nullptr) {
+    return Shell("DISPLAY=" + xvfb_->display() + " xdotool " + xdotool_args, out) == 0;
   }
   // The pointer into window `window`, `dy` pixels below its top, so that keys go to it.
   void PointInto(unsigned long window, int dy) {
@@ -381,11 +380,14 @@ TEST_F(InstalledDesktop, ANewUsersFirstPrintRunsTheFirstStartOnTheDisplayThenThe
   X("key alt+f");
   X("type --delay 30 5551234");
   X("key Return");
+  // The modem question looks for the modems first; a single modem found it takes by itself, else
+  // OK takes what it found.
   if (const unsigned long modem = ShownWindow("^Fax Modem$", 30000)) {
     KeepScreen("first-print-modem-question");
-    std::this_thread::sleep_for(std::chrono::seconds(5));  // the modems are looked for first
-    PointInto(modem, 20);
-    X("key Return");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    if (ShownWindow("^Fax Modem$", 500) == modem &&
+        TryX("mousemove --window " + std::to_string(modem) + " 40 20"))
+      TryX("key Return");
   }
   const unsigned long wizard = ShownWindow("^Send a Fax$");
   KeepScreen("first-print-wizard");

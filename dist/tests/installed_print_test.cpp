@@ -1,9 +1,9 @@
 // The suite as a machine gets it: installed with cmake --install into a scratch prefix, printing
 // set up with the installed set-up command on a cupsd of the test's own whose backends are the
 // installed ones and whose environment holds nothing of ours, and a PDF printed by an ordinary
-// user with no fax client running. The client's stand-in (faxpeer, installed beside the programs)
-// must be started as that user and hold none of the spooler's pipes, CUPS must finish each job
-// while the client runs on, and the pages must be the user's and whole.
+// user with a desktop session and no fax client running. The client's stand-in (faxpeer, installed
+// beside the programs) must be started as that user and hold none of the spooler's pipes, CUPS
+// must finish each job while the client runs on, and the pages must be the user's and whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -78,18 +78,10 @@ class InstalledPrinting : public ::testing::Test {
                       "test creates an ordinary user to print with";
     for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/useradd", "/usr/sbin/runuser", "/usr/bin/lp"})
       if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing";
-    char pattern[] = "/tmp/vxinstall.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    chmod(scratch_.c_str(), 0755);
+    std::string why;
+    scratch_ = vx::dist::testing::ScratchWithInstallation("vxinstall", {"test-peers"}, &why);
+    ASSERT_FALSE(scratch_.empty()) << why;
     prefix_ = scratch_ + "/prefix";
-    std::string out;
-    for (const char* component : {"", " --component test-peers"})
-      ASSERT_EQ(Shell(std::string(CMAKE_COMMAND) + " --install " + vx::test::BuildPath(".") + " --prefix " + prefix_ +
-                          component,
-                      &out),
-                0)
-          << out;
   }
 
   // A cupsd of our own with a clean environment. Its backend folder is `backends` (a folder of its

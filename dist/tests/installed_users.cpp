@@ -57,6 +57,24 @@ int Shell(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ScratchWithInstallation(const std::string& tag, const std::vector<std::string>& components,
+                                    std::string* why) {
+  std::string pattern = "/tmp/" + tag + ".XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    *why = "no scratch folder";
+    return "";
+  }
+  chmod(pattern.c_str(), 0755);
+  std::vector<std::string> installs{""};
+  for (const std::string& component : components) installs.push_back(" --component " + component);
+  for (const std::string& component : installs)
+    if (Shell(std::string(CMAKE_COMMAND) + " --install " + vx::test::BuildPath(".") + " --prefix " + pattern +
+                  "/prefix" + component,
+              why) != 0)
+      return "";
+  return pattern;
+}
+
 User MakeUser(const std::string& tag, const std::string& home) {
   User user;
   const std::string name = "vx" + tag + std::to_string(getpid() % 100000);

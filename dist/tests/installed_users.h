@@ -15,6 +15,12 @@ namespace vx::dist::testing {
 // in `out`; its exit status.
 int Shell(const std::string& command, std::string* out = nullptr);
 
+// A scratch folder "/tmp/<tag>.XXXXXX" that the test's users and cupsd's filters may enter, with
+// the build installed in its "prefix" (the default component and `components`). "" with `why`
+// when it cannot be made.
+std::string ScratchWithInstallation(const std::string& tag, const std::vector<std::string>& components,
+                                    std::string* why);
+
 struct User {
   std::string name, home;
   uid_t uid = 0;
