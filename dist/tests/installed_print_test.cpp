@@ -1,9 +1,9 @@
 // The suite as a machine gets it: installed with cmake --install into a scratch prefix, printing
 // set up with the installed set-up command on a cupsd of the test's own whose backends are the
 // installed ones and whose environment holds nothing of ours, and a PDF printed by an ordinary
-// user with no fax client running. The client's stand-in (faxpeer, installed beside the programs)
-// must be started as that user and hold none of the spooler's pipes, CUPS must finish each job
-// while the client runs on, and the pages must be the user's and whole.
+// user with a desktop session and no fax client running. The client's stand-in (faxpeer, installed
+// beside the programs) must be started as that user and hold none of the spooler's pipes, CUPS
+// must finish each job while the client runs on, and the pages must be the user's and whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,10 +29,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vx::dist::testing::ProcessesRunning;
-using vx::dist::testing::Shell;
 using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
+using vx::dist::testing::ProcessesRunning;
+using vx::dist::testing::Shell;
 
 // "N target" for each open descriptor of a process.
 std::map<int, std::string> Descriptors(pid_t pid) {
@@ -66,13 +66,17 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   ASSERT_EQ(Shell(Setup() + " --application " + prefix_ + "/bin/faxpeer", &out), 0) << out;
   EXPECT_NE(out.find("Created the print queue VendrixFax"), std::string::npos) << out;
 
-  const uid_t uid = AddUser();
-  ASSERT_FALSE(HasFailure());
+  const vx::dist::testing::User account = AddUser();
+  ASSERT_FALSE(account.name.empty());
+  const std::string home = account.home;
+  const uid_t uid = account.uid;
+  RecordDesktopOf(account);
+  ASSERT_FALSE(HasFatalFailure());
   const std::string pdf = scratch_ + "/letter.pdf";
   std::ofstream(scratch_ + "/letter.ps") << vx::spooler::testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + scratch_ + "/letter.ps " + pdf, &out), 0) << out;
   chmod(pdf.c_str(), 0644);
-  const std::string lp = LpAsUser("-d VendrixFax " + pdf);
+  const std::string lp = "runuser -u " + user_ + " -- env -i " + Cups() + "/usr/bin/lp -d VendrixFax " + pdf;
 
   // The first job starts the client. Watch the backend's descriptors while it runs, to know what
   // the client must not have.
@@ -116,7 +120,7 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   EXPECT_EQ(ProcessesRunning(prefix_ + "/bin/faxpeer").size(), 1u) << "one client serves both jobs";
 
   // Each job is a two-page TIFF in the user's printer folder, the user's own.
-  const std::string printer = PrinterFolder();
+  const std::string printer = home + "/.config/vendrix/Application Data/Halvyn/printer";
   std::vector<std::string> faxes;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(printer, ec)) faxes.push_back(entry.path().string());

@@ -44,7 +44,7 @@ class InstalledQueue : public vx::dist::testing::InstalledSuite {
     ASSERT_FALSE(HasFatalFailure());
     std::string out;
     ASSERT_EQ(Shell(Setup() + " --application " + Faxpeer(), &out), 0) << out;
-    AddUser();
+    RecordDesktopOf(AddUser());
     ASSERT_FALSE(HasFailure());
   }
   std::string Faxpeer() const { return prefix_ + "/bin/faxpeer"; }
@@ -98,16 +98,23 @@ TEST_F(InstalledQueue, DialogsShowADescriptionAndLocationAndAFailedJobsStatusGoe
   ASSERT_EQ(Shell(Setup() + " --application " + Faxpeer(), &out), 0) << out;
   EXPECT_EQ(Field("Location"), "Front office");
 
-  // The fax client cannot be started: the job fails, and the status line says why in plain words.
+  // The fax client cannot be started: the job is held, and the status line says why in plain words.
   const std::string letter = UserFile("letter.txt", "Dear Sir,\nthe figures follow.\n");
   ASSERT_EQ(Shell(PortAdmin() + " set-app FAX1 " + prefix_ + "/bin/no-such-client", &out), 0) << out;
   ASSERT_EQ(Shell(LpAsUser("-d VendrixFax " + letter), &out), 0) << out;
-  EXPECT_NE(EndOf(1), "completed") << Slurp(ErrorLog());
-  const std::string failed = StatusLine();
-  EXPECT_NE(failed.find("could not be made into a fax: the fax client could not be started"), std::string::npos)
+  std::string failed;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        failed = StatusLine();
+        return failed.find("could not be opened on your desktop: the fax program could not be started") !=
+               std::string::npos;
+      },
+      120000))
       << failed << "\n"
       << Slurp(ErrorLog());
   EXPECT_EQ(failed.find("stream"), std::string::npos) << failed;
+  EXPECT_NE(JobEnd(1), "completed") << Slurp(ErrorLog());
+  ASSERT_EQ(Shell(Cups() + "cancel VendrixFax-1", &out), 0) << out;
 
   // With the client back, the next job's status is its own from its start to its end.
   ASSERT_EQ(Shell(PortAdmin() + " set-app FAX1 " + Faxpeer(), &out), 0) << out;

@@ -106,9 +106,10 @@ SystemGroup root
 SetEnv VENDRIX_ROOT $root
 CONF
   # The sanitizers' options of a test run, and the symbolizer their reports name functions with,
-  # reach the filters and the backend the same way.
+  # reach the filters and the backend the same way; so does a headless run's VX_DISPLAY=none, for
+  # the clients the backend starts.
   local name
-  for name in ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH; do
+  for name in ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH VX_DISPLAY; do
     [ -n "${!name:-}" ] && echo "SetEnv $name ${!name}" >> "$cups/cups-files.conf"
   done
   # The root in its own environment only names it as the demonstration's (see tools/demo/tests).
@@ -211,8 +212,10 @@ suite_wait_ports() {
   for port in "$@"; do suite_wait 100 test -e "$root/machine/serial/COM$port" || return 1; done
 }
 
+# sarvane in the background; arguments go to its environment (VX_DISPLAY=none keeps its tray icon
+# off $DISPLAY).
 suite_start_server() {
-  "$bin/sarvane" /D /L "$root/work/sarvane.log" /H 2> "$root/work/sarvane.err" &
+  env "$@" "$bin/sarvane" /D /L "$root/work/sarvane.log" /H 2> "$root/work/sarvane.err" &
   server=$!
   suite_pids+=($server)
   suite_wait 300 "$bin/tolvexctl" devices
@@ -222,8 +225,8 @@ suite_start_server() {
 # $faxdesk; returns once the agent answers (a first start shows the sender's information dialog
 # before the main window). It runs as a user's would, on the installation's modules: what it finds
 # in the system's folders (the address book, the scanner manager, the event sounds, the stock
-# cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=x11 to show it
-# on $DISPLAY).
+# cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=none keeps it off
+# $DISPLAY, where it shows by itself as any desktop program does).
 suite_start_faxdesk() {
   suite_start_faxdesk_for_a_person VX_UIDRIVE=1 "$@"
   suite_wait 600 "$bin/uidrive" idle "$faxdesk" --timeout 1

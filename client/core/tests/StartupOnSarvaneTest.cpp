@@ -25,6 +25,7 @@
 #include "client/core/tests/RecordingSeams.h"
 #include "client/core/tests/RootProgramFolder.h"
 #include "client/sending/HostFilePath.h"
+#include "platform/kernel/folder_claim.h"
 #include "client/core/tests/ScriptedStart.h"
 #include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
@@ -569,6 +570,25 @@ TEST_F(LeftOversOnSarvane, AStartWithNoJobInTheLogRemovesEveryOldWorkingFile) {
   ASSERT_TRUE(StartServer()) << Transcript();
   ASSERT_EQ(CloseServer(), 0);
   ASSERT_TRUE(fs::exists(data_ + "/faxlog32.dbf"));
+  StartAndCheck();
+}
+
+// A print job writing its pages into the printer folder claims the folder until the client has
+// taken them: a start meanwhile (the monitor starts one for the job) leaves the folder alone and
+// sweeps the others as ever.
+TEST_F(LeftOversOnSarvane, AStartLeavesThePrinterFolderAloneWhileAPrintJobClaimsIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftOvers());
+  gone.push_back(job);
+  const auto printed = std::find_if(gone.begin(), gone.end(), [](const std::string& path) {
+    return path.find("/printer/") != std::string::npos;
+  });
+  ASSERT_NE(printed, gone.end());
+  kept.push_back(*printed);
+  vx::kernel::FolderClaim claim(fs::path(*printed).parent_path().string());
+  ASSERT_TRUE(claim.held());
+  gone.erase(printed);
+  ASSERT_TRUE(StartServer()) << Transcript();
+  ASSERT_EQ(CloseServer(), 0);
   StartAndCheck();
 }
 

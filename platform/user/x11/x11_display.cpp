@@ -19,6 +19,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/desktop_session.h"
 #include "platform/user/icons.h"
 #include "platform/user/internal.h"
 
@@ -666,20 +667,28 @@ void Run() {
 
 }  // namespace
 
-void StartDisplayDriverIfAsked() {
+void StartDisplayDriverIfPresent() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // A desktop program shows its windows on the display it was started on; headless is only
+    // what a test, a script or a service asks for (VX_DISPLAY=none) or what a start without a
+    // display gets.
     const char* asked = getenv("VX_DISPLAY");
-    if (!asked || strcmp(asked, "x11") != 0) return;
-    if (!getenv("DISPLAY")) {
-      fprintf(stderr, "VX_DISPLAY=x11 without DISPLAY: the desktop stays headless\n");
+    if (asked && *asked && strcmp(asked, "x11") != 0) {
+      if (strcmp(asked, "none") != 0)
+        fprintf(stderr, "VX_DISPLAY=%s is neither x11 nor none: the desktop stays headless\n", asked);
+      return;
+    }
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+      if (asked) fprintf(stderr, "VX_DISPLAY=x11 without DISPLAY: the desktop stays headless\n");
       return;
     }
     XInitThreads();
     X11State& x = X();
     x.dpy = XOpenDisplay(nullptr);
     if (!x.dpy) {
-      fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", getenv("DISPLAY"));
+      fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", display);
       return;
     }
     // Surfaces go out as 0x00RRGGBB pixels: the screen must take those as they are.
@@ -706,6 +715,11 @@ void StartDisplayDriverIfAsked() {
     x.net_wm_check = XInternAtom(x.dpy, "_NET_SUPPORTING_WM_CHECK", False);
     X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
+    // The session this program shows in is where a program started for this user from outside
+    // it (the fax printer's backend) shows its windows too (platform/kernel/desktop_session.h).
+    std::string unrecorded;
+    if (!vx::kernel::RecordDesktopSession(&unrecorded))
+      fprintf(stderr, "the desktop session is not recorded: %s\n", unrecorded.c_str());
     std::thread(Run).detach();
   });
 }
@@ -719,7 +733,7 @@ unsigned long X11WindowOf(uint32_t top_window) {
 }
 
 bool X11DisplayActive() {
-  StartDisplayDriverIfAsked();
+  StartDisplayDriverIfPresent();
   return X().dpy && !X().lost;
 }
 
