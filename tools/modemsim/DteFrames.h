@@ -1,5 +1,5 @@
 // The T.30 frames a DTE sends through its class 1 modem, taken from the bytes it writes: after
-// AT+FTH=3 each frame is DLE-escaped and ended by DLE ETX, and the frames go on until one with
+// AT+FTH=3 (or ATA) each frame is DLE-escaped and ended by DLE ETX, and the frames go on until one with
 // the final bit (control field 0x13). Page data after AT+FTM is not frames and is passed over.
 #pragma once
 
@@ -26,7 +26,8 @@ class DteFrames {
           if (command_.size() > 16) command_.erase(0, command_.size() - 16);
           continue;
         }
-        in_frames_ = command_.size() >= 8 && command_.compare(command_.size() - 8, 8, "AT+FTH=3") == 0;
+        // An answering modem sends frames after ATA's CONNECT without being asked.
+        in_frames_ = EndsWith("AT+FTH=3") || EndsWith("ATA");
         command_.clear();
         frame_.clear();
         dle_ = false;
@@ -50,6 +51,11 @@ class DteFrames {
   }
 
  private:
+  bool EndsWith(const char* text) const {
+    const std::string t = text;
+    return command_.size() >= t.size() && command_.compare(command_.size() - t.size(), t.size(), t) == 0;
+  }
+
   std::function<void(const uint8_t*, size_t)> on_frame_;
   std::string command_;
   bool in_frames_ = false;

@@ -1,6 +1,6 @@
 // A kind of T.30 frame named on modemsim's command line, for the knobs that lose frames:
 // "dis", "dcs", "mps", "eop", "eom", "pps-null", "pps-mps", "pps-eop", "pps-eom" (a partial page
-// signal of that type) or "post-page" (any of MPS, EOP, EOM and PPS). A knob takes KIND[:N], N
+// signal of that type), "post-page" (any of MPS, EOP, EOM and PPS) or "mcf". A knob takes KIND[:N], N
 // (default 1) being how many such frames it affects.
 #pragma once
 
@@ -34,7 +34,7 @@ class FrameKind {
                                        {"mps", T30_MPS, -1},        {"eop", T30_EOP, -1},
                                        {"eom", T30_EOM, -1},        {"pps-null", T30_PPS, 0},
                                        {"pps-mps", T30_PPS, T30_MPS}, {"pps-eop", T30_PPS, T30_EOP},
-                                       {"pps-eom", T30_PPS, T30_EOM}};
+                                       {"pps-eom", T30_PPS, T30_EOM}, {"mcf", T30_MCF, -1}};
     for (const Named& n : kNames) {
       if (name != n.name) continue;
       *kind = FrameKind(n.fcf, n.pps_type, false);

@@ -3,6 +3,8 @@
 // signal costs a repeat and nothing else; three in a row end the call with DCN, as T.30 has it.
 // Either way a page counts only when its confirmation was heard, and never twice, on our side or
 // the far end's (spandsp's terminal, whose completion code also tells a DCN from a dropped line).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -93,6 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
         UnansweredCase{"pps_eop_lost_thrice", 1, true, "--drop-commands", "pps-eop:3", 3, 27, 0, 0, kFarDcnInsteadOfCommand},
         UnansweredCase{"dcs_lost_once", 1, false, "--drop-commands", "dcs:1", 1, 0, 1, 1}),
     [](const ::testing::TestParamInfo<UnansweredCase>& i) { return std::string(i.param.name); });
+
+// Answering: a DIS that never reaches the caller is sent again after T4 (and again, until T1), so
+// the caller, still waiting for it, goes on with the call.
+TEST(UnansweredDisTest, GoesAgainAfterT4AndTheCallerSendsItsPage) {
+  SetScriptResourceLookup(BuiltScript);
+  const int port = 15;
+  const std::string dir = vx::test::Root();
+  const std::string source = dir + "/source.tif", result = dir + "/result.json", inbox = dir + "/inbox/";
+  mkdir(inbox.c_str(), 0755);
+  const auto page = MakeFaxPage(60, 40);
+  WriteFaxTiff(source, {page}, false);
+  ModemSim sim(vx::test::ProgramPath("modemsim"), port,
+               {"--send", source, "--result", result, "--drop-commands", "dis:1"});
+  ASSERT_TRUE(sim.WaitReady());
+  ReceiveResult got = RunReceive(port, 4, inbox);
+  SetScriptResourceLookup(nullptr);
+  ASSERT_EQ(sim.Wait(30), 0);
+  const std::string json = ReadTextFile(result);
+  EXPECT_EQ(got.run, 0) << got.log;
+  EXPECT_EQ(got.pages, 1) << got.log;
+  EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"dropped_commands\":1"), std::string::npos) << json;
+  auto pages = ReadWithLibtiff(got.files);
+  ASSERT_EQ(pages.size(), 1u) << got.files;
+  EXPECT_TRUE(pages[0].rows == page.rows);
+}
 
 }  // namespace
 }  // namespace vx::engine
