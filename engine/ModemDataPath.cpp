@@ -704,6 +704,10 @@ int ModemDataPath::ReceivePage() {
 }
 
 int ModemDataPath::SaveEcmPage() {
+  if (ecm_rx_.Repeated()) {
+    LogLine("The page was kept at the first PPS already\r");
+    return 1;
+  }
   std::vector<uint8_t> page = ecm_rx_.TakePage();
   if (page.empty()) {
     LogLine("No data available for the current page\r");
