@@ -46,9 +46,12 @@ TEST(EfaxPeerTest, LostMcfToOurEopIsAskedForAgainAndThePageKeptOnce) {
                 {"--ports", std::to_string(send_port) + "," + std::to_string(efax_port), "--drop-commands", "mcf:1"},
                 false);
   ASSERT_TRUE(pair.WaitReady());
+  // The pair links its second port a moment after its first.
   char device[PATH_MAX] = {};
   const std::string link = dir + "/machine/serial/COM" + std::to_string(efax_port);
-  ASSERT_GT(readlink(link.c_str(), device, sizeof device - 1), 0) << link;
+  for (int i = 0; i < 200 && readlink(link.c_str(), device, sizeof device - 1) <= 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(device[0], 0) << link;
 
   // efax answers at once when it starts, so it starts once our call rings.
   pid_t efax = -1;

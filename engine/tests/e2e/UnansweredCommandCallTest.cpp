@@ -70,7 +70,7 @@ TEST_P(UnansweredCommandTest, IsRepeatedAfterT4AndThreeUnansweredEndTheCallWithD
     EXPECT_EQ(sent.hang_code, c.run) << "the record must say why the call ended\n" << sent.log;
   }
   const std::string counter = std::string(c.knob) == "--drop-answers" ? "dropped_answers" : "dropped_commands";
-  EXPECT_NE(json.find("\"" + counter + "\":" + std::to_string(c.dropped)), std::string::npos) << json;
+  EXPECT_NE(json.find("\"" + counter + "\":" + std::to_string(c.dropped) + ","), std::string::npos) << json;
   EXPECT_NE(json.find("\"ecm\":" + std::string(c.ecm ? "1" : "0")), std::string::npos) << json;
   // The far end took our leave (DCN) whether the call went through or we gave up, holding exactly
   // the pages it confirmed, once each.
@@ -116,7 +116,7 @@ TEST(UnansweredDisTest, GoesAgainAfterT4AndTheCallerSendsItsPage) {
   EXPECT_EQ(got.run, 0) << got.log;
   EXPECT_EQ(got.pages, 1) << got.log;
   EXPECT_NE(json.find("\"status\":0,"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"dropped_commands\":1"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"dropped_commands\":1,"), std::string::npos) << json;
   auto pages = ReadWithLibtiff(got.files);
   ASSERT_EQ(pages.size(), 1u) << got.files;
   EXPECT_TRUE(pages[0].rows == page.rows);
