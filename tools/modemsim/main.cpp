@@ -28,13 +28,14 @@
 // so one modemsim serves several calls. After the last call it writes the result file, and it
 // exits once the DTE has let go of the port (or a few seconds later):
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
-//    "ecm":E,"damaged":D,"hangup":"PHASE","unheard":U,"dropped_answers":A,"dropped_commands":C}
+//    "ecm":E,"damaged":D,"hangup":"PHASE","unheard":U,"dropped_answers":A,"dropped_commands":C,"line_ms":L}
 // with the fax terminal's completion code of the last call (0 is success; a far end that hung up
 // gives spandsp's "call dropped" code), E 1 when the last call used error correction, D the bytes
 // --damage-ecm flipped, the phase where the far end hung up ("none" if never), and U the signals
 // from the DTE's side that sounded while the far end was not listening (--listen-after-silence,
 // --deaf-after-training), A the far end's answers kept from the DTE (--drop-answers) and C the
-// DTE's frames kept from the far end (--drop-commands).
+// DTE's frames kept from the far end (--drop-commands), and L the last call's line time in
+// milliseconds of line audio, from the dial or answer to the hang-up.
 #include <spandsp.h>
 
 #include "DteFrames.h"
@@ -129,6 +130,7 @@ struct Sim {
   modemsim::FrameDrop drop_answers, drop_commands;
   DteFrames dte_frames{[this](const uint8_t* msg, size_t len) { drop_commands.Frame(msg, len); }};
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
+  long call_ticks = 0;       // 20 ms ticks of line audio the last call has lasted
 };
 
 }  // namespace
@@ -256,6 +258,7 @@ void StartTerminal(Sim* s, bool calling) {
     span_log_set_tag(log, "T.30");
   }
   s->in_call = true;
+  s->call_ticks = 0;
   s->call_ended = false;
   s->phase_e = false;
   s->last_status = -1;
@@ -354,11 +357,11 @@ void WriteResult(const Sim& s) {
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
           "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\",\"unheard\":%d,"
-          "\"dropped_answers\":%d,\"dropped_commands\":%d}\n",
+          "\"dropped_answers\":%d,\"dropped_commands\":%d,\"line_ms\":%ld}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
           s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged(),
           s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none", s.listener.Unheard(),
-          s.drop_answers.Dropped(), s.drop_commands.Dropped());
+          s.drop_answers.Dropped(), s.drop_commands.Dropped(), s.call_ticks * 20);
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -537,6 +540,7 @@ int main(int argc, char** argv) {
     }
     if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
     t31_rx(sim.t31, to_near, kChunk);
+    if (sim.in_call) ++sim.call_ticks;
     if (sim.fax && sim.hangup.DueNow()) FarEndLeaves(&sim);
 
     next_tick += tick;
