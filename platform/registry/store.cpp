@@ -149,6 +149,27 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// "registry.txt" gives "registry.damaged.txt", then "registry.damaged-2.txt" and so on.
+std::string SetAsideName(const std::string& path, int n) {
+  const size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + ".damaged" + (n > 1 ? "-" + std::to_string(n) : std::string()) + path.substr(dot);
+}
+
+// Writes `text` to a temporary file and renames it over `path`.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text);
+  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Holds the cross-process lock of one hive while alive.
 class FileLock {
  public:
@@ -232,14 +253,7 @@ LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>
   if (result != ERROR_SUCCESS || !changed) return result;
 
   std::string text = WriteHive(root);
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ERROR_CANTWRITE;
-  const bool written = WriteAll(fd, text);
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return ERROR_CANTWRITE;
-  }
+  if (!ReplaceFile(path, text)) return ERROR_CANTWRITE;
   // The tree just written is what the file now holds: keep it instead of parsing it again.
   std::lock_guard<std::mutex> lock(g_mutex);
   Snapshot& s = g_cache[path];
@@ -247,6 +261,44 @@ LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>
   s.content = std::move(text);
   s.error.clear();
   s.tree = std::make_shared<const Key>(std::move(root));
+  return ERROR_SUCCESS;
+}
+
+LONG CheckHive(HiveId hive, HiveCheck* check) {
+  *check = HiveCheck();
+  const std::string path = HivePath(hive);
+  check->path = path;
+  std::lock_guard<std::mutex> writers(g_write_mutex);
+  FileLock file_lock(path + ".lock");
+  if (!file_lock.ok()) return ERROR_CANTWRITE;
+  bool exists;
+  std::string content;
+  if (!ReadFile(path, &exists, &content)) return ERROR_CANTREAD;
+  if (!exists) return ERROR_SUCCESS;
+  std::string why;
+  if (ParseHive(content, &why, &check->skipped_lines)) return ERROR_SUCCESS;
+  check->damage = why;
+  // The damaged file keeps its name until its copy has one of its own: a second link, never a
+  // rename over a file that is there.
+  std::string kept;
+  for (int n = 1;; ++n) {
+    kept = SetAsideName(path, n);
+    if (::link(path.c_str(), kept.c_str()) == 0) break;
+    if (errno != EEXIST || n == 1000) return ERROR_CANTWRITE;
+  }
+  std::unique_ptr<Key> fresh = InitialHive(hive);
+  std::string text = WriteHive(*fresh);
+  if (!ReplaceFile(path, text)) {
+    ::unlink(kept.c_str());
+    return ERROR_CANTWRITE;
+  }
+  check->kept_copy = kept;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Snapshot& s = g_cache[path];
+  s.exists = true;
+  s.content = std::move(text);
+  s.error.clear();
+  s.tree = std::shared_ptr<const Key>(std::move(fresh));
   return ERROR_SUCCESS;
 }
 
