@@ -14,6 +14,7 @@
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
 #include "client/core/SettingsFileCheck.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixMessageBox.h"
 #include "platform/gdi/gdi.h"
@@ -360,6 +361,8 @@ BOOL CVendrixFaxApp::InitInstance() {
   SignalMonitorIdle();
   if (FirstRun) LocaliseStockCoverPages();
   RepairDefaultPrinter();
+  // A submission the last run left half done is told while its jobs are still in the log to see.
+  ReportInterruptedSubmission();
   RemoveLeftOverFiles({});
 
   std::unique_ptr<CDialog> main = CreateVendrixFaxDlg();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "classlib/controls/WKInstanceManager.h"
 #include "client/core/DataFolders.h"
 #include "client/core/SelectModemDialog.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixFaxApp.h"
@@ -546,7 +548,6 @@ TEST_P(DamagedSettingsOnSarvane, TheUserIsToldTheFileIsKeptAndTheNextStartAsksNo
   NotFirstRun();
   app_->WriteProfileInt("Modem", "Port", 2);
   app_->WriteProfileInt("Modem", "wFlags", shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled);
-  app_->WriteProfileInt("Modem", "Exclusive", 1);  // the server stays after each start, for the checks
   app_->WriteProfileString("UserInformation", "Name", "Ann Example");
   ASSERT_TRUE(RegisterAfterFirstRun());
   ASSERT_EQ(Enables(), "send 1, receive 1");
@@ -622,6 +623,30 @@ TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
   EXPECT_EQ(ServerDeviceFlags(4), flags);
   EXPECT_EQ(ServerDevices().size(), 1u);
   EXPECT_EQ(ServerProfile("Port4", "Send"), "1");
+}
+
+// --- a submission left half done --------------------------------------------------------------------
+
+// A client stopped in the middle of a submission (its note of the submission never ended): the
+// next start tells the user which fax was not queued for whom, once.
+TEST_F(StartupOnSarvane, ASubmissionLeftHalfDoneIsToldAtTheNextStart) {
+  NotFirstRun();
+  AfxSetResourceHandle(halvyn_);
+  // Made and never ended, as by a client that died: its note stays in the settings.
+  alignas(SubmissionJournal) unsigned char stopped[sizeof(SubmissionJournal)];
+  new (stopped) SubmissionJournal("letter.odt", {{"Ann Example", "555 0101"}, {"Bob Example", "555 0102"}});
+
+  const Outcome first = Start("");
+  EXPECT_TRUE(first.result) << Transcript();
+  ASSERT_EQ(first.messages.size(), 1u);
+  EXPECT_NE(first.messages[0].find("letter.odt"), std::string::npos) << first.messages[0];
+  EXPECT_NE(first.messages[0].find("Ann Example (555 0101), Bob Example (555 0102)"), std::string::npos)
+      << first.messages[0];
+
+  messages_.clear();
+  app_ = std::make_unique<CVendrixFaxApp>();
+  app_->SetRegistryKey(kClientRegistryKey);
+  EXPECT_EQ(Start("").messages, std::vector<std::string>{}) << "told twice";
 }
 
 // --- left-over files --------------------------------------------------------------------------------
