@@ -138,6 +138,16 @@ const Snapshot& Current(HiveId hive, const std::string& path, bool exists, std::
   return s;
 }
 
+// The tree just written is what the file now holds: kept instead of parsed again.
+void RememberWritten(const std::string& path, std::string text, std::shared_ptr<const Key> tree) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Snapshot& s = g_cache[path];
+  s.exists = true;
+  s.content = std::move(text);
+  s.error.clear();
+  s.tree = std::move(tree);
+}
+
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -193,6 +203,20 @@ class FileLock {
   int fd_ = -1;
 };
 
+// A hive's file read afresh under the locks that serialise its writers (this process's threads,
+// then all processes), held while the object lives.
+struct LockedFile {
+  explicit LockedFile(const std::string& path) : writers(g_write_mutex), lock(path + ".lock") {
+    if (!lock.ok()) result = ERROR_CANTWRITE;
+    else if (!ReadFile(path, &exists, &content)) result = ERROR_CANTREAD;
+  }
+  std::lock_guard<std::mutex> writers;
+  FileLock lock;
+  LONG result = ERROR_SUCCESS;
+  bool exists = false;
+  std::string content;
+};
+
 }  // namespace
 
 std::string HivePath(HiveId hive) {
@@ -221,12 +245,10 @@ LONG ReadHive(HiveId hive, const std::function<LONG(const Key& root)>& read) {
 
 LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>& change) {
   const std::string path = HivePath(hive);
-  std::lock_guard<std::mutex> writers(g_write_mutex);
-  FileLock file_lock(path + ".lock");
-  if (!file_lock.ok()) return ERROR_CANTWRITE;
-  bool exists;
-  std::string content;
-  if (!ReadFile(path, &exists, &content)) return ERROR_CANTREAD;
+  LockedFile file(path);
+  if (file.result != ERROR_SUCCESS) return file.result;
+  const bool exists = file.exists;
+  std::string& content = file.content;
   // Change a private tree: a fresh parse when the file changed since this process last saw it,
   // else a copy of the snapshot (which readers may be using).
   std::shared_ptr<const Key> cached;
@@ -254,13 +276,7 @@ LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>
 
   std::string text = WriteHive(root);
   if (!ReplaceFile(path, text)) return ERROR_CANTWRITE;
-  // The tree just written is what the file now holds: keep it instead of parsing it again.
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Snapshot& s = g_cache[path];
-  s.exists = true;
-  s.content = std::move(text);
-  s.error.clear();
-  s.tree = std::make_shared<const Key>(std::move(root));
+  RememberWritten(path, std::move(text), std::make_shared<const Key>(std::move(root)));
   return ERROR_SUCCESS;
 }
 
@@ -268,15 +284,10 @@ LONG CheckHive(HiveId hive, HiveCheck* check) {
   *check = HiveCheck();
   const std::string path = HivePath(hive);
   check->path = path;
-  std::lock_guard<std::mutex> writers(g_write_mutex);
-  FileLock file_lock(path + ".lock");
-  if (!file_lock.ok()) return ERROR_CANTWRITE;
-  bool exists;
-  std::string content;
-  if (!ReadFile(path, &exists, &content)) return ERROR_CANTREAD;
-  if (!exists) return ERROR_SUCCESS;
+  LockedFile file(path);
+  if (file.result != ERROR_SUCCESS || !file.exists) return file.result;
   std::string why;
-  if (ParseHive(content, &why, &check->skipped_lines)) return ERROR_SUCCESS;
+  if (ParseHive(file.content, &why, &check->skipped_lines)) return ERROR_SUCCESS;
   check->damage = why;
   // The damaged file keeps its name until its copy has one of its own: a second link, never a
   // rename over a file that is there.
@@ -293,12 +304,7 @@ LONG CheckHive(HiveId hive, HiveCheck* check) {
     return ERROR_CANTWRITE;
   }
   check->kept_copy = kept;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Snapshot& s = g_cache[path];
-  s.exists = true;
-  s.content = std::move(text);
-  s.error.clear();
-  s.tree = std::shared_ptr<const Key>(std::move(fresh));
+  RememberWritten(path, std::move(text), std::shared_ptr<const Key>(std::move(fresh)));
   return ERROR_SUCCESS;
 }
 

@@ -461,8 +461,7 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
 // The chosen modem goes to the server as chosen, even when the settings cannot be written: read
 // back from settings that are not there, the port would stay idle, neither sending nor receiving.
 TEST_F(StartupOnSarvane, AChoiceWhoseSettingsCannotBeWrittenStillLeavesTheModemSendingAndReceiving) {
-  Profile("Port4", "Send", "1");
-  Profile("Port4", "Class1", "1");
+  SendPort(4);
   Profile("Port4", "Receive", "1");
   PtyModem silent(4, "");
   ASSERT_TRUE(RegisterAfterFirstRun());
@@ -483,8 +482,7 @@ TEST_F(StartupOnSarvane, AChoiceWhoseSettingsCannotBeWrittenStillLeavesTheModemS
 
 // A choice cancelled leaves each port it made idle as the server had it.
 TEST_F(StartupOnSarvane, ACancelledChoiceGivesThePortsItMadeIdleTheirFlagsBack) {
-  Profile("Port4", "Send", "1");
-  Profile("Port4", "Class1", "1");
+  SendPort(4);
   Profile("Port4", "Receive", "1");
   PtyModem silent(4, "");
   ASSERT_TRUE(RegisterAfterFirstRun());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "client/core/FaxRecordServices.h"
 #include "client/core/tests/FrameSurface.h"
@@ -16,6 +17,7 @@
 #include "client/sending/ViewFaxFrame.h"
 #include "client/sending/tests/CoverTestSupport.h"
 #include "client/sending/tests/FaxPagesSupport.h"
+#include "client/sending/tests/ShownViewer.h"
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "server/ServerApp.h"
 
@@ -85,21 +87,12 @@ class DamagedFaxOnSarvane : public WizardOnSarvane {
  protected:
   void SetUp() override {
     WizardOnSarvane::SetUp();
-    vx::user::SetScreenSizeForTesting(1280, 1024);
-    owner_.CreateEx(0, AfxRegisterWndClass(0), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                    nullptr);
-    frame_ = new ViewFaxFrame;
-    frame_->SetOwnerWindow(&owner_);
-    if (!frame_->CreateFrame(kViewerResource, 0xCF0000, &owner_, nullptr)) {
-      frame_ = nullptr;  // a frame that failed to be made deletes itself
-      FAIL() << "the frame was not created";
-    }
-    frame_->MoveWindow(0, 0, 900, 700);
-    frame_->RestoreAndShow();
+    viewer_ = std::make_unique<ShownViewer>();
+    ASSERT_TRUE(viewer_->Show()) << "the frame was not created";
+    frame_ = viewer_->frame;
   }
   void TearDown() override {
-    if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
-    if (owner_.m_hWnd) owner_.DestroyWindow();
+    viewer_.reset();
     WizardOnSarvane::TearDown();
   }
 
@@ -130,7 +123,7 @@ class DamagedFaxOnSarvane : public WizardOnSarvane {
     return text.GetString();
   }
 
-  CWnd owner_;
+  std::unique_ptr<ShownViewer> viewer_;
   ViewFaxFrame* frame_ = nullptr;
 };
 
