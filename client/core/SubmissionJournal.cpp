@@ -1,5 +1,7 @@
 #include "client/core/SubmissionJournal.h"
 
+#include <iterator>
+
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
@@ -46,26 +48,42 @@ std::vector<CString> Split(const CString& text, char separator) {
 }
 
 // What makes a queued job this submission's for one recipient: its texts as the client made them
-// (the fax file is the submission's own, the user data holds the moment it was made).
+// (the fax file is the submission's own, the user data holds the moment it was made). The log
+// keeps the recipient's name and number in columns that cut them and drop trailing blanks, so
+// those two are compared by what the log kept of them.
+constexpr FaxText kMarkTexts[] = {FaxText::kDestName, FaxText::kDestFax, FaxText::kFileList, FaxText::kOptionText};
+constexpr size_t kCutMarkTexts = 2;
+
 CString JobMark(LPCVOID record) {
   CString mark;
-  for (FaxText text : {FaxText::kDestName, FaxText::kDestFax, FaxText::kFileList, FaxText::kOptionText}) {
+  for (FaxText text : kMarkTexts) {
     if (!mark.IsEmpty()) mark += kField;
     mark += RecordText(record, text);
   }
   return mark;
 }
 
+bool BearsMark(LPCVOID record, const std::vector<CString>& mark) {
+  if (mark.size() != std::size(kMarkTexts)) return false;
+  for (size_t i = 0; i < mark.size(); ++i) {
+    const CString kept = RecordText(record, kMarkTexts[i]);
+    const bool same = i < kCutMarkTexts ? mark[i].Left(kept.GetLength()) == kept && (!kept.IsEmpty() || mark[i].IsEmpty())
+                                        : mark[i] == kept;
+    if (!same) return false;
+  }
+  return true;
+}
+
 // Whether the log holds a job that bears `mark`. A log that cannot be read holds none: the user is
 // rather told once too often than a recipient forgotten.
-bool LogHoldsJob(const CString& mark) {
+bool LogHoldsJob(const std::vector<CString>& mark) {
   if ((CallFaxLogInit(kQueuedStates) & 0xFFFF) != kLogWalkStarted) return false;
   bool found = false;
   for (;;) {
     ServerRecord record;
     if (CallFaxLogNext(record.out()) != 103 || !record) return found;
     // The walk is read to its end: a walk left open keeps its rows until the next one.
-    if (!found && !IsFaxRecordDeleted(record.get())) found = JobMark(record.get()) == mark;
+    if (!found && !IsFaxRecordDeleted(record.get())) found = BearsMark(record.get(), mark);
   }
 }
 
@@ -117,7 +135,7 @@ CString TakeInterruptedSubmissionNotice() {
   CString names;
   size_t named = 0, unnamed = 0;
   for (int i = settled; i < static_cast<int>(recipients.size()); ++i) {
-    if (i == doubtful && LogHoldsJob(mark)) continue;
+    if (i == doubtful && LogHoldsJob(Split(mark, kField))) continue;
     const std::vector<CString> fields = Split(recipients[static_cast<size_t>(i)], kField);
     if (named == kRecipientsNamed) {
       ++unnamed;

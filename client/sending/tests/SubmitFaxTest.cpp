@@ -494,14 +494,16 @@ VX_CHILD(slow_submission) {
 }
 
 // A client that dies as the first of two recipients' jobs goes to the server: just before the
-// server has it (args[0] "before") or just after (args[0] "after"), with the fax file args[1].
+// server has it (args[0] "before") or just after (args[0] "after"), with the fax file args[1]. The
+// first recipient's name is longer than the log keeps.
+constexpr char kLongName[] = "First in doubt, a recipient whose name runs past the log's column of 64";
 VX_CHILD(dies_at_the_first_job) {
   CWinApp app("Brindle");
   if (!ClientOfItsOwn(app)) return 3;
-  SubmissionJournal journal("doubt.tif", {{"First in doubt", "555 0201"}, {"Second in doubt", "555 0202"}});
+  SubmissionJournal journal("doubt.tif", {{kLongName, "555 0201"}, {"Second in doubt", "555 0202"}});
   LPVOID record = AllocFaxRecord();
   CallFaxInitSendStruct(record);
-  SetRecordText(record, FaxText::kDestName, "First in doubt");
+  SetRecordText(record, FaxText::kDestName, kLongName);
   SetRecordText(record, FaxText::kDestFax, "555 0201");
   SetRecordText(record, FaxText::kFileList, args[1].c_str());
   journal.Queuing(0, record);
@@ -576,7 +578,7 @@ TEST_F(StoppedSubmission, AJobTheServerTookJustBeforeTheClientDiedIsNotNamed) {
     const pid_t child = vx::test::SpawnChild("dies_at_the_first_job", {when, document});
     ASSERT_EQ(vx::test::WaitChild(child), 128 + SIGKILL);
     const std::string notice = NoticeOfTheNextStart();
-    EXPECT_EQ(notice.find("First in doubt (") != std::string::npos, std::string(when) == "before") << notice;
+    EXPECT_EQ(notice.find(std::string(kLongName) + " (") != std::string::npos, std::string(when) == "before") << notice;
     EXPECT_NE(notice.find("Second in doubt (555 0202)"), std::string::npos) << notice;
   }
 }
