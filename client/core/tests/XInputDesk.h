@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/user/user.h"
@@ -18,6 +21,39 @@
 #include <X11/Xlib.h>
 
 namespace vx::client::testing {
+
+// Where a window is on the screen: its place inside its top-level window, from the top-level
+// window's X window (found by its title).
+inline vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  char title[256] = {};
+  ::GetWindowTextA(top, title, sizeof title);
+  const vx::xtest::XBox shown = x.Box(x.WaitForTopLevel(title));
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(window, &inner);
+  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
+          inner.bottom - inner.top};
+}
+
+// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
+// thread until somebody answers it on the screen: `acts` has its own connection to the display.
+class PersonAtTheScreen {
+ public:
+  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
+      : thread_([this, acts = std::move(acts)] {
+          vx::xtest::XInput x;
+          if (x.ok()) acts(x);
+          else ADD_FAILURE() << "the person has no display";
+          done_ = true;
+        }) {}
+  ~PersonAtTheScreen() { thread_.join(); }
+  bool done() const { return done_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 class XInputDesk {
  public:

@@ -31,6 +31,8 @@
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_input.h"
+// After the client's headers: the X headers define names they use.
+#include "client/core/tests/XInputDesk.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -46,39 +48,6 @@ constexpr int kNameEdit = 1014, kFaxEdit = 1016, kLookUpLink = 1180, kRecipientL
 constexpr int kScanLink = 1189, kFileLink = 1188, kDocumentList = 1034;
 constexpr int kCoverButton = 1027, kTemplateCombo = 1029;
 constexpr int kPickerList = 1083, kPickerAdd = 1084, kPickerRecipients = 1020;
-
-// Where a window is on the screen: its place inside its top-level window, from the top-level
-// window's X window (found by its title).
-vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
-  HWND top = ::GetAncestor(window, GA_ROOT);
-  char title[256] = {};
-  ::GetWindowTextA(top, title, sizeof title);
-  const vx::xtest::XBox shown = x.Box(x.WaitForTopLevel(title));
-  RECT outer{}, inner{};
-  ::GetWindowRect(top, &outer);
-  ::GetWindowRect(window, &inner);
-  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
-          inner.bottom - inner.top};
-}
-
-// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
-// thread until somebody answers it on the screen: `acts` has its own connection to the display.
-class PersonAtTheScreen {
- public:
-  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
-      : thread_([this, acts = std::move(acts)] {
-          vx::xtest::XInput x;
-          if (x.ok()) acts(x);
-          else ADD_FAILURE() << "the person has no display";
-          done_ = true;
-        }) {}
-  ~PersonAtTheScreen() { thread_.join(); }
-  bool done() const { return done_; }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;  // last: it starts once the rest is made
-};
 
 // The row of a report list showing `name`, double-clicked; false when the list has no such row.
 bool DoubleClickRow(vx::xtest::XInput& x, HWND list, const std::string& name, bool twice = true) {
