@@ -1,5 +1,6 @@
 #include "client/core/VendrixMessageBox.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/mfc/winapp.h"
@@ -77,11 +78,50 @@ void CVendrixMessageBox::PlaceIcon() {
   ::ShowWindow(iconWnd, SW_HIDE);
 }
 
+// A text taller (or with a word wider) than the template's text field gets the room it needs:
+// the field grows, the buttons move down (and right) with it, and the box grows around them, up
+// to the screen's size.
+void CVendrixMessageBox::FitText() {
+  HWND textWnd = ::GetDlgItem(m_hWnd, kMessageBoxText);
+  RECT field;
+  ::GetWindowRect(textWnd, &field);
+  const int width = field.right - field.left, height = field.bottom - field.top;
+  HDC dc = ::GetDC(textWnd);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(textWnd, WM_GETFONT, 0, 0)));
+  RECT needed = {0, 0, width, 0};
+  ::DrawTextA(dc, text_.GetString(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(textWnd, dc);
+  RECT box;
+  GetWindowRect(&box);
+  const int room_x = std::max(0, ::GetSystemMetrics(SM_CXSCREEN) - int(box.right - box.left));
+  const int room_y = std::max(0, ::GetSystemMetrics(SM_CYSCREEN) - int(box.bottom - box.top));
+  const int grow_x = std::min(room_x, std::max(0, int(needed.right - needed.left) - width));
+  const int grow_y = std::min(room_y, std::max(0, int(needed.bottom - needed.top) - height));
+  if (!grow_x && !grow_y) return;
+  POINT origin{field.left, field.top};
+  ::ScreenToClient(m_hWnd, &origin);
+  ::MoveWindow(textWnd, origin.x, origin.y, width + grow_x, height + grow_y, FALSE);
+  for (int id : kMessageBoxButtons) {
+    HWND button = ::GetDlgItem(m_hWnd, id);
+    RECT r;
+    ::GetWindowRect(button, &r);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(m_hWnd, &at);
+    ::MoveWindow(button, at.x + grow_x, at.y + grow_y, r.right - r.left, r.bottom - r.top, FALSE);
+  }
+  const int w = box.right - box.left + grow_x, h = box.bottom - box.top + grow_y;
+  // Centred where it stood, kept on the screen.
+  const int x = std::max(0, int(box.left) - grow_x / 2), y = std::max(0, int(box.top) - grow_y / 2);
+  ::SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL CVendrixMessageBox::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(caption_);
   SetDlgItemText(kMessageBoxText, text_);
   PlaceIcon();
+  FitText();
 
   const UINT type = style_ & MB_TYPEMASK;
   const std::vector<int> roles = RolesOfType(type);
