@@ -28,6 +28,7 @@
 #include "platform/wab/address_book.h"
 #include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_input.h"
@@ -61,24 +62,7 @@ vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
           inner.bottom - inner.top};
 }
 
-// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
-// thread until somebody answers it on the screen: `acts` has its own connection to the display.
-class PersonAtTheScreen {
- public:
-  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
-      : thread_([this, acts = std::move(acts)] {
-          vx::xtest::XInput x;
-          if (x.ok()) acts(x);
-          else ADD_FAILURE() << "the person has no display";
-          done_ = true;
-        }) {}
-  ~PersonAtTheScreen() { thread_.join(); }
-  bool done() const { return done_; }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;  // last: it starts once the rest is made
-};
+using vx::xtest::PersonAtTheScreen;
 
 // The row of a report list showing `name`, double-clicked; false when the list has no such row.
 bool DoubleClickRow(vx::xtest::XInput& x, HWND list, const std::string& name, bool twice = true) {
