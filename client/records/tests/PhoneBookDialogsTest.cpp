@@ -731,16 +731,16 @@ TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
   int afterFirst = 0, afterSecond = 0, afterThird = 0;
   std::vector<Contact> chosen = RunPicker([&](HWND dlg) {
     const std::string rows = ListRows(dlg, kPickerPhoneBookList);
-    EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|Slash|Letter|Fine|");
+    EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|Fine|Letter|Slash|");
     SelectRows(dlg, kPickerPhoneBookList, {0});
     Press(dlg, kPickerAddButton);
     first = ListRows(dlg, kPickerRecipientsList);
     afterFirst = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {5, 6, 7});  // Slash, Letter, Fine
+    SelectRows(dlg, kPickerPhoneBookList, {5, 6, 7});  // Fine, Letter, Slash
     Press(dlg, kPickerAddButton);
     second = ListRows(dlg, kPickerRecipientsList);
     afterSecond = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {5});
+    SelectRows(dlg, kPickerPhoneBookList, {7});  // Slash
     Press(dlg, kPickerAddButton);
     afterThird = Warnings();
     third = Text(dlg, kPickerCountText);
