@@ -2,12 +2,14 @@
 
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "client/core/VendrixMessageBox.h"
 #include "client/records/PhoneBookStrings.h"
 #include "platform/wab/card_folder.h"
 
-std::vector<std::string> TellOfUnreadableContactFiles() {
+void TellOfUnreadableContactFiles() {
   // The address book's calls list only the cards they can read; which files they passed over
   // only the folder itself can say.
   static std::mutex lock;
@@ -21,11 +23,10 @@ std::vector<std::string> TellOfUnreadableContactFiles() {
       listed.push_back(card.file + " (" + card.why + ")");
     }
   }
-  if (listed.empty()) return listed;
+  if (listed.empty()) return;
   std::string files;
   for (const std::string& line : listed) files += "\n" + line;
   CString text;
   text.Format(LoadResourceString(kUnreadableContactsText).GetString(), folder.c_str(), files.c_str());
   ShowMessageBoxText(kPhoneBookCaption, text, MB_ICONEXCLAMATION, 0);
-  return listed;
 }

@@ -4,13 +4,10 @@
 // are left as they are for a contacts program (or the user) to mend.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/kernel/types.h"
 
 inline constexpr UINT kUnreadableContactsText = 57460;
 
-// Shows the message when the folder holds unreadable files not told of yet in this run. The
-// files told of, as listed ("name (why)"); empty when nothing was shown.
-std::vector<std::string> TellOfUnreadableContactFiles();
+// Shows the message when the folder holds unreadable files not told of yet in this run, each as
+// "name (why)".
+void TellOfUnreadableContactFiles();

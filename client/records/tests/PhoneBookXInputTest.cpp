@@ -52,11 +52,12 @@ POINT OnItem(HWND control, RECT item) {
   ::ClientToScreen(control, &at);
   return at;
 }
-// The visible top-level window with this title, once it shows; null after `ms`.
-HWND WaitForWindow(const char* title, int ms = 20000) {
+// The top-level window with this title once the X server shows it (a click before that would go
+// to the window under it); null after `ms`.
+HWND WaitForWindow(XInput& x, const char* title, int ms = 30000) {
   HWND found = nullptr;
-  PollUntil([&] { return (found = ::FindWindowA(nullptr, title)) && ::IsWindowVisible(found); }, ms);
-  return found && ::IsWindowVisible(found) ? found : nullptr;
+  PollUntil([&] { return (found = ::FindWindowA(nullptr, title)) && ::IsWindowVisible(found) && x.FindTopLevel(title); }, ms);
+  return found && x.FindTopLevel(title) ? found : nullptr;
 }
 bool WaitGone(const char* title) { return PollUntil([&] { return !::FindWindowA(nullptr, title); }, 20000); }
 // The screen's picture of a window once it has stopped changing, kept under x11-input/phone-book/.
@@ -167,7 +168,7 @@ TEST_F(PhoneBookByHand, AMemberRemovedFromAGroupLeavesItsCardAndTheOpenListAtOnc
   std::string sorted, members, confirmTitle, confirmText, membersAfter, rowsAfter;
   PhoneBookManagerDialog manager;
   RunWithPerson(manager, [&](XInput& x) {
-    HWND book = WaitForWindow("Phone Book");
+    HWND book = WaitForWindow(x, "Phone Book");
     if (!book) return ADD_FAILURE() << "the phone book did not show";
     HWND list = ::GetDlgItem(book, kManagerList);
     PollUntil([&] { return !ListRows(book, kManagerList).empty(); });
@@ -180,7 +181,7 @@ TEST_F(PhoneBookByHand, AMemberRemovedFromAGroupLeavesItsCardAndTheOpenListAtOnc
     const POINT at = OnItem(list, RowRect(list, team));
     x.DoubleClickAt(DefaultRootWindow(x.display()), int(at.x), int(at.y));
     x.Sync();
-    HWND group = WaitForWindow("Edit Group");
+    HWND group = WaitForWindow(x, "Edit Group");
     if (!group) return CancelWhatIsOpen({"Phone Book"});
     HWND memberList = ::GetDlgItem(group, kGroupMemberList);
     members = ListBoxItems(memberList);
@@ -190,10 +191,11 @@ TEST_F(PhoneBookByHand, AMemberRemovedFromAGroupLeavesItsCardAndTheOpenListAtOnc
     RECT item{};
     ::SendMessageA(memberList, LB_GETITEMRECT, WPARAM(emil), LPARAM(&item));
     ClickAt(x, OnItem(memberList, item));
-    PollUntil([&] { return ::SendMessageA(memberList, LB_GETSEL, WPARAM(emil), 0) > 0; }, 10000);
+    if (!PollUntil([&] { return ::SendMessageA(memberList, LB_GETSEL, WPARAM(emil), 0) > 0; }, 20000))
+      ADD_FAILURE() << "the click did not select Emil";
     ClickOn(x, ::GetDlgItem(group, kGroupRemoveButton));
     HWND question = nullptr;
-    PollUntil([&] { return (question = ShownMessageBox()) != nullptr; }, 20000);
+    PollUntil([&] { return (question = ShownMessageBox()) != nullptr && x.FindTopLevel(WindowText(question)); }, 30000);
     if (!question) return CancelWhatIsOpen({"Edit Group", "Phone Book"});
     confirmTitle = WindowText(question);
     confirmText = ItemText(question, kMessageBoxText);
@@ -234,7 +236,7 @@ TEST_F(PhoneBookByHand, AMemberRemovedFromAGroupLeavesItsCardAndTheOpenListAtOnc
   std::string pickerRows;
   SelectFromPhoneBookDialog picker;
   RunWithPerson(picker, [&](XInput& x) {
-    HWND dialog = WaitForWindow("Select Recipients");
+    HWND dialog = WaitForWindow(x, "Select Recipients");
     if (!dialog) return ADD_FAILURE() << "the picker did not show";
     PollUntil([&] { return !ListRows(dialog, kPickerPhoneBookList).empty(); });
     pickerRows = ListRows(dialog, kPickerPhoneBookList);
