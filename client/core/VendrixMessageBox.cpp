@@ -91,7 +91,7 @@ void CVendrixMessageBox::FitText() {
   // As the static control draws it: broken between words.
   const auto measure = [&](int w) {
     RECT need = {0, 0, w, 0};
-    ::DrawTextA(dc, text_, -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    ::DrawTextA(dc, text_, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     return need;
   };
   RECT box;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/user/user.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/x_input.h"
 #include "tools/xtest/xvfb.h"
 
@@ -36,24 +37,7 @@ inline vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
           inner.bottom - inner.top};
 }
 
-// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
-// thread until somebody answers it on the screen: `acts` has its own connection to the display.
-class PersonAtTheScreen {
- public:
-  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
-      : thread_([this, acts = std::move(acts)] {
-          vx::xtest::XInput x;
-          if (x.ok()) acts(x);
-          else ADD_FAILURE() << "the person has no display";
-          done_ = true;
-        }) {}
-  ~PersonAtTheScreen() { thread_.join(); }
-  bool done() const { return done_; }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;  // last: it starts once the rest is made
-};
+using vx::xtest::PersonAtTheScreen;
 
 class XInputDesk {
  public:

@@ -28,6 +28,7 @@
 #include "platform/wab/address_book.h"
 #include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_input.h"
