@@ -162,7 +162,8 @@ void FillList(HWND dlg, DialogState& s) {
   s.filling = false;
 }
 
-bool GoTo(HWND dlg, DialogState& s, const std::string& folder) {
+// `folder` is taken as a copy: a "Look in" choice names a place of the list this refills.
+bool GoTo(HWND dlg, DialogState& s, std::string folder) {
   std::vector<FolderEntry> probe;
   if (!ListFolder(folder, {}, &probe)) {
     char caption[256];

@@ -393,6 +393,9 @@ UINT RunMenuLoop(MenuTracker& t) {
     }
     if (mouse) {
       t.Mouse(kind, at);
+    } else if ((m.message == WM_SYSKEYDOWN && m.wParam == VK_F4) ||
+               (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE)) {
+      t.Cancel();  // Alt+F4 or the window manager's close: the menu closes, its window stays
     } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
       if (!t.Key(static_cast<UINT>(m.wParam))) TranslateMessage(&m);
     } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {

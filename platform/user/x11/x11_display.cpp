@@ -624,7 +624,9 @@ void OnEvent(XEvent& ev) {
       break;
     }
     case ClientMessage:
-      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      // The window manager's close is the window's own Close command, as its title bar's button
+      // is: a popup open over the window closes first, and a window that refuses Close keeps it.
+      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case MapNotify: {
       std::lock_guard<std::mutex> lock(X().mu);
