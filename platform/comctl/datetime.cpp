@@ -380,7 +380,7 @@ LRESULT CALLBACK DateTimeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       // While the calendar is open, Enter and Escape close it rather than the dialog.
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (p->calendar ? DLGC_WANTALLKEYS : 0);
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (p->calendar ? vx::user::PopupOpenDialogCode(lp) : 0);
     case WM_SYSKEYDOWN:
       // Alt+Down opens and closes the calendar; other Alt keys (Alt+F4) are the window's.
       if (wp == VK_DOWN || wp == VK_UP) {

@@ -220,7 +220,7 @@ LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
   Combo* c = h ? Get<Combo>(h) : nullptr;
   if (c) {
     if (msg == WM_GETDLGCODE)
-      return CallWindowProcA(g_edit_proc, edit, msg, wp, lp) | (c->dropped ? DLGC_WANTMESSAGE : 0);
+      return CallWindowProcA(g_edit_proc, edit, msg, wp, lp) | (c->dropped ? PopupOpenDialogCode(lp) : 0);
     if (msg == WM_KEYDOWN && ListKey(h, c, wp, false)) return 0;
     if (msg == WM_SYSKEYDOWN && (wp == VK_DOWN || wp == VK_UP)) {
       Drop(h, c, !c->dropped);
@@ -534,7 +534,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETDLGCODE:
       // While the list is down, Enter and Escape close it rather than the dialog.
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? PopupOpenDialogCode(lp) : 0);
     case WM_NCCALCSIZE: {
       // WS_VSCROLL and WS_HSCROLL ask for the list's scroll bars: the field keeps its width.
       LRESULT r = DefWindowProcA(h, msg, wp, lp);

@@ -1,6 +1,8 @@
 // The popups open over the thread's windows (see open_popups.h).
 #include "platform/user/open_popups.h"
 
+#include "platform/user/controls.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -33,6 +35,12 @@ void NotePopupOpen(HWND popup, HWND closer, PopupKind kind) {
 
 void NotePopupClosed(HWND popup) {
   std::erase_if(t_open, [&](const OpenPopup& p) { return p.popup == popup; });
+}
+
+LRESULT PopupOpenDialogCode(LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  const bool key = m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+  return key ? DLGC_WANTMESSAGE : 0;
 }
 
 bool CloseOpenPopups(HWND window, bool tips_too) {

@@ -18,6 +18,11 @@ enum class PopupKind {
 void NotePopupOpen(HWND popup, HWND closer, PopupKind kind);
 void NotePopupClosed(HWND popup);
 
+// What a control with its popup open answers WM_GETDLGCODE with, for the message in `lp`: it
+// wants Enter and Escape, which close the popup; Tab still moves on (and the popup closes as the
+// control loses the focus).
+LRESULT PopupOpenDialogCode(LPARAM lp);
+
 // Closes the popups open over `window`'s top-level window (those of `kind` Opened, and the tips
 // too when `tips_too`): true when one was open.
 bool CloseOpenPopups(HWND window, bool tips_too);
