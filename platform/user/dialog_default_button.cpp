@@ -33,7 +33,7 @@ HWND DialogAroundControl(HWND control) {
   // The nearest dialog, and above it the dialogs whose navigation reaches into it through
   // children that hold controls (a property sheet around its page).
   HWND dialog = nullptr;
-  HWND h = control ? GetParent(control) : nullptr;
+  HWND h = control && (StyleOf(control) & WS_CHILD) ? GetParent(control) : nullptr;
   for (; h; h = GetParent(h)) {
     if (FindDialogInfo(h)) dialog = h;
     if (!(StyleOf(h) & WS_CHILD)) break;

@@ -280,6 +280,31 @@ TEST_F(SendWizardOnX, KeysGoToTheNameFieldFromTheStartAndEnterGoesOnAfterBack) {
   });
 }
 
+// Shift+Tab from the fax field over the wizard's buttons to Cancel, and Tab as many times back:
+// Enter is still Next's, and Cancel, which draws itself, looks as it did.
+TEST_F(SendWizardOnX, EnterAfterTabOverCancelGoesOnAndTheButtonsKeepTheirLook) {
+  RunWizard([&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    TypeInto(page, kFaxEdit, "5550123");
+    HWND cancel = ::GetDlgItem(sheet, IDCANCEL);
+    const vx::xtest::Shot before = input_->Settled(ScreenBox(cancel), PumpMessages);
+    int steps = 0;
+    for (; steps < 12 && ::GetFocus() != cancel; ++steps) {
+      input_->Press("Shift+Tab");
+      PumpUntil([&] { return ::GetFocus() == cancel; }, 1);
+    }
+    ASSERT_EQ(::GetFocus(), cancel) << "Shift+Tab never reached Cancel";
+    Keep(sheet, "tab-1-on-cancel.png");
+    for (int i = 0; i < steps; ++i) input_->Press("Tab");
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == ::GetDlgItem(page, kFaxEdit); }, 10)) << "Tab did not come back";
+    EXPECT_EQ(input_->Settled(ScreenBox(cancel), PumpMessages).pixels, before.pixels) << "Cancel lost its own look";
+    Keep(sheet, "tab-2-back-on-the-field.png");
+    input_->Press("Return");
+    EXPECT_TRUE(PumpUntil([&] { return CurrentPage(sheet) != page; }, 10)) << "Enter did not go on";
+  });
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
 // A contact made with "khard new" and a plain fax number is picked from the phone book with the
 // recipients step's look-up link, and comes with that number.
 TEST_F(SendWizardOnX, AContactMadeWithKhardIsPickedWithItsFaxNumber) {

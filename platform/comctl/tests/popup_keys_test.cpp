@@ -8,6 +8,7 @@
 #include "platform/comctl/comctl.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/dialog_builder.h"
+#include "platform/user/dialog_loop.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
 
@@ -58,15 +59,7 @@ class PopupKeysTest : public ::testing::Test {
   }
   HWND Item(int id) { return GetDlgItem(dlg_, id); }
   // What the dialog's loop does with the queued messages.
-  void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!IsDialogMessageA(dlg_, &m)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
-    }
-  }
+  void Pump() { vx::user::PumpPendingMessages(dlg_); }
   void Press(UINT vk, UINT modifier = 0) {
     if (modifier) vx::user::InjectKey(modifier, true);
     vx::user::InjectKeyPress(vk);
