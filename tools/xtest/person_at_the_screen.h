@@ -1,7 +1,7 @@
-// A person at the screen on a thread of their own, for windows whose modal loop holds the test's
-// thread until somebody answers them on the screen: `acts` gets its own connection to the display
-// and works through the X server alone. The test's thread runs the modal loop meanwhile (with no
-// test hook, so the loop waits for input as it does for a user) and waits for done().
+// A person at the test's X display on a thread of their own, for tests whose windows live in the
+// test's process: a modal window's loop holds the test's thread until somebody answers it on the
+// screen, so the person acts meanwhile, through the X server only (x_input.h), with a connection
+// of their own. They may look up where the program's windows lie (WhereOnScreen).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,30 @@
 #include <functional>
 #include <thread>
 
+#include "platform/user/user.h"
 #include "tools/xtest/x_input.h"
 
 namespace vx::xtest {
+
+// Where a window is on the screen: its place inside its top-level window, from the top-level
+// window's X window (found by its title).
+inline XBox WhereOnScreen(XInput& x, HWND window) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  char title[256] = {};
+  ::GetWindowTextA(top, title, sizeof title);
+  const XBox shown = x.Box(x.WaitForTopLevel(title));
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(window, &inner);
+  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
+          inner.bottom - inner.top};
+}
+
+// A click in the middle of a window, as a person aims at a control.
+inline void ClickMiddle(XInput& x, HWND window) {
+  const XBox box = WhereOnScreen(x, window);
+  x.ClickAt(box.x + box.width / 2, box.y + box.height / 2);
+}
 
 class PersonAtTheScreen {
  public:
@@ -23,6 +44,8 @@ class PersonAtTheScreen {
           else ADD_FAILURE() << "the person has no display";
           done_ = true;
         }) {}
+  PersonAtTheScreen(const PersonAtTheScreen&) = delete;
+  PersonAtTheScreen& operator=(const PersonAtTheScreen&) = delete;
   ~PersonAtTheScreen() { thread_.join(); }
   bool done() const { return done_; }
 
