@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/imaging/fax_import.h"
 #include "platform/imaging/png_io.h"
-#include "platform/imaging/tiff_pages.h"
+#include "platform/imaging/tiff_page_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_internal.h"
 
@@ -35,29 +36,39 @@ std::vector<std::string> SplitList(const std::string& source) {
   }
 }
 
-// A page at fax width: narrower and wider pages are scaled across, rows unchanged.
-BilevelPage FaxWidth(BilevelPage page) {
-  return page.width == kFaxPageWidth ? page : imaging::ScaleAcross(page, kFaxPageWidth);
+// Adds a page at fax width (narrower and wider pages are scaled across, rows unchanged).
+bool AddAtFaxWidth(imaging::TiffPageFile& out, const BilevelPage& page, float ydpi) {
+  if (page.width != kFaxPageWidth) return AddAtFaxWidth(out, imaging::ScaleAcross(page, kFaxPageWidth), ydpi);
+  imaging::TiffPageSpec spec;
+  spec.ydpi = ydpi;
+  std::string error;
+  return out.AddPage({page.width, page.height, page.rows.data(), ptrdiff_t(page.stride())}, spec, &error);
 }
 
-// The pages of one page file (TIFF, or a colour page's PNG); false when it is not readable.
-bool ReadPageFile(const std::string& path, std::vector<BilevelPage>* pages, std::vector<float>* ydpi) {
+enum class Read {
+  kDone,          // every page went to the fax file
+  kNotPageFile,   // neither a TIFF nor a PNG: nothing written
+  kUnreadable,
+  kWriteFailed,   // the fax file did not take a page
+};
+
+// The pages of one page file (TIFF, or a colour page's PNG), each added to `out` as it is read.
+Read AddPageFile(const std::string& path, imaging::TiffPageFile& out) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!imaging::ReadWholeFile(path, bytes, &error)) return false;
+  if (!imaging::ReadWholeFile(path, bytes, &error)) return Read::kUnreadable;
   if (imaging::LooksLikeTiff(bytes.data(), bytes.size())) {
     auto reader = imaging::TiffReader::Open(std::move(bytes), &error);
-    if (!reader || reader->page_count() <= 0) return false;
+    if (!reader || reader->page_count() <= 0) return Read::kUnreadable;
+    BilevelPage page;
     for (int i = 0; i < reader->page_count(); ++i) {
-      BilevelPage page;
-      if (!reader->SelectPage(i) || !reader->ReadBilevel(page, &error) || page.width <= 0) return false;
-      pages->push_back(FaxWidth(std::move(page)));
-      ydpi->push_back(reader->info().ydpi > 150 ? 196.0f : 98.0f);
+      if (!reader->SelectPage(i) || !reader->ReadBilevel(page, &error) || page.width <= 0) return Read::kUnreadable;
+      if (!AddAtFaxWidth(out, page, reader->info().ydpi > 150 ? 196.0f : 98.0f)) return Read::kWriteFailed;
     }
-    return true;
+    return Read::kDone;
   }
   imaging::RgbPage rgb;
-  if (!imaging::ReadPngRgb(bytes.data(), bytes.size(), rgb, &error) || rgb.width <= 0) return false;
+  if (!imaging::ReadPngRgb(bytes.data(), bytes.size(), rgb, &error) || rgb.width <= 0) return Read::kNotPageFile;
   BilevelPage page;
   page.width = rgb.width;
   page.height = rgb.height;
@@ -67,48 +78,53 @@ bool ReadPageFile(const std::string& path, std::vector<BilevelPage>* pages, std:
       const uint8_t* p = rgb.pixels.data() + (size_t(y) * size_t(rgb.width) + size_t(x)) * 3;
       if (p[0] + p[1] + p[2] < 3 * 128) page.rows[size_t(y) * page.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     }
-  pages->push_back(FaxWidth(std::move(page)));
-  ydpi->push_back(196.0f);
-  return true;
+  return AddAtFaxWidth(out, page, 196.0f) ? Read::kDone : Read::kWriteFailed;
 }
 
-// Lines of text as they go on pages: tabs expanded, long lines wrapped at `columns`, a form feed
-// starting a new page (marked by an entry holding "\f").
-std::vector<std::string> LayOutText(const std::string& text, size_t columns) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto flush = [&] {
-    lines.push_back(line);
-    line.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') continue;
-    if (c == '\n') {
-      flush();
-      continue;
+// The lines of a text as they go on pages, one at a time: tabs expanded, long lines wrapped at
+// `columns`, a form feed ending the page.
+class TextLines {
+ public:
+  enum Kind { kLine, kPageEnd, kEnd };
+  TextLines(std::string_view text, size_t columns) : text_(text), columns_(columns) {}
+
+  Kind Next(std::string* line) {
+    if (form_feed_due_) {
+      form_feed_due_ = false;
+      return kPageEnd;
     }
-    if (c == '\f') {
-      if (!line.empty()) flush();
-      lines.push_back("\f");
-      continue;
+    line->clear();
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '\r') continue;
+      if (c == '\n') return kLine;
+      if (c == '\f') {
+        if (line->empty()) return kPageEnd;
+        form_feed_due_ = true;  // after the line it ends
+        return kLine;
+      }
+      if (c == '\t') {
+        do *line += ' ';
+        while (line->size() % kTabWidth != 0 && line->size() < columns_);
+      } else if (uint8_t(c) >= 0x20 || (uint8_t(c) & 0x80)) {
+        *line += c;
+      }
+      if (line->size() >= columns_) return kLine;
     }
-    if (c == '\t') {
-      do line += ' ';
-      while (line.size() % kTabWidth != 0 && line.size() < columns);
-    } else if (uint8_t(c) >= 0x20 || (uint8_t(c) & 0x80)) {
-      line += c;
-    }
-    if (line.size() >= columns) flush();
+    return line->empty() ? kEnd : kLine;
   }
-  if (!line.empty()) flush();
-  return lines;
-}
 
-// Renders text pages through GDI onto 1-bit bitmaps; false when GDI cannot give a page.
-bool RenderTextPages(const std::string& text, std::vector<BilevelPage>* pages) {
+ private:
+  const std::string_view text_;
+  const size_t columns_;
+  size_t at_ = 0;
+  bool form_feed_due_ = false;
+};
+
+// Renders a text through GDI onto 1-bit pages, each added to `out` as it is drawn.
+Read AddTextPages(std::string_view text, imaging::TiffPageFile& out) {
   HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
+  if (!dc) return Read::kUnreadable;
   LOGFONTA lf{};
   lf.lfHeight = -kFontHeight;
   lf.lfWeight = FW_NORMAL;
@@ -122,27 +138,27 @@ bool RenderTextPages(const std::string& text, std::vector<BilevelPage>* pages) {
   const int usable = kFaxPageWidth - 2 * kMargin;
   const size_t columns = size_t(std::max(20, cell.cx > 0 ? usable / int(cell.cx) : 80));
   const int lines_per_page = (kTextPageHeight - 2 * kMargin) / kLineHeight;
-  std::vector<std::string> lines = LayOutText(text, columns);
-  bool ok = true;
-  size_t next = 0;
-  do {
-    HBITMAP bitmap = CreateBitmap(kFaxPageWidth, kTextPageHeight, 1, 1, nullptr);
-    if (!bitmap) {
-      ok = false;
-      break;
-    }
-    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  // One bitmap and one page buffer serve every page.
+  HBITMAP bitmap = CreateBitmap(kFaxPageWidth, kTextPageHeight, 1, 1, nullptr);
+  HGDIOBJ old_bitmap = bitmap ? SelectObject(dc, bitmap) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  BilevelPage page;
+  page.width = kFaxPageWidth;
+  page.height = kTextPageHeight;
+  page.rows.resize(page.stride() * size_t(page.height));
+  TextLines lines(text, columns);
+  std::string line;
+  TextLines::Kind next = lines.Next(&line);
+  Read read = bitmap ? Read::kDone : Read::kUnreadable;
+  // An empty text still makes a (blank) page.
+  for (bool first = true; read == Read::kDone && (first || next != TextLines::kEnd); first = false) {
     PatBlt(dc, 0, 0, kFaxPageWidth, kTextPageHeight, WHITENESS);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
     int row = 0;
-    while (next < lines.size() && row < lines_per_page) {
-      const std::string& line = lines[next++];
-      if (line == "\f") break;
+    for (; next == TextLines::kLine && row < lines_per_page; ++row, next = lines.Next(&line))
       TextOutA(dc, kMargin, kMargin + row * kLineHeight, line.c_str(), int(line.size()));
-      ++row;
-    }
-    SelectObject(dc, old_bitmap);
+    // A form feed ends the page it is on; one right after a page filled up ends no further page.
+    if (next == TextLines::kPageEnd) next = lines.Next(&line);
     struct {
       BITMAPINFOHEADER header;
       RGBQUAD colours[2];
@@ -152,47 +168,23 @@ bool RenderTextPages(const std::string& text, std::vector<BilevelPage>* pages) {
     info.header.biHeight = -kTextPageHeight;  // top row first
     info.header.biPlanes = 1;
     info.header.biBitCount = 1;
-    BilevelPage page;
-    page.width = kFaxPageWidth;
-    page.height = kTextPageHeight;
-    page.rows.assign(page.stride() * size_t(page.height), 0);
-    int got = GetDIBits(dc, bitmap, 0, UINT(kTextPageHeight), page.rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                        DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    if (got < kTextPageHeight) {
-      ok = false;
+    if (GetDIBits(dc, bitmap, 0, UINT(kTextPageHeight), page.rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS) < kTextPageHeight) {
+      read = Read::kUnreadable;
       break;
     }
     // Ink is whichever palette entry is darker; fax rows hold it as 1.
     auto level = [](const RGBQUAD& q) { return q.rgbRed + q.rgbGreen + q.rgbBlue; };
     if (level(info.colours[1]) > level(info.colours[0]))
       for (uint8_t& b : page.rows) b = uint8_t(~b);
-    pages->push_back(std::move(page));
-  } while (next < lines.size());
+    if (!AddAtFaxWidth(out, page, 196.0f)) read = Read::kWriteFailed;
+  }
+  if (old_bitmap) SelectObject(dc, old_bitmap);
+  if (bitmap) DeleteObject(bitmap);
   if (old_font) SelectObject(dc, old_font);
   if (font) DeleteObject(font);
   DeleteDC(dc);
-  return ok;
-}
-
-bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages, const std::vector<float>& ydpi) {
-  // Built beside the target and renamed over it, so a failure never leaves half a file there.
-  const std::string partial = target + ".partial";
-  DeleteFileA(partial.c_str());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    imaging::TiffPageSpec spec;
-    spec.ydpi = ydpi[i];
-    std::string error;
-    if (!imaging::WriteTiffPage(partial, pages[i], spec, imaging::TiffWriteMode::Append, &error)) {
-      DeleteFileA(partial.c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExA(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(partial.c_str());
-    return false;
-  }
-  return true;
+  return read;
 }
 
 }  // namespace
@@ -200,26 +192,26 @@ bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages
 int CreateFaxFile(const std::string& source, const std::string& raw_target) {
   const std::string target = kernel::NormalizePath(raw_target);
   std::vector<std::string> documents = SplitList(source);
-  std::vector<BilevelPage> pages;
-  std::vector<float> ydpi;
+  const int whole = int(documents.size());  // the number a failure of the fax file itself gives
+  std::string error;
+  // Built beside the target and renamed over it at the end, so a failure never leaves half a file
+  // there; each page goes to it as soon as it is made.
+  auto out = imaging::TiffPageFile::Open(target, imaging::TiffWriteMode::Replace, &error);
+  if (!out) return whole;
   for (size_t i = 0; i < documents.size(); ++i) {
     const int number = int(i) + 1;
     if (documents[i].empty()) return number;
-    bool read = ReadPageFile(documents[i], &pages, &ydpi);
-    if (!read && documents.size() == 1) {
+    Read read = AddPageFile(documents[i], *out);
+    if (read == Read::kNotPageFile && documents.size() == 1) {
       // One document that is no page file: a plain-text file.
       std::vector<uint8_t> bytes;
-      std::string error;
       if (!imaging::ReadWholeFile(documents[i], bytes, &error)) return number;
-      size_t before = pages.size();
-      if (!RenderTextPages(std::string(bytes.begin(), bytes.end()), &pages)) return number;
-      ydpi.resize(ydpi.size() + (pages.size() - before), 196.0f);
-      read = true;
+      read = AddTextPages(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *out);
     }
-    if (!read) return number;
+    if (read == Read::kWriteFailed) return whole;
+    if (read != Read::kDone) return number;
   }
-  if (pages.empty() || !WritePages(target, pages, ydpi)) return int(documents.size());
-  return 0;
+  return out->Commit(&error) ? 0 : whole;
 }
 
 }  // namespace vx::sarvlib
