@@ -1,16 +1,14 @@
 #include "platform/sarvlib/FaxCreate.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string_view>
+#include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
 #include "platform/imaging/fax_import.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_page_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_internal.h"
+#include "platform/sarvlib/TextPages.h"
 
 namespace vx::sarvlib {
 
@@ -18,11 +16,8 @@ using imaging::BilevelPage;
 
 namespace {
 
-// Text pages: a fixed font of 10 points at 196 lines per inch, one inch of margin around.
-constexpr int kMargin = 150;
-constexpr int kFontHeight = 28;
-constexpr int kLineHeight = 34;
-constexpr int kTabWidth = 8;
+// Text documents become fine pages of fax width and US letter length.
+constexpr TextPageGeometry kFaxTextPage{kFaxPageWidth, kTextPageHeight, 204, 196};
 
 std::vector<std::string> SplitList(const std::string& source) {
   std::vector<std::string> parts;
@@ -81,112 +76,6 @@ Read AddPageFile(const std::string& path, imaging::TiffPageFile& out) {
   return AddAtFaxWidth(out, page, 196.0f) ? Read::kDone : Read::kWriteFailed;
 }
 
-// The lines of a text as they go on pages, one at a time: tabs expanded, long lines wrapped at
-// `columns`, a form feed ending the page.
-class TextLines {
- public:
-  enum Kind { kLine, kPageEnd, kEnd };
-  TextLines(std::string_view text, size_t columns) : text_(text), columns_(columns) {}
-
-  Kind Next(std::string* line) {
-    if (form_feed_due_) {
-      form_feed_due_ = false;
-      return kPageEnd;
-    }
-    line->clear();
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '\r') continue;
-      if (c == '\n') return kLine;
-      if (c == '\f') {
-        if (line->empty()) return kPageEnd;
-        form_feed_due_ = true;  // after the line it ends
-        return kLine;
-      }
-      if (c == '\t') {
-        do *line += ' ';
-        while (line->size() % kTabWidth != 0 && line->size() < columns_);
-      } else if (uint8_t(c) >= 0x20 || (uint8_t(c) & 0x80)) {
-        *line += c;
-      }
-      if (line->size() >= columns_) return kLine;
-    }
-    return line->empty() ? kEnd : kLine;
-  }
-
- private:
-  const std::string_view text_;
-  const size_t columns_;
-  size_t at_ = 0;
-  bool form_feed_due_ = false;
-};
-
-// Renders a text through GDI onto 1-bit pages, each added to `out` as it is drawn.
-Read AddTextPages(std::string_view text, imaging::TiffPageFile& out) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return Read::kUnreadable;
-  LOGFONTA lf{};
-  lf.lfHeight = -kFontHeight;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  std::strncpy(lf.lfFaceName, "Courier New", LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
-  SIZE cell{};
-  GetTextExtentPoint32A(dc, "M", 1, &cell);
-  const int usable = kFaxPageWidth - 2 * kMargin;
-  const size_t columns = size_t(std::max(20, cell.cx > 0 ? usable / int(cell.cx) : 80));
-  const int lines_per_page = (kTextPageHeight - 2 * kMargin) / kLineHeight;
-  // One bitmap and one page buffer serve every page.
-  HBITMAP bitmap = CreateBitmap(kFaxPageWidth, kTextPageHeight, 1, 1, nullptr);
-  HGDIOBJ old_bitmap = bitmap ? SelectObject(dc, bitmap) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  BilevelPage page;
-  page.width = kFaxPageWidth;
-  page.height = kTextPageHeight;
-  page.rows.resize(page.stride() * size_t(page.height));
-  TextLines lines(text, columns);
-  std::string line;
-  TextLines::Kind next = lines.Next(&line);
-  Read read = bitmap ? Read::kDone : Read::kUnreadable;
-  // An empty text still makes a (blank) page.
-  for (bool first = true; read == Read::kDone && (first || next != TextLines::kEnd); first = false) {
-    PatBlt(dc, 0, 0, kFaxPageWidth, kTextPageHeight, WHITENESS);
-    int row = 0;
-    for (; next == TextLines::kLine && row < lines_per_page; ++row, next = lines.Next(&line))
-      TextOutA(dc, kMargin, kMargin + row * kLineHeight, line.c_str(), int(line.size()));
-    // A form feed ends the page it is on; one right after a page filled up ends no further page.
-    if (next == TextLines::kPageEnd) next = lines.Next(&line);
-    struct {
-      BITMAPINFOHEADER header;
-      RGBQUAD colours[2];
-    } info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = kFaxPageWidth;
-    info.header.biHeight = -kTextPageHeight;  // top row first
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    if (GetDIBits(dc, bitmap, 0, UINT(kTextPageHeight), page.rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                  DIB_RGB_COLORS) < kTextPageHeight) {
-      read = Read::kUnreadable;
-      break;
-    }
-    // Ink is whichever palette entry is darker; fax rows hold it as 1.
-    auto level = [](const RGBQUAD& q) { return q.rgbRed + q.rgbGreen + q.rgbBlue; };
-    if (level(info.colours[1]) > level(info.colours[0]))
-      for (uint8_t& b : page.rows) b = uint8_t(~b);
-    if (!AddAtFaxWidth(out, page, 196.0f)) read = Read::kWriteFailed;
-  }
-  if (old_bitmap) SelectObject(dc, old_bitmap);
-  if (bitmap) DeleteObject(bitmap);
-  if (old_font) SelectObject(dc, old_font);
-  if (font) DeleteObject(font);
-  DeleteDC(dc);
-  return read;
-}
-
 }  // namespace
 
 int CreateFaxFile(const std::string& source, const std::string& raw_target) {
@@ -206,7 +95,16 @@ int CreateFaxFile(const std::string& source, const std::string& raw_target) {
       // One document that is no page file: a plain-text file.
       std::vector<uint8_t> bytes;
       if (!imaging::ReadWholeFile(documents[i], bytes, &error)) return number;
-      read = AddTextPages(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *out);
+      const std::string text(bytes.begin(), bytes.end());
+      bytes = {};
+      read = Read::kDone;
+      // Each page goes to the fax file as soon as it is drawn.
+      const bool drawn = DrawTextPages(text, kFaxTextPage, [&](BilevelPage&& page) {
+        if (AddAtFaxWidth(*out, page, 196.0f)) return true;
+        read = Read::kWriteFailed;
+        return false;
+      });
+      if (!drawn && read == Read::kDone) read = Read::kUnreadable;
     }
     if (read == Read::kWriteFailed) return whole;
     if (read != Read::kDone) return number;
