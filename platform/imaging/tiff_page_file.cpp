@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,10 @@ struct TiffPageFile::Io {
   uint64_t old_end = 0;  // its size when opened; 0 for a new file
   std::vector<Held> held;
   int write_errno = 0;  // the first write that failed (a full disk, the file size limit)
+  // Non-zero: libtiff reads the header's link to the first page as this offset of the last page's
+  // directory, so that it links a new page there without walking the pages before it.
+  uint64_t shown_first_page = 0;
+  bool big_endian = false;
 };
 
 namespace {
@@ -74,6 +80,13 @@ tmsize_t IoRead(thandle_t h, void* buf, tmsize_t n) {
   for (const Io::Held& w : io->held) {
     const uint64_t from = std::max(w.at, io->pos), to = std::min(w.at + w.bytes.size(), io->pos + done);
     if (from < to) std::memcpy(out + (from - io->pos), w.bytes.data() + (from - w.at), to - from);
+  }
+  if (io->shown_first_page && io->pos < 8 && io->pos + done > 4) {
+    uint8_t link[4];
+    for (int i = 0; i < 4; ++i)
+      link[i] = static_cast<uint8_t>(io->shown_first_page >> (8 * (io->big_endian ? 3 - i : i)));
+    const uint64_t from = std::max<uint64_t>(4, io->pos), to = std::min<uint64_t>(8, io->pos + done);
+    std::memcpy(out + (from - io->pos), link + (from - 4), to - from);
   }
   io->pos += done;
   return static_cast<tmsize_t>(done);
@@ -132,6 +145,120 @@ bool FirstPageReadable(Io* io, const std::string& name, std::string* why) {
   return sized;
 }
 
+// ---- the end of a file's chain of pages ---------------------------------------------------------
+// libtiff links a new page to the last page's directory, which it finds by walking the directories
+// from the first page's on, every time a file is opened to add pages. A document added to a page at
+// a time (the port monitor's pages, received pages) would cost a walk of every page before each new
+// one. The end of the chain is found here instead: from where this process last left it, when the
+// file is as it left it, else by one walk.
+
+bool ReadAllAt(int fd, uint8_t* out, size_t size, uint64_t at) {
+  while (size > 0) {
+    ssize_t n = ::pread(fd, out, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+    at += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// A classic TIFF's byte order and the offset of its first page's directory; false for any other
+// file (a BigTIFF is left to libtiff's own walk).
+bool ReadClassicHeader(int fd, bool* big_endian, uint64_t* first_page) {
+  uint8_t h[8];
+  if (!ReadAllAt(fd, h, sizeof h, 0)) return false;
+  *big_endian = h[0] == 'M';
+  if (!(h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) && !(h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42))
+    return false;
+  *first_page = *big_endian ? (uint64_t{h[4]} << 24 | uint64_t{h[5]} << 16 | uint64_t{h[6]} << 8 | h[7])
+                            : (uint64_t{h[7]} << 24 | uint64_t{h[6]} << 16 | uint64_t{h[5]} << 8 | h[4]);
+  return true;
+}
+
+enum class ChainEnd { kFound, kBroken };
+
+// Follows the chain from the directory at `from` to the one with no next page. Broken: a link
+// leaves the file or comes back to a page already passed (libtiff would go round it forever).
+ChainEnd FollowChain(int fd, bool big_endian, uint64_t from, uint64_t file_size, uint64_t* last) {
+  auto number = [&](const uint8_t* b, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | b[big_endian ? i : bytes - 1 - i];
+    return v;
+  };
+  std::unordered_set<uint64_t> passed;
+  for (uint64_t at = from;;) {
+    uint8_t count[2], next[4];
+    if (at < 8 || at + 2 > file_size || !passed.insert(at).second || !ReadAllAt(fd, count, 2, at))
+      return ChainEnd::kBroken;
+    const uint64_t link_at = at + 2 + 12 * number(count, 2);
+    if (link_at + 4 > file_size || !ReadAllAt(fd, next, 4, link_at)) return ChainEnd::kBroken;
+    const uint64_t following = number(next, 4);
+    if (following == 0) {
+      *last = at;
+      return ChainEnd::kFound;
+    }
+    at = following;
+  }
+}
+
+// Where this process left the chains of the files it wrote, each as the file was then.
+struct KnownEnd {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  timespec mtime;
+  uint64_t last_page;
+};
+std::mutex known_ends_mutex;
+std::vector<KnownEnd> known_ends;  // a few files at a time are written; the oldest are forgotten
+constexpr size_t kKnownEnds = 32;
+
+bool SameFile(const KnownEnd& e, const struct stat& st) {
+  return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime.tv_sec == st.st_mtim.tv_sec &&
+         e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+uint64_t KnownLastPage(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(known_ends_mutex);
+  for (const KnownEnd& e : known_ends)
+    if (SameFile(e, st)) return e.last_page;
+  return 0;
+}
+
+void RememberLastPage(const struct stat& st, uint64_t last_page) {
+  std::lock_guard<std::mutex> lock(known_ends_mutex);
+  std::erase_if(known_ends, [&](const KnownEnd& e) { return e.dev == st.st_dev && e.ino == st.st_ino; });
+  if (known_ends.size() >= kKnownEnds) known_ends.erase(known_ends.begin());
+  known_ends.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, last_page});
+}
+
+// The last page's directory of the file open as `fd` (of status `st`), from where this process left
+// it when it can; 0 when the file is not a classic TIFF (libtiff walks it itself). False: the chain
+// is broken, and no page can be linked to it.
+bool FindLastPage(int fd, const struct stat& st, bool* big_endian, uint64_t* last_page) {
+  *last_page = 0;
+  uint64_t first = 0;
+  if (!ReadClassicHeader(fd, big_endian, &first)) return true;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  // A file changed since it was left is walked again; so is one whose known end is no end.
+  if (const uint64_t known = KnownLastPage(st); known && FollowChain(fd, *big_endian, known, size, last_page) == ChainEnd::kFound)
+    return true;
+  return FollowChain(fd, *big_endian, first, size, last_page) == ChainEnd::kFound;
+}
+
+// Notes where the chain of the file just written ends, following it from `from` (a page it had
+// before, or 0 for its first) over the pages added.
+void NoteLastPage(int fd, uint64_t from) {
+  struct stat st;
+  bool big_endian = false;
+  uint64_t first = 0, last = 0;
+  if (::fstat(fd, &st) != 0 || !ReadClassicHeader(fd, &big_endian, &first)) return;
+  if (FollowChain(fd, big_endian, from ? from : first, static_cast<uint64_t>(st.st_size), &last) == ChainEnd::kFound)
+    RememberLastPage(st, last);
+}
+
 void DensityTags(TIFF* t, float xdpi, float ydpi) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -169,6 +296,10 @@ std::unique_ptr<TiffPageFile> TiffPageFile::Open(const std::string& path, TiffWr
     std::string why;
     if (!FirstPageReadable(&io, path, &why)) {
       SetError(error, path + " is not a readable TIFF file; not appending: " + why);
+      return nullptr;
+    }
+    if (!FindLastPage(io.fd, st, &io.big_endian, &io.shown_first_page)) {
+      SetError(error, path + ": the chain of its pages is broken; not appending");
       return nullptr;
     }
     tiff_mode = "a";
@@ -297,6 +428,7 @@ bool TiffPageFile::Commit(std::string* error) {
     if (!failure_.empty()) break;
     if (!WriteAllAt(io_->fd, w.bytes.data(), w.bytes.size(), w.at)) failure_ = path_ + ": " + std::strerror(errno);
   }
+  if (failure_.empty()) NoteLastPage(io_->fd, io_->shown_first_page);
   if (failure_.empty() && ::close(std::exchange(io_->fd, -1)) != 0) failure_ = path_ + ": " + std::strerror(errno);
   if (!failure_.empty()) {
     Abandon();

@@ -161,5 +161,57 @@ TEST(TiffPageFile, WritersAtOnceTakeTurns) {
   EXPECT_EQ(heights[1], kEach);
 }
 
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Where each page's link to the next lies in a little-endian classic TIFF, first page first.
+std::vector<size_t> LinkOffsets(const std::vector<uint8_t>& b) {
+  std::vector<size_t> links;
+  for (uint32_t dir = Le32(b, 4); dir != 0 && links.size() < 100;) {
+    const size_t link = dir + 2 + 12 * (b[dir] | b[dir + 1] << 8);
+    links.push_back(link);
+    dir = Le32(b, link);
+  }
+  return links;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 std::streamsize(bytes.size()));
+}
+
+// A file rewritten in place by someone else since this process last added to it: the new page goes
+// after the file's own last page, not where this process left the old one.
+TEST(TiffPageFile, AFileRewrittenBehindTheWriterGetsItsPageAtItsOwnEnd) {
+  const std::string path = TempPath("rewritten.tif"), other = TempPath("other.tif");
+  const Page a = MakePage(Pattern::Text, 1728, 50, 9), b = MakePage(Pattern::Stripes, 1728, 60, 10),
+             c = MakePage(Pattern::LongRuns, 1728, 70, 11);
+  ASSERT_TRUE(Append(path, a));
+  ASSERT_TRUE(Append(path, a));
+  for (const Page& p : {b, b, b}) ASSERT_TRUE(Append(other, p));
+  WriteBytes(path, Bytes(other));  // the same file (inode), other pages
+  ASSERT_TRUE(Append(path, c));
+  EXPECT_EQ(LibtiffReadPages(path), (std::vector<Page>{b, b, b, c}));
+}
+
+// A damaged file whose last page links back to its first: there is no end to add a page after
+// (libtiff would go round the pages forever looking for one). Refused, the file left as it was.
+TEST(TiffPageFile, AFileWhosePagesLinkInACircleIsRefused) {
+  const std::string path = TempPath("circle.tif");
+  const Page a = MakePage(Pattern::Text, 1728, 40, 12);
+  ASSERT_TRUE(Append(path, a));
+  ASSERT_TRUE(Append(path, a));
+  std::vector<uint8_t> bytes = Bytes(path);
+  const std::vector<size_t> links = LinkOffsets(bytes);
+  ASSERT_EQ(links.size(), 2u);
+  std::copy(bytes.begin() + 4, bytes.begin() + 8, bytes.begin() + std::ptrdiff_t(links[1]));
+  WriteBytes(path, bytes);
+  std::string error;
+  EXPECT_FALSE(WriteTiffPage(path, Rows(a), {}, TiffWriteMode::Append, &error));
+  EXPECT_NE(error.find("chain of its pages"), std::string::npos) << error;
+  EXPECT_EQ(Bytes(path), bytes);
+}
+
 }  // namespace
 }  // namespace vx::imaging
