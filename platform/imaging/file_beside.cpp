@@ -32,18 +32,25 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+int CreateFileBeside(const std::string& path, std::string* temp, std::string* error) {
+  // The system makes the name, so neither another writer nor a file left behind by a killed one
+  // can hold it (a name made of the process id alone meets such leftovers once ids come round).
+  *temp = path + ".part-XXXXXX";
+  int fd = mkostemp(temp->data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, path + ": no file can be made beside it: " + std::strerror(errno));
+    return -1;
+  }
+  fchmod(fd, 0644);
+  return fd;
+}
+
 bool BuildFileBeside(const std::string& path, const std::vector<uint8_t>& initial,
                      const std::function<bool(const std::string& temp, std::string* error)>& build,
                      std::string* error) {
-  // The system makes the name, so neither another writer nor a file left behind by a killed one
-  // can hold it (a name made of the process id alone meets such leftovers once ids come round).
-  std::string temp = path + ".part-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, path + ": no file can be made beside it: " + std::strerror(errno));
-    return false;
-  }
-  fchmod(fd, 0644);  // as readable as a file created the ordinary way
+  std::string temp;
+  int fd = CreateFileBeside(path, &temp, error);
+  if (fd < 0) return false;
   bool ok = WriteAll(fd, initial);
   if (!ok) SetError(error, temp + ": " + std::strerror(errno));
   if (::close(fd) != 0 && ok) {

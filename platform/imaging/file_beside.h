@@ -9,6 +9,10 @@
 
 namespace vx::imaging {
 
+// Creates a fresh, empty file beside `path` (its name in `temp`, readable as a file created the
+// ordinary way) and returns its descriptor, or -1 with `error` saying why.
+int CreateFileBeside(const std::string& path, std::string* temp, std::string* error);
+
 // Creates a fresh file beside `path` holding `initial` (the old content to build on, or nothing),
 // calls `build` with its name, and renames it over `path` when `build` succeeds. On any failure
 // the temporary file is removed, `path` is untouched and `error` says why.

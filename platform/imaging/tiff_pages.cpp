@@ -1,7 +1,7 @@
 #include "platform/imaging/tiff_pages.h"
 
 #include "platform/imaging/dib_rows.h"
-#include "platform/imaging/file_beside.h"
+#include "platform/imaging/libtiff_open.h"
 #include "platform/imaging/mh_codec.h"
 #include "platform/imaging/page_buffers.h"
 
@@ -11,35 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 namespace vx::imaging {
 namespace {
-
-// libtiff's messages go to the caller's error text, never to stderr.
-int CaptureError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  if (auto* out = static_cast<std::string*>(user); out && out->empty()) {
-    char buf[256];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    *out = std::string(module ? module : "tiff") + ": " + buf;
-  }
-  return 1;
-}
-
-// Warnings are kept only where they matter: while decoding, they are how libtiff tells of a
-// damaged line it went past.
-struct Options {
-  TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
-  explicit Options(std::string* error_sink, std::string* warning_sink = nullptr) {
-    TIFFOpenOptionsSetErrorHandlerExtR(o, CaptureError, error_sink);
-    TIFFOpenOptionsSetWarningHandlerExtR(o, CaptureError, warning_sink);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(o, static_cast<tmsize_t>(kMaxPagePixels));
-  }
-  ~Options() { TIFFOpenOptionsFree(o); }
-};
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -95,10 +71,10 @@ std::unique_ptr<TiffReader> TiffReader::Open(std::vector<uint8_t> bytes, std::st
     SetError(error, "not a TIFF file (too short)");
     return nullptr;
   }
-  Options opts(&r->source_->error, &r->source_->warning);
+  LibtiffOpenOptions opts(&r->source_->error, &r->source_->warning);
   TIFF* t = TIFFClientOpenExt("memory", "rm", static_cast<thandle_t>(r->source_.get()), SourceRead,
                               SourceWrite, SourceSeek, SourceClose, SourceSize, SourceMap,
-                              SourceUnmap, opts.o);
+                              SourceUnmap, opts.get());
   if (!t) {
     SetError(error, r->source_->error.empty() ? "not a TIFF file" : r->source_->error);
     return nullptr;
@@ -281,7 +257,7 @@ bool TiffReader::ReadRgb(RgbPage& page, std::string* error, bool blue_first) {
   return true;
 }
 
-// ---- writing --------------------------------------------------------------------------------
+// ---- files --------------------------------------------------------------------------------
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -306,129 +282,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   ::close(fd);
   bytes.resize(done);
   return true;
-}
-
-namespace {
-
-// Writes one page into `temp` opened in `mode`: `tags` sets its fields, then `height` rows of
-// `stride` bytes, row y from `row_at(y)` (copied first: libtiff may code a row in place).
-bool WritePageRows(const std::string& temp, const char* mode, const std::function<void(TIFF*)>& tags, int height,
-                   size_t stride, const std::function<const uint8_t*(int)>& row_at, std::string* build_error) {
-  std::string tiff_error;
-  Options opts(&tiff_error);
-  TIFF* t = TIFFOpenExt(temp.c_str(), mode, opts.o);
-  bool ok = t != nullptr;
-  if (t) {
-    tags(t);
-    std::vector<uint8_t> row(stride);
-    for (int y = 0; ok && y < height; ++y) {
-      std::memcpy(row.data(), row_at(y), stride);
-      ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
-    }
-    ok = ok && TIFFWriteDirectory(t);
-    TIFFClose(t);
-    ok = ok && tiff_error.empty();
-  }
-  if (!ok) SetError(build_error, tiff_error.empty() ? "the page could not be written" : tiff_error);
-  return ok;
-}
-
-}  // namespace
-
-bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,
-                   TiffWriteMode mode, std::string* error) {
-  if (page.rows.size() < page.stride() * static_cast<size_t>(std::max(page.height, 0))) {
-    SetError(error, "page has no rows or a bad size");
-    return false;
-  }
-  BilevelRows rows{page.width, page.height, page.rows.data(), static_cast<ptrdiff_t>(page.stride())};
-  return WriteTiffPage(path, rows, spec, mode, error);
-}
-
-bool WriteTiffPage(const std::string& path, const BilevelRows& page, const TiffPageSpec& spec,
-                   TiffWriteMode mode, std::string* error) {
-  if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
-      !page.top) {
-    SetError(error, "page has no rows or a bad size");
-    return false;
-  }
-  const char* open_mode = "w";
-  // The existing pages, read once: checked as a TIFF and copied into the new file from the same
-  // bytes.
-  std::unique_ptr<TiffReader> existing;
-  if (mode == TiffWriteMode::Append && ::access(path.c_str(), F_OK) == 0) {
-    std::string why;
-    std::vector<uint8_t> old;
-    if (!ReadWholeFile(path, old, &why)) {
-      SetError(error, "cannot read the existing file: " + why);
-      return false;
-    }
-    if (!(existing = TiffReader::Open(std::move(old), &why))) {
-      SetError(error, path + " is not a readable TIFF file; not appending: " + why);
-      return false;
-    }
-    open_mode = "a";
-  }
-  auto tags = [&](TIFF* t) {
-    uint16_t compression = COMPRESSION_CCITTFAX3;
-    uint32_t t4 = GROUP3OPT_FILLBITS;
-    switch (spec.coding) {
-      case TiffCoding::Group3: break;
-      case TiffCoding::Group3TwoD: t4 |= GROUP3OPT_2DENCODING; break;
-      case TiffCoding::Group4: compression = COMPRESSION_CCITTFAX4; break;
-      case TiffCoding::None: compression = COMPRESSION_NONE; break;
-    }
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, t4);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_FILLORDER, spec.fill_order == 1 ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, spec.xdpi);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, spec.ydpi);
-    int rps = spec.rows_per_strip > 0 ? std::min(spec.rows_per_strip, page.height) : page.height;
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rps));
-  };
-  auto write_page = [&](const std::string& temp, std::string* build_error) {
-    return WritePageRows(temp, open_mode, tags, page.height, page.stride(),
-                         [&](int y) { return page.top + page.step * y; }, build_error);
-  };
-  return BuildFileBeside(path, existing ? existing->bytes() : std::vector<uint8_t>{}, write_page, error);
-}
-
-bool WriteTiffRgbPage(const std::string& path, const RgbPage& page, float xdpi, float ydpi, std::string* error) {
-  if (page.width <= 0 || page.height <= 0 || page.width > kMaxPageWidth || page.height > kMaxPageHeight ||
-      page.pixels.size() < static_cast<size_t>(page.width) * static_cast<size_t>(page.height) * 3) {
-    SetError(error, "page has no pixels or a bad size");
-    return false;
-  }
-  const size_t stride = static_cast<size_t>(page.width) * 3;
-  auto tags = [&](TIFF* t) {
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, xdpi);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, ydpi);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-  };
-  auto write_page = [&](const std::string& temp, std::string* build_error) {
-    return WritePageRows(temp, "w", tags, page.height, stride,
-                         [&](int y) { return page.pixels.data() + stride * static_cast<size_t>(y); }, build_error);
-  };
-  return BuildFileBeside(path, {}, write_page, error);
 }
 
 }  // namespace vx::imaging

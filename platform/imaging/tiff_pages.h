@@ -1,5 +1,6 @@
-// TIFF pages through libtiff: reading any page of a TIFF held in memory, and appending a page to a
-// multi-page file so that a failed or interrupted write never damages the pages already there.
+// TIFF pages through libtiff: reading any page of a TIFF held in memory, and writing a page to a
+// file, or adding it after a multi-page file's pages, so that a failed or interrupted write never
+// damages the pages already there (tiff_page_file.h writes many pages in one go).
 #pragma once
 
 #include <cstddef>
@@ -99,9 +100,10 @@ struct BilevelRows {
   size_t stride() const { return (static_cast<size_t>(width) + 7) / 8; }
 };
 
-// Writes one page. The new file is built beside the target and renamed over it, so the old pages
-// stay intact on any failure. A target that exists but is not a readable TIFF is never appended
-// to (false, `error` says why).
+// Writes one page. A new file is built beside the target and renamed over it; a page appended goes
+// after the file's end and is linked in last, without the old pages being read or copied. Either
+// way the old pages stay intact on any failure. A target that exists but is not a readable TIFF
+// is never appended to (false, `error` says why).
 bool WriteTiffPage(const std::string& path, const BilevelRows& rows, const TiffPageSpec& spec,
                    TiffWriteMode mode, std::string* error);
 bool WriteTiffPage(const std::string& path, const BilevelPage& page, const TiffPageSpec& spec,

@@ -1,12 +1,11 @@
 #include "platform/sarvlib/FaxCreate.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/imaging/fax_import.h"
 #include "platform/imaging/png_io.h"
-#include "platform/imaging/tiff_pages.h"
+#include "platform/imaging/tiff_page_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/sarvlib/TextPages.h"
@@ -32,29 +31,39 @@ std::vector<std::string> SplitList(const std::string& source) {
   }
 }
 
-// A page at fax width: narrower and wider pages are scaled across, rows unchanged.
-BilevelPage FaxWidth(BilevelPage page) {
-  return page.width == kFaxPageWidth ? page : imaging::ScaleAcross(page, kFaxPageWidth);
+// Adds a page at fax width (narrower and wider pages are scaled across, rows unchanged).
+bool AddAtFaxWidth(imaging::TiffPageFile& out, const BilevelPage& page, float ydpi) {
+  if (page.width != kFaxPageWidth) return AddAtFaxWidth(out, imaging::ScaleAcross(page, kFaxPageWidth), ydpi);
+  imaging::TiffPageSpec spec;
+  spec.ydpi = ydpi;
+  std::string error;
+  return out.AddPage({page.width, page.height, page.rows.data(), ptrdiff_t(page.stride())}, spec, &error);
 }
 
-// The pages of one page file (TIFF, or a colour page's PNG); false when it is not readable.
-bool ReadPageFile(const std::string& path, std::vector<BilevelPage>* pages, std::vector<float>* ydpi) {
+enum class Read {
+  kDone,          // every page went to the fax file
+  kNotPageFile,   // neither a TIFF nor a PNG: nothing written
+  kUnreadable,
+  kWriteFailed,   // the fax file did not take a page
+};
+
+// The pages of one page file (TIFF, or a colour page's PNG), each added to `out` as it is read.
+Read AddPageFile(const std::string& path, imaging::TiffPageFile& out) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!imaging::ReadWholeFile(path, bytes, &error)) return false;
+  if (!imaging::ReadWholeFile(path, bytes, &error)) return Read::kUnreadable;
   if (imaging::LooksLikeTiff(bytes.data(), bytes.size())) {
     auto reader = imaging::TiffReader::Open(std::move(bytes), &error);
-    if (!reader || reader->page_count() <= 0) return false;
+    if (!reader || reader->page_count() <= 0) return Read::kUnreadable;
+    BilevelPage page;
     for (int i = 0; i < reader->page_count(); ++i) {
-      BilevelPage page;
-      if (!reader->SelectPage(i) || !reader->ReadBilevel(page, &error) || page.width <= 0) return false;
-      pages->push_back(FaxWidth(std::move(page)));
-      ydpi->push_back(reader->info().ydpi > 150 ? 196.0f : 98.0f);
+      if (!reader->SelectPage(i) || !reader->ReadBilevel(page, &error) || page.width <= 0) return Read::kUnreadable;
+      if (!AddAtFaxWidth(out, page, reader->info().ydpi > 150 ? 196.0f : 98.0f)) return Read::kWriteFailed;
     }
-    return true;
+    return Read::kDone;
   }
   imaging::RgbPage rgb;
-  if (!imaging::ReadPngRgb(bytes.data(), bytes.size(), rgb, &error) || rgb.width <= 0) return false;
+  if (!imaging::ReadPngRgb(bytes.data(), bytes.size(), rgb, &error) || rgb.width <= 0) return Read::kNotPageFile;
   BilevelPage page;
   page.width = rgb.width;
   page.height = rgb.height;
@@ -64,29 +73,7 @@ bool ReadPageFile(const std::string& path, std::vector<BilevelPage>* pages, std:
       const uint8_t* p = rgb.pixels.data() + (size_t(y) * size_t(rgb.width) + size_t(x)) * 3;
       if (p[0] + p[1] + p[2] < 3 * 128) page.rows[size_t(y) * page.stride() + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     }
-  pages->push_back(FaxWidth(std::move(page)));
-  ydpi->push_back(196.0f);
-  return true;
-}
-
-bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages, const std::vector<float>& ydpi) {
-  // Built beside the target and renamed over it, so a failure never leaves half a file there.
-  const std::string partial = target + ".partial";
-  DeleteFileA(partial.c_str());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    imaging::TiffPageSpec spec;
-    spec.ydpi = ydpi[i];
-    std::string error;
-    if (!imaging::WriteTiffPage(partial, pages[i], spec, imaging::TiffWriteMode::Append, &error)) {
-      DeleteFileA(partial.c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExA(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(partial.c_str());
-    return false;
-  }
-  return true;
+  return AddAtFaxWidth(out, page, 196.0f) ? Read::kDone : Read::kWriteFailed;
 }
 
 }  // namespace
@@ -94,29 +81,35 @@ bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages
 int CreateFaxFile(const std::string& source, const std::string& raw_target) {
   const std::string target = kernel::NormalizePath(raw_target);
   std::vector<std::string> documents = SplitList(source);
-  std::vector<BilevelPage> pages;
-  std::vector<float> ydpi;
+  const int whole = int(documents.size());  // the number a failure of the fax file itself gives
+  std::string error;
+  // Built beside the target and renamed over it at the end, so a failure never leaves half a file
+  // there; each page goes to it as soon as it is made.
+  auto out = imaging::TiffPageFile::Open(target, imaging::TiffWriteMode::Replace, &error);
+  if (!out) return whole;
   for (size_t i = 0; i < documents.size(); ++i) {
     const int number = int(i) + 1;
     if (documents[i].empty()) return number;
-    bool read = ReadPageFile(documents[i], &pages, &ydpi);
-    if (!read && documents.size() == 1) {
+    Read read = AddPageFile(documents[i], *out);
+    if (read == Read::kNotPageFile && documents.size() == 1) {
       // One document that is no page file: a plain-text file.
       std::vector<uint8_t> bytes;
-      std::string error;
       if (!imaging::ReadWholeFile(documents[i], bytes, &error)) return number;
-      const bool drawn = DrawTextPages(std::string(bytes.begin(), bytes.end()), kFaxTextPage, [&](BilevelPage&& page) {
-        pages.push_back(std::move(page));
-        ydpi.push_back(196.0f);
-        return true;
+      const std::string text(bytes.begin(), bytes.end());
+      bytes = {};
+      read = Read::kDone;
+      // Each page goes to the fax file as soon as it is drawn.
+      const bool drawn = DrawTextPages(text, kFaxTextPage, [&](BilevelPage&& page) {
+        if (AddAtFaxWidth(*out, page, 196.0f)) return true;
+        read = Read::kWriteFailed;
+        return false;
       });
-      if (!drawn) return number;
-      read = true;
+      if (!drawn && read == Read::kDone) read = Read::kUnreadable;
     }
-    if (!read) return number;
+    if (read == Read::kWriteFailed) return whole;
+    if (read != Read::kDone) return number;
   }
-  if (pages.empty() || !WritePages(target, pages, ydpi)) return int(documents.size());
-  return 0;
+  return out->Commit(&error) ? 0 : whole;
 }
 
 }  // namespace vx::sarvlib

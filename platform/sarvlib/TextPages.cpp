@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -52,45 +53,54 @@ struct Line {
   bool ends_page = false;  // a form feed: nothing more goes on this page
 };
 
-// Lines as they go on pages: each as wide as `usable` pixels at most, wrapped between characters.
-// Widths are the font's own advances, so double-width characters wrap where they fill the line.
+// Lines as they go on pages, one at a time: each as wide as `usable` pixels at most, wrapped between
+// characters. Widths are the font's own advances, so double-width characters wrap where they fill
+// the line. Only the lines of the page being drawn are held, so a long text costs no more memory
+// than its characters.
 class LineBreaker {
  public:
-  LineBreaker(HDC dc, int usable) : dc_(dc), usable_(usable) {
+  LineBreaker(HDC dc, int usable, std::u16string text) : dc_(dc), usable_(usable), text_(std::move(text)) {
     SIZE cell{};
     GetTextExtentPoint32W(dc_, u"M", 1, &cell);
     tab_ = std::max(1, int(cell.cx)) * kTabCells;
   }
 
-  std::vector<Line> Break(const std::u16string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      if (c == u'\n') {
-        Flush();
-      } else if (c == u'\f') {
-        if (!line_.runs.empty() || width_ > 0) Flush();
-        if (lines_.empty() || lines_.back().ends_page) lines_.emplace_back();  // a page of its own
-        lines_.back().ends_page = true;
-      } else if (c == u'\t') {
-        const int stop = (width_ / tab_ + 1) * tab_;
-        if (stop >= usable_) {
-          Flush();
-        } else {
-          width_ = stop;
-          line_.runs.push_back({stop, {}});
-        }
-      } else if (c >= 0x20 && c != 0x7F && c != 0xFEFF) {
-        // A surrogate pair is one character: measured and never split.
-        const size_t units = (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
-        Add(text.substr(i, units));
-        i += units - 1;
-      }
-    }
-    if (!line_.runs.empty()) Flush();
-    return std::move(lines_);
+  // The next line; false after the last.
+  bool Next(Line* out) {
+    // The newest line is kept back until the text goes on past it: a form feed after it still
+    // ends its page.
+    while (ready_.size() < 2 && at_ < text_.size()) Step();
+    if (at_ == text_.size() && !line_.runs.empty()) Flush();
+    if (ready_.empty()) return false;
+    *out = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
   }
 
  private:
+  void Step() {
+    const char16_t c = text_[at_];
+    // A surrogate pair is one character: measured and never split.
+    const size_t units = (c >= 0xD800 && c < 0xDC00 && at_ + 1 < text_.size()) ? 2 : 1;
+    if (c == u'\n') {
+      Flush();
+    } else if (c == u'\f') {
+      if (!line_.runs.empty() || width_ > 0) Flush();
+      if (ready_.empty() || ready_.back().ends_page) ready_.emplace_back();  // a page of its own
+      ready_.back().ends_page = true;
+    } else if (c == u'\t') {
+      const int stop = (width_ / tab_ + 1) * tab_;
+      if (stop >= usable_) {
+        Flush();
+      } else {
+        width_ = stop;
+        line_.runs.push_back({stop, {}});
+      }
+    } else if (c >= 0x20 && c != 0x7F && c != 0xFEFF) {
+      Add(text_.substr(at_, units));
+    }
+    at_ += c >= 0x20 ? units : 1;
+  }
   void Add(const std::u16string& character) {
     const int advance = Advance(character);
     if (width_ + advance > usable_ && width_ > 0) Flush();
@@ -107,21 +117,24 @@ class LineBreaker {
     return advances_[key] = int(size.cx);
   }
   void Flush() {
-    lines_.push_back(std::move(line_));
+    ready_.push_back(std::move(line_));
     line_ = Line{};
     width_ = 0;
   }
 
   HDC dc_;
   int usable_, tab_;
+  const std::u16string text_;
+  size_t at_ = 0;
   std::unordered_map<char32_t, int> advances_;
-  std::vector<Line> lines_;
+  std::deque<Line> ready_;  // lines broken and not yet taken
   Line line_;
   int width_ = 0;
 };
 
 // The 1-bit bitmap's rows as a page, ink = 1.
-bool ReadPage(HDC dc, HBITMAP bitmap, const TextPageGeometry& geometry, BilevelPage& page) {
+// `dib` is the buffer the bitmap's rows are read into, kept from page to page.
+bool ReadPage(HDC dc, HBITMAP bitmap, const TextPageGeometry& geometry, std::vector<uint8_t>& dib, BilevelPage& page) {
   struct {
     BITMAPINFOHEADER header;
     RGBQUAD colours[2];
@@ -133,7 +146,7 @@ bool ReadPage(HDC dc, HBITMAP bitmap, const TextPageGeometry& geometry, BilevelP
   info.header.biBitCount = 1;
   // A DIB's rows are whole 32-bit words; the page's are whole bytes.
   const size_t dib_stride = (size_t(geometry.width) + 31) / 32 * 4;
-  std::vector<uint8_t> dib(dib_stride * size_t(geometry.height));
+  dib.resize(dib_stride * size_t(geometry.height));
   const int got =
       GetDIBits(dc, bitmap, 0, UINT(geometry.height), dib.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
   if (got < geometry.height) return false;
@@ -175,32 +188,33 @@ bool DrawTextPages(const std::string& text, const TextPageGeometry& geometry, co
   std::strncpy(lf.lfFaceName, "Courier New", LF_FACESIZE - 1);
   HFONT font = CreateFontIndirectA(&lf);
   HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
-  const std::vector<Line> lines = LineBreaker(dc, usable).Break(Decode(text));
+  LineBreaker lines(dc, usable, Decode(text));
+  Line line;
+  bool more = lines.Next(&line);
 
-  bool ok = true;
-  size_t next = 0;
-  do {
-    HBITMAP bitmap = CreateBitmap(geometry.width, geometry.height, 1, 1, nullptr);
-    if (!bitmap) {
-      ok = false;
-      break;
-    }
+  // One bitmap serves every page: a bitmap of a page's size costs more to make than the page's text
+  // does to draw.
+  HBITMAP bitmap = CreateBitmap(geometry.width, geometry.height, 1, 1, nullptr);
+  bool ok = bitmap != nullptr;
+  std::vector<uint8_t> dib;
+  while (ok) {
     HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
     PatBlt(dc, 0, 0, geometry.width, geometry.height, WHITENESS);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    for (int row = 0; next < lines.size() && row < lines_per_page; ++row) {
-      const Line& line = lines[next++];
+    for (int row = 0; more && row < lines_per_page; ++row) {
       for (const Run& run : line.runs)
         TextOutW(dc, margin_x + run.x, margin_y + row * line_height, run.text.data(), int(run.text.size()));
-      if (line.ends_page) break;
+      const bool ends_page = line.ends_page;
+      more = lines.Next(&line);
+      if (ends_page) break;
     }
     SelectObject(dc, old_bitmap);
     BilevelPage page;
-    ok = ReadPage(dc, bitmap, geometry, page);
-    DeleteObject(bitmap);
-    ok = ok && take(std::move(page));
-  } while (ok && next < lines.size());
+    ok = ReadPage(dc, bitmap, geometry, dib, page) && take(std::move(page));
+    if (!more) break;
+  }
+  if (bitmap) DeleteObject(bitmap);
   if (old_font) SelectObject(dc, old_font);
   if (font) DeleteObject(font);
   DeleteDC(dc);

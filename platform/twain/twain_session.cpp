@@ -97,7 +97,7 @@ int ScanPages(const std::string& device, const ScanSettings& settings, int max_p
       if (pages == 0) *condition = TWCC_BUMMER;
       break;
     }
-    std::unique_ptr<LBitmap> image = ToImage(p, data, settings.dpi);
+    std::unique_ptr<LBitmap> image = read == FrameRead::kRead ? ToImage(p, data, settings.dpi) : nullptr;
     if (!image) {
       if (pages == 0) *condition = TWCC_BUMMER;
       *unreadable = true;

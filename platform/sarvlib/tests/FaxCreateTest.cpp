@@ -1,6 +1,7 @@
 // _FaxCreate through the loaded module: text and page files into one fax file, read back by the
 // server's own import filter (the pages it would send) and by libtiff.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +92,64 @@ TEST_F(FaxCreate, ATextFileBecomesFinePagesOfFaxWidthInAFixedFont) {
   if (const char* build = std::getenv("VX_BUILD_DIR")) {
     std::filesystem::create_directories(std::string(build) + "/test-artefacts");
     imaging::WritePngBilevel(std::string(build) + "/test-artefacts/sarvlib_text_page.png", page, {}, &error);
+  }
+}
+
+// Each page of a fax file as libtiff reads it: the text line (of 34 rows below a margin of 150)
+// where its ink starts, or -1 for a blank page.
+std::vector<int> FirstInkLines(const std::string& path) {
+  std::vector<int> lines;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return {-2};
+  do {
+    uint32_t width = 0, height = 0;
+    float yres = 0;
+    uint16_t compression = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(width, 1728u);
+    EXPECT_EQ(height, 2156u);
+    EXPECT_NEAR(yres, 196, 1);
+    EXPECT_EQ(compression, COMPRESSION_CCITTFAX3);
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(t)));
+    int first = -1;
+    for (uint32_t y = 0; first < 0 && y < height; ++y) {
+      EXPECT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1);
+      for (uint8_t b : row)
+        if (b) first = (int(y) - 150) / 34;  // ink is 1 in these min-is-white pages
+    }
+    lines.push_back(first);
+  } while (TIFFReadDirectory(t));
+  TIFFClose(t);
+  return lines;
+}
+
+// Form feeds end pages, each page in the fax file as it was laid out.
+TEST_F(FaxCreate, EveryFormFeedStartsAPage) {
+  std::string full_page;
+  for (int i = 0; i < 54; ++i) full_page += "Line " + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> pages;  // the first inked line of each page; -1: blank
+  };
+  const Case cases[] = {
+      {"one page each", "One\fTwo\n\fThree", {0, 0, 0}},
+      {"two form feeds make a blank page", "One\f\fThree", {0, -1, 0}},
+      {"lines before the first ink", "\n\nThird line\fOne", {2, 0}},
+      {"a last form feed starts no page", "One\fTwo\f", {0, 0}},
+      // The page ended on its own; the form feed after it ends no blank page.
+      {"form feed after a full page", full_page + "\fNext", {0, 0}},
+      {"full page and more", full_page + "Next", {0, 0}},
+      {"no text", "", {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path("text.txt"), std::ios::binary | std::ios::trunc) << c.text;
+    ASSERT_EQ(x_.Create(nullptr, Path("text.txt").c_str(), Path("text.tif").c_str(), 0), 0);
+    EXPECT_EQ(FirstInkLines(Path("text.tif")), c.pages);
   }
 }
 

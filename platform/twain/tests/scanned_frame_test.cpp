@@ -2,8 +2,8 @@
 // network backend from a remote server), so a frame whose lines do not hold their pixels is
 // refused and the user told, never read past its end.
 //
-// The scanner here is a fake SANE of this program's own: its definitions of the sane_* functions
-// take the place of the library's, so a frame can be as damaged as a remote server may send it.
+// The scanner here is a fake SANE of this program's own (fake_sane.h), so a frame can be as damaged
+// as a remote server may send it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,62 +12,15 @@
 #include <vector>
 
 #include "platform/twain/scanned_frame.h"
+#include "platform/twain/tests/fake_sane.h"
 #include "platform/twain/twain_session.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/user.h"
 
 namespace {
 
-SANE_Parameters g_params{};
-std::vector<uint8_t> g_frame;
-size_t g_read_at = 0;
-int g_starts = 0;
-
-}  // namespace
-
-extern "C" {
-SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback) {
-  if (version) *version = SANE_VERSION_CODE(1, 0, 0);
-  return SANE_STATUS_GOOD;
-}
-SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool) {
-  static const SANE_Device device{"fake:0", "Vendrix", "K40", "flatbed scanner"};
-  static const SANE_Device* devices[] = {&device, nullptr};
-  *list = devices;
-  return SANE_STATUS_GOOD;
-}
-SANE_Status sane_open(SANE_String_Const, SANE_Handle* h) {
-  static int handle;
-  *h = &handle;
-  g_starts = 0;
-  return SANE_STATUS_GOOD;
-}
-void sane_close(SANE_Handle) {}
-const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle, SANE_Int) { return nullptr; }
-SANE_Status sane_control_option(SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*) {
-  return SANE_STATUS_UNSUPPORTED;
-}
-SANE_Status sane_start(SANE_Handle) {
-  g_read_at = 0;
-  return g_starts++ == 0 ? SANE_STATUS_GOOD : SANE_STATUS_NO_DOCS;
-}
-SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* p) {
-  *p = g_params;
-  return SANE_STATUS_GOOD;
-}
-SANE_Status sane_read(SANE_Handle, SANE_Byte* buf, SANE_Int max, SANE_Int* n) {
-  *n = SANE_Int(std::min(g_frame.size() - g_read_at, size_t(max)));
-  if (*n == 0) return SANE_STATUS_EOF;
-  std::memcpy(buf, g_frame.data() + g_read_at, size_t(*n));
-  g_read_at += size_t(*n);
-  return SANE_STATUS_GOOD;
-}
-void sane_cancel(SANE_Handle) {}
-}
-
-namespace {
-
 using namespace vx::twain;
+using vx::twain::testing::Fake;
 
 SANE_Parameters Frame(SANE_Frame format, int depth, int pixels, int stride, int lines) {
   SANE_Parameters p{};
@@ -89,6 +42,7 @@ struct FrameCase {
   std::vector<uint8_t> data;
   // The grey level (of red, green, blue) of each pixel, row by row; empty: the frame is refused.
   std::vector<COLORREF> pixels;
+  bool endless = false;  // the scanner sends the data again and again, never an end
 };
 
 std::vector<FrameCase> Cases() {
@@ -129,6 +83,26 @@ std::vector<FrameCase> Cases() {
   return cases;
 }
 
+// The frames only a whole acquisition reads: how many bytes make the frame is the reader's to tell.
+std::vector<FrameCase> AcquisitionCases() {
+  std::vector<FrameCase> cases = Cases();
+  // A scanner that goes on past the two lines it announced (it took all memory, then failed).
+  FrameCase endless{"endless frame", Frame(SANE_FRAME_GRAY, 8, 2, 2, 2), {1, 2, 3, 4}, {}};
+  endless.endless = true;
+  cases.push_back(endless);
+  // A hand scanner knows its lines only at the end: the page has the lines that came whole.
+  cases.push_back({"hand scanner", Frame(SANE_FRAME_GRAY, 8, 2, 2, -1), {0x10, 0x20, 0x30, 0x40, 0x50},
+                   {RGB(0x10, 0x10, 0x10), RGB(0x20, 0x20, 0x20), RGB(0x30, 0x30, 0x30), RGB(0x40, 0x40, 0x40)}});
+  return cases;
+}
+
+std::vector<COLORREF> Pixels(LBitmap& page) {
+  std::vector<COLORREF> got;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) got.push_back(page.GetPixelColor(y, x) & 0xFFFFFF);
+  return got;
+}
+
 TEST(ScannedFrame, ShortLinesAreRefusedAndWholeOnesGiveTheirPixels) {
   for (const FrameCase& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -141,10 +115,7 @@ TEST(ScannedFrame, ShortLinesAreRefusedAndWholeOnesGiveTheirPixels) {
     ASSERT_EQ(page->GetWidth(), c.params.pixels_per_line);
     ASSERT_EQ(page->GetHeight(), c.params.lines);
     EXPECT_EQ(page->GetXResolution(), 200);
-    std::vector<COLORREF> got;
-    for (int y = 0; y < page->GetHeight(); ++y)
-      for (int x = 0; x < page->GetWidth(); ++x) got.push_back(page->GetPixelColor(y, x) & 0xFFFFFF);
-    EXPECT_EQ(got, c.pixels);
+    EXPECT_EQ(Pixels(*page), c.pixels);
   }
 }
 
@@ -172,10 +143,12 @@ TEST(ScannedFrame, TheUserIsToldOfAFrameThatCannotBeRead) {
     shown.push_back(r.text);
     return IDOK;
   });
-  for (const FrameCase& c : Cases()) {
+  for (const FrameCase& c : AcquisitionCases()) {
     SCOPED_TRACE(c.name);
-    g_params = c.params;
-    g_frame = c.data;
+    Fake() = {};
+    Fake().params = c.params;
+    Fake().frame = c.data;
+    Fake().endless = c.endless;
     g_images.clear();
     shown.clear();
     BYTE* session = PxTwainOpenSession(window);
@@ -186,8 +159,12 @@ TEST(ScannedFrame, TheUserIsToldOfAFrameThatCannotBeRead) {
     std::memcpy(&condition, session + kSessionCondition, 2);
     EXPECT_EQ(condition, good ? TWCC_SUCCESS : TWCC_BUMMER);
     PxTwainCloseSession(session);
-    EXPECT_EQ(g_images.size(), good ? 1u : 0u);
-    for (WPARAM image : g_images) EXPECT_NE(TakeScannedImage(uint32_t(image)), nullptr);
+    ASSERT_EQ(g_images.size(), good ? 1u : 0u);
+    for (WPARAM image : g_images) {
+      std::unique_ptr<LBitmap> page = TakeScannedImage(uint32_t(image));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(Pixels(*page), c.pixels);
+    }
     if (good) {
       EXPECT_TRUE(shown.empty());
     } else {
