@@ -224,6 +224,9 @@ void PaintNonClient(const Window& w) {
     CaptionLayout layout = LayOutCaption(w);
     RECT cap = layout.caption;
     cap.bottom -= 1;  // a line of the frame's face between the caption and what lies below
+    // Drawn, not left as the surface was: a window grown wider kept its old frame's edge there.
+    RECT line = {cap.left, cap.bottom, cap.right, cap.bottom + 1};
+    FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
     // A child frame (an MDI child) looks active when its frame window told it so.
     bool active = (w.style & WS_CHILD) ? w.caption_active : GetActiveWindow() == w.hwnd();
     FillRect(dc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
