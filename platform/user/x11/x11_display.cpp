@@ -9,6 +9,8 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -62,8 +64,59 @@ struct TrayEntry {
   bool undocked = false;  // the tray let it go: it stands in again
 };
 
+// Input and activation reach the program's windows on a thread of their own, in the order the X
+// server gave them. They wait on a window's thread (hit tests, cursors and activation are sent to
+// it): on the display's thread, a program busy for a while (a long command, a wait) kept the
+// display from everything else it does, so closed menus and whatever had covered a window stayed
+// on the screen as an old picture, new windows did not show, and clicks seemed lost.
+class InputLine {
+ public:
+  // Queues `act`; a pointer move (`motion`) replaces one that is still waiting.
+  void Deliver(std::function<void()> act, bool motion = false) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (motion && !queue_.empty() && queue_.back().motion)
+        queue_.back().act = std::move(act);
+      else
+        queue_.push_back(Step{motion, std::move(act)});
+    }
+    wake_.notify_one();
+  }
+  // Whether input is waiting or being delivered: the program does not know of it yet.
+  bool Pending() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return running_ || !queue_.empty();
+  }
+  void Start() { std::thread([this] { Run(); }).detach(); }
+
+ private:
+  struct Step {
+    bool motion;
+    std::function<void()> act;
+  };
+  void Run() {
+    for (;;) {
+      std::function<void()> act;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        running_ = false;
+        wake_.wait(lock, [&] { return !queue_.empty(); });
+        act = std::move(queue_.front().act);
+        queue_.pop_front();
+        running_ = true;
+      }
+      act();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<Step> queue_;
+  bool running_ = false;
+};
+
 struct X11State {
   Display* dpy = nullptr;
+  InputLine input;
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
   Atom motif_hints = 0, net_active = 0, net_wm_type = 0, net_wm_type_dialog = 0, net_wm_check = 0;
@@ -287,6 +340,9 @@ void RestackWindows(bool manager) {
 // driver gives the X focus itself, once the window is mapped.
 void FollowActiveWindow(bool manager) {
   X11State& x = X();
+  // Input on its way may change the active window yet: the keyboard is not taken from where X
+  // has just put it.
+  if (x.input.Pending()) return;
   uint32_t active = VxHandleToUlong(GetAncestor(GetActiveWindow(), GA_ROOT));
   if (!active || active == x.focused) return;
   ::Window xid = 0;
@@ -438,7 +494,8 @@ void OnKey(XKeyEvent& ev, bool down) {
   KeySym base = XLookupKeysym(&ev, 0);
   UINT vk = VirtualKey(base);
   if (vk) {
-    InjectKey(vk, down, ev.keycode >= 8 ? ev.keycode - 8 : 0);
+    const UINT scan = ev.keycode >= 8 ? ev.keycode - 8 : 0;
+    X().input.Deliver([vk, down, scan] { InjectKey(vk, down, scan); });
     return;
   }
   if (!down) return;
@@ -450,15 +507,18 @@ void OnKey(XKeyEvent& ev, bool down) {
   uint32_t cp = 0;
   if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<uint32_t>(sym);
   if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<uint32_t>(sym & 0xFFFFFF);  // Unicode keysyms
-  HWND focus = GetFocus();
-  if (!cp || cp > 0x10FFFF || !focus) return;
-  if (cp < 0x10000) {
-    PostMessageW(focus, WM_CHAR, cp, 1);
-  } else {
-    cp -= 0x10000;
-    PostMessageW(focus, WM_CHAR, 0xD800 + (cp >> 10), 1);
-    PostMessageW(focus, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
-  }
+  if (!cp || cp > 0x10FFFF) return;
+  X().input.Deliver([cp] {
+    // The focus as the keys before this one left it.
+    HWND focus = GetFocus();
+    if (!focus) return;
+    if (cp < 0x10000) {
+      PostMessageW(focus, WM_CHAR, cp, 1);
+    } else {
+      PostMessageW(focus, WM_CHAR, 0xD800 + ((cp - 0x10000) >> 10), 1);
+      PostMessageW(focus, WM_CHAR, 0xDC00 + ((cp - 0x10000) & 0x3FF), 1);
+    }
+  });
 }
 
 constexpr int kTrayIconSize = 24;
@@ -675,9 +735,12 @@ bool OnTrayEvent(XEvent& ev) {
   }
   if (!msg) return true;
   // The icon's owner opens its menu where the pointer is, at GetCursorPos.
-  if (ev.type == MotionNotify) NotePointer(0, ev.xmotion.x_root, ev.xmotion.y_root);
-  else NotePointer(0, ev.xbutton.x_root, ev.xbutton.y_root);
-  if (on_mouse) on_mouse(msg);
+  const int at_x = ev.type == MotionNotify ? ev.xmotion.x_root : ev.xbutton.x_root;
+  const int at_y = ev.type == MotionNotify ? ev.xmotion.y_root : ev.xbutton.y_root;
+  X().input.Deliver([at_x, at_y, msg, on_mouse] {
+    NotePointer(0, at_x, at_y);
+    if (on_mouse) on_mouse(msg);
+  });
   return true;
 }
 
@@ -734,7 +797,10 @@ void OnConfigured(uint32_t handle, XEvent& ev) {
     if (c.width == r.right - r.left && c.height == r.bottom - r.top) return;
     r = RECT{left, top, left + c.width, top + c.height};
   }
-  SetWindowPos(VxUlongToHandle<HWND>(handle), nullptr, left, top, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int width = c.width, height = c.height;
+  x.input.Deliver([handle, left, top, width, height] {
+    SetWindowPos(VxUlongToHandle<HWND>(handle), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  });
 }
 
 void OnEvent(XEvent& ev) {
@@ -771,26 +837,31 @@ void OnEvent(XEvent& ev) {
       while (XCheckTypedWindowEvent(X().dpy, ev.xany.window, MotionNotify, &next)) ev = next;
       // The pointer on the screen, as the server saw it: a window moving under it (dragged by its
       // caption) does not shift the point.
-      InjectMouseMoveOver(handle, ev.xmotion.x_root, ev.xmotion.y_root);
+      const int at_x = ev.xmotion.x_root, at_y = ev.xmotion.y_root;
+      X().input.Deliver([handle, at_x, at_y] { InjectMouseMoveOver(handle, at_x, at_y); }, true);
       break;
     }
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
-      InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
       if (down && !WindowManagerRuns() && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         // No window manager gives the keyboard to a window clicked: the driver does. A window that
         // never activates (a dropped list) leaves the keyboard where it is: the control it drops
         // from would lose the focus, and close the list before the click chose anything.
         XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
       }
-      unsigned b = ev.xbutton.button;
-      if (b == Button4 || b == Button5) {
-        if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
-      } else if (b >= Button1 && b <= Button3) {
-        static const int ours[] = {0, 2, 1};  // X: left, middle, right
-        InjectMouseButton(ours[b - Button1], down, uint32_t(ev.xbutton.time));
-      }
+      const int at_x = ev.xbutton.x_root, at_y = ev.xbutton.y_root;
+      const unsigned b = ev.xbutton.button;
+      const uint32_t time = uint32_t(ev.xbutton.time);
+      X().input.Deliver([handle, at_x, at_y, b, down, time] {
+        InjectMouseMoveOver(handle, at_x, at_y);
+        if (b == Button4 || b == Button5) {
+          if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+        } else if (b >= Button1 && b <= Button3) {
+          static const int ours[] = {0, 2, 1};  // X: left, middle, right
+          InjectMouseButton(ours[b - Button1], down, time);
+        }
+      });
       break;
     }
     case KeyPress:
@@ -807,7 +878,9 @@ void OnEvent(XEvent& ev) {
           !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         HWND to = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
         X().focused = VxHandleToUlong(to) == handle ? handle : 0;
-        if (GetActiveWindow() != to) SetActiveWindow(to);
+        X().input.Deliver([to] {
+          if (GetActiveWindow() != to) SetActiveWindow(to);
+        });
       }
       break;
     case FocusOut: {
@@ -818,8 +891,10 @@ void OnEvent(XEvent& ev) {
       if (XCheckTypedEvent(X().dpy, FocusIn, &next)) {
         OnEvent(next);
       } else if (GetActiveWindow() == hwnd) {
-        SetActiveWindow(nullptr);  // the keyboard went to another program
         X().focused = 0;
+        X().input.Deliver([hwnd] {
+          if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);  // the keyboard went to another program
+        });
       }
       break;
     }
@@ -923,6 +998,7 @@ void StartDisplayDriverIfAsked() {
     XSelectInput(x.dpy, DefaultRootWindow(x.dpy), StructureNotifyMask);
     X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
+    x.input.Start();
     std::thread(Run).detach();
   });
 }
