@@ -2,11 +2,16 @@
 // without, worked through the X server (XTest) as a person works them: the caption's minimise
 // button minimises (iconified by a window manager, the small caption without one) and the window
 // comes back as it was; a window of fixed size tells the manager it cannot be sized; a window
-// that can be sized takes the size the manager gives it and paints all of it. Screenshots go to
-// the build's test-artefacts folder.
+// that can be sized takes the size the manager gives it and paints all of it; and the screen
+// follows the windows while their program is busy. Screenshots go to the build's test-artefacts
+// folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/user/internal.h"
@@ -25,6 +30,7 @@ namespace vx::user::test {
 namespace {
 
 constexpr COLORREF kFace = RGB(40, 120, 60);  // the client area's colour, everywhere it is painted
+constexpr uint32_t kFaceOnScreen = 0x28783C;  // the same as the screen's pixels give it
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
@@ -79,6 +85,11 @@ class WindowOnX : public vx::xtest::OnTestDisplay<> {
     x_->Sync();
   }
   void Keep(const std::string& name) { x_->Keep(x_->GrabScreen(), "x11-input/" + name + ".png"); }
+  // Whether the screen shows the client area's colour all over `box`.
+  bool ShowsFace(const vx::xtest::XBox& box) {
+    const vx::xtest::Shot s = x_->Grab(box);
+    return std::all_of(s.pixels.begin(), s.pixels.end(), [](uint32_t px) { return px == kFaceOnScreen; });
+  }
   // A 32-bit property of the X window (empty when it has none).
   std::vector<long> Property(const char* name, Atom type) const {
     Atom got = 0;
@@ -157,12 +168,8 @@ TEST_P(MinimiseOnX, TheCaptionsButtonMinimisesAndTheWindowComesBackAsItWas) {
   }, 10)) << "the X window is not where the window was";
   // Its client area is painted again, all of it.
   POINT middle = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
-  EXPECT_TRUE(vx::xtest::PumpUntil([&] {
-    const vx::xtest::Shot s = x_->Grab(vx::xtest::XBox{int(middle.x) - 50, int(middle.y) - 50, 100, 100});
-    for (uint32_t px : s.pixels)
-      if (px != (uint32_t(GetRValue(kFace)) << 16 | GetGValue(kFace) << 8 | GetBValue(kFace))) return false;
-    return true;
-  }, 10)) << "the restored window is not painted";
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] { return ShowsFace({int(middle.x) - 50, int(middle.y) - 50, 100, 100}); }, 10))
+      << "the restored window is not painted";
   Keep(name + "-restored");
 }
 
@@ -211,12 +218,8 @@ TEST_F(WindowOnX, AFixedWindowStaysItsSizeAndASizableOneTakesAndPaintsTheManager
       }, 10)) << "the window did not take the manager's size";
       // The whole X window shows the painted client area: no white beyond the old size.
       const RECT right = {r.right - 60, r.bottom - 60, r.right - 10, r.bottom - 10};
-      EXPECT_TRUE(vx::xtest::PumpUntil([&] {
-        const vx::xtest::Shot s = x_->Grab(vx::xtest::XBox{int(right.left), int(right.top), 50, 50});
-        for (uint32_t px : s.pixels)
-          if (px != (uint32_t(GetRValue(kFace)) << 16 | GetGValue(kFace) << 8 | GetBValue(kFace))) return false;
-        return true;
-      }, 10)) << "the new area is not painted";
+      EXPECT_TRUE(vx::xtest::PumpUntil([&] { return ShowsFace({int(right.left), int(right.top), 50, 50}); }, 10))
+          << "the new area is not painted";
     } else {
       vx::xtest::PumpUntil([] { return false; }, 1);  // the manager's time to act, had it acted
       GetWindowRect(hwnd_, &r);
@@ -230,6 +233,70 @@ TEST_F(WindowOnX, AFixedWindowStaysItsSizeAndASizableOneTakesAndPaintsTheManager
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
   }
+}
+
+// A person closes a menu with a command that keeps the program's thread working for a while, and
+// moves the pointer over its window meanwhile: the menu's window leaves the screen at once, and
+// what another window uncovers shows the window's picture again, though the program reads no
+// input until it is done. (The display used to wait on the program's thread for each pointer
+// move, and so served nothing else: the closed menu and whatever had covered the window stayed on
+// the screen as an old picture, and clicks seemed to do nothing.)
+TEST_F(WindowOnX, TheScreenFollowsTheWindowsWhileTheProgramWorks) {
+  const RECT main = {100, 100, 500, 400};
+  Open(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, main);
+  // A menu over it: a bare popup window of its own.
+  HWND menu = CreateWindowExA(0, "WindowOnX", "", WS_POPUP | WS_VISIBLE, 140, 160, 160, 140, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return x_->Popups().size() == 1; })) << "the menu did not show";
+
+  std::atomic<bool> busy{true}, moved{false}, closed{false};
+  bool menuLeft = false, uncoveredShown = false;
+  std::thread person([&] {
+    // The hand moves over the window while the program works.
+    for (int i = 0; i < 5; ++i) x_->MoveTo(int(main.left) + 200 + 10 * i, int(main.top) + 150);
+    x_->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    moved = true;
+    vx::xtest::PollUntil([&] { return closed.load(); }, 5000);
+    menuLeft = vx::xtest::PollUntil([&] { return x_->Popups().empty(); }, 2500);
+    // Another program's window over part of ours, then gone.
+    Display* dpy = x_->display();
+    XSetWindowAttributes a = {};
+    a.override_redirect = True;
+    a.background_pixel = 0xFF00FF;
+    const vx::xtest::XBox part = {int(main.left) + 250, int(main.top) + 100, 100, 100};
+    const ::Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), part.x, part.y, unsigned(part.width),
+                                         unsigned(part.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(dpy, cover);
+    x_->Sync();
+    vx::xtest::PollUntil([&] { return x_->Grab(part).at(50, 50) == 0xFF00FFu; }, 2000);
+    XDestroyWindow(dpy, cover);
+    x_->Sync();
+    uncoveredShown = vx::xtest::PollUntil([&] { return ShowsFace(part); }, 2500);
+    x_->Keep(x_->GrabScreen(), "x11-input/busy-program-screen.png");
+    busy = false;
+  });
+  // The command chosen keeps this thread from its messages for a while; its menu closes as the
+  // work goes on.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (busy && std::chrono::steady_clock::now() < end) {
+    if (moved && !closed) {
+      DestroyWindow(menu);
+      closed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  person.join();
+  EXPECT_TRUE(menuLeft) << "the closed menu stayed on the screen while the program worked";
+  EXPECT_TRUE(uncoveredShown) << "what the other window uncovered did not show the window again";
+  // Done working, the program reads the moves it was given.
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == main.left + 240 && p.y == main.top + 150;
+  }, 10)) << "the pointer's moves were lost";
 }
 
 }  // namespace
