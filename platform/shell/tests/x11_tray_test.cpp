@@ -314,7 +314,10 @@ TEST_F(X11Tray, TheStandInGoesIntoATrayThatStartsLaterAndBackWhenItGoes) {
   const unsigned long standing = ViewableIconWindow();
   ASSERT_NE(standing, 0u) << "no stand-in";
   ASSERT_TRUE(StartTray());
-  EXPECT_EQ(Docked(), standing) << "the icon did not go into the tray";
+  const unsigned long docked = Docked();
+  EXPECT_NE(docked, 0u) << "the icon did not go into the tray";
+  EXPECT_EQ(docked, vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId)));
+  EXPECT_FALSE(Viewable(standing)) << "the stand-in stays beside the tray";
   kill(tray_pid_, SIGTERM);
   waitpid(tray_pid_, nullptr, 0);
   tray_pid_ = -1;

@@ -658,20 +658,18 @@ void SyncTray() {
   int slot = -1;
   for (auto& [key, icon] : x.tray) {
     ++slot;
+    // An icon that moves between a tray and standing in gets a window of its own for the move: a
+    // window manager lets go of a stand-in in its own time, and would take it back out of the tray.
+    if (icon.xid && (icon.undocked || (!icon.docked && x.tray_appeared && tray_now()))) {
+      XDestroyWindow(x.dpy, icon.xid);
+      icon.xid = 0;
+      icon.undocked = false;
+    }
     if (icon.xid) {
       if (icon.tip_changed) SetTitle(icon.xid, icon.tip);
       icon.tip_changed = false;
       if (icon.pixels_changed) PaintTrayIcon(icon.xid, icon.pixels);
       icon.pixels_changed = false;
-      if (icon.undocked) {
-        icon.undocked = false;
-        XUnmapWindow(x.dpy, icon.xid);  // mapped again as a window a window manager takes in
-        if (tray_now()) AskToDock(icon, tray);
-        else ShowStandIn(icon, slot);
-      } else if (!icon.docked && x.tray_appeared && tray_now()) {
-        XUnmapWindow(x.dpy, icon.xid);
-        AskToDock(icon, tray);
-      }
       continue;
     }
     icon.pixels_changed = false;  // the first Expose paints it
