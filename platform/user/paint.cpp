@@ -316,8 +316,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   if (flags & RDW_INVALIDATE) {
     InvalidateWindow(w, area, (flags & RDW_ERASE) != 0, children);
     if (flags & RDW_FRAME) {
-      Guard g(Lock());
-      w->frame_pending = true;
+      bool wake = false;
+      {
+        Guard g(Lock());
+        w->frame_pending = true;
+        // A window with no client area to paint (a minimised caption) still gets its paint, in
+        // which its frame is drawn: else its frame kept the picture of its old size.
+        wake = !w->update_pending && !w->internal_paint;
+        if (wake) w->internal_paint = true;
+      }
+      if (wake && w->queue) w->queue->Wake();
     }
   }
   if (flags & RDW_INTERNALPAINT) {
