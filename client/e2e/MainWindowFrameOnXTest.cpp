@@ -18,7 +18,36 @@ namespace {
 
 constexpr const char* kFaxMainTitle = "Vendrix Fax";
 
-class MainWindowFrameOnX : public FaxdeskOnX {
+// The text lines of a menu's picture, top to bottom, each enabled (drawn in the menu's text
+// colour) or not (greyed); separators, a few pixels high, are left out.
+std::vector<bool> EnabledLines(const vx::xtest::Shot& menu) {
+  auto rgb = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  };
+  const uint32_t face = rgb(COLOR_MENU), text = rgb(COLOR_MENUTEXT);
+  std::vector<bool> lines;
+  int first = -1;
+  bool enabled = false;
+  // Inside the popup's 3-pixel frame.
+  for (int y = 3; y <= menu.height - 3; ++y) {
+    bool ink = false, dark = false;
+    for (int x = 3; y < menu.height - 3 && x < menu.width - 3; ++x) {
+      ink = ink || menu.at(x, y) != face;
+      dark = dark || menu.at(x, y) == text;
+    }
+    if (ink) {
+      if (first < 0) first = y, enabled = false;
+      enabled = enabled || dark;
+    } else if (first >= 0) {
+      if (y - first > 4) lines.push_back(enabled);
+      first = -1;
+    }
+  }
+  return lines;
+}
+
+class MainWindowFrame : public FaxdeskOnX, public ::testing::WithParamInterface<bool> {
  protected:
   bool StartManager() {
     std::string why;
@@ -54,12 +83,43 @@ class MainWindowFrameOnX : public FaxdeskOnX {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
   }
 
+  // With a window manager: it is told the window's least and greatest size are its size, and its
+  // maximise (asked for as its keys ask) leaves the window as it is.
+  void ManagerCannotSizeIt(Window main, const vx::xtest::XBox& before) {
+    XSizeHints hints = {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x_->display(), main, &hints, &supplied));
+    ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "no size limits";
+    EXPECT_EQ(hints.min_width, before.width);
+    EXPECT_EQ(hints.max_width, before.width);
+    EXPECT_EQ(hints.min_height, before.height);
+    EXPECT_EQ(hints.max_height, before.height);
+    Display* dpy = x_->display();
+    AskManager(main, "_NET_WM_STATE", {1 /* add */, long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                                       long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
+    vx::xtest::PollUntil([] { return false; }, 1500);  // the manager's time to act, had it acted
+    EXPECT_TRUE(SameBox(x_->Box(main), before)) << "the window manager maximised it";
+  }
+  // Without one, Alt+Space opens the window's own system menu: neither Size nor Maximize, nor
+  // Restore while the window is as it was opened.
+  void SystemMenuCannotSizeIt(Window main) {
+    x_->MoveTo(main, 200, 200);  // the keys go to the window under the pointer without a window manager
+    ASSERT_TRUE(x_->Press("Alt+space"));
+    const Window menu = WaitForPopup();
+    ASSERT_TRUE(menu) << "Alt+Space did not open the system menu";
+    const vx::xtest::Shot picture = Settled(x_->Box(menu));
+    x_->Keep(picture, "x11-input/main-system-menu.png");
+    KeepScreen("main-system-menu-screen.png");
+    // Restore, Move, Size, Minimize, Maximize, Close, About.
+    EXPECT_EQ(EnabledLines(picture), (std::vector<bool>{false, true, false, true, false, true, true}));
+    x_->Press("Escape");
+    EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "Escape left the menu open";
+  }
+
   vx::xtest::WindowManager manager_;
 };
 
-class TitleBarMinimise : public MainWindowFrameOnX, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(TitleBarMinimise, TheButtonMinimisesAndTheWindowComesBackAsItWas) {
+TEST_P(MainWindowFrame, ItCannotBeSizedAndItsTitleBarsButtonMinimisesIt) {
   const bool manager = GetParam();
   if (manager && !StartManager()) return;
   const std::string name = manager ? "main-minimised-with-openbox" : "main-minimised-without-a-window-manager";
@@ -67,6 +127,11 @@ TEST_P(TitleBarMinimise, TheButtonMinimisesAndTheWindowComesBackAsItWas) {
   ASSERT_TRUE(main) << "no main window";
   const vx::xtest::XBox before = x_->Box(main);
   Settled(before);
+  if (manager)
+    ManagerCannotSizeIt(main, before);
+  else
+    SystemMenuCannotSizeIt(main);
+
   const POINT button = MinimiseButton(before.width);
   x_->ClickAt(main, button.x, button.y);
   if (manager) {
@@ -93,83 +158,8 @@ TEST_P(TitleBarMinimise, TheButtonMinimisesAndTheWindowComesBackAsItWas) {
   EXPECT_EQ(back.pixels, Repainted(before).pixels) << "the restored window does not show its own picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(Manager, TitleBarMinimise, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Manager, MainWindowFrame, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "openbox" : "none"; });
-
-// The text lines of a menu's picture, top to bottom, each enabled (drawn in the menu's text
-// colour) or not (greyed); separators, a few pixels high, are left out.
-std::vector<bool> EnabledLines(const vx::xtest::Shot& menu) {
-  auto rgb = [](int index) {
-    const COLORREF c = GetSysColor(index);
-    return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
-  };
-  const uint32_t face = rgb(COLOR_MENU), text = rgb(COLOR_MENUTEXT);
-  std::vector<bool> lines;
-  int first = -1;
-  bool enabled = false;
-  // Inside the popup's 3-pixel frame.
-  for (int y = 3; y <= menu.height - 3; ++y) {
-    bool ink = false, dark = false;
-    for (int x = 3; y < menu.height - 3 && x < menu.width - 3; ++x) {
-      ink = ink || menu.at(x, y) != face;
-      dark = dark || menu.at(x, y) == text;
-    }
-    if (ink) {
-      if (first < 0) first = y, enabled = false;
-      enabled = enabled || dark;
-    } else if (first >= 0) {
-      if (y - first > 4) lines.push_back(enabled);
-      first = -1;
-    }
-  }
-  return lines;
-}
-
-// The main window has no sizing frame: the window manager is told its least and greatest size are
-// its size, and its maximise (asked for as its keys ask) leaves it as it is.
-TEST_F(MainWindowFrameOnX, ItCannotBeSizedAndSaysSoToTheWindowManager) {
-  if (!StartManager()) return;
-  const Window main = Start({"dlg", "5000"}, kFaxMainTitle);
-  ASSERT_TRUE(main) << "no main window";
-  const vx::xtest::XBox before = x_->Box(main);
-  XSizeHints hints = {};
-  long supplied = 0;
-  ASSERT_TRUE(XGetWMNormalHints(x_->display(), main, &hints, &supplied));
-  ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "no size limits";
-  EXPECT_EQ(hints.min_width, before.width);
-  EXPECT_EQ(hints.max_width, before.width);
-  EXPECT_EQ(hints.min_height, before.height);
-  EXPECT_EQ(hints.max_height, before.height);
-  Display* dpy = x_->display();
-  AskManager(main, "_NET_WM_STATE", {1 /* add */, long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                                     long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
-  vx::xtest::PollUntil([] { return false; }, 1500);  // the manager's time to act, had it acted
-  EXPECT_TRUE(SameBox(x_->Box(main), before)) << "the window manager maximised it";
-  // The manager's own menu for the window (Alt+Space under openbox) offers no Resize nor Maximize.
-  ASSERT_TRUE(x_->Press("Alt+space"));
-  vx::xtest::PollUntil([] { return false; }, 1000);
-  KeepScreen("main-window-manager-menu.png");
-  x_->Press("Escape");
-}
-
-// Its system menu (Alt+Space, on a desktop without a window manager to take that key) offers
-// neither Size nor Maximize, nor Restore while the window is as it was opened.
-TEST_F(MainWindowFrameOnX, ItsSystemMenuOffersNeitherSizeNorMaximize) {
-  const Window main = Start({"dlg", "5000"}, kFaxMainTitle);
-  ASSERT_TRUE(main) << "no main window";
-  Settled(x_->Box(main));
-  x_->MoveTo(main, 200, 200);  // the keys go to the window under the pointer without a window manager
-  ASSERT_TRUE(x_->Press("Alt+space"));
-  const Window menu = WaitForPopup();
-  ASSERT_TRUE(menu) << "Alt+Space did not open the system menu";
-  const vx::xtest::Shot picture = Settled(x_->Box(menu));
-  x_->Keep(picture, "x11-input/main-system-menu.png");
-  KeepScreen("main-system-menu-screen.png");
-  // Restore, Move, Size, Minimize, Maximize, Close, About.
-  EXPECT_EQ(EnabledLines(picture), (std::vector<bool>{false, true, false, true, false, true, true}));
-  x_->Press("Escape");
-  EXPECT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "Escape left the menu open";
-}
 
 }  // namespace
 }  // namespace vx::client::testing
