@@ -58,6 +58,9 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/vendrix-print-setup DESTINATION ${CMAK
 install(FILES ${CMAKE_SOURCE_DIR}/dist/65-vendrix-faces.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)
 
+# The application menu's entry for faxdesk and the device monitor's autostart entry.
+include(${CMAKE_SOURCE_DIR}/dist/desktop/desktop.cmake)
+
 # The client's stock cover page templates (tools/demo writes them), which a user's first start
 # copies into the user's own cover-pages folder.
 if(TARGET stock_covers)
@@ -73,7 +76,7 @@ if(TARGET faxpeer)
 endif()
 
 # The install tests install the build: all of it must be built first.
-foreach(test installed_print_tests installed_client_tests)
+foreach(test installed_print_tests installed_client_tests installed_queue_text_tests installed_desktop_tests)
   if(TARGET ${test})
     add_dependencies(${test} ${vx_installed})
   endif()

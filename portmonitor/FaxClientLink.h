@@ -21,7 +21,9 @@ namespace peltrane {
 class FaxPort;
 
 struct ClientWaits {
-  DWORD start_ms = 60000;       // a started client sets "Corvane3in1IdleEvent"
+  // A started client sets "Corvane3in1IdleEvent". Its first start asks a person questions on the
+  // display before it does: the wait ends when the client does, or after ten minutes.
+  DWORD start_ms = 600000;
   DWORD foreground_ms = 10000;  // a running client sets "Corvane3in1ForeGround"
   DWORD answer_ms = 60000;      // the client answers a file-name request
   DWORD poll_ms = 25;           // the answer loop sleeps this long when nothing arrives

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/folder_claim.h"
 #include "platform/kernel/types.h"
 #include "portmonitor/PageImageSink.h"
 #include "portmonitor/RasterStreamParser.h"
@@ -52,6 +53,9 @@ class FaxPort {
   // later never heard of the path.
   HWND naming_client = nullptr;
   DWORD naming_client_process = 0;
+  // The folder of target_path, claimed while the document's pages may still be taken: a client
+  // that starts meanwhile (EndDocPort starts one when none runs) must not sweep them away.
+  std::unique_ptr<vx::kernel::FolderClaim> target_folder;
   // The stream to the fax client, only while an entry talks to it (FaxClientLink.h).
   std::unique_ptr<vx::shared::ChannelEndpoint> stream;
   PageImageSink sink;

@@ -53,6 +53,7 @@ void CloseDocument(FaxPort& port) {
   port.target_path.clear();
   port.naming_client = nullptr;
   port.naming_client_process = 0;
+  port.target_folder.reset();
   port.job_id = 0;
   port.state = FaxPort::kOpen;
 }
@@ -108,7 +109,9 @@ BOOL StartDocument(FaxPort& port, LPCWSTR printer_name, DWORD job_id) {
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return Fail(GetLastError());
   port.parser.Reset();
   port.sink.EndDocument();
-  port.sink.BeginDocument(TargetWritePath(path).c_str());
+  const std::string write_path = TargetWritePath(path);
+  port.target_folder = std::make_unique<vx::kernel::FolderClaim>(write_path.substr(0, write_path.rfind('/')));
+  port.sink.BeginDocument(write_path.c_str());
   port.target_path = path;
   port.naming_client = client;
   port.naming_client_process = client_process;

@@ -1,8 +1,5 @@
 #include "server/ClientOutbox.h"
 
-#include <algorithm>
-
-#include "platform/kernel/clock.h"
 #include "platform/user/user.h"
 #include "shared/ChannelEndpoint.h"
 
@@ -11,7 +8,16 @@ namespace vx::server {
 void ClientOutbox::State::Clear() {
   queue.clear();
   queued_bytes = 0;
-  over_bound_since_ms = 0;
+}
+
+void ClientOutbox::State::TakeBatch(std::vector<uint8_t>* batch) {
+  batch->clear();
+  while (!queue.empty() && (batch->empty() || batch->size() + queue.front().size() <= kClientBatchBytes)) {
+    const std::vector<uint8_t>& frame = queue.front();
+    batch->insert(batch->end(), frame.begin(), frame.end());
+    queued_bytes -= frame.size();
+    queue.pop_front();
+  }
 }
 
 ClientOutbox::ClientOutbox(HWND own_window, HWND peer_window, uint32_t remote_id, uint32_t timeout_ms)
@@ -33,11 +39,14 @@ void ClientOutbox::Push(std::vector<uint8_t> frame) {
   State& s = *state_;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.closed || s.finished) return;
-    s.queued_bytes += frame.size();
-    s.queue.push_back(std::move(frame));
-    if (s.queued_bytes > kClientQueueBoundBytes && s.over_bound_since_ms == 0)
-      s.over_bound_since_ms = kernel::NowMonotonicMs();
+    if (s.closed || s.ending != Ending::kNone) return;
+    if (s.queued_bytes + frame.size() > kClientQueueCapBytes) {
+      s.ending = Ending::kFellBehind;  // the writer tells the client once its write is done
+      s.Clear();
+    } else {
+      s.queued_bytes += frame.size();
+      s.queue.push_back(std::move(frame));
+    }
   }
   s.wake.notify_one();
 }
@@ -52,22 +61,9 @@ void ClientOutbox::Close() {
   s.wake.notify_one();
 }
 
-bool ClientOutbox::Stalled(uint64_t now_ms) {
-  State& s = *state_;
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.stalled && s.over_bound_since_ms != 0 && now_ms - s.over_bound_since_ms >= s.timeout_ms) {
-    // Told while the writer may still be inside one write: the notice waits for no answer.
-    s.stalled = s.closed = true;
-    s.Clear();
-    shared::NoticeStalledPeer(s.own_window, s.peer_window, s.remote_id);
-    s.wake.notify_one();
-  }
-  return s.stalled;
-}
-
-bool ClientOutbox::PeerGone() {
+ClientOutbox::Ending ClientOutbox::Ended() {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->peer_gone;
+  return state_->ending;
 }
 
 bool ClientOutbox::Finished() {
@@ -83,29 +79,36 @@ bool ClientOutbox::Idle() {
 void ClientOutbox::Run(const std::shared_ptr<State>& state) {
   State& s = *state;
   std::unique_lock<std::mutex> lock(s.mutex);
+  std::vector<uint8_t> batch;
   for (;;) {
-    s.wake.wait(lock, [&s] { return s.closed || !s.queue.empty(); });
-    if (s.closed) break;
-    std::vector<uint8_t> frame = std::move(s.queue.front());
-    s.queue.pop_front();
+    s.wake.wait(lock, [&s] { return s.closed || s.ending != Ending::kNone || !s.queue.empty(); });
+    // An outbox that ended is told even when its owner has closed it meanwhile.
+    if (s.ending != Ending::kNone || s.closed) break;
+    s.TakeBatch(&batch);
     s.writing = true;
     lock.unlock();
     bool timed_out = false;
-    const bool taken = shared::SendChannelMessage(s.own_window, s.peer_window, s.remote_id, frame.data(),
-                                                  DWORD(frame.size()), s.timeout_ms, &timed_out) != 0;
+    const bool taken = shared::SendChannelMessage(s.own_window, s.peer_window, s.remote_id, batch.data(),
+                                                  DWORD(batch.size()), s.timeout_ms, &timed_out) != 0;
     const bool gone = !taken && !timed_out && !IsWindow(s.peer_window);
-    if (timed_out) shared::NoticeStalledPeer(s.own_window, s.peer_window, s.remote_id);
     lock.lock();
     s.writing = false;
-    s.queued_bytes -= std::min(s.queued_bytes, frame.size());
-    if (s.queued_bytes <= kClientQueueBoundBytes) s.over_bound_since_ms = 0;
-    if (timed_out) s.stalled = true;
-    if (gone) s.peer_gone = true;
-    if (timed_out || gone) break;
-    // A frame the client refused for another reason is lost to it alone, as a direct write's.
+    if (s.ending == Ending::kNone) {
+      if (timed_out) s.ending = Ending::kStopped;
+      else if (gone) s.ending = Ending::kPeerGone;
+    }
+    // Writes the client refused for another reason are lost to it alone, as a direct write's.
   }
+  const bool tell = s.ending == Ending::kStopped || s.ending == Ending::kFellBehind;
   s.closed = true;
   s.Clear();
+  if (tell) {
+    // From this thread, so the notice follows the last write on the same way; it waits for no
+    // answer (a stopped client reads it when it runs again).
+    lock.unlock();
+    shared::NoticeStalledPeer(s.own_window, s.peer_window, s.remote_id);
+    lock.lock();
+  }
   s.finished = true;
 }
 

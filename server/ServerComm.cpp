@@ -213,24 +213,33 @@ void ServerComm::Queue(ServerConnection* connection, const std::vector<uint8_t>&
 }
 
 void ServerComm::DropStalledClients() {
-  const uint64_t now = kernel::NowMonotonicMs();
-  int dropped = 0;
+  std::vector<std::string> drops;
   {
     std::lock_guard<std::recursive_mutex> lock(request_lock_);
     listener_->Lock();
     for (ServerConnection& c : connections_) {
       if (!c.outbox || !c.endpoint->IsConnected()) continue;
-      if (c.outbox->Stalled(now)) {
-        c.endpoint->MarkPeerStalled();
-        ++dropped;
-      } else if (c.outbox->PeerGone()) {
-        c.endpoint->CheckPeer();
+      switch (c.outbox->Ended()) {
+        case ClientOutbox::Ending::kNone:
+          break;
+        case ClientOutbox::Ending::kStopped:
+          c.endpoint->MarkPeerStalled();
+          drops.push_back("Client took no data in time: disconnected\r");
+          break;
+        case ClientOutbox::Ending::kFellBehind:
+          c.endpoint->MarkPeerStalled();
+          drops.push_back(engine::Format("Client fell %u MiB behind: disconnected\r",
+                                         unsigned(kClientQueueCapBytes >> 20)));
+          break;
+        case ClientOutbox::Ending::kPeerGone:
+          c.endpoint->CheckPeer();
+          break;
       }
     }
     std::erase_if(retired_outboxes_, [](const std::unique_ptr<ClientOutbox>& o) { return o->Finished(); });
     listener_->Unlock();
   }
-  for (int i = 0; i < dropped; ++i) Log(kLogCatServerComm, "Client took no data in time: disconnected\r");
+  for (const std::string& text : drops) Log(kLogCatServerComm, text);
 }
 
 void ServerComm::ServeConnection(uint32_t id) {
@@ -251,20 +260,9 @@ void ServerComm::ServeConnection(uint32_t id) {
 
 bool ServerComm::TakeFrame(shared::ChannelEndpoint* endpoint, std::vector<uint8_t>* frame) {
   auto* framer = static_cast<shared::MessageFramer*>(endpoint->Framer());
-  if (!framer) return false;
-  for (;;) {
-    if (!framer->InPayload()) {
-      if (endpoint->Read(nullptr, 0) < int32_t(shared::kFrameHeaderSize)) return false;
-      framer->Read(nullptr, 0);  // takes the header, or drops one that starts no frame
-      continue;
-    }
-    // The whole frame is read, whatever its command: the bytes of one request can never be taken
-    // for the next.
-    const uint32_t expected = framer->Expected();
-    if (uint32_t(endpoint->Read(nullptr, 0)) < expected) return false;
-    frame->resize(expected);
-    return framer->Read(frame->data(), int32_t(expected)) == int32_t(expected);
-  }
+  // The whole frame is read, whatever its command: the bytes of one request can never be taken
+  // for the next.
+  return framer && framer->TakeMessage(frame);
 }
 
 std::vector<uint8_t> ServerComm::Refuse(const ChannelRequest& request) {

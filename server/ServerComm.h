@@ -3,8 +3,8 @@
 // thread may queue events, which the poll hands to every subscribed connection.
 //
 // The poll never writes to a client: each connection's replies and events go to its outbox, which
-// a thread of its own writes. A client that stops taking them is dropped once a write or its
-// queue is past the time limit, and delays nobody else meanwhile.
+// a thread of its own writes. A client that takes nothing for the time limit, or falls too far
+// behind, is dropped (ClientOutbox.h), and delays nobody else meanwhile.
 //
 // Requests are served as soon as their whole frame has arrived, several per connection and poll.
 // Two events are followed or preceded by a pause of three seconds, so that a client sees the state
@@ -33,8 +33,7 @@ inline constexpr size_t kServerMaxConnections = 100;
 inline constexpr uint32_t kBroadcastPauseMs = 3000;
 // Requests one connection may have served in one poll before the others get their turn.
 inline constexpr int kRequestsPerConnectionPerPoll = 32;
-// How long a client may take to accept one message, or leave its outbox over its bound, before it
-// is disconnected.
+// How long a client may take to accept one write before it counts as stopped and is disconnected.
 inline constexpr uint32_t kClientWriteTimeoutMs = 3000;
 
 class ServerComm : private shared::ConnectionList {

@@ -77,6 +77,19 @@ bool MessageFramer::SkipRestOfMessage() {
   return true;
 }
 
+bool MessageFramer::TakeMessage(std::vector<uint8_t>* message) {
+  for (;;) {
+    if (state_ == 0) {
+      if (stream_->Read(nullptr, 0) < int32_t(kFrameHeaderSize)) return false;
+      TakeHeader();
+      continue;
+    }
+    if (uint32_t(stream_->Read(nullptr, 0)) < expected_) return false;
+    message->resize(expected_);
+    return Read(message->data(), int32_t(message->size())) == int32_t(message->size());
+  }
+}
+
 std::vector<uint8_t> EncodeFrame(const void* payload, uint32_t payload_size) {
   std::vector<uint8_t> frame(kFrameHeaderSize + size_t(payload_size));
   EncodeFrameHeader(frame.data(), payload_size);

@@ -57,6 +57,10 @@ class MessageFramer : public ChannelFramer {
   // still on its way (call again later).
   bool SkipRestOfMessage();
 
+  // Takes the next whole message that has arrived (headers that start no frame are dropped on
+  // the way); false when no whole message is there yet.
+  bool TakeMessage(std::vector<uint8_t>* message);
+
   // Called on every dropped header (the handler may log it).
   void SetErrorHandler(ErrorHandler handler) { on_error_ = std::move(handler); }
   uint64_t ProtocolErrors() const { return protocol_errors_; }

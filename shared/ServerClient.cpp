@@ -23,6 +23,12 @@ ServerClient::~ServerClient() {
 
 bool ServerClient::Connect() { return endpoint_.Connect(channel::kServerCommTarget) != 0; }
 
+ServerClient::Link ServerClient::CheckLink() {
+  if (endpoint_.IsConnected()) return endpoint_.CheckPeer() ? Link::kOpen : Link::kServerGone;
+  // Only the server's notice disconnects an endpoint whose peer was not found gone.
+  return endpoint_.PeerLost() ? Link::kServerGone : Link::kDropped;
+}
+
 bool ServerClient::Send(uint16_t command, int32_t argument, const void* body, size_t body_size) {
   std::vector<uint8_t> request = channel::EncodeRequest(command, argument, body, body_size);
   return endpoint_.FilteredWrite(request.data(), int32_t(request.size())) > 0;
@@ -39,19 +45,20 @@ void ServerClient::ServeQueue() {
 
 std::vector<DecodedReply> ServerClient::TakeMessages() {
   ServeQueue();
-  std::vector<DecodedReply> out;
+  std::vector<DecodedReply> out = std::move(kept_);
+  kept_.clear();
   auto* framer = static_cast<MessageFramer*>(endpoint_.Framer());
-  for (;;) {
-    if (!framer->InPayload()) {
-      if (endpoint_.Read(nullptr, 0) < int32_t(kFrameHeaderSize)) return out;
-      framer->Read(nullptr, 0);
-      continue;
-    }
-    std::vector<uint8_t> body(framer->Expected());
-    if (framer->Read(body.data(), int32_t(body.size())) != int32_t(body.size())) return out;
+  std::vector<uint8_t> body;
+  while (framer->TakeMessage(&body)) {
     DecodedReply message;
     if (channel::DecodeReply(body.data(), body.size(), &message)) out.push_back(std::move(message));
   }
+  return out;
+}
+
+void ServerClient::WaitForMessages(int timeout_ms) {
+  const DWORD wake = pump_ == Pump::kAll ? QS_ALLINPUT : QS_SENDMESSAGE;
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::max(timeout_ms, 0)), wake);
 }
 
 bool ServerClient::Ask(uint16_t command, int32_t argument, const void* body, size_t body_size, DecodedReply* reply,
@@ -65,17 +72,19 @@ bool ServerClient::Await(uint16_t command, DecodedReply* reply, int timeout_ms, 
   const uint64_t deadline = kernel::NowMonotonicMs() + uint64_t(timeout_ms);
   uint64_t next_peer_check = 0;
   for (;;) {
-    // The reply may come in one read with events sent after it (the server's writer does not wait
-    // for us to ask): they are kept as well as those before it.
+    // The reply may come in one read with events sent after it, or replies to later requests (the
+    // server's writer sends all it holds at once): they are kept as well as those before it.
     bool answered = false;
+    std::vector<DecodedReply> rest;
     for (DecodedReply& m : TakeMessages()) {
       if (!answered && m.command == int16_t(command) && !(is_event && is_event(m))) {
         *reply = std::move(m);
         answered = true;
-      } else if (others) {
-        others->push_back(std::move(m));
+      } else {
+        (others ? *others : rest).push_back(std::move(m));
       }
     }
+    kept_ = std::move(rest);
     if (answered) return true;
     const uint64_t now = kernel::NowMonotonicMs();
     if (now >= deadline) return false;
@@ -85,8 +94,7 @@ bool ServerClient::Await(uint16_t command, DecodedReply* reply, int timeout_ms, 
       next_peer_check = now + 250;
     }
     // The reply arrives as a message sent to this thread: wait for it, not for a fixed time.
-    const DWORD wake = pump_ == Pump::kAll ? QS_ALLINPUT : QS_SENDMESSAGE;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min<uint64_t>(deadline - now, 50)), wake);
+    WaitForMessages(int(std::min<uint64_t>(deadline - now, 50)));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "client/core/ServerLink.h"
 #include "client/core/UserDefinedData.h"
 #include "faxservices/DateTexts.h"
+#include "platform/kernel/folder_claim.h"
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
 #include "shared/CoverFile.h"
@@ -184,6 +185,8 @@ int RemoveLeftOverFiles(const std::vector<CString>& kept) {
   for (const CString& folder : {GetSendingFolder(), GetPrinterFolder(), GetScannedFolder(), GetColorFolder(),
                                 GetImagingWorkFolder(), coverPages}) {
     if (folder.IsEmpty()) continue;
+    // A print job that writes its pages there claims the folder until the pages are taken.
+    if (folder == GetPrinterFolder() && !vx::kernel::FolderUnclaimed(CanonicalPath(folder))) continue;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(CanonicalPath(folder), error)) {
       std::error_code fault;

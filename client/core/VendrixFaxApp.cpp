@@ -13,14 +13,19 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
+#include "client/core/SettingsFileCheck.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixMessageBox.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/held_jobs.h"
+#include "platform/kernel/held_prints.h"
 #include "platform/imaging/lbitmap.h"
 #include "platform/kernel/resources.h"
 #include "platform/ole/afxole.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shellapi.h"
+#include "platform/user/window_station.h"
 
 namespace {
 
@@ -30,6 +35,7 @@ constexpr UINT kAlreadyRunning = 57363;
 constexpr UINT kNoModemCaption = 32908;
 constexpr UINT kNoModem = 32878;
 constexpr UINT kContactsNames[2] = {57375, 57348};
+constexpr UINT kHeldPrintText = 32989, kHeldPrintNotReleased = 32990;
 constexpr int kLanguageArabic = 0x01, kLanguageHebrew = 0x0D, kLanguageJapanese = 0x11;
 constexpr LANGID kResourcesArabic = 0x0401, kResourcesHebrew = 0x040D;
 // "ＭＳ Ｐゴシック" in code page 932, the banner font of Japanese systems.
@@ -65,6 +71,14 @@ LANGID VersionTranslation(HMODULE module) {
 }
 
 CString ProgramFolder() { return SystemDataFolders().GetProgramFolder(); }
+
+// Whether a person sees this program's windows and answers them.
+bool WindowsAreSeen() {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  return ::GetUserObjectInformationA(::GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
 
 // A list of one path for the shell's file operation: the path and two NULs.
 std::string DoubleNulPath(const CString& path) {
@@ -299,6 +313,21 @@ void CVendrixFaxApp::LocaliseStockCoverPages() {
   for (const char* page : kStockCoverPages) LocaliseCoverPageFile(folder + StockCoverPageIn(folder, page));
 }
 
+void CVendrixFaxApp::OfferHeldPrints() {
+  for (const vx::kernel::HeldPrint& held : vx::kernel::HeldPrints()) {
+    // Told once; a job released or cancelled in the queue meanwhile is not told at all.
+    vx::kernel::ForgetHeldPrint(held);
+    if (!vx::gdi::CupsJobHeld(held.printer, held.job)) continue;
+    CString text;
+    text.Format(LoadResourceString(kHeldPrintText), held.title.c_str(), held.reason.c_str());
+    if (ShowMessageBoxText(kAppCaption, text, MB_YESNO | MB_ICONQUESTION, 0) != IDYES) continue;
+    std::string why;
+    if (vx::gdi::CupsReleaseJob(held.printer, held.job, &why)) continue;
+    text.Format(LoadResourceString(kHeldPrintNotReleased), why.c_str());
+    ShowMessageBoxText(kAppCaption, text, MB_ICONEXCLAMATION, 0);
+  }
+}
+
 BOOL CVendrixFaxApp::InitOle() { return AfxOleInit(); }
 
 BOOL CVendrixFaxApp::InitInstance() {
@@ -312,6 +341,9 @@ BOOL CVendrixFaxApp::InitInstance() {
     BringRunningCopyForward();
     return FALSE;
   }
+  // Before anything reads or writes a setting: a settings file that cannot be read is put aside
+  // and a new one started, so that what this start asks and stores is kept.
+  CheckAndReportSettingsFile();
   InstallDefaultEventSounds();
   if (!InitOle()) {
     ShowMessageBox(kAppCaption, kOleFailed, MB_ICONSTOP, 0);
@@ -329,6 +361,15 @@ BOOL CVendrixFaxApp::InitInstance() {
   if (!InstanceGuard) InstanceGuard = std::make_unique<CWKInstanceManager>("Halvyn");
   if (InstanceGuard->IsAnotherInstanceRunning()) {
     ShowMessageBox(kAppCaption, kAlreadyRunning, MB_ICONSTOP, 0);
+    SignalMonitorIdle();
+    return FALSE;
+  }
+  // Started for a printed document where nobody sees its windows, the program would answer its
+  // own dialogs with their defaults: the first start's "later", the send wizard's Cancel, which
+  // drops the document. It declines before any of them instead, and the document waits in the
+  // print queue for the user.
+  if (InvokedFromPrinterMonitor && !WindowsAreSeen()) {
+    ::OutputDebugStringA("faxdesk: started for a printed document with no display to show it on; declined\n");
     SignalMonitorIdle();
     return FALSE;
   }
@@ -356,7 +397,10 @@ BOOL CVendrixFaxApp::InitInstance() {
   SignalMonitorIdle();
   if (FirstRun) LocaliseStockCoverPages();
   RepairDefaultPrinter();
+  // A submission the last run left half done is told while its jobs are still in the log to see.
+  ReportInterruptedSubmission();
   RemoveLeftOverFiles({});
+  OfferHeldPrints();
 
   std::unique_ptr<CDialog> main = CreateVendrixFaxDlg();
   if (!main) return FALSE;

@@ -71,6 +71,9 @@ class CVendrixFaxApp : public CWinApp {
   // FALSE when the start is refused (the modem step of the first run).
   BOOL RunFirstModemCheck(class SelectModemDialog& modem);
   void LocaliseStockCoverPages();
+  // Tells of each document printed to fax that reached no fax program and still waits in the
+  // print queue, and lets it print again when the user wants it faxed now.
+  void OfferHeldPrints();
   void ShutDown();
 
   EventHandler Events;

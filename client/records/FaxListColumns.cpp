@@ -8,6 +8,7 @@
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/records/FaxRecordDates.h"
+#include "client/sending/HostFilePath.h"
 #include "platform/mfc/winapp.h"
 
 namespace {
@@ -19,10 +20,11 @@ UserDefinedData ReadUserData(LPCVOID record) {
 }
 
 
+// A stored path as the list shows it: whole in the host's form, or its file name alone (after
+// either separator: the data folders' names hold backslashes, the user's own files slashes).
 CString LastComponent(const CString& path, bool whole) {
-  if (whole) return path;
-  const int cut = path.ReverseFind('\\');
-  return cut < 0 ? path : path.Mid(cut + 1);
+  const CString shown = ShownPath(path);
+  return whole ? shown : shown.Mid(shown.ReverseFind('/') + 1);
 }
 
 CString DocumentsText(LPCVOID record, bool includePath) {

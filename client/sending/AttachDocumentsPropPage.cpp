@@ -9,6 +9,7 @@
 #include "client/core/settings/TwainSourceSelection.h"
 #include "client/records/MenuAlignment.h"
 #include "client/sending/GeneratingFaxFiles.h"
+#include "client/sending/HostFilePath.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/StoredJobOfSheet.h"
 #include "client/sending/WizardPageLook.h"
@@ -195,7 +196,7 @@ void AttachDocumentsPropPage::AddDocumentEntry(const CString& path, int kind, BO
   } else if (kind == kDocConverted) {
     text = LoadResourceString(kConvertedLine);
   } else {
-    text = path;
+    text = ShownPath(path);
   }
   m_listBox.AddString(text, WKLBI_TEXTCOLOR | WKLBI_BKCOLOR | WKLBI_SELTEXTCOLOR | WKLBI_SELBKCOLOR);
   m_listBox.SelectItemClamped(m_listBox.GetCount() - 1);

@@ -82,7 +82,7 @@ BOOL CConfigureLogoDialog::OnInitDialog() {
   SetChoices();
   if (source.IsAllocated()) {
     Rebuild();
-    pathEdit.SetWindowText(logo.OriginalLogo);
+    pathEdit.SetWindowText(ShownPath(logo.OriginalLogo));
   }
   if (CWnd* area = GetDlgItem(kPreviewArea)) area->ShowWindow(SW_HIDE);
   return TRUE;
@@ -146,7 +146,7 @@ bool CConfigureLogoDialog::LoadImage(const CString& path) {
   }
   CString format, text;
   format.LoadString(57411);
-  text.Format(format, LPCSTR(path));
+  text.Format(format, ShownPath(path).GetString());
   ShowMessageBoxText(57368, text, MB_ICONEXCLAMATION, 0);
   return false;
 }
@@ -170,7 +170,7 @@ void CConfigureLogoDialog::OnBrowse() {
 bool CConfigureLogoDialog::TakeTypedPath() {
   CString typed;
   pathEdit.GetWindowText(typed);
-  if (typed.IsEmpty() || typed == logo.OriginalLogo) return true;
+  if (typed.IsEmpty() || typed == ShownPath(logo.OriginalLogo)) return true;
   if (!LoadImage(typed)) return false;
   logo.OriginalLogo.Empty();
   SetChoices();

@@ -146,7 +146,7 @@ BOOL GenerateFaxFiles::OnInitDialog() {
   CString format;
   GetDlgItemText(kGenerateStatusText, format);
   CString status;
-  status.Format(format, document.path.GetString());
+  status.Format(format, ShownPath(document.path).GetString());
   SetDlgItemText(kGenerateStatusText, status);
   if (!IsTestMode()) {
     worker = std::thread([this] { RunWorker(); });
@@ -299,7 +299,7 @@ void GenerateFaxFiles::ConvertText(std::vector<CString>& produced) {
     const LONG result = CallFaxCreate(HostFilePath(document.path).c_str(), HostFilePath(target).c_str()) & 0xFFFF;
     if (result != 0) {
       CString text;
-      text.Format(LoadResourceString(kTextTextConversionFailed), document.path.GetString());
+      text.Format(LoadResourceString(kTextTextConversionFailed), ShownPath(document.path).GetString());
       OnDialogThread(m_hWnd, [text] { ShowMessageBoxText(kCaptionError, text, MB_ICONERROR, 0); });
     }
   }
@@ -314,7 +314,7 @@ void GenerateFaxFiles::OnOK() {
     for (const auto& [path, code] : results) {
       CString& list = code == kGeneratePrintFailed ? printList : code == kGenerateImageFailed ? imageList : missingList;
       auto cause = causes.find(path);
-      list += path + (cause == causes.end() ? CString() : ": " + cause->second) + "\n";
+      list += ShownPath(path) + (cause == causes.end() ? CString() : ": " + cause->second) + "\n";
     }
     CString text;
     UINT help = kHelpConversionFailed;

@@ -1,9 +1,9 @@
 // The suite as a machine gets it: installed with cmake --install into a scratch prefix, printing
 // set up with the installed set-up command on a cupsd of the test's own whose backends are the
 // installed ones and whose environment holds nothing of ours, and a PDF printed by an ordinary
-// user with no fax client running. The client's stand-in (faxpeer, installed beside the programs)
-// must be started as that user and hold none of the spooler's pipes, CUPS must finish each job
-// while the client runs on, and the pages must be the user's and whole.
+// user with a desktop session and no fax client running. The client's stand-in (faxpeer, installed
+// beside the programs) must be started as that user and hold none of the spooler's pipes, CUPS
+// must finish each job while the client runs on, and the pages must be the user's and whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dist/tests/installed_suite.h"
 #include "platform/imaging/tests/tiff_oracle.h"
 #include "platform/spooler/tests/private_cupsd.h"
 #include "tools/testmain/vx_test.h"
@@ -28,30 +29,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vx::spooler::testing::PrivateCupsd;
 using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
-
-// Runs a shell command with none of the test's own variables (the system root, the module path):
-// what an administrator's shell would have. Its output goes to `out` when given.
-int Shell(const std::string& command, std::string* out = nullptr) {
-  const std::string clean = "env -u VENDRIX_ROOT -u VX_MODULE_PATH -u VX_SOURCE_DIR -u VX_BUILD_DIR " + command;
-  int status = 0;
-  const std::string text = vx::test::RunCommand(clean + " 2>&1", status);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<pid_t> ProcessesRunning(const std::string& program) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code ec;
-    if (fs::read_symlink(entry.path() / "exe", ec) == program && !ec) found.push_back(std::stoi(name));
-  }
-  return found;
-}
+using vx::dist::testing::ProcessesRunning;
+using vx::dist::testing::Shell;
 
 // "N target" for each open descriptor of a process.
 std::map<int, std::string> Descriptors(pid_t pid) {
@@ -77,57 +58,7 @@ bool Running(pid_t pid) {
   return !state.empty() && state.find('Z') == std::string::npos;
 }
 
-class InstalledPrinting : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0)
-      GTEST_SKIP() << "the installed print path needs root: CUPS runs the installed backend as root, and the "
-                      "test creates an ordinary user to print with";
-    for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/useradd", "/usr/sbin/runuser", "/usr/bin/lp"})
-      if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing";
-    char pattern[] = "/tmp/vxinstall.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    chmod(scratch_.c_str(), 0755);
-    prefix_ = scratch_ + "/prefix";
-    std::string out;
-    for (const char* component : {"", " --component test-peers"})
-      ASSERT_EQ(Shell(std::string(CMAKE_COMMAND) + " --install " + vx::test::BuildPath(".") + " --prefix " + prefix_ +
-                          component,
-                      &out),
-                0)
-          << out;
-  }
-
-  // A cupsd of our own with a clean environment. Its backend folder is `backends` (a folder of its
-  // own when empty); its filters are the system's (the queue names ours by path).
-  void StartCups(const std::string& backends) {
-    cupsd_ = std::make_unique<PrivateCupsd>(scratch_ + "/cups", backends);
-    ASSERT_TRUE(cupsd_->Start("FileDevice Yes\n", true)) << Slurp(cupsd_->ErrorLog());
-  }
-
-  void TearDown() override {
-    if (!prefix_.empty()) {
-      // The clients this test's jobs started; the account goes only once they are gone.
-      for (pid_t pid : ProcessesRunning(prefix_ + "/bin/faxpeer")) kill(pid, SIGKILL);
-      WaitFor([&] { return ProcessesRunning(prefix_ + "/bin/faxpeer").empty(); }, 10000);
-    }
-    cupsd_.reset();
-    if (!user_.empty()) Shell("userdel --remove " + user_);
-    std::error_code ec;
-    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
-  }
-
-  std::string ErrorLog() const { return cupsd_->ErrorLog(); }
-  std::string Cups() const { return "CUPS_SERVER=" + cupsd_->Socket() + " "; }
-  std::string Setup() const { return Cups() + prefix_ + "/sbin/vendrix-print-setup --cups-serverbin " + scratch_ + "/cups/bin"; }
-  std::string PortAdmin() const { return prefix_ + "/bin/portadmin"; }
-
-  std::string JobEnd(int job) const { return cupsd_->JobEnd(job); }
-
-  std::string scratch_, prefix_, user_;
-  std::unique_ptr<PrivateCupsd> cupsd_;
-};
+using InstalledPrinting = vx::dist::testing::InstalledSuite;
 
 TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAsThatUser) {
   StartCups(prefix_ + "/lib/cups/backend");
@@ -135,11 +66,12 @@ TEST_F(InstalledPrinting, AUsersPdfBecomesTheUsersFaxPagesWithTheClientStartedAs
   ASSERT_EQ(Shell(Setup() + " --application " + prefix_ + "/bin/faxpeer", &out), 0) << out;
   EXPECT_NE(out.find("Created the print queue VendrixFax"), std::string::npos) << out;
 
-  user_ = "vxfax" + std::to_string(getpid());
-  const std::string home = scratch_ + "/home";
-  ASSERT_EQ(Shell("useradd --create-home --home-dir " + home + " --shell /bin/sh --user-group " + user_, &out), 0) << out;
-  int status = 0;
-  const uid_t uid = static_cast<uid_t>(std::stoul(vx::test::RunCommand("id -u " + user_, status)));
+  const vx::dist::testing::User account = AddUser();
+  ASSERT_FALSE(account.name.empty());
+  const std::string home = account.home;
+  const uid_t uid = account.uid;
+  RecordDesktopOf(account);
+  ASSERT_FALSE(HasFatalFailure());
   const std::string pdf = scratch_ + "/letter.pdf";
   std::ofstream(scratch_ + "/letter.ps") << vx::spooler::testing::kTwoLetterPages;
   ASSERT_EQ(Shell("ps2pdf " + scratch_ + "/letter.ps " + pdf, &out), 0) << out;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gdi/held_jobs.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_job.h"
 #include "platform/kernel/errors.h"
@@ -27,7 +28,8 @@ namespace {
   X(cupsGetDestMediaDefault) X(cupsFindDestDefault) X(ippGetResolution) X(cupsFreeDestInfo) X(cupsCreateJob) \
   X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsLastErrorString)                 \
   X(cupsCancelJob2) X(cupsSetDests2) X(cupsParseOptions) X(cupsPrintFile2) X(cupsFreeOptions)               \
-  X(cupsGetJobs2) X(cupsFreeJobs)
+  X(cupsGetJobs2) X(cupsFreeJobs) X(ippNewRequest) X(ippAddString) X(cupsDoRequest) X(ippDelete) X(cupsUser) \
+  X(cupsLastError)
 
 struct CupsCalls {
   VX_CUPS_CALLS(VX_LAZY_MEMBER)
@@ -229,6 +231,28 @@ int CupsActiveJobs(const std::string& printer) {
   int n = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
   Cups().cupsFreeJobs(n, jobs);
   return n < 0 ? 0 : n;
+}
+
+bool CupsJobHeld(const std::string& printer, int job) {
+  if (NoCups(nullptr)) return false;
+  cups_job_t* jobs = nullptr;
+  const int n = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  bool held = false;
+  for (int i = 0; i < n; ++i) held = held || (jobs[i].id == job && jobs[i].state == IPP_JSTATE_HELD);
+  Cups().cupsFreeJobs(n, jobs);
+  return held;
+}
+
+bool CupsReleaseJob(const std::string& printer, int job, std::string* error) {
+  if (NoCups(error)) return false;
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_RELEASE_JOB);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+  Cups().ippDelete(Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+  if (Cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return true;
+  if (error) *error = "job " + std::to_string(job) + " of " + printer + ": " + Cups().cupsLastErrorString();
+  return false;
 }
 
 }  // namespace vx::gdi

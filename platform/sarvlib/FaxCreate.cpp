@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
 #include "platform/imaging/fax_import.h"
 #include "platform/imaging/png_io.h"
 #include "platform/imaging/tiff_pages.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_internal.h"
+#include "platform/sarvlib/TextPages.h"
 
 namespace vx::sarvlib {
 
@@ -17,11 +17,8 @@ using imaging::BilevelPage;
 
 namespace {
 
-// Text pages: a fixed font of 10 points at 196 lines per inch, one inch of margin around.
-constexpr int kMargin = 150;
-constexpr int kFontHeight = 28;
-constexpr int kLineHeight = 34;
-constexpr int kTabWidth = 8;
+// Text documents become fine pages of fax width and US letter length.
+constexpr TextPageGeometry kFaxTextPage{kFaxPageWidth, kTextPageHeight, 204, 196};
 
 std::vector<std::string> SplitList(const std::string& source) {
   std::vector<std::string> parts;
@@ -72,109 +69,6 @@ bool ReadPageFile(const std::string& path, std::vector<BilevelPage>* pages, std:
   return true;
 }
 
-// Lines of text as they go on pages: tabs expanded, long lines wrapped at `columns`, a form feed
-// starting a new page (marked by an entry holding "\f").
-std::vector<std::string> LayOutText(const std::string& text, size_t columns) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto flush = [&] {
-    lines.push_back(line);
-    line.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') continue;
-    if (c == '\n') {
-      flush();
-      continue;
-    }
-    if (c == '\f') {
-      if (!line.empty()) flush();
-      lines.push_back("\f");
-      continue;
-    }
-    if (c == '\t') {
-      do line += ' ';
-      while (line.size() % kTabWidth != 0 && line.size() < columns);
-    } else if (uint8_t(c) >= 0x20 || (uint8_t(c) & 0x80)) {
-      line += c;
-    }
-    if (line.size() >= columns) flush();
-  }
-  if (!line.empty()) flush();
-  return lines;
-}
-
-// Renders text pages through GDI onto 1-bit bitmaps; false when GDI cannot give a page.
-bool RenderTextPages(const std::string& text, std::vector<BilevelPage>* pages) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
-  LOGFONTA lf{};
-  lf.lfHeight = -kFontHeight;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  std::strncpy(lf.lfFaceName, "Courier New", LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
-  SIZE cell{};
-  GetTextExtentPoint32A(dc, "M", 1, &cell);
-  const int usable = kFaxPageWidth - 2 * kMargin;
-  const size_t columns = size_t(std::max(20, cell.cx > 0 ? usable / int(cell.cx) : 80));
-  const int lines_per_page = (kTextPageHeight - 2 * kMargin) / kLineHeight;
-  std::vector<std::string> lines = LayOutText(text, columns);
-  bool ok = true;
-  size_t next = 0;
-  do {
-    HBITMAP bitmap = CreateBitmap(kFaxPageWidth, kTextPageHeight, 1, 1, nullptr);
-    if (!bitmap) {
-      ok = false;
-      break;
-    }
-    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, kFaxPageWidth, kTextPageHeight, WHITENESS);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    int row = 0;
-    while (next < lines.size() && row < lines_per_page) {
-      const std::string& line = lines[next++];
-      if (line == "\f") break;
-      TextOutA(dc, kMargin, kMargin + row * kLineHeight, line.c_str(), int(line.size()));
-      ++row;
-    }
-    SelectObject(dc, old_bitmap);
-    struct {
-      BITMAPINFOHEADER header;
-      RGBQUAD colours[2];
-    } info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = kFaxPageWidth;
-    info.header.biHeight = -kTextPageHeight;  // top row first
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    BilevelPage page;
-    page.width = kFaxPageWidth;
-    page.height = kTextPageHeight;
-    page.rows.assign(page.stride() * size_t(page.height), 0);
-    int got = GetDIBits(dc, bitmap, 0, UINT(kTextPageHeight), page.rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                        DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    if (got < kTextPageHeight) {
-      ok = false;
-      break;
-    }
-    // Ink is whichever palette entry is darker; fax rows hold it as 1.
-    auto level = [](const RGBQUAD& q) { return q.rgbRed + q.rgbGreen + q.rgbBlue; };
-    if (level(info.colours[1]) > level(info.colours[0]))
-      for (uint8_t& b : page.rows) b = uint8_t(~b);
-    pages->push_back(std::move(page));
-  } while (next < lines.size());
-  if (old_font) SelectObject(dc, old_font);
-  if (font) DeleteObject(font);
-  DeleteDC(dc);
-  return ok;
-}
-
 bool WritePages(const std::string& target, const std::vector<BilevelPage>& pages, const std::vector<float>& ydpi) {
   // Built beside the target and renamed over it, so a failure never leaves half a file there.
   const std::string partial = target + ".partial";
@@ -211,9 +105,12 @@ int CreateFaxFile(const std::string& source, const std::string& raw_target) {
       std::vector<uint8_t> bytes;
       std::string error;
       if (!imaging::ReadWholeFile(documents[i], bytes, &error)) return number;
-      size_t before = pages.size();
-      if (!RenderTextPages(std::string(bytes.begin(), bytes.end()), &pages)) return number;
-      ydpi.resize(ydpi.size() + (pages.size() - before), 196.0f);
+      const bool drawn = DrawTextPages(std::string(bytes.begin(), bytes.end()), kFaxTextPage, [&](BilevelPage&& page) {
+        pages.push_back(std::move(page));
+        ydpi.push_back(196.0f);
+        return true;
+      });
+      if (!drawn) return number;
       read = true;
     }
     if (!read) return number;

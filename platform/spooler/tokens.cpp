@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <vector>
+
+extern char** environ;
 
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/process_launch.h"
@@ -28,6 +31,26 @@ thread_local std::unique_ptr<Account> t_impersonated;
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
+}
+
+bool OnInteractiveDesktop(const STARTUPINFOW* startup) {
+  if (!startup || !startup->lpDesktop) return false;
+  std::string desktop = vx::kernel::Utf16ToUtf8(startup->lpDesktop);
+  for (char& c : desktop) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return desktop == "winsta0\\default";
+}
+
+// Whether a program given `variables` ("NAME=value" each) has a display, or was asked to go without.
+bool ShowsOrIsHeadless(const std::vector<std::string>& variables) {
+  for (const std::string& v : variables)
+    if ((v.rfind("DISPLAY=", 0) == 0 && v.size() > 8) || v == "VX_DISPLAY=none") return true;
+  return false;
+}
+
+std::vector<std::string> OwnEnvironment() {
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) variables.push_back(*e);
+  return variables;
 }
 
 }  // namespace
@@ -80,9 +103,13 @@ BOOL CreateProcessAsUserW(HANDLE token, LPCWSTR application, LPWSTR command_line
   auto user = vx::kernel::LookupHandleAs<TokenObject>(token);
   if (!user) return FALSE;
   if (user->type != TokenPrimary) return vx::spooler::Fail(ERROR_INVALID_PARAMETER);
-  if (user->account.uid == geteuid() && user->account.uid == getuid())
+  const bool interactive = vx::spooler::OnInteractiveDesktop(startup);
+  if (user->account.uid == geteuid() && user->account.uid == getuid()) {
+    if (interactive && !environment && !vx::spooler::ShowsOrIsHeadless(vx::spooler::OwnEnvironment()))
+      return vx::spooler::Fail(ERROR_NO_SUCH_LOGON_SESSION);
     return CreateProcessW(application, command_line, process_security, thread_security, inherit_handles,
                           flags, environment, current_directory, startup, info);
+  }
   // Another user's program: only root may start one, and it runs wholly as that user (its
   // groups too), in that user's session and home unless the caller says otherwise.
   if (geteuid() != 0) return vx::spooler::Fail(ERROR_PRIVILEGE_NOT_HELD);
@@ -90,7 +117,9 @@ BOOL CreateProcessAsUserW(HANDLE token, LPCWSTR application, LPWSTR command_line
   vx::kernel::ProcessCredentials credentials{account.uid, account.gid, account.groups};
   std::string block;
   if (!environment) {
-    for (const std::string& entry : vx::spooler::SessionEnvironment(account)) block += entry + '\0';
+    const std::vector<std::string> session = vx::spooler::SessionEnvironment(account);
+    if (interactive && !vx::spooler::ShowsOrIsHeadless(session)) return vx::spooler::Fail(ERROR_NO_SUCH_LOGON_SESSION);
+    for (const std::string& entry : session) block += entry + '\0';
     block += '\0';
     environment = block.data();
     flags &= ~CREATE_UNICODE_ENVIRONMENT;

@@ -5,6 +5,10 @@
 // A token names a user account. CreateProcessAsUserW starts a program as the process's own user
 // as CreateProcess does; as another user only when the process is root, and then wholly as that
 // user (groups too) in that user's session (user_session.h). Otherwise: ERROR_PRIVILEGE_NOT_HELD.
+// A program started on the interactive desktop ("Winsta0\Default" in its startup record) needs the
+// user's display there: with no DISPLAY in the environment it would get, it would run where nobody
+// sees it, so it is not started (ERROR_NO_SUCH_LOGON_SESSION), unless that environment asks for
+// no display (VX_DISPLAY=none, as tests and scripts do).
 #pragma once
 
 #include <string>
@@ -20,6 +24,9 @@
 
 #ifndef ERROR_NONE_MAPPED
 #define ERROR_NONE_MAPPED 1332L  // no account of that name
+#endif
+#ifndef ERROR_NO_SUCH_LOGON_SESSION
+#define ERROR_NO_SUCH_LOGON_SESSION 1312L  // the user has no desktop session to start a program in
 #endif
 
 enum SECURITY_IMPERSONATION_LEVEL {

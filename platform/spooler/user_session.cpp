@@ -1,5 +1,7 @@
 #include "platform/spooler/user_session.h"
 
+#include "platform/kernel/desktop_session.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -13,6 +15,12 @@
 
 namespace vx::spooler {
 namespace {
+
+using vx::kernel::DisplayAnswers;
+using vx::kernel::kDesktopSessionFile;
+using vx::kernel::ReadDesktopSession;
+using vx::kernel::NoteValue;
+using vx::kernel::SessionVariables;
 
 bool FromEntry(const passwd* found, UserAccount& out) {
   if (!found) return false;
@@ -83,36 +91,82 @@ bool LookUpUser(uid_t uid, UserAccount& out) {
   return getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && FromEntry(found, out);
 }
 
-std::vector<std::string> SessionEnvironment(const UserAccount& account) {
-  std::vector<std::string> env{"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name,
-                               "SHELL=" + account.shell, "PATH=/usr/local/bin:/usr/bin:/bin"};
+namespace {
+
+// The record of the user's own programs: in the system root this backend passes on to the user
+// (see FindUserSession), else in the user area of the user's home.
+SessionVariables RecordedSession(const UserAccount& account, const std::string& root, std::string& path) {
+  std::vector<std::string> places;
+  if (!root.empty()) places.push_back(root + "/user/" + kDesktopSessionFile);
+  places.push_back(account.home + "/.config/vendrix/" + kDesktopSessionFile);
+  for (const std::string& place : places) {
+    SessionVariables found = ReadDesktopSession(place, account.uid);
+    if (found.empty()) continue;
+    path = place;
+    return found;
+  }
+  return {};
+}
+
+}  // namespace
+
+UserSession FindUserSession(const UserAccount& account) {
+  UserSession session;
+  std::vector<std::string>& env = session.environment;
+  env = {"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name, "SHELL=" + account.shell,
+         "PATH=/usr/local/bin:/usr/bin:/bin"};
   for (const char* name : {"LANG", "LC_ALL", "TZ"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  const std::string runtime = "/run/user/" + std::to_string(account.uid);
-  if (OwnedBy(runtime, account.uid, S_IFDIR)) {
+  const char* own_root = std::getenv("VENDRIX_ROOT");
+  const std::string root = own_root && *own_root && OwnedBy(own_root, account.uid, S_IFDIR) ? own_root : "";
+
+  std::string record_path;
+  const SessionVariables record = RecordedSession(account, root, record_path);
+  const std::string recorded_display = NoteValue(record, "DISPLAY");
+  std::string runtime = "/run/user/" + std::to_string(account.uid);
+  if (!OwnedBy(runtime, account.uid, S_IFDIR)) runtime = NoteValue(record, "XDG_RUNTIME_DIR");
+  if (!runtime.empty() && OwnedBy(runtime, account.uid, S_IFDIR)) {
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    if (OwnedBy(runtime + "/bus", account.uid, S_IFSOCK))
-      env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+  } else {
+    runtime.clear();
   }
-  const std::string display = SessionDisplay(account.uid);
-  if (!display.empty()) {
-    env.push_back("DISPLAY=" + display);
-    for (const std::string& file : {runtime + "/gdm/Xauthority", account.home + "/.Xauthority"})
-      if (Exists(file)) {
+  if (!runtime.empty() && OwnedBy(runtime + "/bus", account.uid, S_IFSOCK))
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+  else if (const std::string bus = NoteValue(record, "DBUS_SESSION_BUS_ADDRESS"); !bus.empty())
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+
+  session.display = SessionDisplay(account.uid);
+  if (!session.display.empty()) {
+    session.found_by = "logind";
+  } else if (!recorded_display.empty() && DisplayAnswers(recorded_display)) {
+    session.display = recorded_display;
+    session.found_by = record_path;
+  }
+  if (!session.display.empty()) {
+    env.push_back("DISPLAY=" + session.display);
+    // The authority the user's programs use on that display, else where display managers keep it.
+    std::vector<std::string> authorities;
+    if (session.display == recorded_display) authorities.push_back(NoteValue(record, "XAUTHORITY"));
+    authorities.push_back("/run/user/" + std::to_string(account.uid) + "/gdm/Xauthority");
+    authorities.push_back(account.home + "/.Xauthority");
+    for (const std::string& file : authorities)
+      if (!file.empty() && Exists(file)) {
         env.push_back("XAUTHORITY=" + file);
         break;
       }
   }
-  const char* root = std::getenv("VENDRIX_ROOT");
-  if (root && *root && OwnedBy(root, account.uid, S_IFDIR)) {
-    env.push_back(std::string("VENDRIX_ROOT=") + root);
+  if (const std::string cups = NoteValue(record, "CUPS_SERVER"); !cups.empty()) env.push_back("CUPS_SERVER=" + cups);
+  if (!root.empty()) {
+    env.push_back("VENDRIX_ROOT=" + root);
     if (const char* modules = std::getenv("VX_MODULE_PATH")) env.push_back(std::string("VX_MODULE_PATH=") + modules);
   }
-  return env;
+  return session;
 }
 
-bool BecomeUser(const UserAccount& account, std::string& why) {
-  const std::vector<std::string> env = SessionEnvironment(account);
+std::vector<std::string> SessionEnvironment(const UserAccount& account) { return FindUserSession(account).environment; }
+
+bool BecomeUser(const UserAccount& account, const UserSession& session, std::string& why) {
+  const std::vector<std::string>& env = session.environment;
   if (setgroups(account.groups.size(), account.groups.data()) != 0 || setgid(account.gid) != 0 ||
       setuid(account.uid) != 0) {
     why = "cannot act as " + account.name + ": " + std::strerror(errno);
@@ -131,6 +185,17 @@ bool BecomeUser(const UserAccount& account, std::string& why) {
     return false;
   }
   return true;
+}
+
+void JoinSessionDisplay(const UserSession& session) {
+  if (session.display.empty() || (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))) return;
+  for (const std::string& entry : session.environment) {
+    const size_t equals = entry.find('=');
+    const std::string name = entry.substr(0, equals);
+    if (name == "DISPLAY" || name == "XAUTHORITY" || ((name == "DBUS_SESSION_BUS_ADDRESS" || name == "XDG_RUNTIME_DIR") &&
+                                                      !std::getenv(name.c_str())))
+      setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
 }
 
 }  // namespace vx::spooler

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/kernel/clock.h"
+#include "platform/user/window_station.h"
 #include "platform/user/x11/x11_display.h"
 
 namespace vx::user {
@@ -751,6 +753,10 @@ HWND SetFocus(HWND hwnd) {
     SendImpl(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0, o->unicode);
   if (w && S().focus == w->handle)
     SendImpl(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0, w->unicode);
+  // The default button of the dialogs the focus left and entered follows it.
+  const HWND left = DialogAroundControl(old), entered = DialogAroundControl(GetFocus());
+  if (left && left != entered) ShowDefaultButton(left);
+  if (entered) ShowDefaultButton(entered);
   return old;
 }
 HWND GetFocus() { return H(S().focus); }
@@ -869,5 +875,28 @@ UINT GetDoubleClickTime() { return 500; }
 // Headless, a beep is only recorded (tests check that a refusal beeped).
 BOOL MessageBeep(UINT type) {
   vx::user::NoteBeep(type);
+  return TRUE;
+}
+
+namespace {
+// The process's one window station: a handle that is no object of the handle table.
+HWINSTA const kWindowStation = reinterpret_cast<HWINSTA>(intptr_t(-6));
+}  // namespace
+
+HWINSTA GetProcessWindowStation() { return kWindowStation; }
+
+BOOL GetUserObjectInformationA(HANDLE object, int index, PVOID info, DWORD size, LPDWORD needed) {
+  if (needed) *needed = sizeof(USEROBJECTFLAGS);
+  if (object != kWindowStation || index != UOI_FLAGS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!info || size < sizeof(USEROBJECTFLAGS)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  USEROBJECTFLAGS flags{};
+  flags.dwFlags = vx::user::ModalHookSet() || vx::user::X11DisplayActive() ? WSF_VISIBLE : 0;
+  std::memcpy(info, &flags, sizeof flags);
   return TRUE;
 }

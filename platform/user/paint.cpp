@@ -177,7 +177,7 @@ std::shared_ptr<Window> FindPaintWindow(DWORD tid, HWND filter) {
 
 void SizeSurfaceOf(const Window& w) {
   if (w.parent) return;
-  StartDisplayDriverIfAsked();  // the first top-level window brings up a display asked for
+  StartDisplayDriverIfPresent();  // the first top-level window brings up the display
   vx::gdi::ResizeWindowSurface(w.handle, std::max(0, static_cast<int>(w.rect.right - w.rect.left)),
                                std::max(0, static_cast<int>(w.rect.bottom - w.rect.top)));
 }

@@ -21,10 +21,16 @@ inline std::string ReadFile(const std::string& path) {
 
 // Starts `program` with `args`; its standard error (and, with `with_stdout`, its standard output)
 // goes to `out_path`. A non-empty `module_path` replaces VX_MODULE_PATH for it.
+//
+// A program the test stops (SIGSTOP) needs `own_process_group`, whose parent (the test) is outside
+// it: in a group where no member has its parent outside (the test's own may be such a group, when
+// the shell that started the run has ended), every member is sent SIGHUP and SIGCONT as soon as
+// any member ends while one is stopped.
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
-                          bool with_stdout, const std::string& module_path = "") {
+                          bool with_stdout, const std::string& module_path = "", bool own_process_group = false) {
   pid_t pid = fork();
   if (pid != 0) return pid;
+  if (own_process_group) setpgid(0, 0);
   int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     dup2(fd, 2);

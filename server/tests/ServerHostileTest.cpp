@@ -1,6 +1,7 @@
-// The server's channel under clients that misbehave: clients that stop reading, and records whose
-// values the fax log cannot hold. The server runs in the test process; the clients are child
-// processes, so a stopped one is stopped as a real client would be.
+// The server's channel under clients that misbehave: clients that stop reading, floods of
+// requests beside slow readers, and records whose values the fax log cannot hold. The server runs
+// in the test process; the clients are child processes, so a stopped one is stopped as a real
+// client would be.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +24,9 @@
 #include "server/ServerComm.h"
 #include "server/tests/FaxDbTestSupport.h"
 #include "server/tests/LogReaders.h"
+#include "server/tests/ProgramSupport.h"
+#include "shared/ByteOrder.h"
+#include "shared/MessageFramer.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::server {
@@ -137,6 +141,69 @@ VX_CHILD(hostile_bystander) {
     if (counts_alone && reply.result != i + 1) return 14;
     if (!client.Ask(kCmdFind, id, nullptr, 0, &reply, kAnswerBoundMs)) return 15;
     if (reply.result != 1) return 16;
+  }
+  return 0;
+}
+
+// Schedules in memory, as the fax list does but without its log: each job gets the next ID, and
+// its Pending event goes to the subscribers. A flood of such requests costs the server no disk.
+class EventingFaxList : public StoringFaxList {
+ public:
+  explicit EventingFaxList(ServerComm* comm) : StoringFaxList(nullptr), comm_(comm) {}
+  int32_t ScheduleFax(const FaxSendRecord& job) override {
+    FaxSendRecord record = job;
+    record.Set(fsr::kID, ++last_id);
+    record.Set(fsr::kLog, uint16_t(shared::kLogPending));
+    comm_->PostEvent(shared::kLogPending, kEventAdded, record.Data(), record.Size());
+    return last_id;
+  }
+  int32_t last_id = 0;
+
+ private:
+  ServerComm* comm_;
+};
+
+// args: how many jobs it schedules. It sends them in bursts and reads each burst's replies after
+// it, as a client with many requests at once does (`tolvexctl raw`).
+VX_CHILD(flood_scheduler) {
+  constexpr int kBurst = 50;
+  const int jobs = std::stoi(args.at(0));
+  ServerClient client("flood scheduler " + std::to_string(getpid()));
+  if (!client.Connect()) return 10;
+  const FaxSendRecord job = Job();
+  for (int sent = 0; sent < jobs; sent += kBurst) {
+    const int burst = std::min(kBurst, jobs - sent);
+    for (int i = 0; i < burst; ++i)
+      if (!client.Send(kCmdSchedule, int32_t(job.Size()), job.Data(), job.Size())) return 11;
+    for (int i = 0; i < burst; ++i) {
+      DecodedReply reply;
+      if (!client.Await(kCmdSchedule, &reply, 30000)) return 12;
+      if (reply.length <= 0) return 13;
+    }
+  }
+  return 0;
+}
+
+// args: how many jobs it waits for, the name of its ready file. It looks at its messages only
+// every 200 ms; they must be the Pending events of jobs 1, 2, 3... in order, and the server must
+// never drop it.
+VX_CHILD(slow_subscriber) {
+  const int32_t jobs = std::stoi(args.at(0));
+  ServerClient client("slow subscriber " + std::to_string(getpid()));
+  if (!client.Connect()) return 10;
+  DecodedReply reply;
+  if (!client.Ask(kCmdSubscribe, 0xFFFF, nullptr, 0, &reply)) return 11;
+  std::ofstream(ReadyFile(args.at(1))) << "subscribed\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  for (int32_t next = 1; next <= jobs;) {
+    if (std::chrono::steady_clock::now() > deadline) return 12;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const DecodedReply& m : client.TakeMessages()) {
+      if (m.command != shared::kLogPending || m.result != kEventAdded || m.payload.size() < 214) return 13;
+      if (shared::LoadI32(m.payload.data() + fsr::kID.offset) != next) return 14;  // lost or out of order
+      ++next;
+    }
+    if (!client.IsConnected()) return 15;  // dropped
   }
   return 0;
 }
@@ -297,6 +364,84 @@ TEST_F(ServerHostileTest, FiveStoppedSubscribersDelayNoRequest) {
     EXPECT_EQ(sub.code, 0);
   }
   children_.clear();
+}
+
+// Two clients flood the server with requests that each make an event, while one subscriber looks
+// at its messages only now and then and another is stopped: the slow one is never dropped and
+// gets every event in order; the stopped one is dropped, and told.
+TEST_F(ServerHostileTest, ASlowSubscriberRidesOutAFloodAndAStoppedOneIsDropped) {
+  constexpr int kJobsEach = 3000;  // some 1.7 MB of events: more than a slow reader keeps up with
+  EventingFaxList flood_list(comm_.get());
+  comm_->SetServices(&flood_list, &log_);
+  pid_t stopped = Spawn("hostile_subscriber", {"stopped"});
+  pid_t slow = Spawn("slow_subscriber", {std::to_string(2 * kJobsEach), "slow"});
+  ASSERT_GT(stopped, 0);
+  ASSERT_GT(slow, 0);
+  ASSERT_TRUE(ServeUntil(
+      [&] { return std::filesystem::exists(ReadyFile("stopped")) && std::filesystem::exists(ReadyFile("slow")); },
+      60));
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  ChildState sub;
+  ASSERT_TRUE(ServeUntil([&] { return (sub = Look(stopped)).stopped || sub.ended; }, 10));
+  ASSERT_TRUE(sub.stopped) << "subscriber ended early with " << sub.code;
+
+  const std::vector<pid_t> flooders = {Spawn("flood_scheduler", {std::to_string(kJobsEach)}),
+                                       Spawn("flood_scheduler", {std::to_string(kJobsEach)})};
+  for (pid_t pid : flooders) {
+    ASSERT_GT(pid, 0);
+    ChildState flood;
+    ASSERT_TRUE(ServeUntil([&] { return (flood = Look(pid)).ended; }, 120));
+    EXPECT_EQ(flood.code, 0) << "a flooding client missed a reply";
+  }
+  EXPECT_EQ(flood_list.last_id, 2 * kJobsEach);
+  ChildState reader;
+  ASSERT_TRUE(ServeUntil([&] { return (reader = Look(slow)).ended; }, 160));
+  EXPECT_EQ(reader.code, 0) << "the slow subscriber was dropped (15), or lost events or got them out of order (14)";
+
+  ASSERT_TRUE(ServeUntil([&] { return comm_->ConnectionCount() == 0; }, 30))
+      << "the stopped subscriber was not disconnected";
+  const std::string text = sink_.Text();
+  EXPECT_EQ(text.find("Client took no data in time"), text.rfind("Client took no data in time")) << text;
+  EXPECT_NE(text.find("Client took no data in time"), std::string::npos) << text;
+  EXPECT_EQ(text.find("behind"), std::string::npos) << text;
+
+  // Continued, it reads that it was dropped, connects again and is served.
+  kill(stopped, SIGCONT);
+  ASSERT_TRUE(ServeUntil([&] { return (sub = Look(stopped)).ended; }, 60));
+  children_.clear();
+  EXPECT_EQ(sub.code, 0);
+}
+
+// `tolvexctl raw` says how many of the replies it was owed came, and fails, when the server ends
+// before it has answered them all (here after one poll's worth).
+TEST_F(ServerHostileTest, RawFailsWhenRepliesItIsOwedNeverCome) {
+  constexpr int kFrames = 40;
+  const FaxSendRecord job = Job();
+  std::string bytes;
+  auto add = [&bytes](const std::vector<uint8_t>& request) {
+    const std::vector<uint8_t> frame = shared::EncodeFrame(request.data(), uint32_t(request.size()));
+    bytes.append(frame.begin(), frame.end());
+  };
+  add(EncodeRequest(kCmdSchedule, int32_t(job.Size()), job.Data(), job.Size()));
+  for (int i = 1; i < kFrames; ++i) add(EncodeRequest(kCmdCount, shared::kLogPending, nullptr, 0));
+  const std::string out = kernel::RootDir(kernel::RootArea::Tmp) + "/raw.out";
+  pid_t raw = testing::StartProgram(vx::test::ProgramPath("tolvexctl"), {"raw", vx::test::Hex(bytes)}, out, true);
+  ASSERT_GT(raw, 0);
+  children_.push_back(raw);
+  ASSERT_TRUE(ServeUntil([&] { return list_.scheduled.size() == 1; }, 60));
+  comm_.reset();  // the rest stay unanswered; what was answered is written before the window goes
+
+  EXPECT_EQ(vx::test::WaitChild(raw, 30000), 3);
+  children_.clear();
+  const std::string printed = testing::ReadFile(out);
+  size_t replies = 0;
+  for (size_t at = printed.find("{\"command\":"); at != std::string::npos; at = printed.find("{\"command\":", at + 1))
+    ++replies;
+  EXPECT_EQ(replies, size_t(kRequestsPerConnectionPerPoll)) << printed;
+  EXPECT_NE(printed.find("tolvexctl: the server ended after " + std::to_string(kRequestsPerConnectionPerPoll) +
+                         " of " + std::to_string(kFrames) + " replies"),
+            std::string::npos)
+      << printed;
 }
 
 // A change to a record, named for the failure message.

@@ -25,6 +25,8 @@ repo=$PWD
 build=${KILL_BUILD_DIR:-build-demo}
 case $build in /*) ;; *) build=$repo/$build ;; esac
 rounds=${1:-50}
+# Headless: on a desktop the programs would show on its display by themselves.
+export VX_DISPLAY=none
 seed=${KILL_SEED:-$(date +%s)}
 RANDOM=$seed
 out=${KILL_OUT:-$(mktemp -d /tmp/kill-check.XXXXXX)}

@@ -106,9 +106,10 @@ SystemGroup root
 SetEnv VENDRIX_ROOT $root
 CONF
   # The sanitizers' options of a test run, and the symbolizer their reports name functions with,
-  # reach the filters and the backend the same way.
+  # reach the filters and the backend the same way; so does a headless run's VX_DISPLAY=none, for
+  # the clients the backend starts.
   local name
-  for name in ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH; do
+  for name in ASAN_OPTIONS UBSAN_OPTIONS ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH VX_DISPLAY; do
     [ -n "${!name:-}" ] && echo "SetEnv $name ${!name}" >> "$cups/cups-files.conf"
   done
   # The root in its own environment only names it as the demonstration's (see tools/demo/tests).
@@ -168,6 +169,32 @@ merge_editor = /bin/false
 CONF
 }
 
+# The scanner: SANE's test scanner, configured by tools/demo/sane to scan a grid of squares (its
+# own default is a solid black page), for faxdesk's scans and the device monitor's alike; and a
+# fake scanner device on USB for the device monitor, whose scan button scans with it. Call before
+# starting faxdesk and the monitor.
+suite_scanner() {
+  export SANE_CONFIG_DIR=$repo/tools/demo/sane VX_SCAN_DEVICE=test
+  scanner_devices=$root/machine/devices.list
+  printf 'usb-1\tVorn K31\tUSB1\n' > "$scanner_devices"
+  printf '[Config]\n10000=R88\n10001=K31\n10002=SOFTWARE\\Vendrix\\Vorn\n' > "$root/machine/kestzanf.ini"
+  export VX_NQS_FAKE=$scanner_devices
+}
+
+# The device monitor kestrune over the fake device (suite_scanner first), its process in $monitor.
+# Extra arguments go to its environment (VX_DISPLAY=none keeps its tray icon off $DISPLAY).
+suite_start_monitor() {
+  env "$@" "$bin/kestrune" > "$root/work/kestrune.log" 2>&1 &
+  monitor=$!
+  suite_pids+=($monitor)
+}
+
+# The report the scanner device sends when its scan button is pressed: a grey scan of 4 x 6 inches
+# at 75 dpi of the area under the lid, into the user's Scanned folder.
+suite_scan_button_command() {
+  echo "/usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM); s.sendto(b\"report usb-1\\t0100810000000100\", \"$scanner_devices.sock\")'"
+}
+
 # The server's profile: COM1 and COM3 send on class 1 modems, COM2 receives on a class 2.0 one.
 suite_server_profile() {
   cat > "$data/sarvane.INI" <<'INI'
@@ -211,8 +238,10 @@ suite_wait_ports() {
   for port in "$@"; do suite_wait 100 test -e "$root/machine/serial/COM$port" || return 1; done
 }
 
+# sarvane in the background; arguments go to its environment (VX_DISPLAY=none keeps its tray icon
+# off $DISPLAY).
 suite_start_server() {
-  "$bin/sarvane" /D /L "$root/work/sarvane.log" /H 2> "$root/work/sarvane.err" &
+  env "$@" "$bin/sarvane" /D /L "$root/work/sarvane.log" /H 2> "$root/work/sarvane.err" &
   server=$!
   suite_pids+=($server)
   suite_wait 300 "$bin/tolvexctl" devices
@@ -222,8 +251,8 @@ suite_start_server() {
 # $faxdesk; returns once the agent answers (a first start shows the sender's information dialog
 # before the main window). It runs as a user's would, on the installation's modules: what it finds
 # in the system's folders (the address book, the scanner manager, the event sounds, the stock
-# cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=x11 to show it
-# on $DISPLAY).
+# cover pages) it makes itself. Extra arguments go to its environment (VX_DISPLAY=none keeps it off
+# $DISPLAY, where it shows by itself as any desktop program does).
 suite_start_faxdesk() {
   suite_start_faxdesk_for_a_person VX_UIDRIVE=1 "$@"
   suite_wait 600 "$bin/uidrive" idle "$faxdesk" --timeout 1

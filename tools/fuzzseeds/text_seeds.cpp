@@ -66,12 +66,26 @@ void ClientTextSeeds(SeedWriter& out) {
   out.Put(numbers, "local", std::string("\x07\x00", 2) + "555-0100");
 }
 
+// Text documents as users write them, the first byte choosing the page: German and Japanese in
+// UTF-8, German in Windows-1252, tabs, form feeds and a line longer than a page is wide.
+void TextPageSeeds(SeedWriter& out) {
+  const char* pages = "platform/sarvlib/fuzz/corpus/fuzz_text_pages";
+  const auto on = [](char page, const std::string& text) { return std::string(1, page) + text; };
+  out.Put(pages, "german-japanese", on(0, "Grüße aus München\r\n日本語のファクス送信テスト\r\n"));
+  out.Put(pages, "windows-1252", on(1, "Gr\xFC\xDF" "e \x80 10, \x93zitiert\x94\n"));
+  out.Put(pages, "tabs-form-feeds", on(2, "a\tbc\tdef\n\f\fnext page\f"));
+  std::string wide;
+  for (int i = 0; i < 60; ++i) wide += "国x";
+  out.Put(pages, "long-line", on(3, wide + "\n"));
+}
+
 }  // namespace
 
 void TextSeeds(SeedWriter& out) {
   CommandLineSeeds(out);
   DetectionSeeds(out);
   ClientTextSeeds(out);
+  TextPageSeeds(out);
 }
 
 }  // namespace fuzzseeds

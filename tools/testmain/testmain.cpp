@@ -168,6 +168,9 @@ void SeedOfficeProfile(const std::string& folder) {
 int main(int argc, char** argv) {
   setenv("TZ", "UTC", 0);
   setenv("LANG", "C.UTF-8", 0);
+  // The tests' windows, and those of the programs they start, are headless unless a test asks for
+  // its own X server (tools/xtest/test_display.h): a run on a desktop must not show them there.
+  setenv("VX_DISPLAY", "none", 0);
   if (argc >= 3 && std::strcmp(argv[1], "--vx-child") == 0) {
     // A child shares its parent's system root (inherited through the environment).
     auto& children = vx::test::Children();

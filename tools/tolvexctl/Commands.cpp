@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/kernel/clock.h"
@@ -11,6 +12,7 @@
 #include "shared/ByteOrder.h"
 #include "shared/DeviceRecord.h"
 #include "shared/FaxSendRecord.h"
+#include "shared/MessageFramer.h"
 #include "tools/tolvexctl/JobFields.h"
 
 namespace tolvexctl {
@@ -179,7 +181,9 @@ bool KnownCommand(const std::string& name, size_t args) {
 int Usage(std::FILE* out, int code = 2) {
   std::fprintf(out, "usage: tolvexctl COMMAND [ARGS]: one request to the running fax server, its reply as JSON\n");
   for (const CommandShape& c : kCommands) std::fprintf(out, "  tolvexctl %s%s%s\n", c.name, *c.args ? " " : "", c.args);
-  std::fprintf(out, "exit status: 0 answered, 2 bad usage, 3 no server or no reply\n");
+  std::fprintf(out,
+               "exit status: 0 answered, 2 bad usage, 3 no server or no reply (or fewer replies than owed, or the\n"
+               "server ended), 4 the server dropped this client (it took its messages too slowly)\n");
   return code;
 }
 
@@ -195,35 +199,131 @@ int AskAndPrint(const Streams& io, ServerClient& client, uint16_t command, int32
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// How often a reader that waits asks whether the server's window is still there.
+constexpr uint64_t kServerCheckMs = 250;
+// How long `raw` waits for a reply it is owed after the last one came.
+constexpr uint64_t kRawReplyWaitMs = 10000;
+// How long `raw` waits for anything when it is owed no reply (what the server answers then
+// is shown all the same).
+constexpr uint64_t kRawLingerMs = 1000;
+
+// Exit status when the server dropped this client (it took its messages too slowly).
+constexpr int kDropped = 4;
+
+std::string Events(long n) { return std::to_string(n) + (n == 1 ? " event" : " events"); }
+
+// Why a connection ended, for the user; the exit status it gives.
+int ConnectionEnded(const Streams& io, ServerClient::Link link, const std::string& after) {
+  if (link == ServerClient::Link::kDropped) {
+    std::fprintf(io.err,
+                 "tolvexctl: the server dropped this client after %s (it did not take them in time); "
+                 "what the server sent after them was lost\n",
+                 after.c_str());
+    return kDropped;
+  }
+  std::fprintf(io.err, "tolvexctl: the server ended after %s\n", after.c_str());
+  return 3;
+}
+
+// Prints the server's events as they come until `seconds` have passed or `max_events` (when
+// positive) have come; ends early when the server drops this client or ends.
 int Watch(const Streams& io, ServerClient& client, double seconds, long max_events) {
   DecodedReply reply;
-  if (!client.Ask(vx::server::kCmdSubscribe, 0xFFFF, nullptr, 0, &reply)) return 3;
+  std::vector<DecodedReply> early;  // events that came with the reply
+  if (!client.Ask(vx::server::kCmdSubscribe, 0xFFFF, nullptr, 0, &reply, 10000, &early)) {
+    std::fprintf(io.err, "tolvexctl: no reply to command %u\n", vx::server::kCmdSubscribe);
+    return 3;
+  }
   std::fprintf(io.out, "{\"subscribed\":true}\n");
-  std::fflush(io.out);
   const uint64_t end = vx::kernel::NowMonotonicMs() + uint64_t(seconds * 1000);
   long seen = 0;
-  while (vx::kernel::NowMonotonicMs() < end && (max_events <= 0 || seen < max_events)) {
-    for (const DecodedReply& m : client.TakeMessages()) {
+  uint64_t next_check = 0;
+  for (;;) {
+    std::vector<DecodedReply> messages = std::move(early);
+    early.clear();
+    for (DecodedReply& m : client.TakeMessages()) messages.push_back(std::move(m));
+    for (const DecodedReply& m : messages) {
+      if (max_events > 0 && seen >= max_events) break;
       std::fprintf(io.out, "%s\n", MessageJson(m, true).c_str());
       ++seen;
     }
     std::fflush(io.out);
-    usleep(5000);
+    if (max_events > 0 && seen >= max_events) return 0;
+    const uint64_t now = vx::kernel::NowMonotonicMs();
+    if (!client.IsConnected() || now >= next_check) {
+      const ServerClient::Link link = client.CheckLink();
+      if (link != ServerClient::Link::kOpen) return ConnectionEnded(io, link, Events(seen));
+      next_check = now + kServerCheckMs;
+    }
+    if (now >= end) return 0;
+    client.WaitForMessages(int(std::min(end - now, kServerCheckMs)));
   }
-  return 0;
 }
 
+// The bytes of a `raw` call as the server's end of the stream holds them.
+class HeldBytes : public vx::shared::ChannelStream {
+ public:
+  explicit HeldBytes(const std::vector<uint8_t>& bytes) { queue_.Append(bytes.data(), bytes.size()); }
+  BOOL Connect(const char*) override { return 0; }
+  BOOL Disconnect() override { return 1; }
+  int32_t Read(void* buffer, int32_t count) override {
+    return count == 0 ? queue_.Pending() : queue_.Read(static_cast<uint8_t*>(buffer), count);
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+};
+
+// The replies the server owes for `bytes`: one for each whole frame its framer finds there whose
+// request it answers (a known command, with a body it takes or refuses).
+size_t RepliesOwed(const std::vector<uint8_t>& bytes) {
+  HeldBytes held(bytes);
+  vx::shared::MessageFramer framer(&held);
+  size_t owed = 0;
+  std::vector<uint8_t> frame;
+  while (framer.TakeMessage(&frame)) {
+    vx::server::ChannelRequest request;
+    const vx::server::RequestStatus status = vx::server::DecodeRequest(frame.data(), frame.size(), &request);
+    owed += status == vx::server::RequestStatus::kOk || status == vx::server::RequestStatus::kBadBody;
+  }
+  return owed;
+}
+
+// Sends the bytes as they are and prints what comes back: every reply the server owes for them
+// (fewer is an error), or what comes within a second when it owes none.
 int Raw(const Streams& io, ServerClient& client, const std::vector<std::string>& hex) {
   std::vector<uint8_t> bytes;
   for (const std::string& h : hex)
     if (!ParseHex(h, &bytes)) return Usage(io.err);
-  if (!client.SendRaw(bytes)) return 3;
-  const uint64_t end = vx::kernel::NowMonotonicMs() + 1000;
-  while (vx::kernel::NowMonotonicMs() < end) {
-    for (const DecodedReply& m : client.TakeMessages()) std::fprintf(io.out, "%s\n", MessageJson(m, false).c_str());
-    usleep(5000);
+  const size_t owed = RepliesOwed(bytes);
+  if (!client.SendRaw(bytes)) {
+    std::fprintf(io.err, "tolvexctl: the server did not take the bytes\n");
+    return 3;
   }
-  return 0;
+  size_t got = 0;
+  uint64_t last = vx::kernel::NowMonotonicMs();
+  uint64_t next_check = last + kServerCheckMs;
+  for (;;) {
+    const std::vector<DecodedReply> messages = client.TakeMessages();
+    for (const DecodedReply& m : messages) std::fprintf(io.out, "%s\n", MessageJson(m, false).c_str());
+    std::fflush(io.out);
+    got += messages.size();
+    const uint64_t now = vx::kernel::NowMonotonicMs();
+    if (!messages.empty()) last = now;
+    if (owed > 0 && got >= owed) return 0;
+    const std::string counted = std::to_string(got) + " of " + std::to_string(owed) + " replies";
+    if (!client.IsConnected() || now >= next_check) {
+      const ServerClient::Link link = client.CheckLink();
+      if (link != ServerClient::Link::kOpen) return owed == 0 ? 0 : ConnectionEnded(io, link, counted);
+      next_check = now + kServerCheckMs;
+    }
+    const uint64_t limit = owed == 0 ? kRawLingerMs : kRawReplyWaitMs;
+    if (now - last >= limit) {
+      if (owed == 0) return 0;
+      std::fprintf(io.err, "tolvexctl: %s came; none for %llu s\n", counted.c_str(),
+                   static_cast<unsigned long long>(limit / 1000));
+      return 3;
+    }
+    client.WaitForMessages(int(std::min(limit - (now - last), kServerCheckMs)));
+  }
 }
 
 }  // namespace

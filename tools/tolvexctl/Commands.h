@@ -11,7 +11,8 @@ namespace tolvexctl {
 
 // Runs one command line (the words after the program's name): replies and events go to `out`,
 // one JSON line each; usage and failures to `err`. The exit status: 0 when the server answered,
-// 2 on bad usage, 3 when no server or no reply.
+// 2 on bad usage, 3 when no server or no reply (or fewer replies than owed, or the server ended),
+// 4 when the server dropped this client.
 int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace tolvexctl

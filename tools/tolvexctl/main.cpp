@@ -9,11 +9,15 @@
 //   tolvexctl schedule TO FILES [NAME] [KEY=VALUE...]              tolvexctl close
 //                                    (the job's fields: retries=2 banner=... cover=...; JobFields.h)
 //   tolvexctl count STATE            tolvexctl path STATE
-//   tolvexctl watch [SECONDS [MAX_EVENTS]]   subscribes and prints events until either limit
-//   tolvexctl raw HEX...             sends the bytes; prints what comes back within a second
+//   tolvexctl watch [SECONDS [MAX_EVENTS]]   subscribes and prints events until either limit, or
+//                                    until the server drops this client or ends
+//   tolvexctl raw HEX...             sends the bytes; prints the reply to each request frame in
+//                                    them (what comes within a second when there is none)
 //   tolvexctl request CMD ARG [HEX]  one framed request of any command and body
 //
-// Exit status: 0 when the server answered, 2 on bad usage, 3 when no server or no reply.
+// Exit status: 0 when the server answered, 2 on bad usage, 3 when no server or no reply (fewer
+// replies than `raw` is owed, a server that ended under `watch`), 4 when the server dropped this
+// client for taking its messages too slowly (the rest of them were lost).
 // `tolvexctl --help` lists the commands; usage mistakes are reported before a server is sought.
 #include <string>
 #include <vector>

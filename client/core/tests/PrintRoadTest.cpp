@@ -1,7 +1,7 @@
 // The print road with no client running: the port monitor starts faxdesk as the printing user with
 // the command word "InvokeAppFromPrnMon" and waits for its idle event. faxdesk sets the event on
-// its way out, whether its first run is declined or another copy already runs, so the monitor's
-// wait ends long before its limit. The monitor resets the event before it starts the client, so
+// its way out, whether it declines a start where nobody would see its windows (these tests run
+// headless) or another copy already runs, so the monitor's wait ends long before its limit. The monitor resets the event before it starts the client, so
 // the event found set afterwards was set by faxdesk (its mere exit would end the wait too).
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "client/core/VendrixFaxApp.h"
 #include "platform/kernel/text.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/job_control.h"
 #include "platform/spooler/monitor_host.h"
 #include "portmonitor/FaxClientLink.h"
 #include "portmonitor/tests/MonitorFixture.h"
@@ -85,11 +86,18 @@ class PrintRoad : public peltrane::testing::MonitorTest {
   HANDLE idle_ = nullptr;
 };
 
-TEST_F(PrintRoad, ADeclinedFirstRunReleasesTheMonitorsWait) {
+TEST_F(PrintRoad, AStartNobodySeesIsDeclinedAndReleasesTheMonitorsWait) {
+  vx::spooler::ClearJobControls();
   const long ms = PrintMs();
   EXPECT_TRUE(ClientRan());
   EXPECT_TRUE(IdleEventSet()) << "faxdesk set the monitor's idle event";
   EXPECT_LT(ms, long(kStartLimitMs) / 2) << "the monitor waited for its limit, not for the client";
+  // No client took the document: the spooler is told to drop the job (which our backend holds
+  // for the user instead), never that it reached the client.
+  std::vector<DWORD> commands;
+  for (const auto& control : vx::spooler::JobControls())
+    if (control.job_id == 11) commands.push_back(control.command);
+  EXPECT_EQ(commands, std::vector<DWORD>{JOB_CONTROL_DELETE});
 }
 
 TEST_F(PrintRoad, ARefusedSecondCopyStillReleasesTheMonitorsWait) {

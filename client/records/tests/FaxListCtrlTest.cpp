@@ -67,14 +67,19 @@ TEST_F(FaxList, CellTextsFollowThePreferences) {
     const char* documents;
     const char* cover;
   } cases[] = {
-      {0, 1, "Ada (555 0100)", "report.tif; Printed document", "plan.cov"},
-      {1, 0, "Ada", "C:\\Docs\\May\\report.tif; Printed document", "C:\\Covers\\plan.cov"},
+      {0, 1, "Ada (555 0100)", "report.tif; 41_a.tif; Printed document", "plan.cov"},
+      // Whole paths in the host's form, also those of the data folders, stored with backslashes.
+      {1, 0, "Ada", "/home/ada/May/report.tif; /home/ada/Data/Halvyn/printer/41_a.tif; Printed document",
+       "/home/ada/Data/Halvyn/coverpgs/plan.cov"},
   };
   for (const Case& c : cases) {
     app_.WriteProfileInt("Preference", "IncludePath", c.includePath);
     app_.WriteProfileInt("Preference", "IncludeFaxNum", c.includeFaxNumber);
     MakeList(true, kColumnParty | kColumnDocuments | kColumnCover);
-    Insert({.id = 3, .documents = "C:\\Docs\\May\\report.tif+scan.tif", .kinds = "1+0+", .coverFile = "C:\\Covers\\plan.cov"});
+    Insert({.id = 3,
+            .documents = "/home/ada/May/report.tif+/home/ada/Data\\Halvyn\\printer\\41_a.tif+scan.tif",
+            .kinds = "1+2+0+",
+            .coverFile = "/home/ada/Data\\Halvyn\\coverpgs\\plan.cov"});
     EXPECT_EQ(RowTexts(0), std::string(c.party) + "|" + c.documents + "|" + c.cover + "|");
     list_.DestroyWindow();
   }

@@ -313,6 +313,21 @@ TEST_F(DocumentsStep, TheLinksFollowTheSelectionAndTheFirstLineCannotGoUpNorTheL
   EXPECT_STREQ(page.GetDocuments().GetAt(2).path, "/docs/one.txt");
 }
 
+// A document printed to the fax printer lies in the data folders, whose names the system writes
+// with backslashes: its line reads as the host writes paths, as the lines of the user's files do,
+// and the document keeps its stored path.
+TEST_F(DocumentsStep, APrintedDocumentsLineShowsItsPathAsTheHostWritesIt) {
+  const CString stored = GetPrinterFolder() + "41_7f3a.tif";
+  ASSERT_NE(stored.Find('\\'), -1) << "no backslash in the data folders' names: " << stored.GetString();
+  AttachDocList docs;
+  docs.AddDocument(stored, kDocPrinted);
+  AttachDocumentsPropPage page;
+  page.SetDocuments(docs);
+  SelectCoverPagePropPage cover;
+  Run(page, cover, [&](HWND, HWND p) { EXPECT_EQ(Lines(p), std::vector<std::string>{HostFilePath(stored) + "*"}); });
+  EXPECT_STREQ(page.GetDocuments().GetAt(0).path, stored);
+}
+
 // A scanned page of a stored job stays while the stored job may still need it.
 struct RemovalCase {
   const char* what;

@@ -296,6 +296,20 @@ class GenerateWithResults : public GenerateFaxFiles {
   void Add(const char* path, LONG code) { results[path] = code; }
 };
 
+// Runs the dialog, ended at once as its worker ends it, and keeps the message it then shows.
+INT_PTR EndWithResults(GenerateWithResults& dialog, std::vector<ShownMessage>& shown) {
+  vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+    HWND dlg = vx::user::CurrentModalDialog();
+    if (GetDlgItem(dlg, kGenerateStatusText)) {
+      SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return 0;
+    }
+    shown.push_back({"", Text(dlg, kMessageBoxText)});
+    return IDOK;
+  });
+  return dialog.DoModal();
+}
+
 TEST_F(GenerateDialog, OnlyTheLastKindOfFailureIsShown) {
   struct Case {
     std::vector<std::pair<const char*, LONG>> results;
@@ -310,16 +324,7 @@ TEST_F(GenerateDialog, OnlyTheLastKindOfFailureIsShown) {
     GenerateWithResults dialog;
     dialog.SetTestMode(true);
     for (auto [path, code] : c.results) dialog.Add(path, code);
-    vx::user::SetModalTestHook([&](const vx::user::ModalRequest& r) -> std::optional<int> {
-      HWND dlg = vx::user::CurrentModalDialog();
-      if (GetDlgItem(dlg, kGenerateStatusText)) {
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return 0;
-      }
-      shown_.push_back({"", Text(dlg, kMessageBoxText)});
-      return IDOK;
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(EndWithResults(dialog, shown_), IDCANCEL);
     EXPECT_TRUE(Shown(c.shown));
     EXPECT_FALSE(Shown(c.hidden));
   }
@@ -417,6 +422,43 @@ TEST_F(GenerateDialog, TestCasesShowThePathAndTheCancellingState) {
     else
       EXPECT_NE(status.find("/home/user/Documents/quarterly report.pdf"), std::string::npos) << status;
   }
+}
+
+// The data folders' names hold the system's backslashes (a document printed to the fax printer
+// lies in "...Application Data\\Halvyn\\printer\\"). The box and the failure message show such a
+// path as the host writes it: pixel for pixel what the same path written with slashes shows.
+TEST_F(GenerateDialog, AStoredPathIsShownAsTheHostWritesIt) {
+  const std::string host = "/home/ada/.config/vendrix/Application Data/Halvyn/printer/41_7f3a.tif";
+  const std::string stored = "/home/ada/.config/vendrix/Application Data\\Halvyn\\printer\\41_7f3a.tif";
+  std::string status[2];
+  std::vector<uint32_t> pixels[2];
+  for (int i = 0; i < 2; ++i) {
+    GenerateFaxFiles dialog;
+    dialog.SetTestMode(true);
+    dialog.SetDocument(AttachDoc((i == 0 ? stored : host).c_str(), kDocPrinted));
+    vx::user::SetModalTestHook([&](const vx::user::ModalRequest&) -> std::optional<int> {
+      HWND dlg = vx::user::CurrentModalDialog();
+      PumpMessages();
+      status[i] = Text(dlg, kGenerateStatusText);
+      RECT all{0, 0, 4000, 4000};
+      EXPECT_TRUE(vx::gdi::CopyWindowSurfaceRgb32(VxHandleToUlong(dlg), &all, &pixels[i]));
+      if (i == 0) SaveArtefact(dlg, "generate_fax_files_stored_path.png");
+      return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+  EXPECT_NE(status[0].find(host), std::string::npos) << status[0];
+  EXPECT_EQ(status[0], status[1]);
+  EXPECT_FALSE(pixels[0].empty());
+  EXPECT_TRUE(pixels[0] == pixels[1]) << "the box draws the stored path otherwise than the host's";
+
+  GenerateWithResults failed;
+  failed.SetTestMode(true);
+  failed.Add(stored.c_str(), kGenerateSourceMissing);
+  EXPECT_EQ(EndWithResults(failed, shown_), IDCANCEL);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_NE(shown_[0].text.find(host), std::string::npos) << shown_[0].text;
+  EXPECT_EQ(shown_[0].text.find('\\'), std::string::npos) << shown_[0].text;
 }
 
 }  // namespace

@@ -264,8 +264,8 @@ TEST_F(LibraryOnServer, ADroppedSubscriberJoinsAgainAndReloadsWhatItMissed) {
       reload();
     }
   };
-  // Busy while three jobs complete: the first event's send outlasts its time limit, the others
-  // are never sent.
+  // Busy while three jobs complete: the write that carries the first event outlasts its time
+  // limit, and nothing is sent after it.
   for (int32_t id : {11, 12, 13}) {
     Store({.id = id, .log = 4});
     shared::FaxSendRecord job = MakeJob({.id = id, .log = 4});

@@ -10,9 +10,18 @@
 // are loaded as root, then the backend becomes the user who printed, in that user's session, so
 // the fax client it starts and the page files it writes are the user's.
 //
-// Exit status: 0 when the fax client took the job; 5 (cancel the job) when the monitor deleted
-// it; 1 (failed) for anything else, such as a bad argument or an unknown user. A job that failed
-// before any fax client could hear of it is told to the user's desktop (desktop_notice.h).
+// The fax client it starts opens on the user's display: systemd-logind's, or the one the user's
+// own programs recorded at their last start (user_session.h). With no display of the user's found
+// the client is not started at all: it would run where nobody sees it.
+//
+// Exit status: 0 when the fax client took the job; 3 (hold the job) when no fax program could
+// take it (none could be started on the user's desktop, or it closed or did not answer before it
+// named the document's file): the document stays in the queue with the reason as the job's
+// message ("the fax program could not be opened on your desktop: ..."), the user's desktop is
+// told, and a note in the user's area lets the client's next start offer it again
+// (platform/kernel/held_prints.h); 5 (cancel the job) when the monitor deleted it for any other
+// reason; 1 (failed) for anything else, such as a bad argument or an unknown user. A job that
+// failed before any fax client could hear of it is told to the user's desktop (desktop_notice.h).
 //
 // A cancelled job ends with SIGTERM from cupsd: the backend then stops feeding the monitor, which
 // ends the document short and deletes the page files and the target it wrote, instead of dying
@@ -29,6 +38,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/kernel/held_prints.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/cups/device_uri.h"
 #include "platform/spooler/job_control.h"
@@ -41,6 +51,7 @@ namespace {
 
 constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
+constexpr int kBackendHold = 3;
 constexpr int kBackendCancel = 5;
 
 volatile sig_atomic_t g_terminated = 0;
@@ -76,6 +87,9 @@ int main(int argc, char** argv) {
   terminate.sa_handler = OnTerminate;
   sigemptyset(&terminate.sa_mask);
   sigaction(SIGTERM, &terminate, nullptr);
+  // The queue's status line is the job's own from its start: what the last job left there, a
+  // failure perhaps, is not this one's.
+  std::fprintf(stderr, "INFO: Preparing the fax\n");
   const char* uri = std::getenv("DEVICE_URI");
   std::string port;
   if (!vx::spooler::PortOfUri(uri ? uri : argv[0], port)) {
@@ -89,7 +103,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot read %s\n", argv[6]);
     return kBackendFailed;
   }
-  const char* printer = std::getenv("PRINTER");
+  // Kept before the environment becomes the user's.
+  const char* printer_variable = std::getenv("PRINTER");
+  const std::string printer = printer_variable && *printer_variable ? printer_variable : "VendrixFax";
   if (g_terminated) return kBackendCancel;  // cancelled before the job reached the monitor
 
   vx::spooler::MonitorHost host;
@@ -102,13 +118,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: the job's user %s has no account here\n", argv[2]);
     return kBackendFailed;
   }
+  const vx::spooler::UserSession session = vx::spooler::FindUserSession(user);
   if (geteuid() == 0 && user.uid != 0) {
     std::string why;
-    if (!vx::spooler::BecomeUser(user, why)) {
+    if (!vx::spooler::BecomeUser(user, session, why)) {
       std::fprintf(stderr, "ERROR: %s\n", why.c_str());
       return kBackendFailed;
     }
+  } else {
+    vx::spooler::JoinSessionDisplay(session);
   }
+  if (session.display.empty())
+    std::fprintf(stderr, "DEBUG: no desktop session of %s was found\n", user.name.c_str());
+  else
+    std::fprintf(stderr, "DEBUG: the desktop of %s is display %s (found by %s)\n", user.name.c_str(),
+                 session.display.c_str(), session.found_by.c_str());
   host.SetPrintingUser(argv[2]);
   // Read on a thread of its own (started once the process is the user's alone): the filter goes on
   // rendering while the monitor waits for the client.
@@ -121,17 +145,34 @@ int main(int argc, char** argv) {
   const vx::spooler::MonitorHost::ReadJobData read_job = [&](BYTE* buffer, size_t size) {
     return job_data.Take(buffer, size, terminated, "ENDPG");
   };
-  const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer ? printer : "VendrixFax"),
+  const auto out = host.PrintJob(vx::kernel::Utf8ToUtf16(port), vx::kernel::Utf8ToUtf16(printer),
                                  job, read_job, 4096, terminated);
   bool deleted = false;
   for (const auto& control : vx::spooler::JobControls())
     if (control.job_id == job && control.command == JOB_CONTROL_DELETE) deleted = true;
   if (out.ended && !deleted) {
-    std::fprintf(stderr, "INFO: the fax client took the job\n");
+    std::fprintf(stderr, "INFO: The fax client took the document.\n");
     return kBackendOk;
   }
-  std::fprintf(stderr, "ERROR: the fax job on port %s failed (error %u)%s\n", port.c_str(),
+  // The monitor deletes a job that no fax client took. The document is the user's all the same:
+  // it stays in the queue, held, until the user can take it (the client's next start offers it).
+  const std::string unreached =
+      deleted && !out.started && !g_terminated ? vx::spooler::ClientUnreachedReason(out.last_error) : "";
+  if (!unreached.empty()) {
+    const std::string reason = "the fax program could not be opened on your desktop: " + unreached;
+    std::fprintf(stderr, "ERROR: %s\n", reason.c_str());
+    vx::kernel::HeldPrint held{printer, int(job), argv[3], reason, ""};
+    std::string why;
+    if (!vx::kernel::RecordHeldPrint(held, &why)) std::fprintf(stderr, "DEBUG: %s\n", why.c_str());
+    vx::spooler::NotifyFaxJobHeld(argv[3], reason);
+    return kBackendHold;
+  }
+  // The port and the monitor's error are for the log; the status line the print dialogs show
+  // says why in the words of the user who printed.
+  std::fprintf(stderr, "DEBUG: the fax job on port %s failed (error %u)%s\n", port.c_str(),
                static_cast<unsigned>(out.last_error), deleted ? "; the job is cancelled" : "");
+  std::fprintf(stderr, "ERROR: The document could not be made into a fax: %s.\n",
+               vx::spooler::FaxJobFailureReason(out.last_error).c_str());
   // A job the monitor started had its file named by the client, which the monitor told why it
   // failed; one that never started reached no client, so the user's desktop says it.
   if (!out.started && !g_terminated) vx::spooler::NotifyFaxJobFailed(argv[3], out.last_error);

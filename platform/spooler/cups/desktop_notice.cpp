@@ -11,27 +11,24 @@
 #include <vector>
 
 #include "platform/kernel/errors.h"
+#include "platform/spooler/tokens.h"
 
 extern char** environ;
 
+#ifndef ERROR_NOT_CONNECTED
+#define ERROR_NOT_CONNECTED 2250L  // the monitor reached no fax program
+#endif
+
 namespace vx::spooler {
 
-std::string FaxJobFailureReason(DWORD error) {
-  switch (error) {
-    case ERROR_INVALID_DATA: return "its pages could not be made (the printed data was damaged, cut short or cancelled)";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_NOT_READY:
-    case 2250:  // not connected: the monitor reached no client
-    case ERROR_TIMEOUT: return "the fax client could not be started";
-    default: return "the fax printer reported error " + std::to_string(error);
-  }
+namespace {
+
+std::string Quoted(const std::string& title) {
+  return "\"" + (title.empty() ? std::string("The document") : title) + "\"";
 }
 
-void NotifyFaxJobFailed(const std::string& title, DWORD error) {
-  const std::string body = "\"" + (title.empty() ? std::string("The document") : title) +
-                           "\" could not be made into a fax: " + FaxJobFailureReason(error) + ".";
-  std::vector<std::string> args = {"notify-send", "--app-name=Vendrix Fax", "--icon=printer-error",
-                                   "Fax not sent", body};
+void Notify(const std::string& icon, const std::string& summary, const std::string& body) {
+  std::vector<std::string> args = {"notify-send", "--app-name=Vendrix Fax", "--icon=" + icon, summary, body};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -50,6 +47,41 @@ void NotifyFaxJobFailed(const std::string& title, DWORD error) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+std::string ClientUnreachedReason(DWORD error) {
+  switch (error) {
+    case ERROR_NO_SUCH_LOGON_SESSION:
+      return "no desktop session of yours was found";
+    case ERROR_FILE_NOT_FOUND: return "the fax program could not be started";
+    case ERROR_NOT_READY:
+    case ERROR_NOT_CONNECTED: return "the fax program closed before it took the document";
+    case ERROR_TIMEOUT: return "the fax program did not answer";
+    case ERROR_INVALID_DATA: return "the fax program did not take the document";
+    default: return "";
+  }
+}
+
+std::string FaxJobFailureReason(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_DATA: return "its pages could not be made (the printed data was damaged, cut short or cancelled)";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NOT_READY:
+    case ERROR_NOT_CONNECTED:
+    case ERROR_TIMEOUT: return "the fax client could not be started";
+    default: return "the fax printer reported error " + std::to_string(error);
+  }
+}
+
+void NotifyFaxJobFailed(const std::string& title, DWORD error) {
+  Notify("printer-error", "Fax not sent", Quoted(title) + " could not be made into a fax: " + FaxJobFailureReason(error) + ".");
+}
+
+void NotifyFaxJobHeld(const std::string& title, const std::string& reason) {
+  Notify("printer-error", "Fax waiting in the print queue",
+         Quoted(title) + " is held in the print queue: " + reason + ". The fax program offers it again at its next start.");
 }
 
 }  // namespace vx::spooler

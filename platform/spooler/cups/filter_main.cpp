@@ -1,8 +1,15 @@
-// peltrane-filter: the fax queue's last filter, in place of a fax printer driver: CUPS raster, or
-// the PDF CUPS's PDF filter prepared, on standard input (or in the file argument); the monitor's
-// raster stream on standard output. A PDF is rasterised here, by Ghostscript run as a child.
+// peltrane-filter: the fax queue's last filter, in place of a fax printer driver: CUPS raster, the
+// PDF CUPS's PDF filter prepared, or a plain text, on standard input (or in the file argument);
+// the monitor's raster stream on standard output. A PDF is rasterised here, by Ghostscript run as
+// a child; a text is drawn here as the wizard draws an attached text file, with the fonts the
+// system has for its characters.
 //
 //   peltrane-filter job user title copies options [file]
+//
+// What it says to cupsd (INFO:, ERROR:) becomes the queue's status line, which the print dialogs
+// show: the last such line of a job stays there. The filter says only its own failures, in the
+// words of the user who printed; the rest is for the log (DEBUG:), since a line of the filter's
+// can come after the backend's last one, which says how the job ended.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -17,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sarvlib/TextPages.h"
 #include "platform/spooler/cups/pdf_rasteriser.h"
 #include "platform/spooler/cups/raster_to_stream.h"
 
@@ -41,16 +49,10 @@ void StayBehindTheRasteriser(int in) {
 class Input {
  public:
   explicit Input(int fd) : fd_(fd), buffer_(kReadBytes) {}
-  // Reads the input's first bytes ahead (Read still hands them out) to tell a PDF from raster.
-  bool StartsWithPdf() {
-    constexpr size_t kHead = 5;
-    while (end_ - at_ < kHead) {
-      const long got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
-      if (got <= 0) break;
-      end_ += size_t(got);
-    }
-    return vx::spooler::LooksLikePdf(buffer_.data() + at_, end_ - at_);
-  }
+  // Reads the input's first bytes ahead (Read still hands them out) to tell a PDF and CUPS raster
+  // from a text.
+  bool StartsWithPdf() { return vx::spooler::LooksLikePdf(Head(), HeadSize()); }
+  bool StartsWithRaster() { return vx::spooler::LooksLikeCupsRaster(Head(), HeadSize()); }
   long Read(uint8_t* to, size_t size) {
     if (at_ == end_) {
       const long got = ReadSome(buffer_.data(), buffer_.size());
@@ -67,6 +69,19 @@ class Input {
   size_t handed_out() const { return handed_out_; }
 
  private:
+  static constexpr size_t kHead = 5;
+  const uint8_t* Head() {
+    while (end_ - at_ < kHead) {
+      const long got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+      if (got <= 0) break;
+      end_ += size_t(got);
+    }
+    return buffer_.data() + at_;
+  }
+  size_t HeadSize() {
+    Head();
+    return end_ - at_;
+  }
   long ReadSome(uint8_t* to, size_t size) {
     for (;;) {
       const ssize_t n = read(fd_, to, size);
@@ -96,12 +111,20 @@ vx::spooler::FilterOutcome Convert(Input& input) {
   return vx::spooler::RasterToStream(read_in, write_out);
 }
 
+// The job failed: why, on the queue's status line.
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "ERROR: The fax pages could not be made: %s.\n", why.c_str());
+  return 1;
+}
+
 int Finish(const vx::spooler::FilterOutcome& out) {
-  if (!out.ok) {
-    std::fprintf(stderr, "ERROR: %s\n", out.error.c_str());
+  // The backend stopped reading: it says why itself, and its reason is the one to show.
+  if (out.unwritten) {
+    std::fprintf(stderr, "DEBUG: %s\n", out.error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "INFO: %d fax pages\n", out.pages);
+  if (!out.ok) return Fail(out.error);
+  std::fprintf(stderr, "DEBUG: %d fax pages\n", out.pages);
   return 0;
 }
 
@@ -158,6 +181,8 @@ pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int*
   return child;
 }
 
+constexpr char kNoGhostscript[] = "Ghostscript, which draws the pages, could not be started";
+
 int RasterisePdf(Input& input, const char* file, const char* options) {
   struct sigaction terminate {};
   terminate.sa_handler = OnTerminate;
@@ -166,11 +191,11 @@ int RasterisePdf(Input& input, const char* file, const char* options) {
   signal(SIGPIPE, SIG_IGN);
   auto fail = [](const std::string& why) {
     if (spooled_path[0]) unlink(spooled_path);
-    std::fprintf(stderr, "ERROR: %s\n", why.c_str());
-    return 1;
+    return Fail(why);
   };
   const int spool = file ? -1 : MakeSpoolFile();
-  if (!file && spool < 0) return fail(std::string("no file for the document: ") + std::strerror(errno));
+  if (!file && spool < 0)
+    return fail(std::string("no working copy of the document could be made (") + std::strerror(errno) + ")");
   const char* ppd = std::getenv("PPD");
   std::string error;
   const std::string pdf = file ? file : spooled_path;
@@ -197,7 +222,7 @@ int RasterisePdf(Input& input, const char* file, const char* options) {
       int status = 0;
       waitpid(child, &status, 0);
       const bool started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-      return fail(started ? "the document could not be handed to Ghostscript" : "Ghostscript could not be started");
+      return fail(started ? "the document could not be handed to Ghostscript, which draws its pages" : kNoGhostscript);
     }
     close(commands);
   } else if (spool >= 0) {
@@ -212,16 +237,48 @@ int RasterisePdf(Input& input, const char* file, const char* options) {
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
   renderer = 0;
-  if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) return fail("Ghostscript could not be started");
+  if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) return fail(kNoGhostscript);
   if (spooled_path[0]) unlink(spooled_path);
   // Ghostscript ends well on a document it could not read at all, having made no page of it. A
   // raster this filter refused stopped Ghostscript: the refusal is the cause.
   const bool rendered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (pages.handed_out() == 0 || (out.ok && !rendered)) {
-    std::fprintf(stderr, "ERROR: Ghostscript could not render the document\n");
-    return 1;
-  }
+  if (pages.handed_out() == 0 || (out.ok && !rendered)) return Fail("Ghostscript could not draw the document's pages");
   return Finish(out);
+}
+
+// A text larger than this is no fax: about four thousand full pages.
+constexpr size_t kMaxText = 16u << 20;
+
+// A plain text drawn onto pages of the job's size, a page at a time into the stream.
+int DrawText(Input& input, const char* options) {
+  signal(SIGPIPE, SIG_IGN);  // a backend that stopped reading is a failed write, said as such
+  std::string text;
+  std::vector<uint8_t> chunk(kReadBytes);
+  for (long got; (got = input.Read(chunk.data(), chunk.size())) != 0;) {
+    if (got < 0) return Fail(std::string("the text could not be read (") + std::strerror(errno) + ")");
+    if (text.size() + size_t(got) > kMaxText) return Fail("the text is too long for a fax");
+    text.append(reinterpret_cast<const char*>(chunk.data()), size_t(got));
+  }
+  const char* ppd = std::getenv("PPD");
+  double width_pt = 0, height_pt = 0;
+  std::string error;
+  if (!vx::spooler::JobPageSize(ppd ? ppd : "", options, width_pt, height_pt, error)) return Fail(error);
+  const vx::spooler::StreamPageSize* size = vx::spooler::StreamPageSizeOf(width_pt, height_pt);
+  if (!size) return Fail("the paper size asked for is not Letter, A4 or Legal");
+  const auto write_out = [](const uint8_t* data, size_t bytes) { return WriteAll(1, data, bytes); };
+  vx::spooler::MonoPageStream stream(write_out, *size);
+  bool taken = true;
+  const bool drawn = vx::sarvlib::DrawTextPages(
+      text, {int(size->width), int(size->height), 200, 200},
+      [&](vx::imaging::BilevelPage&& page) { return taken = stream.Page(page.rows.data(), page.stride()); });
+  return Finish(stream.End(drawn || !taken ? "" : "the text could not be drawn"));
+}
+
+// A job is text when CUPS says so and it is neither a PDF nor CUPS raster: CUPS names the job's
+// original type to every filter of a chain, so a text it made into a PDF first says text too.
+bool IsTextJob(Input& input) {
+  const char* type = std::getenv("CONTENT_TYPE");
+  return type && std::strncmp(type, "text/", 5) == 0 && !input.StartsWithPdf() && !input.StartsWithRaster();
 }
 
 }  // namespace
@@ -237,11 +294,11 @@ int main(int argc, char** argv) {
   }
   int in = 0;
   if (argc == 7 && (in = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
-    std::fprintf(stderr, "ERROR: cannot open %s\n", argv[6]);
-    return 1;
+    return Fail("the document could not be opened");
   }
   Input input(in);
   if (input.StartsWithPdf()) return RasterisePdf(input, argc == 7 ? argv[6] : nullptr, argv[5]);
+  if (IsTextJob(input)) return DrawText(input, argv[5]);
   StayBehindTheRasteriser(in);
   return Finish(Convert(input));
 }

@@ -15,28 +15,45 @@ bool LooksLikePdf(const uint8_t* head, size_t size) {
   return size >= 5 && std::memcmp(head, "%PDF-", 5) == 0;
 }
 
-std::vector<std::string> GhostscriptRasterCommand(const std::string& ppd, const std::string& options,
-                                                  const std::string& pdf, bool named_later, std::string& error) {
+namespace {
+
+// The page device the PPD's choices set up: its PostScript is what the queue's settings are, and
+// CUPS's interpreter of it gives the page header.
+bool InterpretJob(const std::string& ppd, const std::string& options, cups_page_header2_t& h, std::string& error) {
   ppd_file_t* file = ppd.empty() ? nullptr : ppdOpenFile(ppd.c_str());
   if (!file) {
-    error = ppd.empty() ? "the queue names no PPD" : "the PPD " + ppd + " cannot be read";
-    return {};
+    error = ppd.empty() ? "the fax printer has no settings file (PPD)"
+                        : "the fax printer's settings file " + ppd + " cannot be read";
+    return false;
   }
   ppdMarkDefaults(file);
   cups_option_t* list = nullptr;
   const int count = cupsParseOptions(options.c_str(), 0, &list);
   cupsMarkOptions(file, count, list);
-  // The PPD's choices are PostScript that sets the page device up: CUPS's interpreter of them
-  // gives the page header that Ghostscript's device is then told to make.
-  cups_page_header2_t h;
   std::memset(&h, 0, sizeof h);
   const bool interpreted = cupsRasterInterpretPPD(&h, file, count, list, nullptr) == 0;
   cupsFreeOptions(count, list);
   ppdClose(file);
-  if (!interpreted) {
-    error = std::string("the PPD's settings cannot be applied: ") + cupsRasterErrorString();
-    return {};
-  }
+  if (!interpreted)
+    error = std::string("the fax printer's settings cannot be applied (") + cupsRasterErrorString() + ")";
+  return interpreted;
+}
+
+}  // namespace
+
+bool JobPageSize(const std::string& ppd, const std::string& options, double& width_pt, double& height_pt,
+                 std::string& error) {
+  cups_page_header2_t h;
+  if (!InterpretJob(ppd, options, h, error)) return false;
+  width_pt = h.PageSize[0];
+  height_pt = h.PageSize[1];
+  return true;
+}
+
+std::vector<std::string> GhostscriptRasterCommand(const std::string& ppd, const std::string& options,
+                                                  const std::string& pdf, bool named_later, std::string& error) {
+  cups_page_header2_t h;
+  if (!InterpretJob(ppd, options, h, error)) return {};
   auto n = [](auto value) { return std::to_string(static_cast<long long>(value)); };
   // Margins in points, from the imageable area inside the page.
   const unsigned* box = h.ImagingBoundingBox;

@@ -27,6 +27,11 @@ bool LooksLikePdf(const uint8_t* head, size_t size);
 std::vector<std::string> GhostscriptRasterCommand(const std::string& ppd, const std::string& options,
                                                   const std::string& pdf, bool named_later, std::string& error);
 
+// The page size, in points, that the PPD at `ppd` and the job's `options` ask for. False, with
+// `error` set, when the PPD cannot be read or its settings not applied.
+bool JobPageSize(const std::string& ppd, const std::string& options, double& width_pt, double& height_pt,
+                 std::string& error);
+
 // The PostScript line that has Ghostscript render the PDF file at `path`.
 std::string RunPdf(const std::string& path);
 

@@ -14,12 +14,10 @@ constexpr unsigned kFaxDpi = 200;
 // The longest source row we take: wider rasters are not pages a fax prints.
 constexpr size_t kMaxSourceRow = 64u << 20;
 
-struct PageSize {
-  const char* token;
-  double width_pt, height_pt;
-  unsigned width, height;  // pixels at 200 dpi
-};
-constexpr PageSize kSizes[] = {
+constexpr char kNoPages[] = "the document has no pages";
+constexpr char kUnwritten[] = "the fax port stopped taking the pages";
+
+constexpr StreamPageSize kSizes[] = {
     {"LTP", 612, 792, 1700, 2200},
     {"A4P", 595, 842, 1654, 2338},
     {"LGP", 612, 1008, 1700, 2800},
@@ -33,18 +31,14 @@ ssize_t ReadCallback(void* context, unsigned char* buffer, size_t size) {
   return static_cast<ssize_t>((*static_cast<Source*>(context)->read)(buffer, size));
 }
 
-const PageSize* SizeOf(const cups_page_header2_t& h) {
-  for (const PageSize& s : kSizes)
-    if (std::fabs(h.PageSize[0] - s.width_pt) <= 6 && std::fabs(h.PageSize[1] - s.height_pt) <= 6) return &s;
-  return nullptr;
-}
+}  // namespace
 
 // The stream goes out in large writes: a write for every token and row was two system calls a
 // row, and the reader at the other end woke for each. Each page is sent whole at its end (the
 // monitor writes it while the next one is rendered), and so is the end of the stream.
-class Writer {
+class StreamWriter {
  public:
-  explicit Writer(const WriteBytes& write) : write_(write) { buffer_.reserve(kBuffer); }
+  explicit StreamWriter(const WriteBytes& write) : write_(write) { buffer_.reserve(kBuffer); }
   bool Token(const char* token) { return Put(reinterpret_cast<const uint8_t*>(token), std::char_traits<char>::length(token)); }
   bool Block(const uint8_t* row, size_t length) {
     const uint8_t head[7] = {'B', 'L', 'O', 'C', 'K', uint8_t(length & 0xFF), uint8_t(length >> 8)};
@@ -63,10 +57,12 @@ class Writer {
     buffer_.insert(buffer_.end(), data, data + size);
     return ok_;
   }
-  const WriteBytes& write_;
+  const WriteBytes write_;
   std::vector<uint8_t> buffer_;
   bool ok_ = true;
 };
+
+namespace {
 
 enum class Kind { kBlackOnes, kWhiteOnes, kGrey, kWhiteGrey, kRgb };
 
@@ -135,25 +131,25 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
   Source source{&read};
   cups_raster_t* raster = cupsRasterOpenIO(ReadCallback, &source, CUPS_RASTER_READ);
   if (!raster) {
-    out.error = "the input is not a CUPS raster";
+    out.error = "the print system handed the document over in a form the fax printer does not read";
     return out;
   }
-  Writer stream(write);
+  StreamWriter stream(write);
   bool ok = stream.Token("STDOC");
   cups_page_header2_t h;
   std::vector<uint8_t> src, row;
   while (ok && cupsRasterReadHeader2(raster, &h)) {
-    const PageSize* size = SizeOf(h);
+    const StreamPageSize* size = StreamPageSizeOf(h.PageSize[0], h.PageSize[1]);
     Kind kind;
     if (!size) {
-      out.error = "page " + std::to_string(out.pages + 1) + " is not Letter, A4 or Legal";
+      out.error = "page " + std::to_string(out.pages + 1) + " is not of Letter, A4 or Legal size";
       ok = false;
       break;
     }
     if (!KindOf(h, kind) || h.cupsWidth == 0 || h.cupsHeight == 0 || h.HWResolution[0] == 0 ||
         h.HWResolution[1] == 0 || h.cupsBytesPerLine == 0 || h.cupsBytesPerLine > kMaxSourceRow ||
         uint64_t(h.cupsBytesPerLine) * 8 < uint64_t(h.cupsWidth) * h.cupsBitsPerPixel) {
-      out.error = "page " + std::to_string(out.pages + 1) + " has a raster layout the fax does not take";
+      out.error = "page " + std::to_string(out.pages + 1) + " came in a form the fax printer does not read";
       ok = false;
       break;
     }
@@ -180,7 +176,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
       if (sy < h.cupsHeight) {
         while (next_source <= sy) {
           if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
-            out.error = "the raster ends inside page " + std::to_string(out.pages + 1);
+            out.error = "the document broke off inside page " + std::to_string(out.pages + 1);
             ok = false;
             break;
           }
@@ -208,7 +204,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     // The rest of the raster's page, below what the fax page holds.
     while (ok && next_source < h.cupsHeight) {
       if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
-        out.error = "the raster ends inside page " + std::to_string(out.pages + 1);
+        out.error = "the document broke off inside page " + std::to_string(out.pages + 1);
         ok = false;
       }
       ++next_source;
@@ -218,7 +214,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
   }
   cupsRasterClose(raster);
   if (ok && out.pages == 0) {
-    out.error = "the raster holds no page";
+    out.error = kNoPages;
     ok = false;
   }
   ok = ok && stream.Token("ENDJB") && stream.Send();
@@ -226,8 +222,64 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
   // before its end, the job's failure, as when every row went out at once. Held back, a job that
   // failed before its first page sent nothing, which the monitor took for a finished empty job.
   if (!ok) stream.Send();
-  if (!ok && out.error.empty()) out.error = "the stream could not be written";
+  if (!ok && out.error.empty()) {
+    out.error = kUnwritten;
+    out.unwritten = true;
+  }
   out.ok = ok;
+  return out;
+}
+
+bool LooksLikeCupsRaster(const uint8_t* head, size_t size) {
+  if (size < 4) return false;
+  for (const char* sync : {"RaSt", "tSaR", "RaS2", "2SaR", "RaS3", "3SaR"})
+    if (std::memcmp(head, sync, 4) == 0) return true;
+  return false;
+}
+
+const StreamPageSize* StreamPageSizeOf(double width_pt, double height_pt) {
+  for (const StreamPageSize& s : kSizes)
+    if (std::fabs(width_pt - s.width_pt) <= 6 && std::fabs(height_pt - s.height_pt) <= 6) return &s;
+  return nullptr;
+}
+
+MonoPageStream::MonoPageStream(const WriteBytes& write, const StreamPageSize& size)
+    : stream_(std::make_unique<StreamWriter>(write)), size_(size) {
+  out_.ok = stream_->Token("STDOC");
+}
+
+MonoPageStream::~MonoPageStream() = default;
+
+bool MonoPageStream::Page(const uint8_t* rows, size_t stride) {
+  const size_t row_bytes = (size_.width + 7) / 8;
+  if (!out_.ok || stride < row_bytes) return out_.ok = false;
+  bool ok = stream_->Token(size_.token) && stream_->Token("PORT");
+  row_.resize(row_bytes);
+  const uint8_t past_width = size_.width % 8 ? uint8_t(0xFF >> (size_.width % 8)) : 0;
+  for (unsigned y = 0; ok && y < size_.height; ++y) {
+    std::memcpy(row_.data(), rows + size_t(y) * stride, row_bytes);
+    row_.back() &= uint8_t(~past_width);
+    size_t length = row_bytes;
+    while (length > 0 && row_[length - 1] == 0) --length;  // a short row ends in white
+    ok = stream_->Block(row_.data(), length);
+  }
+  ok = ok && stream_->Token("ENDPG") && stream_->Send();
+  if (ok) ++out_.pages;
+  return out_.ok = ok;
+}
+
+FilterOutcome MonoPageStream::End(const std::string& error) {
+  FilterOutcome out = out_;
+  const bool written = out_.ok;
+  out.error = !error.empty() ? error : written && out.pages == 0 ? kNoPages : "";
+  out.ok = written && out.error.empty() && stream_->Token("ENDJB") && stream_->Send();
+  if (!out.ok) {
+    stream_->Send();  // what was made: the reader sees a stream that broke off
+    if (out.error.empty()) {
+      out.error = kUnwritten;
+      out.unwritten = true;
+    }
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/held_prints.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/tokens.h"
@@ -147,8 +148,8 @@ TEST_F(CupsBackendTest, TheExitStatusFollowsTheJobsFate) {
       {"another scheme: failed", "ipp://host/printers/x", {"24", user, "t", "1", ""}, Stream(1), 1},
       {"too few arguments: failed", "peltrane:/FAX1", {"25", user}, Stream(1), 1},
   };
-  // No client runs, and the port names none to start.
-  EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"20", user, "t", "1", ""}, Stream(1)).status, 5);
+  // No client runs, and the port names none to start: the document waits in the queue, held.
+  EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"20", user, "t", "1", ""}, Stream(1)).status, 3);
   StartPeer();
   for (const Case& c : cases) EXPECT_EQ(Backend(c.uri, c.args, c.input).status, c.status) << c.what;
   // The job that stopped short had its file named by the client, which hears that it failed and
@@ -194,9 +195,11 @@ TEST_F(CupsBackendTest, ATerminatedJobLeavesNoFileBehind) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
-// A job that no fax client could take: the user's desktop is told, through the notification
-// service on the session bus (a private bus here, with a stand-in for the desktop's service).
-TEST_F(CupsBackendTest, AJobNoClientHeardOfIsToldToTheDesktop) {
+// A job that no fax client could take is held in the queue, not dropped: the user's desktop is
+// told, through the notification service on the session bus (a private bus here, with a stand-in
+// for the desktop's service), the job's message says why, and a note in the user's area lets the
+// fax client's next start offer it again.
+TEST_F(CupsBackendTest, AJobNoClientHeardOfIsHeldAndToldToTheDesktop) {
   const std::string bus = vx::test::Root() + "/tmp/bus";
   const std::string received = vx::test::Root() + "/tmp/notices", ready = vx::test::Root() + "/tmp/service";
   const pid_t daemon = fork();
@@ -219,16 +222,23 @@ TEST_F(CupsBackendTest, AJobNoClientHeardOfIsToldToTheDesktop) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   for (int i = 0; i < 3000 && text(ready).find("ready") == std::string::npos; ++i) std::this_thread::sleep_for(Ms(10));
-  EXPECT_EQ(Backend("peltrane:/NOCLIENT", {"40", ProcessUserName(), "Price list", "1", ""}, Stream(1)).status, 5);
+  const BackendRun run = Backend("peltrane:/NOCLIENT", {"40", ProcessUserName(), "Price list", "1", ""}, Stream(1));
+  EXPECT_EQ(run.status, 3);
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   kill(service, SIGTERM);
   kill(daemon, SIGTERM);
   vx::test::WaitChild(service, 5000);
   vx::test::WaitChild(daemon, 5000);
   ASSERT_NE(text(ready).find("ready"), std::string::npos) << "the notification service did not start";
-  EXPECT_EQ(text(received),
-            "Vendrix Fax\tFax not sent\t\"Price list\" could not be made into a fax: the fax client could not be "
-            "started.\n");
+  const std::string reason = "the fax program could not be opened on your desktop: the fax program could not be started";
+  EXPECT_EQ(text(received), "Vendrix Fax\tFax waiting in the print queue\t\"Price list\" is held in the print queue: " +
+                                reason + ". The fax program offers it again at its next start.\n");
+  const std::vector<vx::kernel::HeldPrint> held = vx::kernel::HeldPrints();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].printer, "VendrixFax");
+  EXPECT_EQ(held[0].job, 40);
+  EXPECT_EQ(held[0].title, "Price list");
+  EXPECT_EQ(held[0].reason, reason);
 }
 
 }  // namespace

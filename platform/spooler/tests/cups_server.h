@@ -30,8 +30,9 @@ class CupsServer {
     fs::copy_file(backend, installed);
     chmod(installed.c_str(), 0700);
     const char* modules = std::getenv("VX_MODULE_PATH");
+    // The clients the backend starts are headless, as the test's own programs are.
     if (!cupsd_->Start("SetEnv VENDRIX_ROOT " + vx::test::Root() + "\nSetEnv VX_MODULE_PATH " +
-                           (modules ? modules : "") + "\n" + files_conf,
+                           (modules ? modules : "") + "\nSetEnv VX_DISPLAY none\n" + files_conf,
                        false))
       return false;
     setenv("CUPS_SERVER", cupsd_->Socket().c_str(), 1);

@@ -33,8 +33,9 @@ std::string FaxQueueServer::Start() {
   fs::copy_file(backend_, backend);
   chmod(backend.c_str(), 0700);
   const char* modules = std::getenv("VX_MODULE_PATH");
+  // The clients the backend starts are headless, as the test's own programs are.
   if (!cupsd_->Start("SetEnv VENDRIX_ROOT " + vx::test::Root() + "\nSetEnv VX_MODULE_PATH " +
-                         (modules ? modules : "") + "\n",
+                         (modules ? modules : "") + "\nSetEnv VX_DISPLAY none\n",
                      false))
     return "cupsd: " + ErrorLog();
   // The client side: this server, and lpoptions (root's live in the server root) kept inside it.

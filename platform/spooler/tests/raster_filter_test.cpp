@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sarvlib/TextPages.h"
 #include "platform/spooler/cups/raster_to_stream.h"
 #include "platform/spooler/tests/bitmap_compare.h"
 #include "portmonitor/PageImageSink.h"
@@ -172,10 +174,10 @@ TEST(RasterFilter, RastersItCannotServeAreRefused) {
     std::string error;
     bool opened;  // the raster opened: the stream began, and breaks off without its end
   } cases[] = {
-      {cut, "the raster ends inside page", true},
-      {garbage, "not a CUPS raster", false},
-      {a5, "is not Letter, A4 or Legal", true},
-      {empty, "the raster holds no page", true},
+      {cut, "the document broke off inside page 1", true},
+      {garbage, "handed the document over in a form the fax printer does not read", false},
+      {a5, "page 1 is not of Letter, A4 or Legal size", true},
+      {empty, "the document has no pages", true},
   };
   for (const Case& c : cases) {
     std::string stream;
@@ -222,7 +224,7 @@ TEST(PdfFilter, APdfBecomesTheStreamCupsOwnRasteriserMakesOfIt) {
     const std::string ours = Slurp(Temp("ours.stream")), theirs = Slurp(Temp("theirs.stream"));
     EXPECT_EQ(Parse(ours).size(), 2u);
     EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, CUPS's rasteriser's " << theirs.size();
-    EXPECT_NE(Slurp(Temp("ours.log")).find("INFO: 2 fax pages"), std::string::npos);
+    EXPECT_NE(Slurp(Temp("ours.log")).find("DEBUG: 2 fax pages"), std::string::npos);
   }
   // Given the file to read, as the first filter of a job is, it reads it in place.
   ASSERT_EQ(Shell(QueuePpd() + filter + " 1 user title 1 '' " + pdf + " > " + Temp("named.stream") + " 2>/dev/null"), 0);
@@ -243,7 +245,9 @@ TEST(PdfFilter, APdfThatCannotBeRenderedFailsTheJob) {
     EXPECT_EQ(Shell(QueuePpd() + "TMPDIR=" + Temp("") + " " + vx::test::ProgramPath("peltrane-filter") +
                     " 1 u t 1 '' < " + Temp(name) + " > " + Temp("out.stream") + " 2>" + Temp("out.log")),
               1);
-    EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: Ghostscript could not render the document"), std::string::npos)
+    EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: The fax pages could not be made: Ghostscript could not draw the "
+                                          "document's pages.\n"),
+              std::string::npos)
         << Slurp(Temp("out.log"));
     EXPECT_EQ(Slurp(Temp("out.stream")).find("ENDJB"), std::string::npos);
   }
@@ -254,7 +258,92 @@ TEST(PdfFilter, APdfThatCannotBeRenderedFailsTheJob) {
   EXPECT_EQ(Shell("PPD= " + vx::test::ProgramPath("peltrane-filter") + " 1 u t 1 '' < " + Temp("whole.pdf") +
                   " > /dev/null 2>" + Temp("out.log")),
             1);
-  EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: the queue names no PPD"), std::string::npos);
+  EXPECT_NE(Slurp(Temp("out.log")).find("ERROR: The fax pages could not be made: the fax printer has no settings file"),
+            std::string::npos);
+}
+
+// A plain text goes to the filter as it is, and is drawn there as the wizard draws an attached text
+// file: on pages of the job's paper size, with the system's fonts for every character in it.
+TEST(TextFilter, APlainTextIsDrawnAsTheWizardDrawsItOnThePaperOfTheJob) {
+  const std::string text = "Grüße aus München\n日本語のファクス送信テスト\n\fZweite Seite\n";
+  std::ofstream(Temp("letter.txt")) << text;
+  const std::string filter = vx::test::ProgramPath("peltrane-filter");
+  struct Case {
+    const char* options;
+    const char* token;
+    int width, height;
+  } cases[] = {{"", "LTP", 1700, 2200}, {"PageSize=A4", "A4P", 1654, 2338}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Shell(QueuePpd() + "CONTENT_TYPE=text/plain " + filter + " 1 user title 1 '" + c.options + "' < " +
+                    Temp("letter.txt") + " > " + Temp("text.stream") + " 2>" + Temp("text.log")),
+              0)
+        << Slurp(Temp("text.log"));
+    const std::string stream = Slurp(Temp("text.stream")), log = Slurp(Temp("text.log"));
+    EXPECT_EQ(stream.compare(0, 8, std::string("STDOC") + c.token), 0);
+    const auto pages = Parse(stream);
+    ASSERT_EQ(pages.size(), 2u);
+    std::vector<imaging::BilevelPage> drawn;
+    ASSERT_TRUE(sarvlib::DrawTextPages(text, {c.width, c.height, 200, 200}, [&](imaging::BilevelPage&& page) {
+      drawn.push_back(std::move(page));
+      return true;
+    }));
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+      ASSERT_EQ(pages[p].header.biWidth, c.width);
+      ASSERT_EQ(pages[p].header.biHeight, c.height);
+      // Row for row what the wizard's drawing holds (the bits past the width are paper).
+      const size_t bytes = drawn[p].stride();
+      const uint8_t last = uint8_t(0xFF00 >> (c.width % 8 ? c.width % 8 : 8));
+      long ink = 0, rows_differing = 0;
+      for (int y = 0; y < c.height; ++y) {
+        std::vector<uint8_t> ours(pages[p].Row(y), pages[p].Row(y) + bytes);
+        const uint8_t* wizard = drawn[p].rows.data() + size_t(y) * bytes;
+        ours.back() &= last;
+        rows_differing += std::memcmp(ours.data(), wizard, bytes) != 0;
+        for (uint8_t b : ours) ink += __builtin_popcount(b);
+      }
+      EXPECT_GT(ink, 1000) << "page " << p;
+      EXPECT_EQ(rows_differing, 0) << "page " << p;
+    }
+    // What was made goes to the log; the status line is left to the backend.
+    EXPECT_NE(log.find("DEBUG: 2 fax pages\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("INFO:"), std::string::npos) << log;
+  }
+  // A text CUPS made into a PDF first is still rasterised as the PDF it now is.
+  std::ofstream(Temp("job.ps")) << kJob;
+  ASSERT_EQ(Shell("ps2pdf " + Temp("job.ps") + " " + Temp("job.pdf")), 0);
+  ASSERT_EQ(Shell(QueuePpd() + "CONTENT_TYPE=text/plain " + filter + " 1 u t 1 '' < " + Temp("job.pdf") + " > " +
+                  Temp("pdf.stream") + " 2>/dev/null"),
+            0);
+  EXPECT_EQ(Parse(Slurp(Temp("pdf.stream"))).size(), 2u);
+}
+
+// A backend that stops reading says why itself: the filter puts no words of its own over that on
+// the queue's status line, and still fails the job.
+TEST(TextFilter, AReaderThatStopsIsLeftToSayWhy) {
+  std::ofstream(Temp("short.txt")) << "hello\n";
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  close(gone[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(open(Temp("short.txt").c_str(), O_RDONLY), 0);
+    dup2(gone[1], 1);
+    dup2(open(Temp("stop.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    setenv("PPD", vx::test::SourcePath("tools/faxqueue/VendrixFax.ppd").c_str(), 1);
+    setenv("CONTENT_TYPE", "text/plain", 1);
+    const std::string filter = vx::test::ProgramPath("peltrane-filter");
+    execl(filter.c_str(), "peltrane-filter", "1", "u", "t", "1", "", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(gone[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string log = Slurp(Temp("stop.log"));
+  EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
+  EXPECT_NE(log.find("DEBUG: the fax port stopped taking the pages"), std::string::npos) << log;
 }
 
 // Is a process running whose command line holds `text`?

@@ -1,5 +1,7 @@
 // Starting a program as the user who printed: wholly that user (ids and groups), in that user's
-// session, never with the starter's system root; refused to anyone but root.
+// session, never with the starter's system root; refused to anyone but root. The session is the
+// one systemd-logind knows, else the one the user's own programs recorded while its display
+// answers; a program for the interactive desktop is not started where there is none.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,14 +9,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/kernel/desktop_session.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/tokens.h"
 #include "platform/spooler/user_session.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/xvfb.h"
 
 namespace vx::spooler {
 namespace {
@@ -118,6 +123,102 @@ TEST(ProcessAsUser, OnlyRootMayStartAnotherUsersProgram) {
   PROCESS_INFORMATION info{};
   EXPECT_FALSE(StartSleep(token, info));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+  CloseHandle(token);
+}
+
+// The record the user's programs left names the session's display while that display answers;
+// a record another user could have written, or a link, names nothing.
+TEST(UserSession, TheRecordOfTheUsersProgramsNamesTheDisplayWhileItAnswers) {
+  UserAccount self;
+  ASSERT_TRUE(LookUpUser(geteuid(), self));
+  if (!FindUserSession(self).display.empty()) GTEST_SKIP() << "this user has a desktop session already";
+  vx::xtest::Xvfb xvfb;
+  std::string why;
+  if (!xvfb.Start(&why)) GTEST_SKIP() << why;
+  const std::string record = vx::test::Root() + "/user/" + vx::kernel::kDesktopSessionFile;
+  const std::string authority = vx::test::Root() + "/tmp/Xauthority";
+  std::ofstream(authority) << "";
+  setenv("XAUTHORITY", authority.c_str(), 1);
+  setenv("CUPS_SERVER", "/tmp/cups.sock", 1);
+  ASSERT_TRUE(vx::kernel::RecordDesktopSession(&why)) << why;
+  unsetenv("DISPLAY");
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool found;
+  } cases[] = {
+      {"as written", [] {}, true},
+      {"group-writable", [&] { chmod(record.c_str(), 0620); }, false},
+      {"a link to the record", [&] {
+         std::filesystem::rename(record, record + ".real");
+         std::filesystem::create_symlink(record + ".real", record);
+       }, false},
+      {"a display that does not answer", [&] {
+         std::ofstream(record) << "DISPLAY=:6999\n";
+         chmod(record.c_str(), 0600);
+       }, false},
+      {"a line broken by a control character", [&] {
+         std::ofstream(record) << "DISPLAY=" << xvfb.display() << "\x1b[2J\nCUPS_SERVER=/tmp/cups.sock\n";
+       }, false},
+  };
+  std::stringstream written;
+  written << std::ifstream(record).rdbuf();
+  const std::string text = written.str();
+  for (const Case& c : cases) {
+    std::filesystem::remove(record);
+    std::filesystem::remove(record + ".real");
+    std::ofstream(record) << text;
+    chmod(record.c_str(), 0600);
+    c.change();
+    const UserSession session = FindUserSession(self);
+    std::string env;
+    for (const std::string& entry : session.environment) env += entry + "\n";
+    if (!c.found) {
+      EXPECT_EQ(session.display, "") << c.what;
+      EXPECT_EQ(env.find("DISPLAY="), std::string::npos) << c.what << "\n" << env;
+      continue;
+    }
+    EXPECT_EQ(session.display, xvfb.display()) << c.what;
+    EXPECT_EQ(session.found_by, record) << c.what;
+    EXPECT_NE(env.find("\nDISPLAY=" + xvfb.display() + "\n"), std::string::npos) << c.what << "\n" << env;
+    EXPECT_NE(env.find("\nXAUTHORITY=" + authority + "\n"), std::string::npos) << c.what << "\n" << env;
+    EXPECT_NE(env.find("\nCUPS_SERVER=/tmp/cups.sock\n"), std::string::npos) << c.what << "\n" << env;
+  }
+}
+
+// A program for the interactive desktop needs a display to show on, or to be asked to go without.
+TEST(ProcessAsUser, AProgramForTheDesktopIsNotStartedWhereNobodySeesIt) {
+  HANDLE token = PrimaryTokenOf(ProcessUserName());
+  STARTUPINFOW startup{};
+  startup.cb = 68;
+  std::u16string desktop = u"Winsta0\\Default";
+  startup.lpDesktop = desktop.data();
+  auto start = [&] {
+    std::u16string line = u"sleep 30";
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessAsUserW(token, u"/bin/sleep", line.data(), nullptr, nullptr, FALSE,
+                                              NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &info);
+    const DWORD error = GetLastError();
+    if (started) {
+      TerminateProcess(info.hProcess, 1);
+      WaitForSingleObject(info.hProcess, 20000);
+      CloseHandle(info.hProcess);
+      CloseHandle(info.hThread);
+    }
+    return started ? DWORD(0) : error;
+  };
+  unsetenv("DISPLAY");
+  unsetenv("VX_DISPLAY");
+  EXPECT_EQ(start(), DWORD(ERROR_NO_SUCH_LOGON_SESSION));
+  setenv("VX_DISPLAY", "none", 1);
+  EXPECT_EQ(start(), DWORD(0)) << "a headless start was asked for";
+  unsetenv("VX_DISPLAY");
+  setenv("DISPLAY", ":0", 1);
+  EXPECT_EQ(start(), DWORD(0)) << "the program has a display";
+  unsetenv("DISPLAY");
+  startup.lpDesktop = nullptr;
+  EXPECT_EQ(start(), DWORD(0)) << "not for the desktop";
   CloseHandle(token);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/user/tests/dialog_fixture.h"
+#include "platform/user/window_station.h"
 #include "tools/testmain/vx_test.h"
 
 namespace vx::user::test {
@@ -406,20 +407,6 @@ TEST(MessageBoxTest, WithoutHookTheDefaultButtonAnswers) {
 namespace vx::user::test {
 namespace {
 
-COLORREF PixelAt(HWND top, HWND child, int x, int y) {
-  POINT p = {x, y};
-  MapWindowPoints(child, nullptr, &p, 1);
-  RECT frame;
-  GetWindowRect(top, &frame);
-  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(top));
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, surface);
-  COLORREF c = GetPixel(mem, p.x - frame.left, p.y - frame.top);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  return c;
-}
-
 // The every-control dialog filled in and painted headless; the PNG is kept for review as
 // test-artefacts/every_control_dialog.png in the build folder.
 TEST_F(DialogTest, EveryControlDialogRendersHeadless) {
@@ -449,6 +436,28 @@ TEST_F(DialogTest, EveryControlDialogRendersHeadless) {
     for (int y = 0; y < r.bottom; ++y)
       ink += PixelAt(dlg, Item(IDC_NAME_LABEL), x, y) != GetSysColor(COLOR_BTNFACE);
   EXPECT_GT(ink, 20);
+}
+
+// On the headless desktop nobody sees the windows, unless a test hook answers the modal ones; a
+// program asks through its window station (a display's case is in the X11 display's tests).
+TEST(WindowStation, TheWindowsAreSeenHeadlessOnlyWhenAHookAnswersThem) {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  auto seen = [&] {
+    flags = {};
+    EXPECT_TRUE(GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, &needed));
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+  };
+  EXPECT_FALSE(seen());
+  SetModalTestHook([](const ModalRequest&) -> std::optional<int> { return IDOK; });
+  EXPECT_TRUE(seen());
+  SetModalTestHook(nullptr);
+  EXPECT_FALSE(seen());
+  EXPECT_FALSE(GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &flags, 4, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, DWORD(sizeof flags));
+  EXPECT_FALSE(GetUserObjectInformationA(nullptr, UOI_FLAGS, &flags, sizeof flags, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

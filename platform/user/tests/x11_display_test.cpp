@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/user/controls.h"
 #include "platform/user/user.h"
+#include "platform/user/window_station.h"
 #include "platform/user/x11/x11_display.h"
 #include "tools/testmain/vx_test.h"
 #include "tools/xtest/pump_until.h"
@@ -97,6 +99,49 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 using vx::xtest::PumpUntil;
 using vx::xtest::SavePixelsPng;
+
+// A program's first window, with VX_DISPLAY as args[0] says ("-": not set) and DISPLAY as the
+// test left it: 0 when it went to X and a person sees it (the window station says so), 1 when it
+// stayed headless and nobody does, 2 when the two disagree.
+VX_CHILD(first_window_on) {
+  if (args.at(0) == "-")
+    unsetenv("VX_DISPLAY");
+  else
+    setenv("VX_DISPLAY", args.at(0).c_str(), 1);
+  HWND window = CreateWindowExA(0, "STATIC", "first", WS_POPUP | WS_VISIBLE, 10, 10, 50, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, &needed);
+  const bool shown = vx::user::X11DisplayActive(), seen = (flags.dwFlags & WSF_VISIBLE) != 0;
+  DestroyWindow(window);
+  return shown != seen ? 2 : shown ? 0 : 1;
+}
+
+// A desktop program shows on the display DISPLAY names with no variable of ours; headless only
+// when asked (VX_DISPLAY=none) or with a choice it does not know. Each start on the display
+// records the session for programs started from outside it.
+TEST(X11DisplayChoice, WindowsGoToDisplayUnlessHeadlessIsAskedFor) {
+  vx::xtest::Xvfb xvfb;
+  std::string why;
+  if (!xvfb.Start(&why)) GTEST_SKIP() << why;
+  const std::string record = vx::test::Root() + "/user/desktop-session";
+  const struct {
+    const char* vx_display;
+    int outcome;
+  } cases[] = {{"-", 0}, {"x11", 0}, {"none", 1}, {"wayland", 1}};
+  for (const auto& c : cases) {
+    unlink(record.c_str());
+    EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("first_window_on", {c.vx_display})), c.outcome)
+        << "VX_DISPLAY=" << c.vx_display;
+    std::ifstream in(record);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("\nDISPLAY=" + xvfb.display() + "\n") != std::string::npos, c.outcome == 0)
+        << "VX_DISPLAY=" << c.vx_display << ": " << text;
+  }
+  unsetenv("DISPLAY");
+  EXPECT_EQ(vx::test::WaitChild(vx::test::SpawnChild("first_window_on", {"-"})), 1) << "no DISPLAY";
+}
 
 class X11Display : public vx::xtest::OnTestDisplay<> {
  protected:

@@ -21,6 +21,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/desktop_session.h"
 #include "platform/user/icons.h"
 #include "platform/user/internal.h"
 
@@ -489,7 +490,16 @@ UINT VirtualKey(KeySym sym) {
   return 0;
 }
 
+// A modifier let go while another client held the keyboard (a window manager's Alt+F4) never
+// came as a key: the modifiers the X server gives with each key say what is down.
+void ReleaseModifiersLetGo(unsigned state) {
+  static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+  for (auto [mask, vk] : kModifiers)
+    if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+}
+
 void OnKey(XKeyEvent& ev, bool down) {
+  ReleaseModifiersLetGo(ev.state);
   // The key's own (unshifted) symbol names the virtual key; Shift's state makes the character.
   KeySym base = XLookupKeysym(&ev, 0);
   UINT vk = VirtualKey(base);
@@ -883,6 +893,14 @@ void OnEvent(XEvent& ev) {
       break;
     case FocusOut: {
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // A window manager holding the keyboard for a moment (its Alt+F4, Alt+Tab) takes no focus
+      // from the window: the key it grabbed is for this window, whose popups must still be open.
+      // Alt is no longer pressed alone, though: let go, it must not select the menu bar (or leave
+      // an open menu) as if no other key had come.
+      if (ev.xfocus.mode == NotifyGrab) {
+        if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        break;
+      }
       // Focus moving to another of our windows comes as a FocusIn right after: that one activates
       // without the desktop going inactive in between.
       XEvent next;
@@ -897,7 +915,9 @@ void OnEvent(XEvent& ev) {
       break;
     }
     case ClientMessage:
-      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      // The window manager's close is the window's own Close command, as its title bar's button
+      // is: a popup open over the window closes first, and a window that refuses Close keeps it.
+      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case MapNotify: {
       std::lock_guard<std::mutex> lock(X().mu);
@@ -950,20 +970,28 @@ void Run() {
 
 }  // namespace
 
-void StartDisplayDriverIfAsked() {
+void StartDisplayDriverIfPresent() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // A desktop program shows its windows on the display it was started on; headless is only
+    // what a test, a script or a service asks for (VX_DISPLAY=none) or what a start without a
+    // display gets.
     const char* asked = getenv("VX_DISPLAY");
-    if (!asked || strcmp(asked, "x11") != 0) return;
-    if (!getenv("DISPLAY")) {
-      fprintf(stderr, "VX_DISPLAY=x11 without DISPLAY: the desktop stays headless\n");
+    if (asked && *asked && strcmp(asked, "x11") != 0) {
+      if (strcmp(asked, "none") != 0)
+        fprintf(stderr, "VX_DISPLAY=%s is neither x11 nor none: the desktop stays headless\n", asked);
+      return;
+    }
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+      if (asked) fprintf(stderr, "VX_DISPLAY=x11 without DISPLAY: the desktop stays headless\n");
       return;
     }
     XInitThreads();
     X11State& x = X();
     x.dpy = XOpenDisplay(nullptr);
     if (!x.dpy) {
-      fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", getenv("DISPLAY"));
+      fprintf(stderr, "cannot open the X display %s: the desktop stays headless\n", display);
       return;
     }
     // Surfaces go out as 0x00RRGGBB pixels: the screen must take those as they are.
@@ -996,6 +1024,11 @@ void StartDisplayDriverIfAsked() {
     XSelectInput(x.dpy, DefaultRootWindow(x.dpy), StructureNotifyMask);
     X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
+    // The session this program shows in is where a program started for this user from outside
+    // it (the fax printer's backend) shows its windows too (platform/kernel/desktop_session.h).
+    std::string unrecorded;
+    if (!vx::kernel::RecordDesktopSession(&unrecorded))
+      fprintf(stderr, "the desktop session is not recorded: %s\n", unrecorded.c_str());
     x.input.Start();
     std::thread(Run).detach();
   });
@@ -1010,7 +1043,7 @@ unsigned long X11WindowOf(uint32_t top_window) {
 }
 
 bool X11DisplayActive() {
-  StartDisplayDriverIfAsked();
+  StartDisplayDriverIfPresent();
   return X().dpy && !X().lost;
 }
 

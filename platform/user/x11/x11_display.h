@@ -1,13 +1,14 @@
 // The X11 display: top-level windows shown as X windows.
 //
-// Asked for with VX_DISPLAY=x11 and DISPLAY set; otherwise the desktop stays headless. Each
-// visible top-level window becomes an X window of its size, position and title; its memory surface
-// is copied to the X window whenever a DC of it is released (after every paint) and when X asks
-// for exposure. Mouse buttons, motion, the wheel and keys on an X window become the messages of
-// the window system, exactly as synthetic input does. One thread of the driver follows the window
-// table and reads the X events; a second hands the input and activation to the windows (which may
-// wait on a busy program), so the first never waits on a window's thread; pixels go out on the
-// thread that drew them.
+// Started whenever DISPLAY names an X server, as on every desktop; VX_DISPLAY=none keeps the
+// desktop headless (tests, scripts and services ask for that), and so does a start without DISPLAY
+// or with an X server that cannot be opened. Each visible top-level window becomes an X window of
+// its size, position and title; its memory surface is copied to the X window whenever a DC of it
+// is released (after every paint) and when X asks for exposure. Mouse buttons, motion, the wheel
+// and keys on an X window become the messages of the window system, exactly as synthetic input
+// does. One thread of the driver follows the window table and reads the X events; a second hands
+// the input and activation to the windows (which may wait on a busy program), so the first never
+// waits on a window's thread; pixels go out on the thread that drew them.
 #pragma once
 
 #include <vector>
@@ -21,13 +22,13 @@
 
 namespace vx::user {
 
-// Starts the driver once when it is asked for; later calls do nothing. Called when a top-level
-// window is created.
-void StartDisplayDriverIfAsked();
+// Starts the driver once when there is a display to show on (see above); later calls do nothing.
+// Called when a top-level window is created.
+void StartDisplayDriverIfPresent();
 // The X window showing a top-level window (0: none, or no X display).
 unsigned long X11WindowOf(uint32_t top_window);
 
-// Whether top-level windows go to an X display (starts the driver when it is asked for).
+// Whether top-level windows go to an X display (starts the driver when there is one).
 bool X11DisplayActive();
 // The X server's monitors (RandR), the primary first; empty without a display.
 std::vector<RECT> X11Monitors();

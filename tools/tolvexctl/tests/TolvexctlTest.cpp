@@ -1,6 +1,7 @@
 // The server and the channel tool as two processes: settings, the device list, events, close.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -29,6 +30,19 @@ std::string Ctl(const std::vector<std::string>& args, int* code = nullptr) {
   if (code) *code = rc;
   return ReadFile(out);
 }
+
+// Kills the programs a test started that still run when it ends early (a stopped watch would
+// stay for ever).
+struct Reaper {
+  std::vector<pid_t> pids;
+  ~Reaper() {
+    for (pid_t pid : pids) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) continue;  // ended and reaped, or not ours
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 bool WaitFor(const std::string& path, const std::string& text) {
   auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -84,14 +98,69 @@ TEST(ServerAndTool, SettingsDevicesAndEventsAcrossProcesses) {
       << ReadFile(watch_out);
 
   // A frame with a bad magic, then a request of no command with a body: the server goes on.
-  Ctl({"raw", "55555555100000000000000010000000"});
+  EXPECT_EQ(Ctl({"raw", "55555555100000000000000010000000"}, &code), "");
+  EXPECT_EQ(code, 0);
   Ctl({"request", "13", "0", "0e0000000000"});
   EXPECT_NE(Ctl({"get", "RingCount"}).find("\"text\":\"3\""), std::string::npos);
+
+  // Many requests in one call: the reply to every one of them is printed.
+  const std::string count_pending = "1aa10000160000000000000010000000" "1000" "01000000";  // framed command 16
+  std::string frames;
+  for (int i = 0; i < 250; ++i) frames += count_pending;
+  const std::string replies = Ctl({"raw", frames}, &code);
+  EXPECT_EQ(code, 0) << replies;
+  size_t lines = 0;
+  for (size_t at = replies.find("{\"command\":16,"); at != std::string::npos; at = replies.find("{\"command\":16,", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 250u) << replies.substr(0, 2000);
 
   EXPECT_EQ(Ctl({"close"}), "{\"command\":14,\"result\":1,\"length\":8,\"payload\":\"\"}\n");
   EXPECT_EQ(vx::test::WaitChild(server, 30000), 0) << ReadFile(server_out);
   EXPECT_EQ(Ctl({"get", "RingCount"}, &code), "tolvexctl: no server is running (or it is full)\n");
   EXPECT_EQ(code, 3);
+}
+
+// Two watches: one is stopped while the server sends it an event, so the server drops it; once it
+// runs again it says so and ends with 4. The other ends with 3 when the server does.
+TEST(ServerAndTool, AWatchSaysWhenTheServerDropsItAndEndsWithTheServer) {
+  const std::string server_out = vx::test::Root() + "/tmp/server.out";
+  const std::string server_log = vx::test::Root() + "/tmp/server.log";
+  pid_t server = Start(vx::test::ProgramPath("sarvane"), {"/D", "/L", server_log, "/H"}, server_out);
+  Reaper reaper{{server}};
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!FindWindowA(nullptr, "Tolvex-3.0") && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(FindWindowA(nullptr, "Tolvex-3.0"), nullptr) << ReadFile(server_out);
+
+  const std::string stopped_out = vx::test::Root() + "/tmp/stopped.out";
+  const std::string running_out = vx::test::Root() + "/tmp/running.out";
+  pid_t stopped = vx::server::testing::StartProgram(vx::test::ProgramPath("tolvexctl"), {"watch", "120"}, stopped_out,
+                                                    true, "", true);
+  pid_t running = Start(vx::test::ProgramPath("tolvexctl"), {"watch", "120"}, running_out);
+  reaper.pids = {server, stopped, running};
+  ASSERT_TRUE(WaitFor(stopped_out, "{\"subscribed\":true}")) << ReadFile(stopped_out);
+  ASSERT_TRUE(WaitFor(running_out, "{\"subscribed\":true}")) << ReadFile(running_out);
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  EXPECT_EQ(Ctl({"set", "RingCount", "4"}), "{\"command\":10,\"result\":1,\"length\":8,\"payload\":\"\"}\n");
+  const std::string event = "\"key\":\"RingCount\",\"value\":\"4\"";
+  EXPECT_TRUE(WaitFor(running_out, event)) << ReadFile(running_out);
+  EXPECT_TRUE(WaitFor(server_log, "Client took no data in time")) << ReadFile(server_log);
+  kill(stopped, SIGCONT);
+  EXPECT_EQ(vx::test::WaitChild(stopped, 30000), 4);
+  const std::string dropped = ReadFile(stopped_out);
+  // The event it was sent before the drop comes first.
+  EXPECT_NE(dropped.find(event), std::string::npos) << dropped;
+  EXPECT_NE(dropped.find("tolvexctl: the server dropped this client after 1 event "), std::string::npos) << dropped;
+
+  EXPECT_EQ(Ctl({"close"}), "{\"command\":14,\"result\":1,\"length\":8,\"payload\":\"\"}\n");
+  EXPECT_EQ(vx::test::WaitChild(server, 30000), 0) << ReadFile(server_out);
+  EXPECT_EQ(vx::test::WaitChild(running, 30000), 3);
+  EXPECT_NE(ReadFile(running_out).find("tolvexctl: the server ended after 1 event\n"), std::string::npos)
+      << ReadFile(running_out);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class FaxdeskRun {
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "VX_UIDRIVE=", 11) != 0 && std::strncmp(*e, "VX_DISPLAY=", 11) != 0) env.push_back(*e);
     if (agent) env.push_back("VX_UIDRIVE=1");
-    if (onX) env.push_back("VX_DISPLAY=x11");
+    env.push_back(onX ? "VX_DISPLAY=x11" : "VX_DISPLAY=none");
     std::vector<std::string> argv{vx::test::ProgramPath("faxdesk")};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a, e;
