@@ -14,17 +14,6 @@ namespace {
 constexpr const char* kSenderTitle = "Sender Information";
 constexpr UINT kSheetTitle = 32909;  // "Fax Settings"
 
-// A text the client stored in the user's settings ("" when none).
-std::string StoredText(const char* section, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, ClientProfileKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-  char value[256] = "";
-  DWORD size = sizeof value, type = 0;
-  const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  return read == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : "";
-}
-
 using NumberFieldOnX = FaxdeskOnX;
 
 TEST_F(NumberFieldOnX, APlusTypedOnTheMainKeyboardStaysInTheFaxNumber) {
@@ -50,9 +39,9 @@ TEST_F(NumberFieldOnX, APlusTypedOnTheMainKeyboardStaysInTheFaxNumber) {
   ASSERT_TRUE(x_->Press("Return"));
   ASSERT_TRUE(vx::xtest::PollUntil([&] { return !x_->FindTopLevel(kSenderTitle); }, 20000)) << "Enter left the dialog open";
   // Kept as the dialog has gone.
-  vx::xtest::PollUntil([&] { return !StoredText("UserInformation", "FaxNumber").empty(); }, 10000);
-  EXPECT_EQ(StoredText("UserInformation", "FaxNumber"), "+49 30 1234567");
-  EXPECT_EQ(StoredText("UserInformation", "Name"), "Anna Example");
+  vx::xtest::PollUntil([&] { return !ReadClientProfileText("UserInformation", "FaxNumber").empty(); }, 10000);
+  EXPECT_EQ(ReadClientProfileText("UserInformation", "FaxNumber"), "+49 30 1234567");
+  EXPECT_EQ(ReadClientProfileText("UserInformation", "Name"), "Anna Example");
 }
 
 }  // namespace
