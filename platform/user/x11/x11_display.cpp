@@ -491,11 +491,15 @@ UINT VirtualKey(KeySym sym) {
 }
 
 // A modifier let go while another client held the keyboard (a window manager's Alt+F4) never
-// came as a key: the modifiers the X server gives with each key say what is down.
+// came as a key: the modifiers the X server gives with each key say what is down. Looked at in
+// the input's turn, after the keys before this one: a modifier let go a moment ago may still be
+// on its way, and must not be let go twice.
 void ReleaseModifiersLetGo(unsigned state) {
-  static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
-  for (auto [mask, vk] : kModifiers)
-    if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+  X().input.Deliver([state] {
+    static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+    for (auto [mask, vk] : kModifiers)
+      if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+  });
 }
 
 void OnKey(XKeyEvent& ev, bool down) {
@@ -898,7 +902,9 @@ void OnEvent(XEvent& ev) {
       // Alt is no longer pressed alone, though: let go, it must not select the menu bar (or leave
       // an open menu) as if no other key had come.
       if (ev.xfocus.mode == NotifyGrab) {
-        if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        X().input.Deliver([] {
+          if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        });
         break;
       }
       // Focus moving to another of our windows comes as a FocusIn right after: that one activates
