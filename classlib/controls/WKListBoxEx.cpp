@@ -470,11 +470,16 @@ void CWKListBoxEx::DrawItemImage(CDC* dc, const RECT* rect, UINT style, const WK
 }
 
 void CWKListBoxEx::DrawItemText(CDC* dc, LPCTSTR text, const RECT* rect, COLORREF colour, CFont* font) {
+  DrawItemTextWith(dc, text, rect, colour, font, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void CWKListBoxEx::DrawItemTextWith(CDC* dc, LPCTSTR text, const RECT* rect, COLORREF colour, CFont* font,
+                                    UINT format) {
   const int old_mode = dc->SetBkMode(TRANSPARENT);
   const COLORREF old_colour = dc->SetTextColor(colour);
   HGDIOBJ old_font = font && font->m_hObject ? dc->SelectObject(font->m_hObject) : nullptr;
   RECT r = *rect;
-  dc->DrawText(text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  dc->DrawText(text, -1, &r, format);
   if (old_font) dc->SelectObject(old_font);
   dc->SetTextColor(old_colour);
   dc->SetBkMode(old_mode);

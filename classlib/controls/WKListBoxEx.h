@@ -118,6 +118,9 @@ class CWKListBoxEx : public CListBox {
 
   WKLISTBOXITEM* Record(int index) const;
   void RemoveRecord(int index);
+  // What DrawItemText does, with the DrawText format given: a derived box that shortens its
+  // texts draws them the same way otherwise.
+  void DrawItemTextWith(CDC* dc, LPCTSTR text, const RECT* rect, COLORREF colour, CFont* font, UINT format);
   // The clean-up after an item is deleted: its record goes, the records after it and the MRU
   // block close up, sizes and tooltips follow.
   void ForgetItem(int index);

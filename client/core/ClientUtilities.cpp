@@ -28,6 +28,7 @@ constexpr std::initializer_list<UINT> kEditingKeys = {8, 46, 37, 39, 9, 109, 36,
 
 bool DefaultRules(const PhoneKeyState& k) {
   if (k.ctrl && In(k.scanCode, {30, 46, 47})) return true;
+  if (k.typesPlus && !k.ctrl) return true;
   const bool passes = Between(k.scanCode, 2, 11) || Between(k.scanCode, 71, 82) || In(k.vk, kEditingKeys) ||
                       In(k.scanCode, {12, 51, 55, 52, 57});
   if (!passes) return false;
@@ -94,14 +95,17 @@ BOOL IsPhoneNumberKey(const PhoneKeyState& key) {
 
 BOOL IsPhoneNumberKey(const MSG* msg) {
   if (!msg) return FALSE;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const SHORT plus = VkKeyScanA('+');
   const PhoneKeyState key{static_cast<UINT>((msg->lParam >> 16) & 0xFF),
                           static_cast<UINT>(msg->wParam),
                           (GetKeyState(VK_CONTROL) & 0x8000) != 0,
-                          (GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                          shift,
                           (GetKeyState(VK_NUMLOCK) & 1) != 0,
                           (GetKeyState(VK_KANA) & 1) != 0,
                           GetACP(),
-                          GetSystemDefaultLangID()};
+                          GetSystemDefaultLangID(),
+                          plus != -1 && UINT(plus & 0xFF) == msg->wParam && ((plus >> 8) & 1) == (shift ? 1 : 0)};
   return IsPhoneNumberKey(key);
 }
 

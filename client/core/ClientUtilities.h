@@ -30,6 +30,9 @@ struct PhoneKeyState {
   bool ctrl, shift, numLock, kana;
   UINT codePage;
   LANGID language;
+  // The key, with this Shift state, types "+" on the keyboard's layout (Shift with "=" on a US
+  // keyboard). A number may start with "+" however it was typed, not only from the keypad.
+  bool typesPlus = false;
 };
 BOOL IsPhoneNumberKey(const PhoneKeyState& key);
 // The same for a key message of this thread: its modifiers and toggles, the system's code page

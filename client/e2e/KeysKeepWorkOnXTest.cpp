@@ -14,17 +14,6 @@ namespace {
 
 constexpr const char* kMainWindowTitle = "Vendrix Fax";
 
-// A text setting of the client in the user's profile ("" when there is none).
-std::string StoredText(const char* section, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, ClientProfileKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-  char value[256] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  return read == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
-}
-
 using KeysKeepWorkOnX = FaxdeskOnX;
 
 // The first start asks for the sender's details. A person types a name, Shift+Tab goes to "Later"
@@ -44,7 +33,7 @@ TEST_F(KeysKeepWorkOnX, TheFirstStartsSenderDetailsSurviveEnterAfterTabOverLater
   ASSERT_TRUE(x_->Press("Return"));
   EXPECT_TRUE(vx::xtest::PollUntil([&] { return !x_->FindTopLevel("Sender Information"); })) << "Enter did nothing";
   EXPECT_EQ(run_->Wait(2000), vx::uidrive::testing::FaxdeskRun::kStillRunning) << "faxdesk ended: Enter pressed Later";
-  EXPECT_TRUE(vx::xtest::PollUntil([&] { return StoredText("UserInformation", "Name") == "Ann Sender"; }))
+  EXPECT_TRUE(vx::xtest::PollUntil([&] { return ReadClientProfileText("UserInformation", "Name") == "Ann Sender"; }))
       << "the typed name was not kept";
   EXPECT_TRUE(x_->WaitForTopLevel("Fax Modem", 30000)) << "the first start did not go on to the modem";
   KeepScreen("first-start-after-enter.png");

@@ -1,5 +1,7 @@
 #include "client/records/FaxListBox.h"
 
+#include <algorithm>
+
 FaxListBox::~FaxListBox() = default;
 
 void FaxListBox::SelectItemClamped(int index) {
@@ -19,4 +21,14 @@ void FaxListBox::SelectOnly(int index) {
   } else {
     SetCurSel(index);
   }
+}
+
+void FaxListBox::DrawItemText(CDC* dc, LPCTSTR text, const RECT* rect, COLORREF colour, CFont* font) {
+  // The item's text rectangle is as wide as its text; what the box shows of it ends at the client
+  // area's right edge, less the margin the item keeps on its left.
+  RECT shown = *rect;
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(&client);
+  shown.right = std::min(shown.right, client.right - 2);
+  DrawItemTextWith(dc, text, &shown, colour, font, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | m_ellipsis);
 }

@@ -1,5 +1,7 @@
 // The thin list box of the attach-documents page and the group dialogs: selecting one item,
-// clamped to the items, in single- and multiple-selection boxes alike.
+// clamped to the items, in single- and multiple-selection boxes alike. The box has no horizontal
+// scroll bar, so a text wider than it is shortened with "..." rather than cut mid-letter at its
+// edge: at its end (names), or in the middle of a path, keeping the file's name.
 #pragma once
 
 #include "classlib/controls/WKListBoxEx.h"
@@ -11,4 +13,10 @@ class FaxListBox : public CWKListBoxEx {
   void SelectItemClamped(int index);
   // Selects the item alone; nothing for an index outside the items.
   void SelectOnly(int index);
+  // DT_END_ELLIPSIS (the default) or DT_PATH_ELLIPSIS.
+  void SetTextEllipsis(UINT ellipsis) { m_ellipsis = ellipsis; }
+  void DrawItemText(CDC* dc, LPCTSTR text, const RECT* rect, COLORREF colour, CFont* font) override;
+
+ private:
+  UINT m_ellipsis = DT_END_ELLIPSIS;
 };

@@ -100,6 +100,8 @@ END_MESSAGE_MAP()
 
 AttachDocumentsPropPage::AttachDocumentsPropPage()
     : CVendrixWizardPropertyPage(kAttachDocumentsTemplate), VendrixDialogTest(int(kAttachDocumentsTemplate)) {
+  // A long path keeps its file's name in view.
+  m_listBox.SetTextEllipsis(DT_PATH_ELLIPSIS);
   ResetPage();
 }
 

@@ -31,6 +31,8 @@ class LBitmapWindow : public LBitmap {
   void Paint(HDC dc);
   // Moves the shown part by (dx, dy) zoomed pixels, kept within the picture.
   void Pan(int dx, int dy);
+  // Shows the top of the picture, keeping the pan across.
+  void ScrollToTop() { Pan(0, -panY_); }
   POINT GetPanOffset() const { return {panX_, panY_}; }
   // The zoomed size of the picture.
   SIZE GetZoomedSize() const;

@@ -219,6 +219,9 @@ void ViewFaxFrame::GoToPage(int index) {
   if (index == m_currentPage && m_picture.IsAllocated()) return;
   m_currentPage = index;
   m_rotation = 0;
+  // A page turned to starts at its top, as a sheet of paper does; the pan across stays, so a
+  // column read at a large zoom is found again on the next page.
+  m_pagePane->m_bitmapWindow.ScrollToTop();
   ShowCurrentPage();
 }
 

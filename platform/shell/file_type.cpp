@@ -8,6 +8,23 @@
 namespace vx::shell {
 namespace {
 
+struct ExtensionType {
+  const char* ext;
+  FileType type;
+};
+constexpr ExtensionType kExtensions[] = {
+    {"pdf", FileType::Pdf},     {"ps", FileType::PostScript}, {"eps", FileType::PostScript},
+    {"txt", FileType::Text},    {"text", FileType::Text},     {"log", FileType::Text},
+    {"csv", FileType::Text},    {"png", FileType::Image},     {"jpg", FileType::Image},
+    {"jpeg", FileType::Image},  {"gif", FileType::Image},     {"tif", FileType::Image},
+    {"tiff", FileType::Image},  {"bmp", FileType::Image},     {"odt", FileType::Office},
+    {"ods", FileType::Office},  {"odp", FileType::Office},    {"odg", FileType::Office},
+    {"doc", FileType::Office},  {"docx", FileType::Office},   {"xls", FileType::Office},
+    {"xlsx", FileType::Office}, {"ppt", FileType::Office},    {"pptx", FileType::Office},
+    {"rtf", FileType::Office},  {"htm", FileType::Office},    {"html", FileType::Office},
+    {"wpd", FileType::Office},
+};
+
 bool StartsWith(const unsigned char* head, size_t size, const void* magic, size_t n) {
   return size >= n && std::memcmp(head, magic, n) == 0;
 }
@@ -81,24 +98,16 @@ FileType FileTypeOfExtension(const std::string& name) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return FileType::Unknown;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  static const struct {
-    const char* ext;
-    FileType type;
-  } kTable[] = {
-      {"pdf", FileType::Pdf},     {"ps", FileType::PostScript}, {"eps", FileType::PostScript},
-      {"txt", FileType::Text},    {"text", FileType::Text},     {"log", FileType::Text},
-      {"csv", FileType::Text},    {"png", FileType::Image},     {"jpg", FileType::Image},
-      {"jpeg", FileType::Image},  {"gif", FileType::Image},     {"tif", FileType::Image},
-      {"tiff", FileType::Image},  {"bmp", FileType::Image},     {"odt", FileType::Office},
-      {"ods", FileType::Office},  {"odp", FileType::Office},    {"odg", FileType::Office},
-      {"doc", FileType::Office},  {"docx", FileType::Office},   {"xls", FileType::Office},
-      {"xlsx", FileType::Office}, {"ppt", FileType::Office},    {"pptx", FileType::Office},
-      {"rtf", FileType::Office},  {"htm", FileType::Office},    {"html", FileType::Office},
-      {"wpd", FileType::Office},
-  };
-  for (const auto& e : kTable)
+  for (const ExtensionType& e : kExtensions)
     if (ext == e.ext) return e.type;
   return FileType::Unknown;
+}
+
+std::vector<std::string> ExtensionsOf(FileType type) {
+  std::vector<std::string> out;
+  for (const ExtensionType& e : kExtensions)
+    if (e.type == type) out.push_back(e.ext);
+  return out;
 }
 
 FileType FileTypeOf(const std::string& path) {

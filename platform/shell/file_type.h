@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vx::shell {
 
@@ -23,6 +24,9 @@ constexpr size_t kSniffBytes = 512;
 FileType SniffFileType(const unsigned char* head, size_t size);
 // From the name's extension, without case; Unknown for none or one we do not know.
 FileType FileTypeOfExtension(const std::string& name);
+// The extensions (lower case, without the dot) FileTypeOfExtension takes as `type`: what a file
+// dialog offers for the documents the system can print.
+std::vector<std::string> ExtensionsOf(FileType type);
 // The file's first bytes, then its extension. Unknown for an unreadable file too.
 FileType FileTypeOf(const std::string& path);
 

@@ -197,9 +197,16 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
       if (wp == HTMENU) SendImpl(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lp, unicode);
       return 0;
     }
-    case WM_NCLBUTTONUP:
-      if (wp == HTCLOSE) SendImpl(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp, unicode);
+    case WM_NCLBUTTONUP: {
+      // The caption's buttons act as the button is let go over them; a minimised or maximised
+      // window's button restores it.
+      UINT command = 0;
+      if (wp == HTCLOSE) command = SC_CLOSE;
+      if (wp == HTMINBUTTON) command = (w->style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE;
+      if (wp == HTMAXBUTTON) command = (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+      if (command) SendImpl(hwnd, WM_SYSCOMMAND, command, lp, unicode);
       return 0;
+    }
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
       if (auto p = ParentOf(*w)) return SendImpl(p->hwnd(), msg, wp, lp, unicode);

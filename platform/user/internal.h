@@ -252,6 +252,11 @@ bool DrawnAboveSiblings(const Window& w);
 void ForgetWindowInput(DWORD handle);
 void ForgetWindowTimers(Window& w);
 void ForgetWindowMenus(Window& w);
+// Before the system menu opens: Restore, Move, Size, Minimize and Maximize are enabled exactly
+// when the window's styles and state allow them (Size only with a sizing frame, Maximize only
+// with a maximise box, Restore only when minimised or maximised). The owner may grey more when
+// it hears of the menu.
+void PrepareSystemMenu(HWND hwnd, HMENU menu);
 void DestroySurfaceOf(const Window& w);
 // Sizes a top-level window's memory surface to its window rectangle.
 void SizeSurfaceOf(const Window& w);

@@ -432,6 +432,7 @@ void TrackMenuBar(HWND window, UINT kind, LPARAM where_or_key) {
   SendMessageW(window, WM_ENTERMENULOOP, FALSE, 0);
   if (system_menu) {
     HMENU menu = GetSystemMenu(window, FALSE);
+    PrepareSystemMenu(window, menu);
     SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     RECT frame;
     GetWindowRect(window, &frame);

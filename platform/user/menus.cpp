@@ -591,6 +591,25 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   return m;
 }
 
+namespace vx::user {
+void PrepareSystemMenu(HWND hwnd, HMENU menu) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const bool minimized = style & WS_MINIMIZE, maximized = style & WS_MAXIMIZE;
+  const struct {
+    UINT command;
+    bool allowed;
+  } items[] = {
+      {SC_RESTORE, minimized || maximized},
+      {SC_MOVE, !maximized},
+      {SC_SIZE, (style & WS_THICKFRAME) && !minimized && !maximized},
+      {SC_MINIMIZE, (style & WS_MINIMIZEBOX) && !minimized},
+      {SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !maximized},
+  };
+  for (const auto& item : items)
+    EnableMenuItem(menu, item.command, MF_BYCOMMAND | (item.allowed ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+}
+}  // namespace vx::user
+
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS*) {
   if (!IsMenu(menu)) {
     SetError(ERROR_INVALID_MENU_HANDLE);

@@ -224,6 +224,9 @@ void PaintNonClient(const Window& w) {
     CaptionLayout layout = LayOutCaption(w);
     RECT cap = layout.caption;
     cap.bottom -= 1;  // a line of the frame's face between the caption and what lies below
+    // Drawn, not left as the surface was: a window grown wider kept its old frame's edge there.
+    RECT line = {cap.left, cap.bottom, cap.right, cap.bottom + 1};
+    FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
     // A child frame (an MDI child) looks active when its frame window told it so.
     bool active = (w.style & WS_CHILD) ? w.caption_active : GetActiveWindow() == w.hwnd();
     FillRect(dc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
@@ -313,8 +316,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   if (flags & RDW_INVALIDATE) {
     InvalidateWindow(w, area, (flags & RDW_ERASE) != 0, children);
     if (flags & RDW_FRAME) {
-      Guard g(Lock());
-      w->frame_pending = true;
+      bool wake = false;
+      {
+        Guard g(Lock());
+        w->frame_pending = true;
+        // A window with no client area to paint (a minimised caption) still gets its paint, in
+        // which its frame is drawn: else its frame kept the picture of its old size.
+        wake = !w->update_pending && !w->internal_paint;
+        if (wake) w->internal_paint = true;
+      }
+      if (wake && w->queue) w->queue->Wake();
     }
   }
   if (flags & RDW_INTERNALPAINT) {

@@ -964,12 +964,15 @@ LRESULT CVendrixFaxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_INITMENUPOPUP: {
       // A list's menu was set up by its gates when it opened; the main menu's items follow the
-      // update rules of their commands.
+      // update rules of their commands. Of the system menu only Minimize has a rule here: its
+      // other items keep what the window system and this window set (Size and Maximize greyed for
+      // good, Close while a printed job is awaited), which a rule of "enabled" would undo.
       HMENU popup = HMENU(wParam);
       if (popup == OpenContextMenu) return 0;
+      const bool systemMenu = HIWORD(lParam) != 0;
       for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
         const UINT id = ::GetMenuItemID(popup, i);
-        if (id == 0 || id == UINT(-1)) continue;
+        if (id == 0 || id == UINT(-1) || (systemMenu && id != SC_MINIMIZE)) continue;
         ::EnableMenuItem(popup, id, MF_BYCOMMAND | (IsCommandEnabled(id) && !(id == kExitCommand && CloseBlocked)
                                                         ? MF_ENABLED
                                                         : MF_GRAYED | MF_DISABLED));

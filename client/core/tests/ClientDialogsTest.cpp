@@ -229,15 +229,18 @@ TEST_F(SenderDialog, OkStoresTheSixValuesAndTheReceiveId) {
 TEST_F(SenderDialog, KeysOfTheNumberFieldsAndTheAddressLines) {
   onModal = [&](HWND dlg) {
     SetFocus(GetDlgItem(dlg, kUserFaxNumber));
-    // Letters are dropped; "+" comes from the keypad (the main row's Shift+"=" is not a number key
-    // on these code pages).
-    vx::user::InjectText("49 (0) 30-123abcA+");
+    // Letters and "=" are dropped; "+" is kept from the main row (Shift with "=") and the keypad.
+    vx::user::InjectText("49 (0) 30-123abcA=");
     PumpAsDialog(dlg);
     EXPECT_EQ(Text(dlg, kUserFaxNumber), "49 (0) 30-123");
     SendDlgItemMessageA(dlg, kUserFaxNumber, EM_SETSEL, 0, 0);
-    vx::user::InjectKeyPress(VK_ADD);
+    vx::user::InjectText("+");
     PumpAsDialog(dlg);
     EXPECT_EQ(Text(dlg, kUserFaxNumber), "+49 (0) 30-123");
+    SendDlgItemMessageA(dlg, kUserFaxNumber, EM_SETSEL, 100, 100);
+    vx::user::InjectKeyPress(VK_ADD);
+    PumpAsDialog(dlg);
+    EXPECT_EQ(Text(dlg, kUserFaxNumber), "+49 (0) 30-123+");
 
     SetDlgItemTextA(dlg, kUserAddress, "one\r\ntwo\r\nthree");
     SetFocus(GetDlgItem(dlg, kUserAddress));

@@ -47,6 +47,17 @@ inline bool WriteClientProfileInt(const char* section, const char* name, DWORD v
   return written;
 }
 
+// A text setting of the client in the user's profile ("" when there is none).
+inline std::string ReadClientProfileText(const char* section, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ClientProfileKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+  char value[256] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return read == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
+}
+
 // The user has run the client before: no first-run questions. False when the setting could not
 // be written.
 inline bool MarkFirstRunDone() { return WriteClientProfileInt("Settings", "FirstTime", 0); }

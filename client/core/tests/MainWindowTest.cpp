@@ -764,6 +764,13 @@ TEST_F(MainWindow, StartedByTheMonitorCloseWaitsForTheJobOrTheWait) {
   ASSERT_TRUE(dlg_->Create(kMainDialogTemplate));
   EXPECT_TRUE(dlg_->IsCloseBlocked());
   EXPECT_TRUE(::GetMenuState(::GetMenu(Hwnd()), kExitCommand, MF_BYCOMMAND) & MF_GRAYED);
+  // The system menu as it opens (the window hears of it as a system menu): Close stays greyed, and
+  // so do Size and Maximize, which the window cannot do.
+  HMENU system = ::GetSystemMenu(Hwnd(), FALSE);
+  ::SendMessageA(Hwnd(), WM_INITMENUPOPUP, WPARAM(system), MAKELPARAM(0, 1));
+  for (UINT command : {UINT(SC_CLOSE), UINT(SC_SIZE), UINT(SC_MAXIMIZE)})
+    EXPECT_TRUE(::GetMenuState(system, command, MF_BYCOMMAND) & MF_GRAYED) << command;
+  EXPECT_FALSE(::GetMenuState(system, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED);
   ::SendMessageA(Hwnd(), WM_CLOSE, 0, 0);
   // Refused: the close sequence, which saves the column state first, did not run.
   EXPECT_EQ(AfxGetApp()->GetProfileInt("WorkspaceState\\MainDialog", "SentFaxesVisibleCols", -1), -1);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "client/core/DataFolders.h"
+#include "client/core/FaxRecordServices.h"
+#include "client/core/tests/FrameSurface.h"
 #include "client/core/tests/RecordFixture.h"
 #include "client/sending/AttachDocumentsPropPage.h"
 #include "client/sending/GenerateFaxFiles.h"
@@ -24,6 +26,8 @@
 #include "client/sending/SendFaxPropertySheet.h"
 #include "client/sending/SendOptionsPropPage.h"
 #include "client/sending/tests/WizardPagesSupport.h"
+#include "platform/comdlg/file_filter.h"
+#include "platform/shell/file_type.h"
 #include "platform/twain/twain_session.h"
 #include "server/tests/TiffTestSupport.h"
 #include "tools/testmain/vx_test.h"
@@ -160,6 +164,105 @@ TEST_F(DocumentsStep, FilesChosenTogetherAreAddedInOrderAndTheirFolderIsOfferedN
   EXPECT_STREQ(docs.GetPathString(), (a + "+" + b + "+" + c).c_str());
   EXPECT_STREQ(docs.GetKindString(), "1+1+1+");
   EXPECT_EQ(page.GetAddedDocuments(), docs) << "added this run";
+}
+
+// The file dialog's "Documents" lists every kind of document the wizard prints to fax pages (the
+// shell's own list of what it prints), in either case, and "Images" every kind it converts itself.
+TEST_F(DocumentsStep, TheFileDialogOffersEveryKindOfDocumentTheWizardConverts) {
+  std::vector<vx::comdlg::FileFilter> filters;
+  onFile = [&](OPENFILENAMEA* ofn) {
+    filters = vx::comdlg::ParseFilters(ofn->lpstrFilter);
+    return IDCANCEL;
+  };
+  AttachDocumentsPropPage page;
+  SelectCoverPagePropPage cover;
+  Run(page, cover, [&](HWND, HWND p) { Press(p, kAddLink); });
+  auto patterns = [&](const std::string& label) {
+    for (const vx::comdlg::FileFilter& f : filters)
+      if (f.label.rfind(label, 0) == 0) return f.patterns;
+    ADD_FAILURE() << "no filter " << label;
+    return std::vector<std::string>{};
+  };
+  const std::vector<std::string> documents = patterns("Documents"), images = patterns("Images");
+  using vx::shell::FileType;
+  for (FileType type : {FileType::Pdf, FileType::PostScript, FileType::Text, FileType::Office})
+    for (std::string ext : vx::shell::ExtensionsOf(type)) {
+      EXPECT_TRUE(vx::comdlg::MatchesFilter(documents, "letter." + ext)) << ext;
+      for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(vx::comdlg::MatchesFilter(documents, "LETTER." + ext)) << ext;
+    }
+  for (const std::string& ext : vx::shell::ExtensionsOf(FileType::Image)) {
+    EXPECT_FALSE(vx::comdlg::MatchesFilter(documents, "scan." + ext)) << ext << " is an image";
+    if (ClassifyDocumentFile(("scan." + ext).c_str()) == 2)
+      EXPECT_TRUE(vx::comdlg::MatchesFilter(images, "scan." + ext)) << ext;
+  }
+}
+
+// A path longer than the list is wide keeps its file's name in view: the row ends with the glyphs
+// of "..." and the name (drawn alone with the list's font), not with the path cut at the box's edge.
+TEST_F(DocumentsStep, ALongPathShowsItsFileNameAfterAnEllipsis) {
+  const std::string folder = vx::test::Root() + "/home/" + std::string(3, 'f') + "/Quarterly reports of the regional office";
+  fs::create_directories(folder);
+  const std::string file = Touch(folder + "/letter.txt", "hello");
+  ChooseFiles({file});
+  AttachDocumentsPropPage page;
+  SelectCoverPagePropPage cover;
+  Run(page, cover, [&](HWND sheet, HWND p) {
+    Press(p, kAddLink);
+    SelectLines(p, {});  // black on white, as the name is drawn alone below
+    HWND list = ::GetDlgItem(p, kList);
+    ::RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    RECT row = {}, client = {};
+    ::SendMessageA(list, LB_GETITEMRECT, 0, LPARAM(&row));
+    ::GetClientRect(list, &client);
+    row.right = client.right;
+    const int w = row.right - row.left, h = row.bottom - row.top;
+    const std::vector<uint32_t> shown = ChildPixels(sheet, list, row);
+    ASSERT_EQ(shown.size(), size_t(w) * size_t(h));
+    SaveFrameArtefact(sheet, "documents_page_long_path.png");
+
+    // The ellipsis and the name alone, drawn as the list draws its texts.
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, HGDIOBJ(::SendMessageA(list, WM_GETFONT, 0, 0)));
+    RECT all = {0, 0, w, h};
+    ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_WINDOW));
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkMode(dc, TRANSPARENT);
+    const char* name = ".../letter.txt";
+    RECT measured = {0, 0, 0, 0};
+    ::DrawTextA(dc, name, -1, &measured, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    ::DrawTextA(dc, name, -1, &all, DT_SINGLELINE | DT_NOPREFIX);
+    std::vector<uint32_t> alone(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = ::GetPixel(dc, x, y);
+        alone[size_t(y) * w + x] = uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+      }
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+
+    const int nameWidth = measured.right, nameHeight = std::min<int>(measured.bottom, h);
+    ASSERT_LT(nameWidth, w / 2);
+    auto nameAt = [&](int left, int top) {
+      for (int y = 0; y < nameHeight; ++y)
+        for (int x = 0; x < nameWidth; ++x)
+          if (shown[size_t(y + top) * w + x + left] != alone[size_t(y) * w + x]) return false;
+      return true;
+    };
+    int found = -1;
+    for (int top = 0; top + nameHeight <= h && found < 0; ++top)
+      for (int left = w - nameWidth; left >= 0 && found < 0; --left)
+        if (nameAt(left, top)) found = left;
+    ASSERT_GE(found, 0) << "the row does not end with an ellipsis and the file's name";
+    EXPECT_GT(found, w / 2) << "they stand at the row's end";
+  });
 }
 
 struct LinkCase {

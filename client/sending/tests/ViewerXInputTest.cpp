@@ -1,6 +1,7 @@
 // The viewer on a two-page fax at "Fit width", worked as a person works it at an X display: the
 // mouse and keys go through the X server (XTest), and the page pane scrolls to the bottom of the
-// first page by its scroll bar, by the wheel and by the keys.
+// first page by its scroll bar, by the wheel and by the keys; at 200 % the next page, turned to
+// from the bottom of the first, shows from its top.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,6 +117,37 @@ TEST_F(ViewerByHand, FitWidthScrollsToTheBottomOfThePageByBarWheelAndKeys) {
   BackToTheTop();
   desk_.Press("Down");
   EXPECT_TRUE(vx::xtest::PumpUntil([&] { return Pan() > 0; }, 10)) << "Down did not scroll";
+}
+
+// At 200 % a person reads the first page down to its foot with the wheel and turns to the next page
+// with the tool bar's button: the pane shows the second page from its top, where its mark is.
+TEST_F(ViewerByHand, TheNextPageStartsAtItsTop) {
+  frame_->SelectZoomEntry(0);
+  frame_->ApplyZoom(0);
+  SettleFrame(frame_);
+  ASSERT_EQ(frame_->GetZoomPercent(), 200);
+  RECT pane = {};
+  ::GetClientRect(pane_->m_hWnd, &pane);
+  ::MapWindowPoints(pane_->m_hWnd, nullptr, reinterpret_cast<POINT*>(&pane), 2);
+  desk_.Wheel(XInputDesk::Middle(pane), 80);
+  ASSERT_TRUE(ReachesBottom()) << "the wheel left the pane at " << Pan();
+  // The marks stand at the top left of each page: at its foot the page is blank there.
+  const RECT markArea = {pane.left, pane.top, pane.left + 200, pane.bottom};
+  auto marked = [&] {
+    vx::user::PumpPendingMessages();
+    return desk_.DarkPixels(markArea) > 1000;
+  };
+  EXPECT_FALSE(vx::xtest::PumpUntil(marked, 2)) << "the foot of the first page shows a mark";
+  desk_.Shot("viewer-200-bottom-of-page-1");
+  RECT next = {};
+  CToolBarCtrl& bar = frame_->ToolBar().GetToolBarCtrl();
+  ASSERT_TRUE(bar.SendMessage(TB_GETITEMRECT, WPARAM(bar.SendMessage(TB_COMMANDTOINDEX, ID_VIEWER_NEXT_PAGE)), LPARAM(&next)));
+  ::MapWindowPoints(bar.m_hWnd, nullptr, reinterpret_cast<POINT*>(&next), 2);
+  desk_.Click(XInputDesk::Middle(next));
+  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return frame_->GetCurrentPage() == 1; }, 10)) << "the button did not turn the page";
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] { return Pan() == 0; }, 10)) << "the second page shows from " << Pan();
+  EXPECT_TRUE(vx::xtest::PumpUntil(marked, 10)) << "the screen does not show the top of the second page";
+  desk_.Shot("viewer-200-top-of-page-2");
 }
 
 // A sent fax whose file was cut after its first page: a box over the viewer says how many of the

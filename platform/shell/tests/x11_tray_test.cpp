@@ -1,6 +1,7 @@
 // Tray icons on X11 under an X server of the test's own: docked into a tiny XEmbed tray
-// (tools/xtest/xtray) when one runs, a small window of their own when none does; a click sent with
-// xdotool reaches the icon's callback message either way.
+// (tools/xtest/xtray) when one runs, a small window of their own when none does (one that never
+// takes the keyboard from the window a person types into, stays out of task lists and goes into a
+// tray that starts later); a click sent with xdotool reaches the icon's callback message either way.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +24,10 @@
 #include "platform/user/x11/x11_display.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
+#include "tools/xtest/x_input.h"
 #include "tools/xtest/xvfb.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -84,6 +88,70 @@ class X11Tray : public ::testing::Test {
     if (dpy_) XCloseDisplay(dpy_);
   }
 
+  // Starts the test tray and waits until it runs; false (the case skipped) when it is not built.
+  bool StartTray() {
+    const char* build = getenv("VX_BUILD_DIR");
+    std::string tool = std::string(build ? build : ".") + "/bin/vx_xtray";
+    if (access(tool.c_str(), X_OK) != 0) {
+      ADD_FAILURE() << "the test tray is not built: " << tool;
+      return false;
+    }
+    int out[2];
+    if (pipe(out) != 0) return false;
+    tray_pid_ = fork();
+    if (tray_pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl(tool.c_str(), "vx_xtray", (char*)nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    tray_ = fdopen(out[0], "r");
+    return tray_ && ReadLine(tray_, 20) == "ready\n";
+  }
+  // The window the tray says it docked next (0: none within 20 s); its place in `x`, `y`.
+  unsigned long Docked(int* x = nullptr, int* y = nullptr) {
+    std::istringstream docked(ReadLine(tray_, 20));
+    std::string word;
+    unsigned long xid = 0;
+    int dx = -1, dy = -1;
+    docked >> word >> xid >> dx >> dy;
+    if (x) *x = dx;
+    if (y) *y = dy;
+    return word == "docked" ? xid : 0;
+  }
+  bool Viewable(unsigned long xid) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy_, xid, &a) && a.map_state == IsViewable;
+  }
+  // The icon's window once it is viewable (0: not within the time).
+  unsigned long ViewableIconWindow() {
+    unsigned long xid = 0;
+    vx::xtest::PumpUntil([&] {
+      xid = vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId));
+      return xid && Viewable(xid);
+    });
+    return xid && Viewable(xid) ? xid : 0;
+  }
+  // Atoms of a 32-bit list property of the window.
+  std::vector<Atom> Atoms(unsigned long xid, const char* name) {
+    Atom got = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> out;
+    if (XGetWindowProperty(dpy_, xid, XInternAtom(dpy_, name, False), 0, 32, False, XA_ATOM, &got, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long i = 0; i < count; ++i) out.push_back(reinterpret_cast<Atom*>(data)[i]);
+    if (data) XFree(data);
+    return out;
+  }
+  bool Has(const std::vector<Atom>& atoms, const char* name) {
+    const Atom a = XInternAtom(dpy_, name, False);
+    return std::find(atoms.begin(), atoms.end(), a) != atoms.end();
+  }
+
   void AddIcon() {
     NOTIFYICONDATAA nid{};
     nid.cbSize = sizeof nid;
@@ -123,33 +191,12 @@ class X11Tray : public ::testing::Test {
 };
 
 TEST_F(X11Tray, IconDocksIntoTheTrayAndClicksReachTheCallback) {
-  const char* build = getenv("VX_BUILD_DIR");
-  std::string tool = std::string(build ? build : ".") + "/bin/vx_xtray";
-  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "the test tray is not built: " << tool;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  tray_pid_ = fork();
-  if (tray_pid_ == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(tool.c_str(), "vx_xtray", (char*)nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  tray_ = fdopen(out[0], "r");
-  ASSERT_NE(tray_, nullptr);
-  ASSERT_EQ(ReadLine(tray_, 20), "ready\n");
-
+  ASSERT_TRUE(StartTray());
   AddIcon();
   unsigned long xid = IconWindow();
   ASSERT_NE(xid, 0u);
-  std::istringstream docked(ReadLine(tray_, 20));
-  std::string word;
-  unsigned long docked_xid = 0;
   int x = -1, y = -1;
-  docked >> word >> docked_xid >> x >> y;
-  ASSERT_EQ(word, "docked");
-  EXPECT_EQ(docked_xid, xid);
+  EXPECT_EQ(Docked(&x, &y), xid);
   char* tip = nullptr;
   ASSERT_TRUE(XFetchName(dpy_, xid, &tip));
   EXPECT_STREQ(tip, "Fax server: ready");
@@ -204,6 +251,83 @@ TEST_F(X11Tray, WithoutATrayTheIconIsAWindowOfItsOwn) {
   nid.uID = kIconId;
   ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
   EXPECT_EQ(vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId)), 0u);
+}
+
+// With a window manager and no tray, the stand-in comes up while a person types into another
+// window: the keys still go there, and the stand-in asks never to take them, is a dock (kept in
+// place, above, on every desktop) left out of task lists and pagers, bottom right.
+TEST_F(X11Tray, TheStandInNeverTakesTheKeyboardAndStaysOutOfTaskLists) {
+  vx::xtest::WindowManager manager;
+  std::string why;
+  ASSERT_TRUE(manager.Start(&why)) << why;
+  vx::xtest::XInput person;
+  ASSERT_TRUE(person.ok()) << "no XTest extension";
+  // The window the person types into, given the keyboard as a window manager gives it.
+  const ::Window typing = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 300, 200, 300, 150, 0, 0, 0xFFFFFF);
+  XStoreName(dpy_, typing, "Sender");
+  XSelectInput(dpy_, typing, KeyPressMask);
+  XMapWindow(dpy_, typing);
+  XSync(dpy_, False);
+  ASSERT_TRUE(vx::xtest::PumpUntil([&] { return Viewable(typing); })) << "the typing window did not show";
+  ASSERT_TRUE(vx::xtest::PumpUntil([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus != typing) XSetInputFocus(dpy_, typing, RevertToParent, CurrentTime);
+    return focus == typing;
+  })) << "the typing window has no keyboard";
+
+  AddIcon();
+  const unsigned long xid = ViewableIconWindow();
+  ASSERT_NE(xid, 0u) << "no stand-in";
+  XWMHints* hints = XGetWMHints(dpy_, xid);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE((hints->flags & InputHint) && !hints->input) << "the stand-in may take the keyboard";
+  XFree(hints);
+  EXPECT_TRUE(Has(Atoms(xid, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DOCK"));
+  const std::vector<Atom> state = Atoms(xid, "_NET_WM_STATE");
+  EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_PAGER"));
+  int x = 0, y = 0;
+  ::Window child;
+  XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x + 24, 1024) << "not at the bottom right";
+  EXPECT_EQ(y + 24, 768);
+
+  // A key typed now reaches the typing window.
+  vx::xtest::PumpUntil([] { return false; }, 1);  // the window manager's time to act on the stand-in
+  ASSERT_TRUE(person.Press("a"));
+  XEvent ev;
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] { return XCheckWindowEvent(dpy_, typing, KeyPressMask, &ev) != False; }))
+      << "the key went elsewhere";
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  EXPECT_EQ(focus, typing);
+  person.Keep(person.GrabScreen(), "x11-input/tray-stand-in-with-openbox.png");
+  XDestroyWindow(dpy_, typing);
+}
+
+// An icon standing in goes into a tray that starts later, and stands in again when that tray goes.
+TEST_F(X11Tray, TheStandInGoesIntoATrayThatStartsLaterAndBackWhenItGoes) {
+  AddIcon();
+  const unsigned long standing = ViewableIconWindow();
+  ASSERT_NE(standing, 0u) << "no stand-in";
+  ASSERT_TRUE(StartTray());
+  const unsigned long docked = Docked();
+  EXPECT_NE(docked, 0u) << "the icon did not go into the tray";
+  EXPECT_EQ(docked, vx::user::X11TrayIconWindow(vx::shell::TrayIconKey(owner_, kIconId)));
+  EXPECT_FALSE(Viewable(standing)) << "the stand-in stays beside the tray";
+  kill(tray_pid_, SIGTERM);
+  waitpid(tray_pid_, nullptr, 0);
+  tray_pid_ = -1;
+  const unsigned long again = ViewableIconWindow();
+  ASSERT_NE(again, 0u) << "the icon went with the tray";
+  int x = 0, y = 0;
+  ::Window child;
+  XTranslateCoordinates(dpy_, again, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x + 24, 1024) << "not at the bottom right";
+  EXPECT_EQ(y + 24, 768);
 }
 
 }  // namespace

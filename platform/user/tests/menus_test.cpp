@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/internal.h"
 #include "platform/user/tests/recorder.h"
 #include "platform/user/menu_template.h"
 #include "platform/user/user.h"
@@ -144,6 +145,41 @@ TEST(Menus, SystemMenuAndWindowMenu) {
   EXPECT_FALSE(IsMenu(sys));
   DestroyWindow(h);
   EXPECT_FALSE(IsMenu(bar));  // the menu bar goes with its window
+}
+
+// The system menu offers what the window's styles and state allow.
+TEST(SystemMenu, ItemsFollowTheStylesAndTheState) {
+  RegisterRecordingClass();
+  struct Case {
+    const char* name;
+    DWORD style;
+    int show;
+    std::vector<UINT> enabled;  // of Restore, Move, Size, Minimize, Maximize
+  };
+  const Case cases[] = {
+      {"fixed", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, SW_SHOWNORMAL, {SC_MOVE, SC_MINIMIZE}},
+      {"fixed, minimised", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, SW_MINIMIZE, {SC_RESTORE, SC_MOVE}},
+      {"sizable", WS_OVERLAPPEDWINDOW, SW_SHOWNORMAL, {SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}},
+      {"sizable, maximised", WS_OVERLAPPEDWINDOW, SW_SHOWMAXIMIZED, {SC_RESTORE, SC_MINIMIZE}},
+      {"a dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, SW_SHOWNORMAL, {SC_MOVE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = CreateWindowExA(0, "Recorder", "owner", c.style, 10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    ShowWindow(h, c.show);
+    HMENU menu = GetSystemMenu(h, FALSE);
+    // What the owner did to the menu before does not hold against the window's state.
+    EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_ENABLED);
+    PrepareSystemMenu(h, menu);
+    std::vector<UINT> enabled;
+    for (UINT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
+      if (!(GetMenuState(menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))) enabled.push_back(command);
+    EXPECT_EQ(enabled, c.enabled);
+    EXPECT_FALSE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) << "Close is the owner's to grey";
+    DestroyWindow(h);
+  }
 }
 
 }  // namespace

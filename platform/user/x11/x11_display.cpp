@@ -9,6 +9,8 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -42,6 +44,11 @@ struct Shown {
   bool bare = false;  // override-redirect: no window manager frame or placement
   uint32_t owner = 0;  // the top-level window it belongs to (a dialog's owner), kept above it
   bool mapped = false;  // the server has mapped it: it may take the keyboard focus
+  DWORD style = 0;  // what the window manager is told it may do with it (size, maximise, minimise)
+  bool minimized = false;  // the window system's state as last brought to X
+  bool iconic = false;  // the X window is iconified (by us or by the window manager)
+  // Sizes the driver asked for that X has not yet said it took, oldest first (a few at most).
+  std::vector<SIZE> asked;
 };
 
 // A tray icon: its X window (made by the driver's thread) and what to tell of the mouse.
@@ -54,17 +61,72 @@ struct TrayEntry {
   std::function<void(UINT)> on_mouse;
   unsigned last_button = 0;
   Time last_press = 0;
+  bool docked = false;  // asked into a tray; else a stand-in window of its own
+  bool undocked = false;  // the tray let it go: it stands in again
+};
+
+// Input and activation reach the program's windows on a thread of their own, in the order the X
+// server gave them. They wait on a window's thread (hit tests, cursors and activation are sent to
+// it): on the display's thread, a program busy for a while (a long command, a wait) kept the
+// display from everything else it does, so closed menus and whatever had covered a window stayed
+// on the screen as an old picture, new windows did not show, and clicks seemed lost.
+class InputLine {
+ public:
+  // Queues `act`; a pointer move (`motion`) replaces one that is still waiting.
+  void Deliver(std::function<void()> act, bool motion = false) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (motion && !queue_.empty() && queue_.back().motion)
+        queue_.back().act = std::move(act);
+      else
+        queue_.push_back(Step{motion, std::move(act)});
+    }
+    wake_.notify_one();
+  }
+  // Whether input is waiting or being delivered: the program does not know of it yet.
+  bool Pending() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return running_ || !queue_.empty();
+  }
+  void Start() { std::thread([this] { Run(); }).detach(); }
+
+ private:
+  struct Step {
+    bool motion;
+    std::function<void()> act;
+  };
+  void Run() {
+    for (;;) {
+      std::function<void()> act;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        running_ = false;
+        wake_.wait(lock, [&] { return !queue_.empty(); });
+        act = std::move(queue_.front().act);
+        queue_.pop_front();
+        running_ = true;
+      }
+      act();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<Step> queue_;
+  bool running_ = false;
 };
 
 struct X11State {
   Display* dpy = nullptr;
+  InputLine input;
   std::atomic<bool> lost{false};  // the X server went away: the windows live on headless
   Atom wm_delete = 0, net_wm_name = 0, utf8 = 0;
   Atom motif_hints = 0, net_active = 0, net_wm_type = 0, net_wm_type_dialog = 0, net_wm_check = 0;
+  Atom wm_state = 0;
   // What the driver last did to the stacking and the keyboard focus (driver thread only).
   std::vector<::Window> stacked;
   uint32_t focused = 0;
-  Atom tray_opcode = 0, xembed_info = 0;
+  Atom tray_opcode = 0, xembed_info = 0, tray_selection = 0, manager = 0;
+  bool tray_appeared = false;  // a tray announced itself since SyncTray last looked (under `mu`)
   std::mutex mu;  // guards `shown`, `tray`, `tray_gone` and `cursors`
   // Held from copying a surface's pixels until they are sent: the driver's thread (exposures,
   // windows just made) and the painting threads both send, and a copy taken before a paint must
@@ -131,7 +193,10 @@ std::map<uint32_t, Shown> WantedWindows() {
     // Pop-ups without a caption (menus, drop-down lists, tips) sit exactly where they are put,
     // without a window manager's frame.
     bool bare = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
-    want[w->handle] = Shown{0, w->rect, w->text, bare, w->owner};
+    Shown s{0, w->rect, w->text, bare, w->owner};
+    s.style = w->style;
+    s.minimized = (w->style & WS_MINIMIZE) != 0;
+    want[w->handle] = s;
   }
   return want;
 }
@@ -155,11 +220,49 @@ void SendClientMessage(::Window to, long mask, ::Window about, Atom type, std::i
   XSendEvent(X().dpy, to, False, mask, &ev);
 }
 
-// Asks a window manager to add no frame or title bar of its own to an X window.
-void WithoutDecorations(::Window xid) {
+// Asks a window manager to add no frame or title bar of its own to an X window, and, when
+// `functions` is not negative, to offer only those of its own functions (the Motif bits: 2 resize,
+// 4 move, 8 minimise, 16 maximise, 32 close).
+void WithoutDecorations(::Window xid, long functions = -1) {
   long motif[5] = {2 /* the decorations are given */, 0, 0 /* none */, 0, 0};
+  if (functions >= 0) {
+    motif[0] |= 1;  // the functions are given too
+    motif[1] = functions;
+  }
   XChangeProperty(X().dpy, xid, X().motif_hints, X().motif_hints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
+}
+
+// A window that cannot be sized (no sizing frame) says so to the window manager: its least and
+// greatest size are its size, and its functions leave out sizing and maximising. Without this a
+// window manager maximised or sized it, and the X window showed white beyond its picture.
+bool FixedSize(const Shown& s) { return !s.bare && !(s.style & WS_THICKFRAME); }
+
+void SetSizeHints(::Window xid, const Shown& s) {
+  const int w = s.rect.right - s.rect.left, h = s.rect.bottom - s.rect.top;
+  XSizeHints hints{};
+  // The window's own position, not one the window manager picks.
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = s.rect.left;
+  hints.y = s.rect.top;
+  hints.width = w;
+  hints.height = h;
+  if (FixedSize(s)) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = w;
+    hints.min_height = hints.max_height = h;
+  }
+  XSetWMNormalHints(X().dpy, xid, &hints);
+}
+
+// The window manager's functions for a window of these styles.
+long ManagerFunctions(DWORD style) {
+  long functions = 4;  // move
+  if (style & WS_THICKFRAME) functions |= 2;
+  if (style & WS_MINIMIZEBOX) functions |= 8;
+  if ((style & WS_MAXIMIZEBOX) && (style & WS_THICKFRAME)) functions |= 16;
+  if (style & WS_SYSMENU) functions |= 32;
+  return functions;
 }
 
 ::Window CreateXWindow(const Shown& s) {
@@ -175,18 +278,11 @@ void WithoutDecorations(::Window xid) {
   }
   XSelectInput(x.dpy, xid,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask);
   XSetWMProtocols(x.dpy, xid, &x.wm_delete, 1);
-  // The window's own position, not one the window manager picks.
-  XSizeHints hints{};
-  hints.flags = USPosition | USSize | PPosition | PSize;
-  hints.x = s.rect.left;
-  hints.y = s.rect.top;
-  hints.width = w;
-  hints.height = h;
-  XSetWMNormalHints(x.dpy, xid, &hints);
+  SetSizeHints(xid, s);
   // The window draws its own caption and frame, so it shows one title bar.
-  if (!s.bare) WithoutDecorations(xid);
+  if (!s.bare) WithoutDecorations(xid, ManagerFunctions(s.style));
   if (s.owner) {
     // A dialog stays above the window it belongs to.
     if (::Window owner = OwnerXid(s.owner)) XSetTransientForHint(x.dpy, xid, owner);
@@ -245,13 +341,17 @@ void RestackWindows(bool manager) {
 // driver gives the X focus itself, once the window is mapped.
 void FollowActiveWindow(bool manager) {
   X11State& x = X();
+  // Input on its way may change the active window yet: the keyboard is not taken from where X
+  // has just put it.
+  if (x.input.Pending()) return;
   uint32_t active = VxHandleToUlong(GetAncestor(GetActiveWindow(), GA_ROOT));
   if (!active || active == x.focused) return;
   ::Window xid = 0;
   {
     std::lock_guard<std::mutex> lock(x.mu);
     auto it = x.shown.find(active);
-    if (it == x.shown.end() || !it->second.mapped || it->second.bare) return;
+    // An iconified window is not asked for: a window manager would show it again.
+    if (it == x.shown.end() || !it->second.mapped || it->second.bare || it->second.iconic) return;
     xid = it->second.xid;
   }
   x.focused = active;
@@ -268,6 +368,7 @@ void SyncWindows() {
   X11State& x = X();
   std::map<uint32_t, Shown> want = WantedWindows();
   std::vector<::Window> gone;
+  const bool manager = WindowManagerRuns();
   {
     std::lock_guard<std::mutex> lock(x.mu);
     for (auto it = x.shown.begin(); it != x.shown.end();) {
@@ -283,14 +384,44 @@ void SyncWindows() {
       if (it == x.shown.end()) {
         Shown made = s;
         made.xid = CreateXWindow(s);
+        if (manager && s.minimized && !s.bare) {
+          XIconifyWindow(x.dpy, made.xid, DefaultScreen(x.dpy));
+          made.iconic = true;
+        }
         x.shown[handle] = made;  // its pixels go out on its first exposure
         continue;
       }
       Shown& old = it->second;
-      if (std::memcmp(&old.rect, &s.rect, sizeof(RECT)) != 0) {
+      constexpr DWORD kManagerStyles = WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
+      const bool restyled = (old.style & kManagerStyles) != (s.style & kManagerStyles);
+      old.style = s.style;
+      if (!old.bare && restyled) {
+        SetSizeHints(old.xid, old);  // at the X window's present size
+        WithoutDecorations(old.xid, ManagerFunctions(s.style));
+      }
+      if (!old.bare && s.minimized != old.minimized) {
+        // With a window manager a minimised window is iconified (its task list shows it), and
+        // shown again as it is restored; without one it stays on the screen as its small
+        // minimised caption. An iconify by the manager itself was already told to the window.
+        old.minimized = s.minimized;
+        if (s.minimized && manager && !old.iconic) {
+          XIconifyWindow(x.dpy, old.xid, DefaultScreen(x.dpy));
+          old.iconic = true;
+        } else if (!s.minimized && old.iconic) {
+          XMapWindow(x.dpy, old.xid);
+          old.iconic = false;
+        }
+      }
+      // Iconified, the X window keeps its place and size for when it is shown again.
+      const bool held = s.minimized && (manager || old.iconic);
+      if (!held && std::memcmp(&old.rect, &s.rect, sizeof(RECT)) != 0) {
+        // A window manager holds a window of fixed size to the size it was told: the new one first.
+        if (FixedSize(s)) SetSizeHints(old.xid, s);
         XMoveResizeWindow(x.dpy, old.xid, s.rect.left, s.rect.top, s.rect.right - s.rect.left,
                           s.rect.bottom - s.rect.top);
         old.rect = s.rect;
+        if (old.asked.size() >= 8) old.asked.erase(old.asked.begin());
+        old.asked.push_back(SIZE{s.rect.right - s.rect.left, s.rect.bottom - s.rect.top});
         // A paint sent while the X window still had its old size was cut to it: send it all again.
         x.unsent.insert(handle);
       }
@@ -317,7 +448,6 @@ void SyncWindows() {
   }
   for (auto& [handle, s] : late)
     PutSurface(handle, s.xid, RECT{0, 0, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top});
-  const bool manager = WindowManagerRuns();
   RestackWindows(manager);
   FollowActiveWindow(manager);
   XFlush(x.dpy);
@@ -361,11 +491,15 @@ UINT VirtualKey(KeySym sym) {
 }
 
 // A modifier let go while another client held the keyboard (a window manager's Alt+F4) never
-// came as a key: the modifiers the X server gives with each key say what is down.
+// came as a key: the modifiers the X server gives with each key say what is down. Looked at in
+// the input's turn, after the keys before this one: a modifier let go a moment ago may still be
+// on its way, and must not be let go twice.
 void ReleaseModifiersLetGo(unsigned state) {
-  static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
-  for (auto [mask, vk] : kModifiers)
-    if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+  X().input.Deliver([state] {
+    static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+    for (auto [mask, vk] : kModifiers)
+      if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+  });
 }
 
 void OnKey(XKeyEvent& ev, bool down) {
@@ -374,7 +508,8 @@ void OnKey(XKeyEvent& ev, bool down) {
   KeySym base = XLookupKeysym(&ev, 0);
   UINT vk = VirtualKey(base);
   if (vk) {
-    InjectKey(vk, down, ev.keycode >= 8 ? ev.keycode - 8 : 0);
+    const UINT scan = ev.keycode >= 8 ? ev.keycode - 8 : 0;
+    X().input.Deliver([vk, down, scan] { InjectKey(vk, down, scan); });
     return;
   }
   if (!down) return;
@@ -386,15 +521,18 @@ void OnKey(XKeyEvent& ev, bool down) {
   uint32_t cp = 0;
   if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<uint32_t>(sym);
   if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<uint32_t>(sym & 0xFFFFFF);  // Unicode keysyms
-  HWND focus = GetFocus();
-  if (!cp || cp > 0x10FFFF || !focus) return;
-  if (cp < 0x10000) {
-    PostMessageW(focus, WM_CHAR, cp, 1);
-  } else {
-    cp -= 0x10000;
-    PostMessageW(focus, WM_CHAR, 0xD800 + (cp >> 10), 1);
-    PostMessageW(focus, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
-  }
+  if (!cp || cp > 0x10FFFF) return;
+  X().input.Deliver([cp] {
+    // The focus as the keys before this one left it.
+    HWND focus = GetFocus();
+    if (!focus) return;
+    if (cp < 0x10000) {
+      PostMessageW(focus, WM_CHAR, cp, 1);
+    } else {
+      PostMessageW(focus, WM_CHAR, 0xD800 + ((cp - 0x10000) >> 10), 1);
+      PostMessageW(focus, WM_CHAR, 0xDC00 + ((cp - 0x10000) & 0x3FF), 1);
+    }
+  });
 }
 
 constexpr int kTrayIconSize = 24;
@@ -476,14 +614,71 @@ void PaintTrayIcon(::Window xid, const std::vector<uint32_t>& pixels) {
   XFreeGC(x.dpy, gc);
 }
 
-// Makes the X windows of new tray icons and docks them (or shows them on their own).
+// An icon with no tray to go to stands in a small window of its own at the bottom right of the
+// screen (`slot` places from the corner). It never takes the keyboard, a window manager keeps it
+// as a dock (in place, above the windows, on every desktop) out of its task lists and pagers, and
+// it sits where it was put.
+void ShowStandIn(TrayEntry& icon, int slot) {
+  X11State& x = X();
+  Display* dpy = x.dpy;
+  const int screen = DefaultScreen(dpy);
+  const int left = DisplayWidth(dpy, screen) - (slot + 1) * kTrayIconSize, top = DisplayHeight(dpy, screen) - kTrayIconSize;
+  XWMHints wm{};
+  wm.flags = InputHint | StateHint;
+  wm.input = False;
+  wm.initial_state = NormalState;
+  XSetWMHints(dpy, icon.xid, &wm);
+  XSizeHints size{};
+  size.flags = USPosition | USSize | PMinSize | PMaxSize;
+  size.x = left;
+  size.y = top;
+  size.width = size.min_width = size.max_width = kTrayIconSize;
+  size.height = size.min_height = size.max_height = kTrayIconSize;
+  XSetWMNormalHints(dpy, icon.xid, &size);
+  Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(dpy, icon.xid, x.net_wm_type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  Atom states[] = {XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False), XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False),
+                   XInternAtom(dpy, "_NET_WM_STATE_STICKY", False)};
+  XChangeProperty(dpy, icon.xid, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states), 3);
+  WithoutDecorations(icon.xid);
+  XMoveWindow(dpy, icon.xid, left, top);
+  XMapRaised(dpy, icon.xid);
+  icon.docked = false;
+}
+
+// Asks the tray `tray` to take the icon in (XEmbed).
+void AskToDock(TrayEntry& icon, ::Window tray) {
+  SendClientMessage(tray, NoEventMask, tray, X().tray_opcode,
+                    {CurrentTime, 0 /* SYSTEM_TRAY_REQUEST_DOCK */, static_cast<long>(icon.xid)});
+  icon.docked = true;
+}
+
+// Makes the X windows of new tray icons and docks them (or shows them on their own); icons that
+// stand in go into a tray that has started since, and stand in again when their tray has gone.
 void SyncTray() {
   X11State& x = X();
   std::lock_guard<std::mutex> lock(x.mu);
   for (::Window xid : x.tray_gone) XDestroyWindow(x.dpy, xid);
   x.tray_gone.clear();
   int screen = DefaultScreen(x.dpy);
+  ::Window tray = 0;
+  bool looked = false;
+  auto tray_now = [&] {
+    if (!looked) tray = XGetSelectionOwner(x.dpy, x.tray_selection);
+    looked = true;
+    return tray;
+  };
+  int slot = -1;
   for (auto& [key, icon] : x.tray) {
+    ++slot;
+    // An icon that moves between a tray and standing in gets a window of its own for the move: a
+    // window manager lets go of a stand-in in its own time, and would take it back out of the tray.
+    if (icon.xid && (icon.undocked || (!icon.docked && x.tray_appeared && tray_now()))) {
+      XDestroyWindow(x.dpy, icon.xid);
+      icon.xid = 0;
+      icon.undocked = false;
+    }
     if (icon.xid) {
       if (icon.tip_changed) SetTitle(icon.xid, icon.tip);
       icon.tip_changed = false;
@@ -492,28 +687,19 @@ void SyncTray() {
       continue;
     }
     icon.pixels_changed = false;  // the first Expose paints it
-    int width = DisplayWidth(x.dpy, screen), height = DisplayHeight(x.dpy, screen);
-    int slot = static_cast<int>(std::distance(x.tray.begin(), x.tray.find(key)));
-    icon.xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), width - (slot + 1) * kTrayIconSize,
-                                   height - kTrayIconSize, kTrayIconSize, kTrayIconSize, 0,
+    icon.xid = XCreateSimpleWindow(x.dpy, RootWindow(x.dpy, screen), 0, 0, kTrayIconSize, kTrayIconSize, 0,
                                    BlackPixel(x.dpy, screen), WhitePixel(x.dpy, screen));
-    XSelectInput(x.dpy, icon.xid, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+    XSelectInput(x.dpy, icon.xid,
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask);
     SetTitle(icon.xid, icon.tip);
     icon.tip_changed = false;
     long info[2] = {0, 1};  // XEmbed version 0, mapped
     XChangeProperty(x.dpy, icon.xid, x.xembed_info, x.xembed_info, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(info), 2);
-    std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    ::Window manager = XGetSelectionOwner(x.dpy, XInternAtom(x.dpy, name.c_str(), False));
-    if (!manager) {
-      // No tray runs: a small window of its own, which a window manager leaves bare.
-      WithoutDecorations(icon.xid);
-      XMapRaised(x.dpy, icon.xid);
-      continue;
-    }
-    SendClientMessage(manager, NoEventMask, manager, x.tray_opcode,
-                      {CurrentTime, 0 /* SYSTEM_TRAY_REQUEST_DOCK */, static_cast<long>(icon.xid)});
+    if (tray_now()) AskToDock(icon, tray);
+    else ShowStandIn(icon, slot);
   }
+  x.tray_appeared = false;
   XFlush(x.dpy);
 }
 
@@ -527,6 +713,18 @@ bool OnTrayEvent(XEvent& ev) {
     auto it = std::find_if(x.tray.begin(), x.tray.end(), [&](auto& e) { return e.second.xid == ev.xany.window; });
     if (it == x.tray.end()) return false;
     TrayEntry& icon = it->second;
+    if (ev.type == ReparentNotify) {
+      // A tray that quits hands its icons back to the root window: they stand in again. (A window
+      // manager letting a stand-in go on its way into a tray does so too, while the tray runs.)
+      if (ev.xreparent.parent == DefaultRootWindow(x.dpy) && icon.docked && !XGetSelectionOwner(x.dpy, x.tray_selection))
+        icon.undocked = true;
+      return true;
+    }
+    if (ev.type == DestroyNotify) {
+      icon.xid = 0;  // gone with its tray: made again
+      icon.docked = false;
+      return true;
+    }
     on_mouse = icon.on_mouse;
     static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};  // X buttons 1..3
     if (ev.type == Expose) {
@@ -549,10 +747,72 @@ bool OnTrayEvent(XEvent& ev) {
   }
   if (!msg) return true;
   // The icon's owner opens its menu where the pointer is, at GetCursorPos.
-  if (ev.type == MotionNotify) NotePointer(0, ev.xmotion.x_root, ev.xmotion.y_root);
-  else NotePointer(0, ev.xbutton.x_root, ev.xbutton.y_root);
-  if (on_mouse) on_mouse(msg);
+  const int at_x = ev.type == MotionNotify ? ev.xmotion.x_root : ev.xbutton.x_root;
+  const int at_y = ev.type == MotionNotify ? ev.xmotion.y_root : ev.xbutton.y_root;
+  X().input.Deliver([at_x, at_y, msg, on_mouse] {
+    NotePointer(0, at_x, at_y);
+    if (on_mouse) on_mouse(msg);
+  });
   return true;
+}
+
+// The window manager iconified a window or showed it again (its task list, a key of its own): the
+// window is minimised or restored to match, on its own thread.
+void OnManagerState(uint32_t handle, ::Window xid) {
+  X11State& x = X();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = -1;
+  if (XGetWindowProperty(x.dpy, xid, x.wm_state, 0, 1, False, x.wm_state, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count == 1)
+    state = reinterpret_cast<long*>(data)[0];
+  if (data) XFree(data);
+  constexpr long kNormalState = 1, kIconicState = 3;
+  if (state != kNormalState && state != kIconicState) return;
+  const bool iconic = state == kIconicState;
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    auto it = x.shown.find(handle);
+    if (it == x.shown.end() || it->second.iconic == iconic) return;  // our own doing
+    it->second.iconic = iconic;
+  }
+  HWND hwnd = VxUlongToHandle<HWND>(handle);
+  if (bool(IsIconic(hwnd)) != iconic) PostMessageW(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
+// The X window got another size from outside (a window manager maximised or sized it): a window
+// that can be sized takes the new size and place, and so paints all of its new area. Only the
+// last of a burst counts; a size the driver asked for itself was its own doing.
+void OnConfigured(uint32_t handle, XEvent& ev) {
+  X11State& x = X();
+  XEvent next;
+  while (XCheckTypedWindowEvent(x.dpy, ev.xany.window, ConfigureNotify, &next)) ev = next;
+  const XConfigureEvent& c = ev.xconfigure;
+  int left = c.x, top = c.y;
+  ::Window child = 0;
+  // A real event gives the place in the manager's frame; its own, sent ones give it on the screen.
+  if (!c.send_event) XTranslateCoordinates(x.dpy, c.window, DefaultRootWindow(x.dpy), 0, 0, &left, &top, &child);
+  {
+    std::lock_guard<std::mutex> lock(x.mu);
+    auto it = x.shown.find(handle);
+    if (it == x.shown.end() || it->second.bare || it->second.iconic || !(it->second.style & WS_THICKFRAME)) return;
+    std::vector<SIZE>& asked = it->second.asked;
+    auto own = std::find_if(asked.begin(), asked.end(), [&](SIZE z) { return z.cx == c.width && z.cy == c.height; });
+    if (own != asked.end()) {
+      asked.erase(asked.begin(), own + 1);
+      return;
+    }
+    RECT& r = it->second.rect;
+    if (c.width == r.right - r.left && c.height == r.bottom - r.top) return;
+    r = RECT{left, top, left + c.width, top + c.height};
+  }
+  const int width = c.width, height = c.height;
+  x.input.Deliver([handle, left, top, width, height] {
+    SetWindowPos(VxUlongToHandle<HWND>(handle), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  });
 }
 
 void OnEvent(XEvent& ev) {
@@ -560,6 +820,14 @@ void OnEvent(XEvent& ev) {
     // Another client changed the keyboard map (input tools bind spare keys to the characters they
     // type): keys are read with the new map from now on.
     XRefreshKeyboardMapping(&ev.xmapping);
+    return;
+  }
+  if (ev.type == ClientMessage && ev.xclient.window == DefaultRootWindow(X().dpy)) {
+    // A tray that starts says so on the root window; icons standing in go into it.
+    if (ev.xclient.message_type == X().manager && static_cast<Atom>(ev.xclient.data.l[1]) == X().tray_selection) {
+      std::lock_guard<std::mutex> lock(X().mu);
+      X().tray_appeared = true;
+    }
     return;
   }
   if (OnTrayEvent(ev) || X11ClipboardEvent(ev)) return;
@@ -581,26 +849,31 @@ void OnEvent(XEvent& ev) {
       while (XCheckTypedWindowEvent(X().dpy, ev.xany.window, MotionNotify, &next)) ev = next;
       // The pointer on the screen, as the server saw it: a window moving under it (dragged by its
       // caption) does not shift the point.
-      InjectMouseMoveOver(handle, ev.xmotion.x_root, ev.xmotion.y_root);
+      const int at_x = ev.xmotion.x_root, at_y = ev.xmotion.y_root;
+      X().input.Deliver([handle, at_x, at_y] { InjectMouseMoveOver(handle, at_x, at_y); }, true);
       break;
     }
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
-      InjectMouseMoveOver(handle, ev.xbutton.x_root, ev.xbutton.y_root);
       if (down && !WindowManagerRuns() && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         // No window manager gives the keyboard to a window clicked: the driver does. A window that
         // never activates (a dropped list) leaves the keyboard where it is: the control it drops
         // from would lose the focus, and close the list before the click chose anything.
         XSetInputFocus(X().dpy, ev.xany.window, RevertToPointerRoot, ev.xbutton.time);
       }
-      unsigned b = ev.xbutton.button;
-      if (b == Button4 || b == Button5) {
-        if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
-      } else if (b >= Button1 && b <= Button3) {
-        static const int ours[] = {0, 2, 1};  // X: left, middle, right
-        InjectMouseButton(ours[b - Button1], down, uint32_t(ev.xbutton.time));
-      }
+      const int at_x = ev.xbutton.x_root, at_y = ev.xbutton.y_root;
+      const unsigned b = ev.xbutton.button;
+      const uint32_t time = uint32_t(ev.xbutton.time);
+      X().input.Deliver([handle, at_x, at_y, b, down, time] {
+        InjectMouseMoveOver(handle, at_x, at_y);
+        if (b == Button4 || b == Button5) {
+          if (down) InjectMouseWheel(b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+        } else if (b >= Button1 && b <= Button3) {
+          static const int ours[] = {0, 2, 1};  // X: left, middle, right
+          InjectMouseButton(ours[b - Button1], down, time);
+        }
+      });
       break;
     }
     case KeyPress:
@@ -617,7 +890,9 @@ void OnEvent(XEvent& ev) {
           !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         HWND to = IsWindowEnabled(hwnd) ? hwnd : GetLastActivePopup(hwnd);
         X().focused = VxHandleToUlong(to) == handle ? handle : 0;
-        if (GetActiveWindow() != to) SetActiveWindow(to);
+        X().input.Deliver([to] {
+          if (GetActiveWindow() != to) SetActiveWindow(to);
+        });
       }
       break;
     case FocusOut: {
@@ -627,7 +902,9 @@ void OnEvent(XEvent& ev) {
       // Alt is no longer pressed alone, though: let go, it must not select the menu bar (or leave
       // an open menu) as if no other key had come.
       if (ev.xfocus.mode == NotifyGrab) {
-        if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        X().input.Deliver([] {
+          if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        });
         break;
       }
       // Focus moving to another of our windows comes as a FocusIn right after: that one activates
@@ -636,8 +913,10 @@ void OnEvent(XEvent& ev) {
       if (XCheckTypedEvent(X().dpy, FocusIn, &next)) {
         OnEvent(next);
       } else if (GetActiveWindow() == hwnd) {
-        SetActiveWindow(nullptr);  // the keyboard went to another program
         X().focused = 0;
+        X().input.Deliver([hwnd] {
+          if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);  // the keyboard went to another program
+        });
       }
       break;
     }
@@ -651,6 +930,17 @@ void OnEvent(XEvent& ev) {
       if (auto it = X().shown.find(handle); it != X().shown.end()) it->second.mapped = true;
       break;
     }
+    case UnmapNotify: {
+      std::lock_guard<std::mutex> lock(X().mu);
+      if (auto it = X().shown.find(handle); it != X().shown.end()) it->second.mapped = false;
+      break;
+    }
+    case PropertyNotify:
+      if (ev.xproperty.atom == X().wm_state) OnManagerState(handle, ev.xany.window);
+      break;
+    case ConfigureNotify:
+      OnConfigured(handle, ev);
+      break;
   }
 }
 
@@ -732,6 +1022,12 @@ void StartDisplayDriverIfPresent() {
     x.net_wm_type = XInternAtom(x.dpy, "_NET_WM_WINDOW_TYPE", False);
     x.net_wm_type_dialog = XInternAtom(x.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     x.net_wm_check = XInternAtom(x.dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    x.wm_state = XInternAtom(x.dpy, "WM_STATE", False);
+    x.manager = XInternAtom(x.dpy, "MANAGER", False);
+    const std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x.dpy));
+    x.tray_selection = XInternAtom(x.dpy, tray.c_str(), False);
+    // A tray starting later announces itself to the root window's structure listeners.
+    XSelectInput(x.dpy, DefaultRootWindow(x.dpy), StructureNotifyMask);
     X11ClipboardInit(x.dpy);
     vx::gdi::SetWindowSurfaceFlushHook(OnSurfaceFlushed);
     // The session this program shows in is where a program started for this user from outside
@@ -739,6 +1035,7 @@ void StartDisplayDriverIfPresent() {
     std::string unrecorded;
     if (!vx::kernel::RecordDesktopSession(&unrecorded))
       fprintf(stderr, "the desktop session is not recorded: %s\n", unrecorded.c_str());
+    x.input.Start();
     std::thread(Run).detach();
   });
 }

@@ -6,8 +6,9 @@
 // its size, position and title; its memory surface is copied to the X window whenever a DC of it
 // is released (after every paint) and when X asks for exposure. Mouse buttons, motion, the wheel
 // and keys on an X window become the messages of the window system, exactly as synthetic input
-// does. One thread of the driver follows the window table and reads the X events; pixels go out on
-// the thread that drew them.
+// does. One thread of the driver follows the window table and reads the X events; a second hands
+// the input and activation to the windows (which may wait on a busy program), so the first never
+// waits on a window's thread; pixels go out on the thread that drew them.
 #pragma once
 
 #include <vector>
