@@ -2,8 +2,8 @@
 // queue of a cupsd of our own: CUPS's PDF filter prepares it, the peltrane filter rasterises it
 // with Ghostscript and makes the fax stream, the backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
 // time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
-// device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
-// figure is the median peer time over the median of ours (target >= 0.4).
+// device making a fax file of the same PDF at 204x196. Each round runs both, the side that goes
+// first alternating; the figure is the median peer time over the median of ours (target >= 0.5).
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -34,7 +34,7 @@ using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
 
 constexpr int kPages = 10, kRounds = 5;
-constexpr double kTarget = 0.4;
+constexpr double kTarget = 0.5;
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
@@ -177,7 +177,14 @@ int main() {
     if (ours(++jobs) < 0 || peer_run() < 0) status = Fail("the first round failed: " + Slurp(cupsd.ErrorLog()));
     std::vector<double> ours_s, peer_s;
     for (int round = 0; status == 0 && round < kRounds; ++round) {
-      const double a = ours(++jobs), b = peer_run();
+      double a, b;
+      if (round % 2 == 0) {
+        a = ours(++jobs);
+        b = peer_run();
+      } else {
+        b = peer_run();
+        a = ours(++jobs);
+      }
       if (a < 0 || b < 0) {
         status = Fail("round " + std::to_string(round) + " failed");
         break;
