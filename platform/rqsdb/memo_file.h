@@ -12,6 +12,7 @@ namespace vx::rqsdb {
 
 constexpr size_t kMemoHeader = 512;
 constexpr uint32_t kMemoBlockSize = 64;
+constexpr size_t kMemoWindow = 64 * 1024;  // the bytes one read brings in for the memos after it
 
 // Pure checks of the on-disk pieces (also what the fuzz target drives).
 bool ParseMemoHeader(const uint8_t* data, size_t size, uint32_t& next_free, uint32_t& block_size,
@@ -46,7 +47,11 @@ class MemoFile {
   uint32_t block_size_ = kMemoBlockSize;
   struct Run { uint32_t block; uint32_t count; };
   std::vector<Run> free_;
-  uint64_t mapped_size_ = 0;  // the file's bytes readable through file_'s mapping
+  // File bytes read last, from window_offset_; none after any change this handle or (seen by
+  // Refresh) another process made.
+  std::vector<uint8_t> window_;
+  uint64_t window_offset_ = 0;
+  size_t window_size_ = 0;
 };
 
 }  // namespace vx::rqsdb
