@@ -78,7 +78,10 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
     if ((fields[faxlog::kColLog].AsLong() & mask) == 0) continue;
     const shared::FaxSendRecord record = faxlog::ReadFaxLogRow(fields);
     matches_.push_back({record.Get(shared::fsr::kID), bytes_.size(), record.Size()});
-    bytes_.insert(bytes_.end(), record.Data(), record.Data() + record.Size());
+    if (!bytes_.Append(record.Data(), record.Size())) {
+      r = -1;  // no memory for the records: the walk cannot start
+      break;
+    }
   }
   if (r < 0) {
     Clear();
@@ -100,7 +103,7 @@ std::span<const uint8_t> LogWalk::Next() {
 }
 
 void LogWalk::Clear() {
-  bytes_.clear();
+  bytes_.Clear();
   matches_.clear();
   next_ = 0;
 }

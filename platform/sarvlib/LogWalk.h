@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sarvlib/WalkBuffer.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::sarvlib {
@@ -41,7 +42,7 @@ class LogWalk {
     size_t offset;
     size_t size;
   };
-  std::vector<uint8_t> bytes_;
+  WalkBuffer bytes_;
   std::vector<Match> matches_;
   size_t next_ = 0;
 };
