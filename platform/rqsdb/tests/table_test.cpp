@@ -428,12 +428,13 @@ TEST_F(FaxLog, AReadHoldKeepsWritersOutUntilItsRelease) {
   code4initUndo(&other);
 }
 
-// Memos are read a run of the memo file at a time: a memo longer than the run, and a memo another
-// handle rewrote in place since, must come back as they are in the file.
+// Memos read one after another are read a run of the memo file at a time: a memo longer than
+// the run, and a memo another handle rewrote in place since, must come back as they are in the
+// file.
 TEST_F(FaxLog, MemosReadInRunsSeeLongMemosAndAnotherHandlesRewrites) {
   std::string long_memo;
   for (int i = 0; i < 12000; ++i) long_memo += std::string("page") + char('0' + i % 10) + '\0';
-  const std::vector<std::string> memos = {"one", long_memo, "three"};
+  const std::vector<std::string> memos = {"one", "two", long_memo};
   for (size_t i = 0; i < memos.size(); ++i) {
     Job j;
     j.id = long(i) + 1;
@@ -449,17 +450,17 @@ TEST_F(FaxLog, MemosReadInRunsSeeLongMemosAndAnotherHandlesRewrites) {
     EXPECT_EQ(d4go(reader, recno), 0);
     return std::string(f4memoPtr(read_memo), f4memoLen(read_memo));
   };
+  // Row 2's memo follows row 1's: its run holds it and the start of the long memo.
   for (size_t i = 0; i < memos.size(); ++i) EXPECT_EQ(memo_of(long(i) + 1), memos[i]) << "row " << i + 1;
-  EXPECT_EQ(memo_of(1), "one");
-  // The second rewrite takes the blocks the first gave up: the very bytes the reader read before.
+  // The second rewrite takes the blocks the first gave up: the very bytes of the reader's run.
   FIELD4* write_memo = d4field(d_, "F_EXTRA");
-  ASSERT_EQ(d4go(d_, 1), 0);
-  for (const char* text : {"uno", "ONE"}) {
+  ASSERT_EQ(d4go(d_, 2), 0);
+  for (const char* text : {"dos", "TWO"}) {
     ASSERT_EQ(f4memoAssign(write_memo, text), 0);
     ASSERT_EQ(d4flush(d_), 0);
   }
-  EXPECT_EQ(memo_of(1), "ONE");
-  EXPECT_EQ(memo_of(2), long_memo);
+  EXPECT_EQ(memo_of(2), "TWO");
+  EXPECT_EQ(memo_of(3), long_memo);
   code4initUndo(&other);
 }
 
