@@ -39,8 +39,8 @@ class LogWalk {
   // its own for each of tens of thousands of records cost more than reading their rows.
   struct Match {
     int32_t id;
+    uint32_t size;  // a packed record's size is 16 bits
     size_t offset;
-    size_t size;
   };
   WalkBuffer bytes_;
   std::vector<Match> matches_;
