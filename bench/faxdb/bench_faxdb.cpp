@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "server/FaxDatabase.h"
 #include "server/FaxLogSchema.h"
 
@@ -227,14 +228,8 @@ int main() {
       for (int i = 0; i < kQuestions; ++i) their_ids[i] = sqlite.NextSendable(i % 11, 1 + i % 10, today, clock_text);
       return Seconds(t0, Clock::now()) / kQuestions * 1e6;
     };
-    double ours_us, theirs_us;
-    if (round % 2 == 0) {
-      ours_us = ask_ours();
-      theirs_us = ask_theirs();
-    } else {
-      theirs_us = ask_theirs();
-      ours_us = ask_ours();
-    }
+    double ours_us = 0, theirs_us = 0;
+    vx::bench::InTurn(round, [&] { ours_us = ask_ours(); }, [&] { theirs_us = ask_theirs(); });
     for (int i = 0; i < kQuestions; ++i)
       if (ours_ids[i] != their_ids[i]) {
         std::printf("FAIL faxdb: next sendable for queue %d, port %d: the fax log answers job %ld, sqlite job %ld\n",

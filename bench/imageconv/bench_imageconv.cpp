@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "client/sending/FaxPageGeometry.h"
 #include "platform/imaging/lbitmap.h"
 
@@ -106,14 +107,8 @@ int main(int, char** argv) {
   std::vector<double> ours, theirs, ratios;
   size_t our_black = 0, their_black = 0;
   for (int round = 0; round < kRounds; ++round) {
-    double a, b;
-    if (round % 2 == 0) {
-      a = Ours(rgb, &our_black);
-      b = Theirs(rgb, &their_black);
-    } else {
-      b = Theirs(rgb, &their_black);
-      a = Ours(rgb, &our_black);
-    }
+    double a = 0, b = 0;
+    vx::bench::InTurn(round, [&] { a = Ours(rgb, &our_black); }, [&] { b = Theirs(rgb, &their_black); });
     ours.push_back(a);
     theirs.push_back(b);
     ratios.push_back(b / a);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/tests/private_cupsd.h"
@@ -177,14 +178,8 @@ int main() {
     if (ours(++jobs) < 0 || peer_run() < 0) status = Fail("the first round failed: " + Slurp(cupsd.ErrorLog()));
     std::vector<double> ours_s, peer_s;
     for (int round = 0; status == 0 && round < kRounds; ++round) {
-      double a, b;
-      if (round % 2 == 0) {
-        a = ours(++jobs);
-        b = peer_run();
-      } else {
-        b = peer_run();
-        a = ours(++jobs);
-      }
+      double a = 0, b = 0;
+      vx::bench::InTurn(round, [&] { a = ours(++jobs); }, [&] { b = peer_run(); });
       if (a < 0 || b < 0) {
         status = Fail("round " + std::to_string(round) + " failed");
         break;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "portmonitor/PageImageSink.h"
 #include "portmonitor/RasterStreamParser.h"
 
@@ -172,13 +173,7 @@ int main() {
   const std::string stream = Stream(pages);
   std::vector<double> ours, direct, parser, ratios;
   for (int round = 0; round < 5; ++round) {
-    if (round % 2 == 0) {
-      ours.push_back(Ours(stream, dir));
-      direct.push_back(Direct(pages, dir));
-    } else {
-      direct.push_back(Direct(pages, dir));
-      ours.push_back(Ours(stream, dir));
-    }
+    vx::bench::InTurn(round, [&] { ours.push_back(Ours(stream, dir)); }, [&] { direct.push_back(Direct(pages, dir)); });
     parser.push_back(ParserAlone(stream, dir));
     ratios.push_back(direct.back() / ours.back());
   }

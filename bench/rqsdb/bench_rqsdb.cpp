@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "platform/rqsdb/rqsdb.h"
 #include "platform/rqsdb/tests/faxlog_fixture.h"
 
@@ -242,8 +243,6 @@ int main() {
   for (long start = 1; start <= kRows; start += kBatch) {
     std::vector<Row> rows;
     for (long id = start; id < start + kBatch; ++id) rows.push_back(MakeRow(id, rng));
-    // The side that goes first alternates from batch to batch, as in every round below.
-    const bool ours_first = (start / kBatch) % 2 == 0;
     auto append_ours = [&] {
       const auto t0 = Clock::now();
       for (const Row& r : rows) engine.Append(r);
@@ -254,14 +253,8 @@ int main() {
       for (const Row& r : rows) sqlite.Append(r);
       return kBatch / Seconds(t0, Clock::now());
     };
-    double ours, theirs;
-    if (ours_first) {
-      ours = append_ours();
-      theirs = append_theirs();
-    } else {
-      theirs = append_theirs();
-      ours = append_ours();
-    }
+    double ours = 0, theirs = 0;
+    vx::bench::InTurn(int(start / kBatch), [&] { ours = append_ours(); }, [&] { theirs = append_theirs(); });
     append_ratio.push_back(ours / theirs);
     std::printf("append rows %6ld-%6ld: rqsdb %8.0f rows/s, sqlite %8.0f rows/s\n", start, start + kBatch - 1, ours, theirs);
     if (start == 1)
@@ -276,14 +269,9 @@ int main() {
   }
   std::vector<double> seek_ratio;
   for (int round = 0; round < 7; ++round) {
-    double ours, theirs;
-    if (round % 2 == 0) {
-      ours = SeekRate(engine, kRows, rng, 50000);
-      theirs = SeekRate(sqlite, kRows, rng, 50000);
-    } else {
-      theirs = SeekRate(sqlite, kRows, rng, 50000);
-      ours = SeekRate(engine, kRows, rng, 50000);
-    }
+    double ours = 0, theirs = 0;
+    vx::bench::InTurn(round, [&] { ours = SeekRate(engine, kRows, rng, 50000); },
+                      [&] { theirs = SeekRate(sqlite, kRows, rng, 50000); });
     seek_ratio.push_back(ours / theirs);
     std::printf("seek round %d: rqsdb %9.0f/s, sqlite %9.0f/s\n", round, ours, theirs);
   }
@@ -310,14 +298,8 @@ int main() {
       for (int i = 0; i < 200; ++i) their_ids[i] = sqlite.NextSendable(1 + i % 10, today, clock_text);
       return Seconds(t0, Clock::now()) / 200 * 1e6;
     };
-    double theirs_us;
-    if (round % 2 == 0) {
-      ours_us = ask_ours();
-      theirs_us = ask_theirs();
-    } else {
-      theirs_us = ask_theirs();
-      ours_us = ask_ours();
-    }
+    double theirs_us = 0;
+    vx::bench::InTurn(round, [&] { ours_us = ask_ours(); }, [&] { theirs_us = ask_theirs(); });
     for (int i = 0; i < 200; ++i)
       if (ours_ids[i] != their_ids[i]) {
         std::printf("FAIL rqsdb: next sendable for port %d: rqsdb answers job %ld, sqlite job %ld\n", 1 + i % 10,

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "client/sending/LBitmapWindow.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -107,14 +108,9 @@ int main() {
   std::vector<double> ours, theirs, ratios;
   long our_ink = 0, their_ink = 0;
   for (int round = 0; round < kRounds; ++round) {
-    double a, b;
-    if (round % 2 == 0) {
-      a = Ours(window, dc, &our_ink);
-      b = Theirs(source, window.GetWidth(), &their_ink);
-    } else {
-      b = Theirs(source, window.GetWidth(), &their_ink);
-      a = Ours(window, dc, &our_ink);
-    }
+    double a = 0, b = 0;
+    vx::bench::InTurn(round, [&] { a = Ours(window, dc, &our_ink); },
+                      [&] { b = Theirs(source, window.GetWidth(), &their_ink); });
     ours.push_back(a);
     theirs.push_back(b);
     ratios.push_back(b / a);
