@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "server/FaxDatabase.h"
 #include "server/FaxLogSchema.h"
 
@@ -175,8 +176,7 @@ int main() {
   Sqlite sqlite(dir + "/faxlog.sqlite");
   std::mt19937 rng(2005);
   const int kJobs = 100000, kBatch = 10000;
-  std::vector<double> store_ratio;
-  double ours_store = 0;
+  std::vector<double> store_ratio, ours_store;
   for (int start = 0; start < kJobs; start += kBatch) {
     std::vector<FaxSendRecord> jobs;
     for (int i = 0; i < kBatch; ++i) jobs.push_back(MakeJob(rng));
@@ -193,7 +193,7 @@ int main() {
       }
     }
     store_ratio.push_back(ours / theirs);
-    ours_store = ours;
+    ours_store.push_back(ours);
     std::printf("store jobs %6d-%6d: faxdb %8.0f jobs/s, sqlite %8.0f jobs/s\n", start + 1, start + kBatch, ours, theirs);
   }
 
@@ -203,32 +203,46 @@ int main() {
   char today[16], clock_text[16];
   std::strftime(today, sizeof today, "%Y%m%d", &tm);
   std::strftime(clock_text, sizeof clock_text, "%H:%M:%S", &tm);
-  std::vector<double> next_ratio;
-  double ours_us = 0;
+  // Each round asks both the same 200 questions, the side that goes first alternating; every
+  // answer (the job's ID, or 0 for none) must be the same on both sides.
+  constexpr int kQuestions = 200;
+  std::vector<double> next_ratio, ours_next_us;
   for (int round = 0; round < 7; ++round) {
-    long check = 0;
-    auto t0 = Clock::now();
-    for (int i = 0; i < 200; ++i) {
-      FaxSendRecord r;
-      bool found = false;
-      db.NextSendable(&r, &found, i % 11, 1 + i % 10);
-      check += found ? r.Get(fsr::kID) : 0;
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < 200; ++i) check -= sqlite.NextSendable(i % 11, 1 + i % 10, today, clock_text);
-    auto t2 = Clock::now();
-    if (check != 0) {
-      std::printf("FAIL faxdb: the two answer the next-sendable question differently\n");
-      return 1;
-    }
-    ours_us = Seconds(t0, t1) / 200 * 1e6;
-    double theirs_us = Seconds(t1, t2) / 200 * 1e6;
+    std::vector<long> ours_ids(kQuestions), their_ids(kQuestions);
+    auto ask_ours = [&] {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kQuestions; ++i) {
+        FaxSendRecord r;
+        bool found = false;
+        db.NextSendable(&r, &found, i % 11, 1 + i % 10);
+        ours_ids[i] = found ? r.Get(fsr::kID) : 0;
+      }
+      return Seconds(t0, Clock::now()) / kQuestions * 1e6;
+    };
+    auto ask_theirs = [&] {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kQuestions; ++i) their_ids[i] = sqlite.NextSendable(i % 11, 1 + i % 10, today, clock_text);
+      return Seconds(t0, Clock::now()) / kQuestions * 1e6;
+    };
+    double ours_us = 0, theirs_us = 0;
+    vx::bench::InTurn(round, [&] { ours_us = ask_ours(); }, [&] { theirs_us = ask_theirs(); });
+    for (int i = 0; i < kQuestions; ++i)
+      if (ours_ids[i] != their_ids[i]) {
+        std::printf("FAIL faxdb: next sendable for queue %d, port %d: the fax log answers job %ld, sqlite job %ld\n",
+                    i % 11, 1 + i % 10, ours_ids[i], their_ids[i]);
+        return 1;
+      }
+    ours_next_us.push_back(ours_us);
     next_ratio.push_back(theirs_us / ours_us);
     std::printf("next sendable round %d: faxdb %7.1f us, sqlite %7.1f us\n", round, ours_us, theirs_us);
   }
-  double s = Median(store_ratio), n = Median(next_ratio);
-  std::printf("store %.0f jobs/s (goal >= 5,000), next sendable %.1f us (goal < 1,000)\n", ours_store, ours_us);
-  bool pass = n >= 1.2 && s >= 0.5;
-  std::printf("%s faxdb: next-sendable %.2fx, store %.2fx of sqlite (>= 1.2, >= 0.5)\n", pass ? "PASS" : "FAIL", n, s);
+  const double s = Median(store_ratio), n = Median(next_ratio);
+  const double store_rate = Median(ours_store), next_us = Median(ours_next_us);
+  // The rates alone are shown, not judged: on a loaded machine they move with the load, which
+  // the ratio to SQLite in the same rounds does not.
+  std::printf("faxdb alone: store %.0f jobs/s, next sendable %.1f us (medians)\n", store_rate, next_us);
+  const bool pass = n >= 1.2 && s >= 0.5;
+  std::printf("%s faxdb: next-sendable %.2fx, store %.2fx of sqlite (>= 1.2, >= 0.5); %.0f jobs/s, %.1f us\n",
+              pass ? "PASS" : "FAIL", n, s, store_rate, next_us);
   return pass ? 0 : 1;
 }

@@ -1,16 +1,21 @@
 // A 300-dpi colour A4 page (2480 x 3508, a photo-like gradient with text-like marks) fitted to a
 // fax page and dithered to one bit by Floyd-Steinberg: our imaging layer against Magick++ doing the
-// same in the same process (box-filter resize to the same size, placed on a white page of the same
-// size, two-level grey Floyd-Steinberg). Rounds alternate between the two; the figure is the median
-// of Magick++'s time over ours, and the run passes at 1.0 or more.
+// same work in the same process: box-filter resize to the same size, placed on a white page of the
+// same size, grey by the same luma weights, and Floyd-Steinberg error diffusion onto the fixed
+// palette of black and white (not a palette fitted to the page, which is other work with another
+// result). The two pages must come out with nearly the same ink, or they did not do the same work.
+// Each round runs both, the side that goes first alternating; the figure is the median of
+// Magick++'s time over ours, and the run passes at 1.0 or more.
 #include <Magick++.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "client/sending/FaxPageGeometry.h"
 #include "platform/imaging/lbitmap.h"
 
@@ -18,6 +23,9 @@ namespace {
 
 constexpr int kWidth = 2480, kHeight = 3508, kDpi = 300;
 constexpr int kRounds = 9;
+// The two diffusions scan and round differently, so their pages differ a little pixel by pixel;
+// their amounts of ink agree far closer than this.
+constexpr double kInkTolerance = 0.02;
 
 std::vector<uint8_t> ColourPage() {
   std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
@@ -56,8 +64,18 @@ double Ours(const std::vector<uint8_t>& rgb, size_t* black) {
   return t;
 }
 
+// The fixed palette: a 2 x 1 image of one black and one white pixel.
+const Magick::Image& BlackAndWhite() {
+  static const Magick::Image palette = [] {
+    const uint8_t pixels[] = {0, 255};
+    return Magick::Image(2, 1, "I", Magick::CharPixel, pixels);
+  }();
+  return palette;
+}
+
 double Theirs(const std::vector<uint8_t>& rgb, size_t* black) {
   const FittedSize size = FitImageSize(kWidth, kHeight, kDpi, kDpi);
+  const Magick::Image& palette = BlackAndWhite();
   auto start = std::chrono::steady_clock::now();
   Magick::Image image(kWidth, kHeight, "RGB", Magick::CharPixel, rgb.data());
   image.filterType(Magick::BoxFilter);
@@ -66,11 +84,9 @@ double Theirs(const std::vector<uint8_t>& rgb, size_t* black) {
   image.resize(fit);
   Magick::Image sheet(Magick::Geometry(kFaxPageWidth, size_t(size.height + 50)), Magick::Color("white"));
   sheet.composite(image, 60, 25, Magick::CopyCompositeOp);
-  sheet.quantizeColorSpace(Magick::GRAYColorspace);
-  sheet.quantizeColors(2);
+  sheet.grayscale(Magick::Rec601LumaPixelIntensityMethod);
   sheet.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
-  sheet.quantizeDither(true);
-  sheet.quantize();
+  sheet.map(palette, true);
   double t = Seconds(start);
   std::vector<uint8_t> grey(size_t(kFaxPageWidth) * (size.height + 50));
   sheet.write(0, 0, kFaxPageWidth, size_t(size.height + 50), "I", Magick::CharPixel, grey.data());
@@ -91,8 +107,8 @@ int main(int, char** argv) {
   std::vector<double> ours, theirs, ratios;
   size_t our_black = 0, their_black = 0;
   for (int round = 0; round < kRounds; ++round) {
-    double a = Ours(rgb, &our_black);
-    double b = Theirs(rgb, &their_black);
+    double a = 0, b = 0;
+    vx::bench::InTurn(round, [&] { a = Ours(rgb, &our_black); }, [&] { b = Theirs(rgb, &their_black); });
     ours.push_back(a);
     theirs.push_back(b);
     ratios.push_back(b / a);
@@ -102,6 +118,12 @@ int main(int, char** argv) {
               size.width, size.height, kFaxPageWidth, size.height + 50);
   std::printf("ours    median %.1f ms, black pixels %zu\n", Median(ours) * 1000, our_black);
   std::printf("Magick++ median %.1f ms, black pixels %zu\n", Median(theirs) * 1000, their_black);
+  const double ink_gap = std::abs(double(our_black) - double(their_black)) / double(std::max<size_t>(their_black, 1));
+  if (ink_gap > kInkTolerance) {
+    std::printf("FAIL imageconv: the two pages differ by %.1f%% of their ink (at most %.0f%%): not the same work\n",
+                ink_gap * 100, kInkTolerance * 100);
+    return 1;
+  }
   const double ratio = Median(ratios);
   std::printf("%s imageconv: %.2fx Magick++'s speed (target >= 1.0)\n", ratio >= 1.0 ? "PASS" : "FAIL", ratio);
   return ratio >= 1.0 ? 0 : 1;

@@ -1,7 +1,10 @@
 // The client library's log walk beside SQLite, both over the same 100,000 jobs of the fax log's
 // shape: the purge's "SentDate <= CTOD(...) .AND. Log = 4" through _FaxLogQuery and _FaxLogNext
 // (every record handed out and freed, as a client does), against the same question to SQLite with
-// indexes like the log's tags, reading every column of each row. Median of interleaved rounds.
+// indexes like the log's tags, reading every column of each row. Each round runs both, the side
+// that goes first alternating. Two figures: the median of SQLite's time over ours (target >= 1.0),
+// and the first walk of each, which a client makes right after it starts: ours within twice
+// SQLite's.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -108,20 +111,20 @@ class Sqlite {
     }
     if (sqlite3_step(insert_) != SQLITE_DONE) std::exit(1);
   }
-  // Every matching row, each column read; the sum of their IDs.
-  long Walk(const std::string& cutoff) {
+  // Every matching row, each column read; their IDs in order.
+  std::vector<long> Walk(const std::string& cutoff) {
     sqlite3_reset(query_);
     sqlite3_bind_text(query_, 1, cutoff.c_str(), -1, SQLITE_TRANSIENT);
-    long sum = 0;
+    std::vector<long> ids;
     const int n = sqlite3_column_count(query_);
     while (sqlite3_step(query_) == SQLITE_ROW) {
       for (int c = 0; c < n; ++c) {
         if (sqlite3_column_type(query_, c) == SQLITE_INTEGER) sqlite3_column_int(query_, c);
         else sqlite3_column_text(query_, c);
       }
-      sum += sqlite3_column_int(query_, 14);  // ID
+      ids.push_back(sqlite3_column_int(query_, 14));  // ID
     }
-    return sum;
+    return ids;
   }
 
  private:
@@ -130,21 +133,19 @@ class Sqlite {
   sqlite3_stmt* query_ = nullptr;
 };
 
-// The walk as a client makes it: query, then every record handed out and freed.
-long WalkThroughLibrary(HANDLE app, const std::string& filter, size_t* count) {
-  if (_FaxLogQuery(app, filter.c_str()) != kFaxLogWalkStarted) return -1;
-  long sum = 0;
-  *count = 0;
+// The walk as a client makes it: query, then every record handed out and freed; their IDs in order.
+std::vector<long> WalkThroughLibrary(HANDLE app, const std::string& filter) {
+  std::vector<long> ids;
+  if (_FaxLogQuery(app, filter.c_str()) != kFaxLogWalkStarted) return ids;
   for (;;) {
     LPVOID record = nullptr;
     if (_FaxLogNext(app, &record) != kFaxLogRecordDelivered) break;
-    sum += vx::shared::LoadI32(static_cast<const uint8_t*>(record) + fsr::kID.offset);
-    ++*count;
+    ids.push_back(vx::shared::LoadI32(static_cast<const uint8_t*>(record) + fsr::kID.offset));
     HGLOBAL h = GlobalHandle(record);
     GlobalUnlock(h);
     GlobalFree(h);
   }
-  return sum;
+  return ids;
 }
 
 }  // namespace
@@ -182,25 +183,34 @@ int main() {
     return 1;
   }
   const std::string filter = "SentDate <= CTOD(\" 6/30/2023\") .AND. Log = 4";
+  constexpr double kTarget = 1.0, kFirstWalkBound = 2.0;
   std::vector<double> ratio;
-  double ours_rate = 0;
+  double ours_rate = 0, ours_first = 0, theirs_first = 0;
   for (int round = 0; round < 7; ++round) {
-    size_t count = 0;
-    long ours_sum = 0, theirs_sum = 0;
+    std::vector<long> ours_ids, their_ids;
     double ours = 0, theirs = 0;
     for (int pass = 0; pass < 2; ++pass) {
       auto t0 = Clock::now();
       if ((pass == 0) == (round % 2 == 0)) {
-        ours_sum = WalkThroughLibrary(app, filter, &count);
+        ours_ids = WalkThroughLibrary(app, filter);
         ours = Seconds(t0, Clock::now());
       } else {
-        theirs_sum = sqlite.Walk("20230630");
+        their_ids = sqlite.Walk("20230630");
         theirs = Seconds(t0, Clock::now());
       }
     }
-    if (ours_sum != theirs_sum || count == 0) {
-      std::printf("FAIL logwalk: the two walks disagree (%ld, %ld)\n", ours_sum, theirs_sum);
+    if (ours_ids != their_ids || ours_ids.empty()) {
+      const auto apart = std::mismatch(ours_ids.begin(), ours_ids.end(), their_ids.begin(), their_ids.end());
+      std::printf("FAIL logwalk: the walks part at record %zu of %zu (sqlite %zu): sarvlib job %ld, sqlite job %ld\n",
+                  size_t(apart.first - ours_ids.begin()) + 1, ours_ids.size(), their_ids.size(),
+                  apart.first == ours_ids.end() ? 0L : *apart.first,
+                  apart.second == their_ids.end() ? 0L : *apart.second);
       return 1;
+    }
+    const size_t count = ours_ids.size();
+    if (round == 0) {
+      ours_first = ours;
+      theirs_first = theirs;
     }
     ours_rate = double(count) / ours;
     ratio.push_back(theirs / ours);
@@ -209,8 +219,10 @@ int main() {
   }
   _FaxUnregisterApp(app);
   server.Stop();
-  double r = Median(ratio);
-  bool pass = r >= 0.5;
-  std::printf("%s logwalk: %.2fx of sqlite's rate (>= 0.5), %.0f records/s\n", pass ? "PASS" : "FAIL", r, ours_rate);
+  const double r = Median(ratio), first = ours_first / theirs_first;
+  const bool pass = r >= kTarget && first <= kFirstWalkBound;
+  std::printf("first walk: sarvlib %.1f ms, sqlite %.1f ms\n", ours_first * 1e3, theirs_first * 1e3);
+  std::printf("%s logwalk: %.2fx of sqlite's rate (>= %.1f), first walk %.2fx sqlite's time (<= %.1f), %.0f records/s\n",
+              pass ? "PASS" : "FAIL", r, kTarget, first, kFirstWalkBound, ours_rate);
   return pass ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // queue of a cupsd of our own: CUPS's PDF filter prepares it, the peltrane filter rasterises it
 // with Ghostscript and makes the fax stream, the backend hosts the port monitor, which writes the fax file and tells the stand-in client. The
 // time is from `lp` until the client has the job-done notice. The peer is Ghostscript's tiffg3
-// device making a fax file of the same PDF at 204x196. Rounds alternate between the two; the
-// figure is the median peer time over the median of ours (target >= 0.4).
+// device making a fax file of the same PDF at 204x196. Each round runs both, the side that goes
+// first alternating; the figure is the median peer time over the median of ours (target >= 0.5).
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "platform/kernel/text.h"
 #include "platform/spooler/monitor_host.h"
 #include "platform/spooler/tests/private_cupsd.h"
@@ -34,7 +35,7 @@ using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
 
 constexpr int kPages = 10, kRounds = 5;
-constexpr double kTarget = 0.4;
+constexpr double kTarget = 0.5;
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
@@ -54,12 +55,20 @@ std::string TenPages() {
   return ps;
 }
 
-int Notices(const std::string& log) {
+// The client's job-done notices so far, one line each ("notice pages=N flags=F path=P").
+std::vector<std::string> NoticeLines(const std::string& log) {
   const std::string text = Slurp(log);
-  int n = 0;
-  for (size_t at = 0; (at = text.find("notice pages=", at)) != std::string::npos; ++at) ++n;
-  return n;
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = text.find("notice pages=", at)) != std::string::npos;) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line still being written
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
 }
+
+int Notices(const std::string& log) { return int(NoticeLines(log).size()); }
 
 // Waits until the client's log holds `expected` notices, woken by each write to the log: polled
 // every 20 ms, the wait added 10 ms on average to each of our rounds and nothing to the peer's.
@@ -140,11 +149,21 @@ int main() {
     std::ofstream(work + "letter.ps") << TenPages();
     if (Shell("ps2pdf " + work + "letter.ps " + work + "letter.pdf") != 0) return Fail("ps2pdf");
 
+    // A job's time, or -1 when it did not end with the client told of all the pages, in black
+    // and white: a job that lost pages must not pass as a fast one.
+    const std::string whole = "notice pages=" + std::to_string(kPages) + " flags=0 ";
     auto ours = [&](int expected) -> double {
       const auto start = Clock::now();
       if (Shell("lp -d VendrixFax " + work + "letter.pdf > /dev/null") != 0) return -1;
       if (!WaitForNotices(log, expected, 600000)) return -1;
-      return std::chrono::duration<double>(Clock::now() - start).count();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const std::vector<std::string> notices = NoticeLines(log);
+      if (notices.size() != size_t(expected) || notices.back().compare(0, whole.size(), whole) != 0) {
+        std::printf("job %d: the client was told \"%s\", not of %d black-and-white pages\n", expected,
+                    notices.empty() ? "" : notices.back().c_str(), kPages);
+        return -1;
+      }
+      return seconds;
     };
     auto peer_run = [&]() -> double {
       const auto start = Clock::now();
@@ -159,7 +178,8 @@ int main() {
     if (ours(++jobs) < 0 || peer_run() < 0) status = Fail("the first round failed: " + Slurp(cupsd.ErrorLog()));
     std::vector<double> ours_s, peer_s;
     for (int round = 0; status == 0 && round < kRounds; ++round) {
-      const double a = ours(++jobs), b = peer_run();
+      double a = 0, b = 0;
+      vx::bench::InTurn(round, [&] { a = ours(++jobs); }, [&] { b = peer_run(); });
       if (a < 0 || b < 0) {
         status = Fail("round " + std::to_string(round) + " failed");
         break;
@@ -168,9 +188,6 @@ int main() {
       peer_s.push_back(b);
       std::printf("round %d: print road %.3f s, gs tiffg3 %.3f s\n", round + 1, a, b);
     }
-    const std::string last = Slurp(log);
-    if (status == 0 && last.find("notice pages=" + std::to_string(kPages) + " flags=0") == std::string::npos)
-      status = Fail("the client did not get " + std::to_string(kPages) + " mono pages: " + last);
     if (status == 0) {
       const double figure = Median(peer_s) / Median(ours_s);
       std::printf("median: print road %.3f s, gs tiffg3 %.3f s (%d pages)\n", Median(ours_s), Median(peer_s), kPages);

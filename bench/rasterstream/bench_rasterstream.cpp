@@ -1,7 +1,15 @@
 // 20 A4 mono pages of text-like rows through the raster stream parser and the page writers (a PNG
 // per page and the document's G4 TIFF, through PXLANE32), side by side with libpng and libtiff
-// writing the same rows straight to the same kinds of files. Rounds alternate between the two;
-// the figure is the median of the direct time over ours (target >= 0.8).
+// writing the same rows straight to the same kinds of files.
+//
+// What is measured is the monitor's page writing as it ships, its PNG tuning included: our PNG is
+// deflated at level 9 with the match search cut short for two-tone rows, in up to four slices side
+// by side, while libpng here deflates at level 9 on one thread (libpng has no way to take that
+// tuning). The parser's own figure is given beside it: the same stream parsed into pages that are
+// then dropped, so a slower parser shows even where the writers' tuning hides it.
+//
+// Each round runs every side, the side that goes first alternating; the figure is the median of
+// the direct time over ours (target >= 0.8).
 #include <png.h>
 #include <tiffio.h>
 
@@ -13,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "portmonitor/PageImageSink.h"
 #include "portmonitor/RasterStreamParser.h"
 
@@ -54,10 +63,19 @@ std::string Stream(const std::vector<std::vector<uint8_t>>& pages) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double Ours(const std::string& stream, const std::string& dir) {
+// A sink that takes each finished page and writes nothing: the parser alone.
+class DroppingSink : public peltrane::PageImageSink {
+ public:
+  BOOL WritePage(const BITMAPINFOHEADER&, BYTE*) override {
+    ++pages;
+    return TRUE;
+  }
+  int pages = 0;
+};
+
+double Parse(const std::string& stream, peltrane::PageImageSink& sink, const std::string& target) {
   auto start = std::chrono::steady_clock::now();
-  peltrane::PageImageSink sink;
-  sink.BeginDocument((dir + "/ours.tif").c_str());
+  sink.BeginDocument(target.c_str());
   peltrane::RasterStreamParser parser(&sink);
   for (size_t at = 0; at < stream.size(); at += 4096) {
     DWORD n = static_cast<DWORD>(std::min<size_t>(4096, stream.size() - at));
@@ -68,6 +86,21 @@ double Ours(const std::string& stream, const std::string& dir) {
   }
   sink.EndDocument();
   return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+double Ours(const std::string& stream, const std::string& dir) {
+  peltrane::PageImageSink sink;
+  return Parse(stream, sink, dir + "/ours.tif");
+}
+
+double ParserAlone(const std::string& stream, const std::string& dir) {
+  DroppingSink sink;
+  const double seconds = Parse(stream, sink, dir + "/dropped.tif");
+  if (sink.pages != kPages) {
+    std::printf("FAIL rasterstream: the parser finished %d pages of %d\n", sink.pages, kPages);
+    std::exit(1);
+  }
+  return seconds;
 }
 
 bool DirectPng(const std::string& path, const std::vector<uint8_t>& page) {
@@ -138,16 +171,21 @@ int main() {
   std::vector<std::vector<uint8_t>> pages;
   for (int p = 0; p < kPages; ++p) pages.push_back(TextPage(42 + p));
   const std::string stream = Stream(pages);
-  std::vector<double> ours, direct, ratios;
+  std::vector<double> ours, direct, parser, ratios;
   for (int round = 0; round < 5; ++round) {
-    ours.push_back(Ours(stream, dir));
-    direct.push_back(Direct(pages, dir));
+    vx::bench::InTurn(round, [&] { ours.push_back(Ours(stream, dir)); }, [&] { direct.push_back(Direct(pages, dir)); });
+    parser.push_back(ParserAlone(stream, dir));
     ratios.push_back(direct.back() / ours.back());
   }
   const double ratio = Median(ratios);
-  std::printf("20 A4 pages: parser and writers %.3f s, libpng and libtiff directly %.3f s (medians)\n",
-              Median(ours), Median(direct));
-  std::printf("%s rasterstream: %.2f of the direct rate (target >= 0.8)\n", ratio >= 0.8 ? "PASS" : "FAIL",
-              ratio);
+  const double megabytes = double(stream.size()) / 1e6;
+  std::printf("20 A4 pages (%.1f MB of stream), medians:\n", megabytes);
+  std::printf("  parser and writers (PNG level 9 tuned for two-tone rows, up to 4 slices) %.3f s\n", Median(ours));
+  std::printf("  libpng (level 9, one thread) and libtiff directly                        %.3f s\n", Median(direct));
+  std::printf("  parser alone, pages dropped                                              %.3f s (%.0f MB/s, %.0f%% of "
+              "ours)\n",
+              Median(parser), megabytes / Median(parser), 100 * Median(parser) / Median(ours));
+  std::printf("%s rasterstream: %.2f of the direct rate, our PNG tuning included (target >= 0.8)\n",
+              ratio >= 0.8 ? "PASS" : "FAIL", ratio);
   return ratio >= 0.8 ? 0 : 1;
 }

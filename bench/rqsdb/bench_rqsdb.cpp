@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "platform/rqsdb/rqsdb.h"
 #include "platform/rqsdb/tests/faxlog_fixture.h"
 
@@ -242,12 +243,18 @@ int main() {
   for (long start = 1; start <= kRows; start += kBatch) {
     std::vector<Row> rows;
     for (long id = start; id < start + kBatch; ++id) rows.push_back(MakeRow(id, rng));
-    auto t0 = Clock::now();
-    for (const Row& r : rows) engine.Append(r);
-    auto t1 = Clock::now();
-    for (const Row& r : rows) sqlite.Append(r);
-    auto t2 = Clock::now();
-    double ours = kBatch / Seconds(t0, t1), theirs = kBatch / Seconds(t1, t2);
+    auto append_ours = [&] {
+      const auto t0 = Clock::now();
+      for (const Row& r : rows) engine.Append(r);
+      return kBatch / Seconds(t0, Clock::now());
+    };
+    auto append_theirs = [&] {
+      const auto t0 = Clock::now();
+      for (const Row& r : rows) sqlite.Append(r);
+      return kBatch / Seconds(t0, Clock::now());
+    };
+    double ours = 0, theirs = 0;
+    vx::bench::InTurn(int(start / kBatch), [&] { ours = append_ours(); }, [&] { theirs = append_theirs(); });
     append_ratio.push_back(ours / theirs);
     std::printf("append rows %6ld-%6ld: rqsdb %8.0f rows/s, sqlite %8.0f rows/s\n", start, start + kBatch - 1, ours, theirs);
     if (start == 1)
@@ -262,8 +269,9 @@ int main() {
   }
   std::vector<double> seek_ratio;
   for (int round = 0; round < 7; ++round) {
-    double ours = SeekRate(engine, kRows, rng, 50000);
-    double theirs = SeekRate(sqlite, kRows, rng, 50000);
+    double ours = 0, theirs = 0;
+    vx::bench::InTurn(round, [&] { ours = SeekRate(engine, kRows, rng, 50000); },
+                      [&] { theirs = SeekRate(sqlite, kRows, rng, 50000); });
     seek_ratio.push_back(ours / theirs);
     std::printf("seek round %d: rqsdb %9.0f/s, sqlite %9.0f/s\n", round, ours, theirs);
   }
@@ -277,18 +285,27 @@ int main() {
   std::vector<double> next_ratio;
   double ours_us = 0;
   for (int round = 0; round < 7; ++round) {
-    long check = 0;
-    auto t0 = Clock::now();
-    for (int i = 0; i < 200; ++i) check += engine.NextSendable(1 + i % 10);
-    auto t1 = Clock::now();
-    for (int i = 0; i < 200; ++i) check -= sqlite.NextSendable(1 + i % 10, today, clock_text);
-    auto t2 = Clock::now();
-    if (check != 0) {
-      std::printf("FAIL rqsdb: the two answer the next-sendable question differently\n");
-      return 1;
-    }
-    ours_us = Seconds(t0, t1) / 200 * 1e6;
-    double theirs_us = Seconds(t1, t2) / 200 * 1e6;
+    // Both answer the same questions, the side that goes first alternating; each answer (the
+    // job's ID, or 0) must be the same on both sides.
+    std::vector<long> ours_ids(200), their_ids(200);
+    auto ask_ours = [&] {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < 200; ++i) ours_ids[i] = engine.NextSendable(1 + i % 10);
+      return Seconds(t0, Clock::now()) / 200 * 1e6;
+    };
+    auto ask_theirs = [&] {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < 200; ++i) their_ids[i] = sqlite.NextSendable(1 + i % 10, today, clock_text);
+      return Seconds(t0, Clock::now()) / 200 * 1e6;
+    };
+    double theirs_us = 0;
+    vx::bench::InTurn(round, [&] { ours_us = ask_ours(); }, [&] { theirs_us = ask_theirs(); });
+    for (int i = 0; i < 200; ++i)
+      if (ours_ids[i] != their_ids[i]) {
+        std::printf("FAIL rqsdb: next sendable for port %d: rqsdb answers job %ld, sqlite job %ld\n", 1 + i % 10,
+                    ours_ids[i], their_ids[i]);
+        return 1;
+      }
     next_ratio.push_back(theirs_us / ours_us);
     std::printf("next sendable round %d: rqsdb %7.1f us, sqlite %7.1f us\n", round, ours_us, theirs_us);
   }

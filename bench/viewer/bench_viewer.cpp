@@ -1,7 +1,7 @@
 // A full fax page (1728 x 2156, text-like black marks on white) drawn at fit-width into an
 // 860 x 700 page pane by the viewer's bitmap window (zoomed copy made afresh, then painted into the
 // pane's DC), against cairo scaling the same image to the same size with its good filter onto a
-// surface of the pane's size. Rounds alternate; the figure is the median of cairo's time over
+// surface of the pane's size. Each round runs both, the side that goes first alternating; the figure is the median of cairo's time over
 // ours, and the run passes at 0.5 or more.
 #include <cairo.h>
 
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/common/InTurn.h"
 #include "client/sending/LBitmapWindow.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -107,8 +108,9 @@ int main() {
   std::vector<double> ours, theirs, ratios;
   long our_ink = 0, their_ink = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const double a = Ours(window, dc, &our_ink);
-    const double b = Theirs(source, window.GetWidth(), &their_ink);
+    double a = 0, b = 0;
+    vx::bench::InTurn(round, [&] { a = Ours(window, dc, &our_ink); },
+                      [&] { b = Theirs(source, window.GetWidth(), &their_ink); });
     ours.push_back(a);
     theirs.push_back(b);
     ratios.push_back(b / a);

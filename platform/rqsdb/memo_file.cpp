@@ -52,6 +52,7 @@ bool MemoFile::Create(const std::string& path, std::string& error) {
     return false;
   }
   uint8_t header[kMemoHeader] = {};
+  window_size_ = 0;
   block_size_ = kMemoBlockSize;
   next_free_ = uint32_t(kMemoHeader / block_size_);
   PutBe32(header, next_free_);
@@ -78,9 +79,10 @@ bool MemoFile::Refresh(std::string& error) {
     return false;
   }
   if (!ParseMemoHeader(header, sizeof header, next_free_, block_size_, error)) return false;
-  // Memos are read from a mapping of the bytes the file held now: a walk reads one per row, and a
-  // read call for each cost more than the rest of the row. Memo files only grow, so these bytes
-  // stay; memos written later by this handle lie past them and are read with calls.
+  window_size_ = 0;  // another process may have written memos
+  // Memos read here and there are read from a mapping of the bytes the file held now: a read
+  // call for each cost more than the rest of the row. Memo files only grow, so these bytes stay;
+  // memos written later by this handle lie past them and are read with calls.
   mapped_size_ = 0;
   const uint64_t size = file_.Size();
   if (file_.mapped() < size && !file_.Map(size + size / 2 + (1u << 20))) return true;
@@ -89,30 +91,45 @@ bool MemoFile::Refresh(std::string& error) {
 }
 
 bool MemoFile::Read(uint32_t block, std::string& out, std::string& error) {
-  uint64_t offset = uint64_t(block) * block_size_;
-  if (offset + 8 <= mapped_size_) {
-    const uint8_t* p = file_.mapping() + offset;
-    uint32_t length = 0;
-    if (!ParseMemoBlock(p, offset, mapped_size_, length, error)) return false;
+  const uint64_t offset = uint64_t(block) * block_size_;
+  // A walk reads the memos of row after row, which lie one after another in the file: a memo
+  // that starts shortly after the one read last is read with a window of the file that serves the
+  // memos after it too. Through the mapping, every page of such a run faulted in afresh for each
+  // table a client opened, which cost a quarter of its walk; one read call per memo cost more.
+  const bool sequential = offset >= last_end_ && offset - last_end_ < kMemoWindow;
+  const bool in_window = offset >= window_offset_ && offset + 8 <= window_offset_ + window_size_;
+  if (!in_window && sequential) {
+    window_.resize(kMemoWindow);
+    window_offset_ = offset;
+    window_size_ = file_.ReadSome(offset, window_.data(), window_.size());
+  }
+  if (in_window || sequential) return ReadFrom(window_.data() + (offset - window_offset_), offset,
+                                               window_offset_ + window_size_, window_size_ < window_.size(), out, error);
+  if (offset + 8 <= mapped_size_) return ReadFrom(file_.mapping() + offset, offset, mapped_size_, true, out, error);
+  uint8_t first[512];
+  const size_t got = file_.ReadSome(offset, first, sizeof first);
+  return ReadFrom(first, offset, offset + got, got < sizeof first, out, error);
+}
+
+bool MemoFile::ReadFrom(const uint8_t* p, uint64_t offset, uint64_t end, bool file_ends_there, std::string& out,
+                        std::string& error) {
+  uint32_t length = 0;
+  // Only a memo longer than the bytes at hand needs the file's size, to refuse a length past its
+  // end before allocating for it.
+  if (!ParseMemoBlock(p, offset, end, length, error) &&
+      (file_ends_there || !ParseMemoBlock(p, offset, file_.Size(), length, error)))
+    return false;
+  last_end_ = offset + 8 + length;
+  const size_t at_hand = size_t(end - offset - 8);
+  if (length <= at_hand) {
     out.assign(reinterpret_cast<const char*>(p) + 8, length);
     return true;
   }
-  // Most memos fit one read with their prologue; only a longer one needs the file's size (to
-  // refuse a length past its end before allocating for it) and a second read.
-  uint8_t first[512];
-  size_t got = file_.ReadSome(offset, first, sizeof first);
-  uint32_t length = 0;
-  if (!ParseMemoBlock(first, offset, offset + got, length, error) &&
-      (got < sizeof first || !ParseMemoBlock(first, offset, file_.Size(), length, error)))
+  out.assign(reinterpret_cast<const char*>(p) + 8, at_hand);
+  out.resize(length);
+  if (!file_.ReadAt(end, out.data() + at_hand, length - at_hand)) {
+    error = "memo could not be read";
     return false;
-  size_t in_first = std::min<size_t>(length, got - 8);
-  out.assign(reinterpret_cast<const char*>(first) + 8, in_first);
-  if (in_first < length) {
-    out.resize(length);
-    if (!file_.ReadAt(offset + got, out.data() + in_first, length - in_first)) {
-      error = "memo could not be read";
-      return false;
-    }
   }
   return true;
 }
@@ -139,6 +156,7 @@ bool MemoFile::Write(const std::string& data, uint32_t& block, std::string& erro
   PutBe32(buf.data(), 1);
   PutBe32(buf.data() + 4, length);
   if (length) std::memcpy(buf.data() + 8, data.data(), length);
+  window_size_ = 0;  // the window may hold the blocks written now
   if (!file_.WriteAt(uint64_t(block) * block_size_, buf.data(), buf.size())) {
     error = "memo could not be written: " + file_.error();
     return false;

@@ -12,6 +12,7 @@ namespace vx::rqsdb {
 
 constexpr size_t kMemoHeader = 512;
 constexpr uint32_t kMemoBlockSize = 64;
+constexpr size_t kMemoWindow = 64 * 1024;  // the bytes one read brings in for the memos after it
 
 // Pure checks of the on-disk pieces (also what the fuzz target drives).
 bool ParseMemoHeader(const uint8_t* data, size_t size, uint32_t& next_free, uint32_t& block_size,
@@ -41,12 +42,22 @@ class MemoFile {
 
  private:
   uint32_t BlocksFor(uint32_t length) const { return (length + 8 + block_size_ - 1) / block_size_; }
+  // The memo whose prologue is at `p`, the file's `offset`, with the bytes up to `end` at hand
+  // (the file's last when `file_ends_there`); the rest of a longer memo is read from the file.
+  bool ReadFrom(const uint8_t* p, uint64_t offset, uint64_t end, bool file_ends_there, std::string& out,
+                std::string& error);
   File file_;
   uint32_t next_free_ = 0;
   uint32_t block_size_ = kMemoBlockSize;
   struct Run { uint32_t block; uint32_t count; };
   std::vector<Run> free_;
   uint64_t mapped_size_ = 0;  // the file's bytes readable through file_'s mapping
+  uint64_t last_end_ = UINT64_MAX;  // where the memo read last ends
+  // File bytes read last for a run of memos, from window_offset_; none after any change this
+  // handle or (seen by Refresh) another process made.
+  std::vector<uint8_t> window_;
+  uint64_t window_offset_ = 0;
+  size_t window_size_ = 0;
 };
 
 }  // namespace vx::rqsdb

@@ -67,6 +67,8 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
   shared::DbReadHold hold(table.data());
   if (hold.code() != 0) return WalkStart::kNoTable;
   size_t held_rows = 0;
+  // Room for every row to match: unused room is never touched, so it costs no memory.
+  matches_.reserve(size_t(std::max<LONG>(d4recCount(table.data()), 0)));
   int r = relate4top(relate);
   for (; r == 0; r = relate4skip(relate, 1)) {
     if (++held_rows == kRowsPerHold) {
@@ -77,8 +79,11 @@ WalkStart LogWalk::Start(const std::string& table_path, const std::string& filte
     if (fields[faxlog::kColID].AsLong() <= 0) continue;  // the counter row
     if ((fields[faxlog::kColLog].AsLong() & mask) == 0) continue;
     const shared::FaxSendRecord record = faxlog::ReadFaxLogRow(fields);
-    matches_.push_back({record.Get(shared::fsr::kID), bytes_.size(), record.Size()});
-    bytes_.insert(bytes_.end(), record.Data(), record.Data() + record.Size());
+    matches_.push_back({record.Get(shared::fsr::kID), uint32_t(record.Size()), bytes_.size()});
+    if (!bytes_.Append(record.Data(), record.Size())) {
+      r = -1;  // no memory for the records: the walk cannot start
+      break;
+    }
   }
   if (r < 0) {
     Clear();
@@ -100,7 +105,7 @@ std::span<const uint8_t> LogWalk::Next() {
 }
 
 void LogWalk::Clear() {
-  bytes_.clear();
+  bytes_.Clear();
   matches_.clear();
   next_ = 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sarvlib/WalkBuffer.h"
 #include "shared/FaxSendRecord.h"
 
 namespace vx::sarvlib {
@@ -38,10 +39,10 @@ class LogWalk {
   // its own for each of tens of thousands of records cost more than reading their rows.
   struct Match {
     int32_t id;
+    uint32_t size;  // a packed record's size is 16 bits
     size_t offset;
-    size_t size;
   };
-  std::vector<uint8_t> bytes_;
+  WalkBuffer bytes_;
   std::vector<Match> matches_;
   size_t next_ = 0;
 };

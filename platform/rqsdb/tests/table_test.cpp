@@ -428,6 +428,42 @@ TEST_F(FaxLog, AReadHoldKeepsWritersOutUntilItsRelease) {
   code4initUndo(&other);
 }
 
+// Memos read one after another are read a run of the memo file at a time: a memo longer than
+// the run, and a memo another handle rewrote in place since, must come back as they are in the
+// file.
+TEST_F(FaxLog, MemosReadInRunsSeeLongMemosAndAnotherHandlesRewrites) {
+  std::string long_memo;
+  for (int i = 0; i < 12000; ++i) long_memo += std::string("page") + char('0' + i % 10) + '\0';
+  const std::vector<std::string> memos = {"one", "two", long_memo};
+  for (size_t i = 0; i < memos.size(); ++i) {
+    Job j;
+    j.id = long(i) + 1;
+    j.extra = memos[i];
+    ASSERT_EQ(AppendJob(d_, j), 0);
+  }
+  CODE4 other;
+  ASSERT_EQ(code4init(&other), 0);
+  DATA4* reader = d4open(&other, path_.c_str());
+  ASSERT_NE(reader, nullptr) << error4text(&other);
+  FIELD4* read_memo = d4field(reader, "F_EXTRA");
+  auto memo_of = [&](long recno) {
+    EXPECT_EQ(d4go(reader, recno), 0);
+    return std::string(f4memoPtr(read_memo), f4memoLen(read_memo));
+  };
+  // Row 2's memo follows row 1's: its run holds it and the start of the long memo.
+  for (size_t i = 0; i < memos.size(); ++i) EXPECT_EQ(memo_of(long(i) + 1), memos[i]) << "row " << i + 1;
+  // The second rewrite takes the blocks the first gave up: the very bytes of the reader's run.
+  FIELD4* write_memo = d4field(d_, "F_EXTRA");
+  ASSERT_EQ(d4go(d_, 2), 0);
+  for (const char* text : {"dos", "TWO"}) {
+    ASSERT_EQ(f4memoAssign(write_memo, text), 0);
+    ASSERT_EQ(d4flush(d_), 0);
+  }
+  EXPECT_EQ(memo_of(2), "TWO");
+  EXPECT_EQ(memo_of(3), long_memo);
+  code4initUndo(&other);
+}
+
 // A query in record order reads rows ahead in runs; a step after another handle's change, or the
 // query's own handle's, sees the rows as they are then.
 TEST_F(FaxLog, ARecordOrderQueryStepSeesRowsChangedSinceTheLastStep) {
