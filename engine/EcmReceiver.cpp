@@ -54,9 +54,15 @@ void EcmReceiver::OnRcp() {
 }
 
 int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matters) {
+  repeated_ = false;
   if (length < 7) {
     Log(log_, kLogFaxModem, "PPS Frame is not valid\r");
     return state_ = kEcmBadBlock;
+  }
+  if (!receiving_ && have_last_whole_ && std::equal(frame + 3, frame + 7, last_whole_.begin())) {
+    Log(log_, kLogFaxModem, "PPS repeated: the sender missed our answer\r");
+    repeated_ = true;
+    return state_ = last_whole_state_;
   }
   // A PPS without any FCD before it (all frames lost): the block is empty so far.
   StartPageAndBlock();
@@ -96,6 +102,7 @@ int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matte
       }
       base_ += EcmStore::kBlockFrames;
       Log(log_, kLogFaxModem, "Processed PPS-NULL\r");
+      RememberWholeBlock(frame, kEcmPpsNull);
       return state_ = kEcmPpsNull;
     case t30::kMPS:
       Log(log_, kLogFaxModem, "Processed PPS-MPS\r");
@@ -115,7 +122,14 @@ int EcmReceiver::OnPps(const uint8_t* frame, size_t length, bool rcp_count_matte
       break;
   }
   page_ready_ = true;
+  RememberWholeBlock(frame, state_);
   return state_;
+}
+
+void EcmReceiver::RememberWholeBlock(const uint8_t* pps, int state) {
+  std::copy(pps + 3, pps + 7, last_whole_.begin());
+  have_last_whole_ = true;
+  last_whole_state_ = state;
 }
 
 std::vector<uint8_t> EcmReceiver::BuildPPR(bool calling) const {

@@ -3,6 +3,7 @@
 // reassembled page over once its last block is whole.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@ class EcmReceiver {
   // A PPS (address, control, FCF, FIF). `rcp_count_matters`: false for class 1.0 modems, which
   // may swallow RCPs. Returns the new state: 7, 8, 9, 11, or 10 (answer with PPR).
   int OnPps(const uint8_t* frame, size_t length, bool rcp_count_matters = true);
+  // The last PPS repeated one that ended a whole block, with no frame since: the sender never
+  // heard our answer and asks again. It gets the state it had then, and its page was taken already.
+  bool Repeated() const { return repeated_; }
   // The PPR asking for the frames of the block still missing.
   std::vector<uint8_t> BuildPPR(bool calling) const;
 
@@ -38,6 +42,7 @@ class EcmReceiver {
 
  private:
   void StartBlock();
+  void RememberWholeBlock(const uint8_t* pps, int state);
   // The first frame of a page (a new store) or of a block (a fresh map).
   void StartPageAndBlock();
 
@@ -54,6 +59,10 @@ class EcmReceiver {
   int highest_ = -1;    // highest frame number of the block stored, over all rounds
   int block_frames_ = 0;  // the block's size as its last PPS declared
   FrameMap map_;        // 1: not yet received correctly
+  std::array<uint8_t, 4> last_whole_{};  // FIF of the last PPS that ended a whole block
+  bool have_last_whole_ = false;
+  int last_whole_state_ = kEcmIdle;
+  bool repeated_ = false;
 };
 
 }  // namespace vx::engine

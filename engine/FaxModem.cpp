@@ -76,12 +76,13 @@ bool Seconds(const shared::FaxTime& t, int64_t* seconds) {
 
 }  // namespace
 
-std::string ScriptNameForClass(int fax_class) {
+std::string ScriptNameForClass(int fax_class, bool receive) {
   switch (fax_class) {
+    case 1: return "class1.dat";
     case 2: return "class2.dat";
     case 3: return "class20.dat";
     case 4: return "class10.dat";
-    default: return "class1.dat";
+    default: return receive ? "class2.dat" : "class1.dat";
   }
 }
 
@@ -113,8 +114,8 @@ T30DataPath& FaxModem::DataPath() {
   if (!data_path_) {
     // A class 2 or 2.0 modem runs T.30 itself: the session only moves page data, the same way
     // whoever fills the seam.
-    const int fax_class = setup_.record.Get(fsr::kFaxClass);
-    if (fax_class == 2 || fax_class == 3) data_path_ = std::make_unique<Class2DataPath>(*this);
+    const std::string script = ScriptNameForClass(setup_.record.Get(fsr::kFaxClass), receive_);
+    if (script == "class2.dat" || script == "class20.dat") data_path_ = std::make_unique<Class2DataPath>(*this);
     else if (seams_.data_path) data_path_ = seams_.data_path(*this);
     if (!data_path_) data_path_ = std::make_unique<UnavailableDataPath>(seams_.log);
   }
@@ -259,7 +260,7 @@ int FaxModem::InitFaxSend(SessionSetup setup) {
   Flush(1);
   rec.Set(fsr::kFs, 2);
   rec.Set(fsr::kFe, 0);
-  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class), this, seams_.log);
+  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class, false), this, seams_.log);
   if (Status() == kPortOk && engine_->IsLoaded()) {
     engine_->Start(0);
     return 0;
@@ -291,7 +292,7 @@ int FaxModem::InitFaxReceive(SessionSetup setup) {
     LogModem(Format("Error On FaxModem init, commstat: %d\r", Status()));
     return 25;
   }
-  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class), this, seams_.log);
+  engine_ = std::make_unique<FaxEngine>(ScriptNameForClass(fax_class, true), this, seams_.log);
   if (!engine_->IsLoaded()) {
     LogModem("FaxEngine Initialization Failed\r");
     return 3;

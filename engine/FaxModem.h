@@ -95,9 +95,10 @@ struct FaxModemSeams {
       compose_color_page;
 };
 
-// Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat; any
-// other class runs class1.dat, for sending and receiving alike.
-std::string ScriptNameForClass(int fax_class);
+// Script file of a fax class: 1 class1.dat, 2 class2.dat, 3 class20.dat, 4 class10.dat. A port
+// of no known class sends with class1.dat but receives with class2.dat, whose modem runs the whole
+// receive itself; such a receive also takes its page data bit-reversed, as class 2 does.
+std::string ScriptNameForClass(int fax_class, bool receive);
 
 class FaxModem : public CCommPort, public ScriptSession {
  public:

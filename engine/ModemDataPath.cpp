@@ -24,6 +24,11 @@ constexpr size_t kMaxFrame = 256;
 constexpr size_t kPageBuffer = 4096;
 constexpr size_t kHdlcBuffer = 4096;  // one host-framed frame with its flags
 
+// Class 2 modems hand received page data over with the first bit in the most significant place,
+// and so do the modems of sessions of no known class, which receive with the class 2 script;
+// classes 1, 1.0 and 2.0 keep the line's order.
+bool ReceivesBitReversed(int fax_class) { return fax_class != 1 && fax_class != 3 && fax_class != 4; }
+
 bool EndsWithTif(const std::string& name) {
   if (name.size() < 3) return false;
   std::string ext = name.substr(name.size() - 3);
@@ -38,7 +43,7 @@ ModemDataPath::ModemDataPath(FaxModem& modem)
       log_(modem.Seams().log),
       frames_(session_, speeds_, log_),
       dle_(modem, log_),
-      receiver_(modem.GetFaxRecord().Get(fsr::kFaxClass) == 2),
+      receiver_(ReceivesBitReversed(modem.GetFaxRecord().Get(fsr::kFaxClass))),
       ecm_tx_(log_),
       ecm_rx_(log_),
       hdlc_tx_(kHdlcBuffer),
@@ -699,6 +704,10 @@ int ModemDataPath::ReceivePage() {
 }
 
 int ModemDataPath::SaveEcmPage() {
+  if (ecm_rx_.Repeated()) {
+    LogLine("The page was kept at the first PPS already\r");
+    return 1;
+  }
   std::vector<uint8_t> page = ecm_rx_.TakePage();
   if (page.empty()) {
     LogLine("No data available for the current page\r");

@@ -1,5 +1,7 @@
 #include "shared/FaxLogRow.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +101,26 @@ bool IsValidText(std::string_view text) {
   return valid;
 }
 
+// A text of a row as a record can hold it. A record's texts end at their first NUL and the log
+// holds UTF-8, so bytes written into a column by another program (a NUL, a stray byte) are mended
+// here: the text is cut at its first NUL, and a byte that is no UTF-8 becomes U+FFFD. Left as it
+// was, one such text cost the row every other text (its files among them), and a record read with
+// it could not be stored again. Most texts are plain ASCII and come back as they are, unread.
+std::string_view MendedText(std::string_view text, std::string* mended) {
+  bool plain = true;
+  for (char c : text) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return text;
+  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  if (IsValidText(text)) return text;
+  *mended = kernel::Utf16ToUtf8(kernel::Utf8ToUtf16(text));
+  return *mended;
+}
+
 }  // namespace
 
 bool FitsDateColumns(const FaxTime& t) {
@@ -168,16 +190,18 @@ FaxSendRecord ReadFaxLogRow(const FaxLogFields& fields) {
   // The texts are read where the engine holds them and copied once, into the record: a walk
   // reads every matching row this way.
   FaxSendRecord::TextViews texts;
+  std::array<std::string, kFaxRecordTextCount> mended;  // holds the texts that had to be mended
   const std::string_view memo = fields[kColExtra].BytesView();
   size_t at = 0;
   for (FaxText t : kMemoTexts) {
     if (at > memo.size()) break;
     size_t end = memo.find('\0', at);
     if (end == std::string_view::npos) end = memo.size();
-    texts[size_t(t)] = memo.substr(at, end - at);
+    texts[size_t(t)] = MendedText(memo.substr(at, end - at), &mended[size_t(t)]);
     at = end + 1;
   }
-  for (const auto& t : kTextColumns) texts[size_t(t.text)] = fields[t.column].TextView();
+  for (const auto& t : kTextColumns)
+    texts[size_t(t.text)] = MendedText(fields[t.column].TextView(), &mended[size_t(t.text)]);
   FaxSendRecord r;
   if (FaxSendRecord::Pack(fixed, sizeof fixed, texts, &r) != RecordError::kOk) {
     // Texts too long for one record (a damaged memo): the fixed part still comes back.

@@ -198,6 +198,9 @@ BOOL SelectModemDialog::CheckDevicePort(DeviceRecord& record) {
     return FALSE;
   }
   if (record.Flags() & vx::shared::kDeviceSendEnabled) {
+    // The first time a port is made idle its flags are noted: a choice that is not made gives
+    // them back.
+    IdledPorts.emplace(record.Port(), record);
     record.SetFlags(record.Flags() & 0xFFFE & 0xFFFD);
     std::vector<uint8_t> bytes(record.Data(), record.Data() + DeviceRecord::Size());
     CallFaxConfigureDevice(bytes.data());
@@ -373,6 +376,7 @@ void SelectModemDialog::OnOK() {
   CWaitCursor wait;
   const int chosen = ModemList.GetCurSel();
   if (IsTestMode() || chosen < 0 || chosen >= static_cast<int>(Devices.size())) {
+    if (!IsTestMode()) GiveBackIdledPorts();
     EndDialog(IDOK);
     return;
   }
@@ -399,13 +403,27 @@ void SelectModemDialog::OnOK() {
   ModemList.GetText(chosen, row);
   app->WriteProfileString("Modem", "Name", row);
   if (static_cast<size_t>(chosen) < ModemNames.size()) SelectedName = ModemNames[static_cast<size_t>(chosen)];
-  ConfigureFaxDevice();
+  // The device goes to the server as it was chosen, not as read back from the settings: settings
+  // that could not be written would leave the port idle, neither sending nor receiving.
+  ConfigureDevice(record);
+  IdledPorts.clear();
   EndDialog(IDOK);
 }
 
 void SelectModemDialog::OnCancel() {
-  if (!IsTestMode()) ConfigureFaxDevice();
+  if (!IsTestMode()) {
+    GiveBackIdledPorts();
+    ConfigureFaxDevice();
+  }
   EndDialog(IDCANCEL);
+}
+
+void SelectModemDialog::GiveBackIdledPorts() {
+  for (const auto& [port, record] : IdledPorts) {
+    std::vector<uint8_t> bytes(record.Data(), record.Data() + DeviceRecord::Size());
+    CallFaxConfigureDevice(bytes.data());
+  }
+  IdledPorts.clear();
 }
 
 BOOL SelectModemDialog::ConfigureFaxDevice() {
@@ -422,6 +440,10 @@ BOOL SelectModemDialog::ConfigureFaxDevice() {
   record.SetQueue(static_cast<int16_t>(app->GetProfileInt("Modem", "queue", 0)));
   record.SetFlags(static_cast<uint16_t>(app->GetProfileInt("Modem", "wFlags", 0)));
   record.SetResetText(app->GetProfileString("Modem", "szReset", "").GetString());
+  return ConfigureDevice(record);
+}
+
+BOOL SelectModemDialog::ConfigureDevice(DeviceRecord record) {
   record.SetInitText(ModemInitString().GetString());
   if (SendOrReceiveInProgress()) return FALSE;
   std::vector<uint8_t> bytes(record.Data(), record.Data() + DeviceRecord::Size());

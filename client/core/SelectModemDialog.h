@@ -5,7 +5,8 @@
 // initialisation string.
 //
 // While it learns the ports it changes none: a port found busy (sending or receiving) leaves
-// every device as the server has it. A port that only waits for calls is made idle, and the
+// every device as the server has it. A choice cancelled gives every port it made idle back the
+// flags the server had for it. A port that only waits for calls is made idle, and the
 // dialog waits for the server's report that it let go of the port before asking the modem. A
 // choice confirmed while a fax is sent or received changes nothing either: the user is told the
 // modem is busy and may confirm again once the line is free.
@@ -75,6 +76,10 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
  private:
   // Makes a port idle for the choice (TRUE), or notes that it is busy (FALSE).
   BOOL CheckDevicePort(vx::shared::DeviceRecord& record);
+  // The ports made idle for a choice that is not made get back the flags the server had for them.
+  void GiveBackIdledPorts();
+  // `record` with the client's initialisation string to the server (see ConfigureFaxDevice).
+  BOOL ConfigureDevice(vx::shared::DeviceRecord record);
   void KeepDevice(const vx::shared::DeviceRecord& record);
   // Serves messages until the server has reported every port in AwaitedPorts free.
   void WaitForReleasedPorts();
@@ -96,6 +101,8 @@ class SelectModemDialog : public ConfigurationEventsIF, public CDialog, public V
   std::vector<int> AwaitedPorts;
   // By port: whether the server's last report had it held by a receive session.
   std::map<int, bool> ReceiveHolds;
+  // By port: the server's record of a port as it was before the choice made it idle.
+  std::map<int, vx::shared::DeviceRecord> IdledPorts;
   CString SelectedName;
   bool DetectMode = true;
   bool InitialisingMode = true;

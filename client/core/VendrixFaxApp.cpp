@@ -13,6 +13,8 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/SelectModemDialog.h"
 #include "client/core/ServerLink.h"
+#include "client/core/SettingsFileCheck.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixMessageBox.h"
 #include "platform/gdi/gdi.h"
@@ -339,6 +341,9 @@ BOOL CVendrixFaxApp::InitInstance() {
     BringRunningCopyForward();
     return FALSE;
   }
+  // Before anything reads or writes a setting: a settings file that cannot be read is put aside
+  // and a new one started, so that what this start asks and stores is kept.
+  CheckAndReportSettingsFile();
   InstallDefaultEventSounds();
   if (!InitOle()) {
     ShowMessageBox(kAppCaption, kOleFailed, MB_ICONSTOP, 0);
@@ -392,6 +397,8 @@ BOOL CVendrixFaxApp::InitInstance() {
   SignalMonitorIdle();
   if (FirstRun) LocaliseStockCoverPages();
   RepairDefaultPrinter();
+  // A submission the last run left half done is told while its jobs are still in the log to see.
+  ReportInterruptedSubmission();
   RemoveLeftOverFiles({});
   OfferHeldPrints();
 

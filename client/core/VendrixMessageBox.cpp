@@ -1,5 +1,6 @@
 #include "client/core/VendrixMessageBox.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/mfc/winapp.h"
@@ -77,11 +78,58 @@ void CVendrixMessageBox::PlaceIcon() {
   ::ShowWindow(iconWnd, SW_HIDE);
 }
 
+// The text's control, the buttons and the box grow until the whole text shows: wider for a word
+// (a file's path) wider than the text's place, up to two thirds of the screen, then taller for
+// the lines, up to the screen's height. A short text keeps the template's layout.
+void CVendrixMessageBox::FitText() {
+  HWND textWnd = ::GetDlgItem(m_hWnd, kMessageBoxText);
+  RECT place;
+  ::GetWindowRect(textWnd, &place);
+  const int width = place.right - place.left, height = place.bottom - place.top;
+  HDC dc = ::GetDC(textWnd);
+  HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(textWnd, WM_GETFONT, 0, 0)));
+  // As the static control draws it: broken between words.
+  const auto measure = [&](int w) {
+    RECT need = {0, 0, w, 0};
+    ::DrawTextA(dc, text_, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    return need;
+  };
+  RECT box;
+  ::GetWindowRect(m_hWnd, &box);
+  const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+  RECT need = measure(width);
+  int newWidth = width;
+  if (need.right > width) {
+    newWidth = std::min<int>(need.right, std::max(width, screenW * 2 / 3 - (box.right - box.left - width)));
+    need = measure(newWidth);
+  }
+  const int newHeight = std::max<int>(height, std::min<int>(need.bottom, screenH - (box.bottom - box.top - height)));
+  ::SelectObject(dc, oldFont);
+  ::ReleaseDC(textWnd, dc);
+  const int dx = newWidth - width, dy = newHeight - height;
+  if (dx == 0 && dy == 0) return;
+
+  const auto moveBy = [this](HWND child, int x, int y, int w, int h) {
+    RECT r;
+    ::GetWindowRect(child, &r);
+    POINT at = {r.left, r.top};
+    ::ScreenToClient(m_hWnd, &at);
+    ::MoveWindow(child, at.x + x, at.y + y, r.right - r.left + w, r.bottom - r.top + h, FALSE);
+  };
+  moveBy(textWnd, 0, 0, dx, dy);
+  // The buttons keep their places from the right and below the text.
+  for (int id : kMessageBoxButtons) moveBy(::GetDlgItem(m_hWnd, id), dx, dy, 0, 0);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, box.right - box.left + dx, box.bottom - box.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterWindow();
+}
+
 BOOL CVendrixMessageBox::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(caption_);
   SetDlgItemText(kMessageBoxText, text_);
   PlaceIcon();
+  FitText();
 
   const UINT type = style_ & MB_TYPEMASK;
   const std::vector<int> roles = RolesOfType(type);

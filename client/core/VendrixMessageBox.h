@@ -34,6 +34,7 @@ class CVendrixMessageBox : public CDialog {
 
  private:
   void PlaceIcon();
+  void FitText();
   int roleOf(int controlId) const;
 
   CString caption_;

@@ -101,6 +101,7 @@ class SheetLayout {
   RECT PageArea() const { return Within(Page(0)); }
   // The client hides Apply and moves Cancel to its place, and OK to Cancel's.
   RECT Ok() const { return Within(GetDlgItem(sheet_, IDCANCEL)); }
+  RECT Cancel() const { return Within(GetDlgItem(sheet_, VX_PSID_APPLY)); }
   RECT Control(int page, int id) const { return Within(GetDlgItem(Page(page), id)); }
   // A drop-down list's field (its window reaches down over where the list drops) and the height
   // of a row of its list.
@@ -301,6 +302,50 @@ TEST_F(SettingsSheetOnX, AChangeOnEachPageIsKeptAfterOk) {
     ClickListButton(k, c.list);
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << c.name << ": the list stayed open";
   }
+}
+
+// On a page a person changes a box, opens a drop-down list and leaves it by Escape (the sheet
+// stays), then Shift+Tab takes the focus back until Cancel shows the default border and Tab as
+// many times brings it back to the box: OK has the border again and Enter keeps the change.
+TEST_F(SettingsSheetOnX, EscapeOnAListKeepsTheSheetAndEnterAfterTabOverCancelIsOk) {
+  ASSERT_NO_FATAL_FAILURE(OpenSheet());
+  const int k = 1;
+  const PageChange& c = kChanges[k];
+  ASSERT_NO_FATAL_FAILURE(ClickTab(k));
+  ClickListButton(k, c.list);
+  const Window dropped = WaitForPopup();
+  ASSERT_TRUE(dropped) << "the list did not open";
+  Settled(x_->Box(dropped));
+  KeepScreen("settings-list-before-escape.png");
+  ASSERT_TRUE(x_->Press("Escape"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "Escape left the list open";
+  usleep(500000);  // whatever else Escape would do
+  ASSERT_TRUE(x_->FindTopLevel(String(kSheetTitle))) << "Escape on the open list closed the sheet";
+
+  const vx::xtest::XBox mark = MarkOf(k, c.box);
+  const vx::xtest::Shot unchanged = PaintedMark(k);
+  x_->ClickAt(mark.x + mark.width / 2, mark.y + mark.height / 2);
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Grab(mark).pixels != unchanged.pixels; })) << "the box did not change";
+  // A button shows the default border as a black left edge.
+  const auto bordered = [&](const RECT& button) {
+    const vx::xtest::XBox b = OnScreen(button);
+    return x_->Grab({b.x, b.y + b.height / 2, 1, 1}).pixels.at(0) == 0;
+  };
+  int steps = 0;
+  for (; steps < 20 && !bordered(layout_.Cancel()); ++steps) {
+    ASSERT_TRUE(x_->Press("Shift+Tab"));
+    vx::xtest::PollUntil([&] { return bordered(layout_.Cancel()); }, 700);
+  }
+  ASSERT_TRUE(bordered(layout_.Cancel())) << "Shift+Tab never reached Cancel";
+  EXPECT_FALSE(bordered(layout_.Ok()));
+  KeepScreen("settings-focus-on-cancel.png");
+  for (int i = 0; i < steps; ++i) ASSERT_TRUE(x_->Press("Tab"));
+  EXPECT_TRUE(vx::xtest::PollUntil([&] { return bordered(layout_.Ok()) && !bordered(layout_.Cancel()); }))
+      << "OK did not get the default border back";
+  KeepScreen("settings-focus-back-on-the-box.png");
+  ASSERT_TRUE(x_->Press("Return"));
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return !x_->FindTopLevel(String(kSheetTitle)); })) << "Enter left the sheet open";
+  EXPECT_EQ(Stored(c.section, c.boxValue), c.boxStored) << "Enter did not keep the change: it pressed Cancel";
 }
 
 TEST_F(SettingsSheetOnX, TabAndCtrlTabKeepThePageDrawn) {

@@ -9,6 +9,7 @@
 #include "client/records/PhoneBookDialogStrings.h"
 #include "client/records/PhoneBookRules.h"
 #include "client/records/PhoneBookStrings.h"
+#include "client/records/UnreadableContactsNotice.h"
 #include "client/records/MenuAlignment.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/winapp.h"
@@ -101,6 +102,7 @@ void PhoneBookDialogBase::LoadDefaultStore(CListCtrlEx& list) {
   list.AddColumn(LoadResourceString(kCompanyColumn), 1, kCompanyWidth);
   list.AddColumn(LoadResourceString(kFaxColumn), 2, kFaxWidth);
   if (IsAddressBookStoreName(GetDefaultPhoneBookName())) {
+    TellOfUnreadableContactFiles();
     entries = m_addressBook.GetContacts(0, nullptr);
   } else {
     entries = m_outlook.GetContacts(m_outlook.GetDefaultFolderId());
@@ -116,9 +118,12 @@ const PhoneBookFolder* PhoneBookDialogBase::CurrentFolder(CComboBox& folderBox) 
 }
 
 void PhoneBookDialogBase::LoadEntries(const PhoneBookFolder& folder) {
-  entries = folder.GetStoreKind() == PhoneBookFolder::kAddressBook
-                ? m_addressBook.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId())
-                : m_outlook.GetContacts(folder.GetOutlookFolderId());
+  if (folder.GetStoreKind() == PhoneBookFolder::kAddressBook) {
+    TellOfUnreadableContactFiles();
+    entries = m_addressBook.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId());
+  } else {
+    entries = m_outlook.GetContacts(folder.GetOutlookFolderId());
+  }
 }
 
 void PhoneBookDialogBase::ShowFolder(CComboBox& folderBox, CListCtrlEx& list) {
@@ -238,9 +243,28 @@ void PhoneBookDialogBase::EditGroup(CComboBox& folderBox, CListCtrlEx& list) {
   dialog.SetTitle(LoadResourceString(kEditGroupTitle));
   dialog.SetGroup(*entry);
   if (const PhoneBookFolder* folder = CurrentFolder(folderBox)) dialog.SetFolder(*folder);
-  if (dialog.DoModal() != IDOK || !dialog.IsNameWritten()) return;
-  list.SetItemText(row, 0, dialog.GetGroupName());
-  entry->SetName(dialog.GetGroupName());
+  const Contact group = *entry;
+  const bool renamed = dialog.DoModal() == IDOK && dialog.IsNameWritten();
+  if (renamed) foldersDirty = 1;  // the folder box names groups too
+  if (!CurrentFolder(folderBox)) {  // no folder to list again
+    if (renamed) {
+      list.SetItemText(row, 0, dialog.GetGroupName());
+      entry->SetName(dialog.GetGroupName());
+    }
+    return;
+  }
+  // The members written may have left the book (a removed member of an address book group is
+  // deleted) or joined it, also when a contacts store took an edit at once and the dialog was
+  // cancelled after: the folder is listed again, with the group still selected.
+  ShowFolder(folderBox, list);
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    const Contact* shown = EntryOfRow(list, i);
+    if (shown && SameStoreEntry(*shown, group)) {
+      list.SetSelectedItem(i);
+      return;
+    }
+  }
+  list.SetSelectedItem(std::min(row, list.GetItemCount() - 1));
 }
 
 void PhoneBookDialogBase::EditSelected(CComboBox& folderBox, CListCtrlEx& list) {
@@ -253,10 +277,11 @@ void PhoneBookDialogBase::EditSelected(CComboBox& folderBox, CListCtrlEx& list) 
   }
 }
 
-void PhoneBookDialogBase::DeleteSelected(CListCtrlEx& list) {
+void PhoneBookDialogBase::DeleteSelected(CComboBox& folderBox, CListCtrlEx& list) {
   const int first = list.GetNextSelectedItem(-1);
   if (first < 0) return;
   std::vector<int> deleted;
+  bool groupDeleted = false;
   for (int row = first; row >= 0; row = list.GetNextSelectedItem(row)) {
     Contact* entry = EntryOfRow(list, row);
     if (!entry) continue;
@@ -268,12 +293,21 @@ void PhoneBookDialogBase::DeleteSelected(CListCtrlEx& list) {
     } else {
       ok = m_outlook.DeleteContact(*entry);
     }
-    if (entry->IsGroup() && ok) foldersDirty = 1;
+    if (entry->IsGroup() && ok) {
+      foldersDirty = 1;
+      groupDeleted = true;
+    }
     if (ok) deleted.push_back(row);
   }
-  // The last first, so the rows still to go keep their positions; entries stay as they are so
-  // the other rows' item data still point at theirs.
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) list.DeleteItem(*it);
+  if (groupDeleted && CurrentFolder(folderBox)) {
+    // An address book group goes with its members, which may be listed beside it: the folder is
+    // listed again rather than losing only the rows of the selection.
+    ShowFolder(folderBox, list);
+  } else {
+    // The last first, so the rows still to go keep their positions; entries stay as they are so
+    // the other rows' item data still point at theirs.
+    for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) list.DeleteItem(*it);
+  }
   const int count = list.GetItemCount();
   if (count > 0) list.SetSelectedItem(std::min(first, count - 1));
 }

@@ -39,8 +39,12 @@ class PhoneBookDialogBase {
   static void ShowListMenu(CWnd& owner, CListCtrlEx& list, UINT menuId, CPoint point, UINT editCommand,
                     std::initializer_list<UINT> needSelection);
   void EditContact(CComboBox& folderBox, CListCtrlEx& list);
+  // Edits the selected group; after OK the folder is listed again (members the group dialog
+  // deleted or added show at once) and the group stays selected.
   void EditGroup(CComboBox& folderBox, CListCtrlEx& list);
-  void DeleteSelected(CListCtrlEx& list);
+  // Deletes the selected entries from their stores. A deleted group can take other rows with it
+  // (its members), so then the folder chosen in the folder box is listed again.
+  void DeleteSelected(CComboBox& folderBox, CListCtrlEx& list);
   // Entry `index`; an index past the end throws std::out_of_range.
   Contact GetEntry(size_t index) const { return entries.at(index); }
   size_t GetEntryCount() const { return entries.size(); }

@@ -147,7 +147,7 @@ void PhoneBookManagerDialog::NewGroupByLink() {
 
 void PhoneBookManagerDialog::DeleteEntries() {
   if (ShowMessageBox(kRemoveCaption, kRemoveQuestion, MB_YESNO, 0) != IDYES) return;
-  DeleteSelected(m_list);
+  DeleteSelected(m_folderBox, m_list);
   UpdateLinks();
   if (m_deleteLink.IsWindowEnabled()) {
     GotoDlgCtrl(&m_deleteLink);

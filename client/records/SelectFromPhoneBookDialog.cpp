@@ -140,7 +140,7 @@ void SelectFromPhoneBookDialog::RemoveSelected() {
 void SelectFromPhoneBookDialog::DeleteSelectedEntries() {
   if (ShowMessageBox(kRemoveCaption, kRemoveQuestion, MB_YESNO, 0) != IDYES) return;
   const int mark = m_phoneBookList.GetNextSelectedItem(-1);  // the list keeps no separate mark
-  DeleteSelected(m_phoneBookList);
+  DeleteSelected(m_folderBox, m_phoneBookList);
   UpdatePhoneBookButtons();
   const int count = m_phoneBookList.GetItemCount();
   if (count > 0) m_phoneBookList.SetSelectedItem(std::clamp(mark, 0, count - 1));

@@ -6,6 +6,7 @@
 #include "client/core/FaxRecordServices.h"
 #include "client/core/JobRecord.h"
 #include "client/core/ServerLink.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/UserDefinedData.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/sending/AttachDocumentsPropPage.h"
@@ -98,6 +99,18 @@ std::vector<CString> WizardFiles(const AttachDocList& documents) {
 void DeleteAllIfInDataFolder(const std::vector<CString>& paths) {
   for (const CString& path : paths)
     if (!path.IsEmpty()) DeleteIfInDataFolder(path);
+}
+
+// The fax as its sender knows it: the names of its documents, or that it is a cover page alone.
+CString SubmissionDescription(const AttachDocList& documents) {
+  CString names;
+  for (int d = 0; d < documents.GetCount(); ++d) {
+    const CString& path = documents.GetAt(d).path;
+    const int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
+    if (!names.IsEmpty()) names += ", ";
+    names += path.Mid(slash + 1);
+  }
+  return names.IsEmpty() ? LoadResourceString(kCoverPageAloneText) : names;
 }
 
 }  // namespace
@@ -270,6 +283,13 @@ int SendFaxPropertySheet::SubmitFax() {
   const CString workPaths = documents.GetWorkPathString();
   const int count = GetRecipientCount();
   const int spacing = SubmissionSpacing(count);
+  std::vector<JournalRecipient> everyone;
+  for (int i = 0; i < count; ++i) {
+    const Contact recipient = GetRecipient(i);
+    everyone.push_back({recipient.GetName(), recipient.GetFaxNumber()});
+  }
+  // A client stopped before the last job is queued leaves the note for its next start.
+  SubmissionJournal journal(SubmissionDescription(documents), everyone);
 
   for (int i = 0; i < count; ++i) {
     CWaitCursor wait;
@@ -277,6 +297,7 @@ int SendFaxPropertySheet::SubmitFax() {
     if (documents.GetCount() > 0 && faxFile.IsEmpty()) {
       // The sending folder takes no new file: nothing can be made for this recipient.
       ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNoRecordText), MB_ICONEXCLAMATION, UINT(-1));
+      journal.Settled(i);
       continue;
     }
     if (documents.GetCount() == 0) {
@@ -302,10 +323,12 @@ int SendFaxPropertySheet::SubmitFax() {
     LPVOID record = BuildSendRecord(faxFile, recipient, coverPage, optionsPage, documents, FALSE, spacing);
     if (!record) {
       ShowSubmitMessage(kSubmitCaption, LoadResourceString(kNoRecordText), MB_ICONEXCLAMATION, UINT(-1));
+      journal.Settled(i);
       continue;
     }
 
     bool queued = false;
+    journal.Queuing(i, record);
     if (m_pSourceRecord && !rewritten && !m_bSendAsNew) {
       rewritten = true;
       queued = RewriteStoredJob(record, documents);
@@ -332,6 +355,7 @@ int SendFaxPropertySheet::SubmitFax() {
         queued = true;
       }
     }
+    journal.Settled(i);
     if (queued) success = 1;
     if (optionsPage && optionsPage->m_bPrintCopy && queued) {
       printList.push_back(record);

@@ -32,6 +32,8 @@ inline constexpr UINT kNotQueuedText = 57361;
 inline constexpr UINT kRefusedForText = 32973;
 inline constexpr UINT kNoRecordText = 57362;
 inline constexpr UINT kChangeRefusedText = 32996;
+// Names a fax without documents where a submission is described by its documents.
+inline constexpr UINT kCoverPageAloneText = 33107;
 inline constexpr UINT kSubmitHelpId = 32886;
 inline constexpr UINT WM_SCANNED_IMAGE = 2025;
 inline constexpr int kPreviewButtonId = 1069;

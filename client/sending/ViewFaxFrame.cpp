@@ -188,9 +188,13 @@ void ViewFaxFrame::LoadFax(LPCVOID record) {
       data.Parse(RecordText(m_record, FaxText::kOptionText), 6);
       m_colourMode = data.IsColorFax() ? 2 : 0;
       m_pageCount = m_loader->GetPageCount();
-      // A received file cut short holds fewer pages than the server counted: said, not hidden.
+      // A fax file cut short holds fewer pages than the server counted for the job, sent or
+      // received: said, not hidden. (A job not yet in the log has no count of the server's.)
       const int counted = RecordGet(m_record, fsr::kTotalPages);
-      m_recordPages = RecordGet(m_record, fsr::kLog) == kLogReceived && counted > m_pageCount ? counted : 0;
+      const int log = RecordGet(m_record, fsr::kLog);
+      const bool logged = log == kLogPending || log == kLogSending || log == kLogCompleted || log == kLogFailed ||
+                          log == kLogReceived;
+      m_recordPages = logged && counted > m_pageCount ? counted : 0;
       if (m_recordPages) {
         CString text;
         text.Format(LoadResourceString(kDamagedFaxText), m_pageCount, m_recordPages);

@@ -41,7 +41,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vx::spooler::testing::PrivateCupsd;
 using vx::spooler::testing::Slurp;
 using vx::spooler::testing::WaitFor;
 using namespace vx::dist::testing;
@@ -188,7 +187,8 @@ class InstalledDesktop : public InstalledSuite {
       int status = 0;
       const std::string out = vx::test::RunCommand(
           "DISPLAY=" + xvfb_->display() + " xdotool search --onlyvisible --name " + Quoted(title) + " 2>/dev/null", status);
-      found = out.empty() ? 0 : std::stoul(out);
+      // The first id listed; a window that goes while xdotool looks may leave it saying so instead.
+      found = std::strtoul(out.c_str(), nullptr, 10);
       return found != 0;
     }, ms);
     return found;
@@ -230,13 +230,11 @@ class InstalledDesktop : public InstalledSuite {
     return out;
   }
 
-  std::string CupsLog() const { return Slurp(cupsd_->ErrorLog()); }
+  std::string CupsLog() const { return Slurp(ErrorLog()); }
   std::string Log(const std::string& name) const { return Slurp(scratch_ + "/" + name + ".log"); }
 
-  std::string scratch_, prefix_, shots_;
+  std::string shots_;
   pid_t far_machine_ = -1;  // modemsim: it ends after its one call
-  std::vector<User> users_;
-  std::unique_ptr<PrivateCupsd> cupsd_;
   std::unique_ptr<vx::xtest::Xvfb> xvfb_;
 };
 

@@ -190,8 +190,8 @@ TEST_F(Class1CallTest, FailuresEndWithTheirResultAfterHangingUp) {
 
 // No answer to DCS and training: after each T4 the receive command still waiting for its carrier
 // is ended first (a modem drops the line that aborts it), DCS and training go again, and after
-// the third try the call ends.
-TEST_F(Class1CallTest, UnansweredTrainingIsTriedThreeTimesThenTheCallEnds) {
+// the third try the call ends with DCN: the far end may be there and only unheard.
+TEST_F(Class1CallTest, UnansweredTrainingIsTriedThreeTimesThenTheCallEndsWithDcn) {
   PtyModem modem(kPort);
   std::vector<ModemStep> steps = ModemSetup("AT+FCLASS=1");
   steps.push_back(Cmd("ATDT", CONNECT + ModemFrame(1, true, std::string("\x00\x6e\xf8\x00", 4))));
@@ -201,7 +201,7 @@ TEST_F(Class1CallTest, UnansweredTrainingIsTriedThreeTimesThenTheCallEnds) {
                                     Cmd("AT+FRH=3", ""),     Cmd("AT", OK)};
     steps.insert(steps.end(), tries.begin(), tries.end());
   }
-  steps.push_back(Cmd("ATH0", OK));
+  for (ModemStep step : {Cmd("AT+FTH=3", CONNECT), FrameStep(223, OK), Cmd("ATH0", OK)}) steps.push_back(step);
   modem.Start(steps);
   FaxModem session(seams_);
   ASSERT_EQ(session.InitFaxSend(SendSetup(1)), 0);

@@ -315,6 +315,49 @@ TEST(EcmReceiverTest, PpsVerdicts) {
   }
 }
 
+// Our MCF to a PPS went unheard and the sender sends the same PPS again: it gets the same answer,
+// a block of the page is not skipped (PPS-NULL) and the page is not handed over twice. A new page
+// whose PPS looks the same but for its page number is a page of its own.
+TEST(EcmReceiverTest, APpsRepeatedAfterOurAnswerWasLostGetsTheSameAnswerOnly) {
+  struct Case {
+    std::string name;
+    int first_type;  // the PPS repeated (0: NULL, after a block of 256 frames)
+    int state;
+  };
+  for (const Case& c : {Case{"mps", t30::kMPS, kEcmPpsMps}, Case{"eop", t30::kEOP, kEcmPpsEop},
+                        Case{"null", 0, kEcmPpsNull}}) {
+    SCOPED_TRACE(c.name);
+    testing::CollectingLog log;
+    EcmReceiver rx(&log);
+    const int frames = c.first_type == 0 ? 256 : 3;
+    for (int i = 0; i < frames; ++i) {
+      auto f = Fcd(i, 256);
+      rx.OnFcd(f.data(), f.size(), true);
+    }
+    auto pps = Pps(c.first_type, 0, frames - 1);
+    ASSERT_EQ(rx.OnPps(pps.data(), pps.size()), c.state);
+    EXPECT_FALSE(rx.Repeated());
+    const size_t page_bytes = c.first_type == 0 ? 0 : rx.TakePage().size();
+    EXPECT_EQ(page_bytes, c.first_type == 0 ? 0u : 3u * 256u);
+
+    EXPECT_EQ(rx.OnPps(pps.data(), pps.size()), c.state);
+    EXPECT_TRUE(rx.Repeated());
+    EXPECT_TRUE(log.Contains("PPS repeated: the sender missed our answer\r"));
+    EXPECT_TRUE(rx.TakePage().empty()) << "the page was handed over already";
+
+    // What follows: the next block of the page, or the next page, arrives as usual.
+    for (int i = 0; i < 2; ++i) {
+      auto f = Fcd(i, 256);
+      rx.OnFcd(f.data(), f.size(), true);
+    }
+    auto next = c.first_type == 0 ? Pps(t30::kEOP, 1, 1) : Pps(t30::kEOP, 0, 1);
+    if (c.first_type != 0) next[4] = 1;  // page 2
+    EXPECT_EQ(rx.OnPps(next.data(), next.size()), kEcmPpsEop);
+    EXPECT_FALSE(rx.Repeated());
+    EXPECT_EQ(rx.TakePage().size(), c.first_type == 0 ? 258u * 256u : 2u * 256u);
+  }
+}
+
 TEST(EcmReceiverTest, PprAsksForTheMissingFramesOfTheBlockOnly) {
   testing::CollectingLog log;
   EcmReceiver rx(&log);

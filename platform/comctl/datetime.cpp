@@ -6,6 +6,7 @@
 
 #include "platform/comctl/control_common.h"
 #include "platform/comctl/date_fields.h"
+#include "platform/user/open_popups.h"
 #include "platform/user/popup_menu.h"
 
 namespace vx::comctl {
@@ -144,6 +145,7 @@ void CloseCalendar(HWND h, Picker& p) {
   if (!p.calendar) return;
   HWND c = p.calendar;
   p.calendar = nullptr;
+  vx::user::NotePopupClosed(c);
   DestroyWindow(c);
   SendNotify(h, DTN_CLOSEUP);
 }
@@ -153,6 +155,7 @@ void DropDown(HWND h, Picker& p) {
     CloseCalendar(h, p);
     return;
   }
+  if (Style(h) & DTS_UPDOWN) return;  // spin buttons, no calendar
   SendNotify(h, DTN_DROPDOWN);
   RECT r;
   GetWindowRect(h, &r);
@@ -161,12 +164,14 @@ void DropDown(HWND h, Picker& p) {
   mon.cbSize = sizeof mon;
   GetMonitorInfoA(MonitorFromPoint({r.left, r.bottom}, MONITOR_DEFAULTTONEAREST), &mon);
   const POINT at = vx::user::PlacePopup({184, 144}, {r.left, r.bottom}, TPM_LEFTALIGN | TPM_VERTICAL, &r, mon.rcMonitor);
-  p.calendar = CreateWindowExA(WS_EX_TOPMOST, MONTHCAL_CLASSA, "", WS_POPUP | WS_BORDER, at.x, at.y, 184, 144, h,
+  // It never takes the activation (nor the keyboard) from the dialog: the picker keeps the focus.
+  p.calendar = CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE, MONTHCAL_CLASSA, "", WS_POPUP | WS_BORDER, at.x, at.y, 184, 144, h,
                                nullptr, nullptr, nullptr);
   // A pop-up's owner is the top-level window; the calendar tells the picker itself.
   SetPropA(p.calendar, kCalendarOwner, h);
   SendMessageA(p.calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&p.st));
   ShowWindow(p.calendar, SW_SHOWNA);
+  vx::user::NotePopupOpen(p.calendar, h, vx::user::PopupKind::Opened);
 }
 
 void PaintPicker(HWND h, Picker& p) {
@@ -318,7 +323,8 @@ LRESULT CALLBACK DateTimeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           p->typed.clear();
           break;
         case VK_F4: DropDown(h, *p); break;
-        case VK_ESCAPE: CloseCalendar(h, *p); break;
+        case VK_ESCAPE:
+        case VK_RETURN: CloseCalendar(h, *p); break;
         default: break;
       }
       InvalidateRect(h, nullptr, TRUE);
@@ -373,9 +379,24 @@ LRESULT CALLBACK DateTimeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      // While the calendar is open, Enter and Escape close it rather than the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (p->calendar ? vx::user::PopupOpenDialogCode(lp) : 0);
+    case WM_SYSKEYDOWN:
+      // Alt+Down opens and closes the calendar; other Alt keys (Alt+F4) are the window's.
+      if (wp == VK_DOWN || wp == VK_UP) {
+        DropDown(h, *p);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+      }
+      break;
+    case WM_CANCELMODE:
+      CloseCalendar(h, *p);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      // The calendar belongs to the picker with the focus: a click on another control closes it.
+      if (msg == WM_KILLFOCUS) CloseCalendar(h, *p);
       if (msg == WM_SETFOCUS && p->field < 0) {
         auto editable = EditableFields(ParsePicture(Picture(h, *p)));
         if (!editable.empty()) p->field = editable[0];

@@ -6,6 +6,7 @@
 
 #include "platform/comctl/control_common.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/open_popups.h"
 
 namespace vx::comctl {
 namespace {
@@ -121,6 +122,7 @@ void Hide(HWND h, Tip& t) {
   KillTimer(h, kPopTimer);
   if (!t.shown) return;
   t.shown = false;
+  vx::user::NotePopupClosed(h);
   ShowWindow(h, SW_HIDE);
   if (t.current >= 0 && t.current < int(t.tools.size())) NotifyTool(h, t.tools[size_t(t.current)], TTN_POP);
 }
@@ -155,6 +157,7 @@ void Show(HWND h, Tip& t) {
   SetWindowPos(h, HWND_TOPMOST, at.x, at.y, w, ht, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   InvalidateRect(h, nullptr, TRUE);
   t.shown = true;
+  vx::user::NotePopupOpen(h, h, vx::user::PopupKind::Tip);
   SetTimer(h, kPopTimer, UINT(Delay(t, TTDT_AUTOPOP)), nullptr);
 }
 
@@ -316,7 +319,10 @@ LRESULT CALLBACK ToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return old;
     }
     case TTM_GETMAXTIPWIDTH: return t->max_width;
-    case TTM_POP: Hide(h, *t); return 0;
+    case TTM_POP:
+    case WM_CANCELMODE:  // Escape pressed in its window
+      Hide(h, *t);
+      return 0;
     case TTM_UPDATE: if (t->shown) Show(h, *t); return 0;
     case WM_TIMER:
       if (wp == kShowTimer) Show(h, *t);
@@ -332,6 +338,7 @@ LRESULT CALLBACK ToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return TRUE;
     case WM_NCDESTROY:
+      vx::user::NotePopupClosed(h);
       Release<Tip>(h);
       break;
     default:

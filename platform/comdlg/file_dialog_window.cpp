@@ -162,7 +162,8 @@ void FillList(HWND dlg, DialogState& s) {
   s.filling = false;
 }
 
-bool GoTo(HWND dlg, DialogState& s, const std::string& folder) {
+// `folder` is taken as a copy: a "Look in" choice names a place of the list this refills.
+bool GoTo(HWND dlg, DialogState& s, std::string folder) {
   std::vector<FolderEntry> probe;
   if (!ListFolder(folder, {}, &probe)) {
     char caption[256];
@@ -261,6 +262,21 @@ void OnOk(HWND dlg, DialogState& s) {
     return;
   }
   TakeTypedText(dlg, s, typed);
+}
+
+// "Look in": a place chosen there is gone to. While its list is open the person is still choosing
+// (the arrows walk it): the place is gone to as the list closes on a choice, and a list closed
+// without one shows the folder the dialog is in again.
+void OnLookIn(HWND dlg, DialogState& s, HWND combo, WORD code) {
+  const bool chosen = code == CBN_SELENDOK || (code == CBN_SELCHANGE && !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  if (code == CBN_SELENDCANCEL) {
+    FillLookIn(dlg, s);
+    return;
+  }
+  if (!chosen) return;
+  const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (at < 0 || size_t(at) >= s.places.size() || s.places[size_t(at)].path == s.folder) return;
+  if (!GoTo(dlg, s, s.places[size_t(at)].path)) FillLookIn(dlg, s);
 }
 
 void OnActivate(HWND dlg, DialogState& s, int item) {
@@ -389,11 +405,7 @@ INT_PTR CALLBACK Procedure(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           if (HIWORD(wp) == BN_CLICKED && s->folder != "/") GoTo(dlg, *s, ParentFolder(s->folder));
           return TRUE;
         case kLookInList:
-          if (HIWORD(wp) == CBN_SELCHANGE) {
-            LRESULT at = SendMessageA(reinterpret_cast<HWND>(lp), CB_GETCURSEL, 0, 0);
-            if (at >= 0 && size_t(at) < s->places.size() && s->places[size_t(at)].path != s->folder)
-              GoTo(dlg, *s, s->places[size_t(at)].path);
-          }
+          OnLookIn(dlg, *s, reinterpret_cast<HWND>(lp), HIWORD(wp));
           return TRUE;
         case kTypeList:
           if (HIWORD(wp) == CBN_SELCHANGE) {

@@ -533,6 +533,19 @@ int lstrcmpA(LPCSTR a, LPCSTR b);
 int lstrcmpW(LPCWSTR a, LPCWSTR b);
 int lstrcmpiA(LPCSTR a, LPCSTR b);
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+// Compares two texts as a language sorts them (platform/kernel/collation.h): LOCALE_USER_DEFAULT
+// (or 0, LOCALE_SYSTEM_DEFAULT) the user's, LOCALE_INVARIANT the order common to all languages,
+// another locale id that language's. A length of -1 reads up to the terminator. The result is
+// CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 with ERROR_INVALID_FLAGS or
+// ERROR_INVALID_PARAMETER.
+#define NORM_IGNORECASE 0x00000001
+#define NORM_IGNORENONSPACE 0x00000002
+#define SORT_STRINGSORT 0x00001000
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+int CompareStringA(LCID locale, DWORD flags, LPCSTR a, int a_length, LPCSTR b, int b_length);
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int a_length, LPCWSTR b, int b_length);
 
 // ---------------------------------------------------------------------------------------------
 // Arithmetic, priorities, language
@@ -681,6 +694,7 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR file);
 #define lstrcat VX_AW(lstrcat)
 #define lstrcmp VX_AW(lstrcmp)
 #define lstrcmpi VX_AW(lstrcmpi)
+#define CompareString VX_AW(CompareString)
 #define ExpandEnvironmentStrings VX_AW(ExpandEnvironmentStrings)
 #define OutputDebugString VX_AW(OutputDebugString)
 #define OSVERSIONINFO VX_AW(OSVERSIONINFO)

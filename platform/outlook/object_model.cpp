@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/collation.h"
 #include "platform/outlook/eds_store.h"
 #include "platform/outlook/outlook.h"
 
@@ -22,6 +23,15 @@ struct Session {
   std::unique_ptr<EdsStore> store;
 };
 using SessionRef = std::shared_ptr<Session>;
+
+// Lists and contacts come by name as the user's language sorts names, as a contacts program
+// shows them (the service gives them in an order of its own).
+template <typename T, typename Name>
+void SortByName(std::vector<T>* items, Name name) {
+  std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
+    return vx::kernel::Collate(name(a), name(b), vx::kernel::CollationStrength::IgnoreCase) < 0;
+  });
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -145,6 +155,7 @@ class Folders final : public Counted<_Folders> {
       s_->store->Contacts(owner_.book, &contacts, &error);
       for (const EdsContact& c : contacts)
         if (c.is_list) children_.push_back({{Kind::List, owner_.book, c.uid}, c.full_name});
+      SortByName(&children_, [](const Child& c) -> const std::string& { return c.name; });
     }
   }
   SessionRef s_;
@@ -167,14 +178,15 @@ class Items final : public Counted<_Items> {
         if (c.is_list) listed.insert(listed.end(), c.members.begin(), c.members.end());
       for (const EdsContact& c : all)
         if (!c.is_list && std::find(listed.begin(), listed.end(), c.uid) == listed.end()) items_.push_back(c);
-      return;
+    } else {
+      auto list = std::find_if(all.begin(), all.end(), [&](const EdsContact& c) { return c.uid == owner_.list; });
+      if (list == all.end()) return;
+      for (const std::string& member : list->members) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const EdsContact& c) { return c.uid == member && !c.is_list; });
+        if (it != all.end()) items_.push_back(*it);
+      }
     }
-    auto list = std::find_if(all.begin(), all.end(), [&](const EdsContact& c) { return c.uid == owner_.list; });
-    if (list == all.end()) return;
-    for (const std::string& member : list->members) {
-      auto it = std::find_if(all.begin(), all.end(), [&](const EdsContact& c) { return c.uid == member && !c.is_list; });
-      if (it != all.end()) items_.push_back(*it);
-    }
+    SortByName(&items_, [](const EdsContact& c) -> const std::string& { return c.full_name; });
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;

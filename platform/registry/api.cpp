@@ -490,6 +490,17 @@ LONG RegCloseKey(HKEY key) {
 LONG RegConnectRegistryA(LPCSTR machine, HKEY key, PHKEY result) { return Connect(NameA(machine), key, result); }
 LONG RegConnectRegistryW(LPCWSTR machine, HKEY key, PHKEY result) { return Connect(NameW(machine), key, result); }
 
+namespace vx::registry {
+
+LONG CheckHiveFile(HKEY root, HiveCheck* check) {
+  KeyRef ref;
+  if (root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE && root != HKEY_USERS) return ERROR_INVALID_HANDLE;
+  if (const LONG r = ResolveKey(root, &ref); r != ERROR_SUCCESS) return r;
+  return CheckHive(ref.hive, check);
+}
+
+}  // namespace vx::registry
+
 LONG RegFlushKey(HKEY key) {
   KeyRef ref;
   return ResolveKey(key, &ref);  // every change is already in its file

@@ -149,6 +149,16 @@ std::string Payload(const Value& v) {
   return out;
 }
 
+// A damaged line as a person is shown it: quoted with its control characters and stray bytes
+// escaped, and cut after about 60 bytes, so that a line of binary rubbish stays one short line.
+std::string ShownLine(std::string_view line) {
+  constexpr size_t kShownBytes = 60;
+  const size_t keep = vx::kernel::Utf8PrefixLength(line, kShownBytes);
+  std::string shown = Quote(line.substr(0, keep));
+  if (keep < line.size()) shown += "...";
+  return shown;
+}
+
 void WriteKey(const Key& key, const std::string& path, std::string& out) {
   // The root's kept lines stood before any key line, and are written there again: after a key
   // line they would read as that key's values.
@@ -209,7 +219,7 @@ class Parser {
         }
         if (!why.empty()) {
           holder->KeepLine(raw);
-          if (faults) faults->push_back("line " + std::to_string(line_no_) + ": " + why);
+          if (faults) faults->push_back("line " + std::to_string(line_no_) + " " + ShownLine(line) + ": " + why);
         }
       }
       if (end == text_.size()) break;

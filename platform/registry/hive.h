@@ -79,7 +79,8 @@ class Key {
 
 // Parses a hive file. A text that is no hive at all (no "VXREG 1" line) gives nullptr and
 // *error; each line that cannot be read is kept in the tree and described in *faults
-// ("line N: what"), and the rest of the file is used.
+// ("line N \"the line's text\": what", the text quoted and cut short), and the rest of the file
+// is used.
 std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error,
                                std::vector<std::string>* faults = nullptr);
 std::string WriteHive(const Key& root);

@@ -9,7 +9,8 @@
 // Key and value names compare without case and keep the case they were created with. Every
 // change is atomic and serialised across processes (lock file, fresh re-read, temporary file,
 // rename), so concurrent writers never lose each other's values. A hive file that cannot be read
-// makes every call on it fail with ERROR_REGISTRY_CORRUPT; it is never overwritten.
+// makes every call on it fail with ERROR_REGISTRY_CORRUPT; it is never overwritten (a program's
+// start may put it aside and begin a fresh one: hive_check.h).
 //
 // Narrow (A) texts are UTF-8, wide (W) texts UTF-16; string values are kept as UTF-16, so sizes
 // reported by the W forms count 2-byte units and those of the A forms count UTF-8 bytes. Results

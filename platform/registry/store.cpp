@@ -138,6 +138,16 @@ const Snapshot& Current(HiveId hive, const std::string& path, bool exists, std::
   return s;
 }
 
+// The tree just written is what the file now holds: kept instead of parsed again.
+void RememberWritten(const std::string& path, std::string text, std::shared_ptr<const Key> tree) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Snapshot& s = g_cache[path];
+  s.exists = true;
+  s.content = std::move(text);
+  s.error.clear();
+  s.tree = std::move(tree);
+}
+
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -145,6 +155,27 @@ bool WriteAll(int fd, const std::string& data) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += size_t(n);
+  }
+  return true;
+}
+
+// "registry.txt" gives "registry.damaged.txt", then "registry.damaged-2.txt" and so on.
+std::string SetAsideName(const std::string& path, int n) {
+  const size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + ".damaged" + (n > 1 ? "-" + std::to_string(n) : std::string()) + path.substr(dot);
+}
+
+// Writes `text` to a temporary file and renames it over `path`.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text);
+  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
   }
   return true;
 }
@@ -170,6 +201,20 @@ class FileLock {
 
  private:
   int fd_ = -1;
+};
+
+// A hive's file read afresh under the locks that serialise its writers (this process's threads,
+// then all processes), held while the object lives.
+struct LockedFile {
+  explicit LockedFile(const std::string& path) : writers(g_write_mutex), lock(path + ".lock") {
+    if (!lock.ok()) result = ERROR_CANTWRITE;
+    else if (!ReadFile(path, &exists, &content)) result = ERROR_CANTREAD;
+  }
+  std::lock_guard<std::mutex> writers;
+  FileLock lock;
+  LONG result = ERROR_SUCCESS;
+  bool exists = false;
+  std::string content;
 };
 
 }  // namespace
@@ -200,12 +245,10 @@ LONG ReadHive(HiveId hive, const std::function<LONG(const Key& root)>& read) {
 
 LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>& change) {
   const std::string path = HivePath(hive);
-  std::lock_guard<std::mutex> writers(g_write_mutex);
-  FileLock file_lock(path + ".lock");
-  if (!file_lock.ok()) return ERROR_CANTWRITE;
-  bool exists;
-  std::string content;
-  if (!ReadFile(path, &exists, &content)) return ERROR_CANTREAD;
+  LockedFile file(path);
+  if (file.result != ERROR_SUCCESS) return file.result;
+  const bool exists = file.exists;
+  std::string& content = file.content;
   // Change a private tree: a fresh parse when the file changed since this process last saw it,
   // else a copy of the snapshot (which readers may be using).
   std::shared_ptr<const Key> cached;
@@ -232,21 +275,36 @@ LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>
   if (result != ERROR_SUCCESS || !changed) return result;
 
   std::string text = WriteHive(root);
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ERROR_CANTWRITE;
-  const bool written = WriteAll(fd, text);
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (!ReplaceFile(path, text)) return ERROR_CANTWRITE;
+  RememberWritten(path, std::move(text), std::make_shared<const Key>(std::move(root)));
+  return ERROR_SUCCESS;
+}
+
+LONG CheckHive(HiveId hive, HiveCheck* check) {
+  *check = HiveCheck();
+  const std::string path = HivePath(hive);
+  check->path = path;
+  LockedFile file(path);
+  if (file.result != ERROR_SUCCESS || !file.exists) return file.result;
+  std::string why;
+  if (ParseHive(file.content, &why, &check->skipped_lines)) return ERROR_SUCCESS;
+  check->damage = why;
+  // The damaged file keeps its name until its copy has one of its own: a second link, never a
+  // rename over a file that is there.
+  std::string kept;
+  for (int n = 1;; ++n) {
+    kept = SetAsideName(path, n);
+    if (::link(path.c_str(), kept.c_str()) == 0) break;
+    if (errno != EEXIST || n == 1000) return ERROR_CANTWRITE;
+  }
+  std::unique_ptr<Key> fresh = InitialHive(hive);
+  std::string text = WriteHive(*fresh);
+  if (!ReplaceFile(path, text)) {
+    ::unlink(kept.c_str());
     return ERROR_CANTWRITE;
   }
-  // The tree just written is what the file now holds: keep it instead of parsing it again.
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Snapshot& s = g_cache[path];
-  s.exists = true;
-  s.content = std::move(text);
-  s.error.clear();
-  s.tree = std::make_shared<const Key>(std::move(root));
+  check->kept_copy = kept;
+  RememberWritten(path, std::move(text), std::shared_ptr<const Key>(std::move(fresh)));
   return ERROR_SUCCESS;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/types.h"
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_check.h"
 
 namespace vx::registry {
 
@@ -25,6 +26,9 @@ LONG ReadHive(HiveId hive, const std::function<LONG(const Key& root)>& read);
 // hive. A file that is no hive is left alone and gives ERROR_REGISTRY_CORRUPT;
 // skipped lines are written back where they stood.
 LONG ChangeHive(HiveId hive, const std::function<LONG(Key& root, bool* changed)>& change);
+
+// Under the hive's lock: see CheckHiveFile.
+LONG CheckHive(HiveId hive, HiveCheck* check);
 
 // Last-write time of the hive file as a FILETIME value (100 ns since 1601), 0 when missing.
 uint64_t HiveWriteTime(HiveId hive);

@@ -13,6 +13,7 @@
 
 #include "platform/user/ctl_common.h"
 #include "platform/user/internal.h"
+#include "platform/user/open_popups.h"
 #include "platform/user/popup_menu.h"
 #include "platform/user/x11/x11_display.h"
 
@@ -30,6 +31,7 @@ struct Combo {
 };
 
 WNDPROC g_list_proc = nullptr;  // the list box's own procedure, under the dropped list's
+WNDPROC g_edit_proc = nullptr;  // the edit's own procedure, under the field's
 
 UINT Kind(HWND h) { return UINT(Style(h)) & 3; }
 
@@ -122,6 +124,8 @@ void Drop(HWND h, Combo* c, bool down, bool ok = true) {
   if (Kind(h) == CBS_SIMPLE || c->dropped == down) return;
   if (down) Notify(h, CBN_DROPDOWN);
   c->dropped = down;
+  if (down) NotePopupOpen(c->list, h, PopupKind::Opened);
+  else NotePopupClosed(c->list);
   if (c->popup_list) {
     if (down) ShowPopupList(h, c);
     else HidePopupList(h, c);
@@ -186,6 +190,46 @@ LRESULT CALLBACK DroppedListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (press) Drop(h, c, false, false);
   return 0;
+}
+
+// A key for the list, pressed on the combo box or in its field: F4 and Alt+Down or Alt+Up open and
+// close it, Enter and Escape close it open (choosing or not), Up and Down move the choice, and in
+// a list without a field Home and End too. False when the key is none of these.
+bool ListKey(HWND h, Combo* c, WPARAM vk, bool home_and_end) {
+  if (vk == VK_F4 || ((vk == VK_DOWN || vk == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+    Drop(h, c, !c->dropped);
+  } else if (vk == VK_RETURN && c->dropped) {
+    Drop(h, c, false);
+  } else if (vk == VK_ESCAPE && c->dropped) {
+    Drop(h, c, false, false);
+  } else if (vk == VK_UP || vk == VK_DOWN || (home_and_end && (vk == VK_HOME || vk == VK_END))) {
+    LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
+    LRESULT n = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
+    LRESULT to = vk == VK_UP ? (i == LB_ERR ? 0 : i - 1) : vk == VK_DOWN ? i + 1 : vk == VK_HOME ? 0 : n - 1;
+    SelectByUser(h, c, to);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The field of a drop-down combo box: the list's keys pressed in it work the list (Home and End stay
+// the field's), and while the list is open Enter and Escape close the list, not the dialog.
+LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND h = GetParent(edit);
+  Combo* c = h ? Get<Combo>(h) : nullptr;
+  if (c) {
+    if (msg == WM_GETDLGCODE)
+      return CallWindowProcA(g_edit_proc, edit, msg, wp, lp) | (c->dropped ? PopupOpenDialogCode(lp) : 0);
+    if (msg == WM_KEYDOWN && ListKey(h, c, wp, false)) return 0;
+    if (msg == WM_SYSKEYDOWN && (wp == VK_DOWN || wp == VK_UP)) {
+      Drop(h, c, !c->dropped);
+      return 0;
+    }
+    // Enter and Escape closed the list as keys; their characters are no text.
+    if (msg == WM_CHAR && (wp == '\r' || wp == 27)) return 0;
+  }
+  return CallWindowProcA(g_edit_proc, edit, msg, wp, lp);
 }
 
 // Owner-draw requests from the list, passed to the combo box's parent as the combo box's.
@@ -329,14 +373,29 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                          (Kind(h) == CBS_SIMPLE ? WS_VISIBLE : 0);
       c->popup_list = Kind(h) != CBS_SIMPLE && X11DisplayActive();
       if (c->popup_list) {
+        // A pop-up window is made with the top-level window as its owner and no number: an
+        // owner-drawn list would be measured there as a stranger's, and take whatever that
+        // window left in the request as its rows' height. It is made plain, and drawn by its
+        // owner once it reports to the combo box.
+        const DWORD drawn = list_style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
         c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ListBox", "",
-                                  (list_style & ~WS_CHILD) | WS_POPUP, 0, 0, 10, 10, h, nullptr, module, nullptr);
+                                  (list_style & ~(WS_CHILD | drawn)) | WS_POPUP, 0, 0, 10, 10, h, nullptr, module,
+                                  nullptr);
         if (c->list) {
           // Owned by the combo box itself, which hears its notifications under the list's number.
           SetWindowLongPtrA(c->list, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(h));
           SetWindowLongPtrA(c->list, GWLP_ID, VX_COMBO_LIST_ID);
           g_list_proc = reinterpret_cast<WNDPROC>(
               SetWindowLongPtrA(c->list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DroppedListProc)));
+          if (drawn) {
+            MEASUREITEMSTRUCT rows = {ODT_COMBOBOX, UINT(GetDlgCtrlID(h)), 0, 0,
+                                      UINT(SendMessageA(c->list, LB_GETITEMHEIGHT, 0, 0)), 0};
+            SetWindowLongA(c->list, GWL_STYLE, GetWindowLongA(c->list, GWL_STYLE) | LONG(drawn));
+            if (drawn & LBS_OWNERDRAWFIXED) {
+              Forward(h, WM_MEASUREITEM, reinterpret_cast<LPARAM>(&rows));
+              SendMessageA(c->list, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::clamp<UINT>(rows.itemHeight, 1, 255), 0));
+            }
+          }
         }
       } else {
         c->list = CreateWindowExA(0, "ListBox", "", list_style, 0, 0, 10, 10, h,
@@ -347,6 +406,9 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                            ((s & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
         c->edit = CreateWindowExA(0, "Edit", "", edit_style, 0, 0, 10, 10, h,
                                   reinterpret_cast<HMENU>(VX_COMBO_EDIT_ID), module, nullptr);
+        if (c->edit && Kind(h) == CBS_DROPDOWN)
+          g_edit_proc = reinterpret_cast<WNDPROC>(
+              SetWindowLongPtrA(c->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FieldProc)));
       }
       if (!c->list || (Kind(h) != CBS_DROPDOWNLIST && !c->edit)) return -1;
       c->field_height = FieldHeight(h);
@@ -429,18 +491,17 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return HTCLIENT;
     }
     case WM_KEYDOWN:
-      if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+      ListKey(h, c, wp, true);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close the list; other Alt keys (Alt+F4) are the window's.
+      if (wp == VK_DOWN || wp == VK_UP) {
         Drop(h, c, !c->dropped);
-      } else if (wp == VK_RETURN && c->dropped) {
-        Drop(h, c, false);
-      } else if (wp == VK_ESCAPE && c->dropped) {
-        Drop(h, c, false, false);
-      } else if (wp == VK_UP || wp == VK_DOWN || wp == VK_HOME || wp == VK_END) {
-        LRESULT i = SendMessageA(c->list, LB_GETCURSEL, 0, 0);
-        LRESULT n = SendMessageA(c->list, LB_GETCOUNT, 0, 0);
-        LRESULT to = wp == VK_UP ? (i == LB_ERR ? 0 : i - 1) : wp == VK_DOWN ? i + 1 : wp == VK_HOME ? 0 : n - 1;
-        SelectByUser(h, c, to);
+        return 0;
       }
+      break;
+    case WM_CANCELMODE:
+      Drop(h, c, false, false);
       return 0;
     case WM_CHAR: {
       if (wp < 32) return 0;
@@ -473,7 +534,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETDLGCODE:
       // While the list is down, Enter and Escape close it rather than the dialog.
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? PopupOpenDialogCode(lp) : 0);
     case WM_NCCALCSIZE: {
       // WS_VSCROLL and WS_HSCROLL ask for the list's scroll bars: the field keeps its width.
       LRESULT r = DefWindowProcA(h, msg, wp, lp);
@@ -490,6 +551,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return TRUE;
     case WM_DESTROY:
+      NotePopupClosed(c->list);
       if (c->popup_list && c->list) {
         Drop(h, c, false, false);
         DestroyWindow(c->list);

@@ -2,6 +2,7 @@
 // bitmaps, owner-drawn statics, rectangles and frames; SS_NOTIFY makes it report clicks.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/user/ctl_common.h"
 #include "platform/user/icons.h"
@@ -75,15 +76,16 @@ void PaintStatic(HWND h, Static* s) {
       DrawImage(dc, r, *s);
       return;
     }
-    char text[1024];
-    GetWindowTextA(h, text, sizeof text);
+    // The whole text, however long: a message naming files runs past a kilobyte.
+    std::string text(size_t(GetWindowTextLengthA(h)) + 1, '\0');
+    GetWindowTextA(h, text.data(), int(text.size()));
     UINT fmt = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     fmt |= (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) ? DT_SINGLELINE : DT_WORDBREAK;
     if (Style(h) & SS_NOPREFIX) fmt |= DT_NOPREFIX;
     if (Style(h) & SS_CENTERIMAGE) fmt = (fmt & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextA(dc, text, -1, &r, fmt);
+    DrawTextA(dc, text.c_str(), -1, &r, fmt);
   });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/internal.h"
 #include "platform/user/menu_tracking.h"
+#include "platform/user/open_popups.h"
 
 namespace vx::user {
 namespace {
@@ -222,7 +223,11 @@ LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool unicode) {
     }
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
-        case SC_CLOSE: SendImpl(hwnd, WM_CLOSE, 0, 0, unicode); return 0;
+        case SC_CLOSE:
+          // Alt+F4 or the window manager's close with a popup open over the window closes the
+          // popup only.
+          if (!CloseOpenPopups(hwnd, false)) SendImpl(hwnd, WM_CLOSE, 0, 0, unicode);
+          return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;

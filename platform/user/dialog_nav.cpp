@@ -6,6 +6,7 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/dialog_state.h"
+#include "platform/user/open_popups.h"
 
 namespace vx::user {
 namespace {
@@ -16,8 +17,6 @@ bool Reachable(HWND h) { return (StyleOf(h) & (WS_VISIBLE | WS_DISABLED)) == WS_
 
 bool HoldsControls(HWND h) { return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
 
-// The controls navigation walks, in z-order: the dialog's children, where a visible child that
-// holds controls of its own (a property sheet's page) stands for its controls.
 void CollectControls(HWND parent, std::vector<HWND>& out) {
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (HoldsControls(c) && (StyleOf(c) & WS_VISIBLE))
@@ -25,12 +24,6 @@ void CollectControls(HWND parent, std::vector<HWND>& out) {
     else
       out.push_back(c);
   }
-}
-
-std::vector<HWND> Children(HWND dialog) {
-  std::vector<HWND> out;
-  CollectControls(dialog, out);
-  return out;
 }
 
 // The control of the dialog that is or holds `h` (a combo box's edit answers for its combo box):
@@ -56,7 +49,7 @@ int Mnemonic(HWND h) {
 bool HandleMnemonic(HWND dialog, int ch) {
   ch = std::tolower(ch);
   if (!ch) return false;
-  auto kids = Children(dialog);
+  auto kids = DialogControls(dialog);
   for (size_t i = 0; i < kids.size(); ++i) {
     HWND c = kids[i];
     LRESULT code = DialogCode(c);
@@ -66,13 +59,13 @@ bool HandleMnemonic(HWND dialog, int ch) {
     if (code & DLGC_STATIC) {
       for (size_t j = i + 1; j < kids.size(); ++j) {
         if (Reachable(kids[j]) && !(DialogCode(kids[j]) & DLGC_STATIC)) {
-          FocusDialogControl(dialog, kids[j]);
+          FocusDialogControl(kids[j]);
           return true;
         }
       }
       return true;
     }
-    FocusDialogControl(dialog, c);
+    FocusDialogControl(c);
     if (code & DLGC_BUTTON) SendMessageA(c, BM_CLICK, 0, 0);
     return true;
   }
@@ -117,7 +110,7 @@ BOOL DialogMessage(HWND dialog, LPMSG msg) {
           HWND from = DirectChild(dialog, target);
           HWND next = GetNextDlgGroupItem(dialog, from, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
           if (next && next != from) {
-            FocusDialogControl(dialog, next);
+            FocusDialogControl(next);
             // Arrows move the check along a group of automatic radio buttons.
             if ((StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON && (DialogCode(next) & DLGC_RADIOBUTTON))
               SendMessageA(next, BM_CLICK, 0, 0);
@@ -125,11 +118,14 @@ BOOL DialogMessage(HWND dialog, LPMSG msg) {
           return TRUE;
         }
         case VK_ESCAPE:
+          // A popup open over the dialog closes first; the dialog stays with what it holds.
+          if (CloseOpenPopups(dialog, true)) return TRUE;
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
           return TRUE;
         case VK_RETURN:
           if (code & DLGC_WANTALLKEYS) break;
+          if (CloseOpenPopups(dialog, false)) return TRUE;
           PressDefault(dialog, target);
           return TRUE;
         default:
@@ -169,6 +165,12 @@ HWND Step(const std::vector<HWND>& order, HWND from, bool previous, bool (*accep
 
 }  // namespace
 
+std::vector<HWND> DialogControls(HWND dialog) {
+  std::vector<HWND> out;
+  CollectControls(dialog, out);
+  return out;
+}
+
 static std::vector<UINT>& Beeps() {
   static auto* beeps = new std::vector<UINT>;
   return *beeps;
@@ -194,14 +196,14 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) { return DialogMessage(dialog, msg
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg) { return DialogMessage(dialog, msg); }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  auto kids = Children(dialog);
+  auto kids = DialogControls(dialog);
   HWND found = Step(kids, DirectChild(dialog, control), previous,
                     [](HWND h) { return Reachable(h) && (StyleOf(h) & WS_TABSTOP) != 0; });
   return found ? found : control;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-  auto kids = Children(dialog);
+  auto kids = DialogControls(dialog);
   control = DirectChild(dialog, control);
   int at = -1;
   for (int i = 0; i < int(kids.size()); ++i)

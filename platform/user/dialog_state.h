@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/user/dialogs.h"
 #include "platform/user/internal.h"
@@ -15,7 +16,7 @@ struct DialogInfo {
   bool own_font = false;
   int base_x = 0;  // dialog base units of that font: average character width and height
   int base_y = 0;
-  WORD def_id = 0;  // set by DM_SETDEFID; 0 means the first BS_DEFPUSHBUTTON
+  WORD def_id = 0;  // the template's BS_DEFPUSHBUTTON, or what DM_SETDEFID set; 0: none
   HWND last_focus = nullptr;  // the control that had the focus when the dialog was deactivated
   bool modal = false;
   bool ended = false;
@@ -32,8 +33,24 @@ std::shared_ptr<DialogInfo> FindDialogInfo(HWND dialog);
 void RememberDialogFocus(HWND dialog);
 
 // Moves the focus to `control` as keyboard navigation does: edit controls get all their text
-// selected, and a push button taking the focus shows itself as the default one meanwhile.
-void FocusDialogControl(HWND dialog, HWND control);
+// selected (the default button follows the focus, see ShowDefaultButton).
+void FocusDialogControl(HWND control);
+
+// The controls keyboard navigation walks in `dialog`, in z-order: its children, where a visible
+// child that holds controls of its own (a property sheet's page) stands for its controls.
+std::vector<HWND> DialogControls(HWND dialog);
+
+// The dialog's own default button (DM_GETDEFID), or null.
+HWND DialogDefaultButton(HWND dialog);
+
+// The dialog whose keyboard navigation reaches `control` (a property sheet for a control of its
+// page), or null when it is in none.
+HWND DialogAroundControl(HWND control);
+
+// Gives the default border to the focused push button of `dialog`, else to the dialog's own
+// default button, and takes it from every other push button; SetFocus calls it as the focus
+// enters or leaves a dialog's control.
+void ShowDefaultButton(HWND dialog);
 
 // The dialog code a control answers (WM_GETDLGCODE), for navigation.
 LRESULT DialogCode(HWND control, const MSG* msg = nullptr);

@@ -46,24 +46,11 @@ bool IsClass(HWND h, const char* name) {
   return GetClassNameA(h, cls, sizeof cls) && EqualNoCase(cls, name);
 }
 
-bool IsPushButton(HWND h) {
-  LRESULT code = DialogCode(h);
-  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
-
-HWND DefaultButton(HWND dialog) {
-  LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
-  return HIWORD(def) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(def)) : nullptr;
-}
-
-// Shows `button` as the default push button and every other push button as a plain one.
-void MarkDefault(HWND dialog, HWND button) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!IsPushButton(c)) continue;
-    LONG style = GetWindowLongA(c, GWL_STYLE);
-    LONG kind = c == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    if ((style & BS_TYPEMASK) != kind) SendMessageA(c, BM_SETSTYLE, kind, TRUE);
-  }
+// The first child that answers as the default push button, or 0.
+WORD FirstDefaultPushButton(HWND dlg) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (DialogCode(c) & DLGC_DEFPUSHBUTTON) return WORD(GetDlgCtrlID(c));
+  return 0;
 }
 
 // Base units of a font: the average width of the Latin letters and the character height.
@@ -131,19 +118,19 @@ LRESULT DefDialogHandling(HWND dlg, UINT msg, WPARAM wp, LPARAM lp, bool unicode
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
       return CtlColor(msg, reinterpret_cast<HDC>(wp));
     case DM_GETDEFID: {
-      if (info && info->def_id) return MAKELONG(info->def_id, DC_HASDEFID);
-      for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (DialogCode(c) & DLGC_DEFPUSHBUTTON) return MAKELONG(GetDlgCtrlID(c), DC_HASDEFID);
-      return 0;
+      // The dialog's own choice, kept apart from the buttons' styles: a push button that has the
+      // focus shows the default style only while it has it.
+      const WORD id = info ? info->def_id : FirstDefaultPushButton(dlg);
+      return id ? MAKELONG(id, DC_HASDEFID) : 0;
     }
     case DM_SETDEFID:
       if (info) info->def_id = WORD(wp);
-      MarkDefault(dlg, GetDlgItem(dlg, int(wp)));
+      ShowDefaultButton(dlg);
       return TRUE;
     case WM_NEXTDLGCTL: {
       HWND focus = GetFocus();
       HWND target = lp ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(dlg, focus, wp != 0);
-      if (target) FocusDialogControl(dlg, target);
+      if (target) FocusDialogControl(target);
       return 0;
     }
     case WM_ACTIVATE:
@@ -295,10 +282,11 @@ HWND CreateFromTemplate(HINSTANCE module, std::span<const uint8_t> bytes, HWND o
       return nullptr;
     }
   }
+  info->def_id = FirstDefaultPushButton(dlg);
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
   LRESULT set_focus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;
-  if (set_focus && first && IsWindow(first)) FocusDialogControl(dlg, first);
+  if (set_focus && first && IsWindow(first)) FocusDialogControl(first);
   if ((t.style & WS_VISIBLE) && !info->ended) ShowWindow(dlg, SW_SHOWNORMAL);
   return dlg;
 }
@@ -444,10 +432,9 @@ void RememberDialogFocus(HWND dialog) {
   if (auto info = FindDialogInfo(dialog); info && focus && IsChild(dialog, focus)) info->last_focus = focus;
 }
 
-void FocusDialogControl(HWND dialog, HWND control) {
+void FocusDialogControl(HWND control) {
   SetFocus(control);
   if (DialogCode(control) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
-  MarkDefault(dialog, IsPushButton(control) ? control : DefaultButton(dialog));
 }
 
 std::string DescribeDialog(HWND dialog) {

@@ -753,6 +753,10 @@ HWND SetFocus(HWND hwnd) {
     SendImpl(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0, o->unicode);
   if (w && S().focus == w->handle)
     SendImpl(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0, w->unicode);
+  // The default button of the dialogs the focus left and entered follows it.
+  const HWND left = DialogAroundControl(old), entered = DialogAroundControl(GetFocus());
+  if (left && left != entered) ShowDefaultButton(left);
+  if (entered) ShowDefaultButton(entered);
   return old;
 }
 HWND GetFocus() { return H(S().focus); }

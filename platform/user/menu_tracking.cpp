@@ -268,7 +268,7 @@ bool MenuTracker::Key(UINT vk) {
       if (levels_.size() > 1 || (bar_ && was_open)) CloseLevelsFrom(last);
       else Finish(0);
       return true;
-    case VK_MENU:
+    case VK_MENU: return true;  // let go alone, it leaves the menu (RunMenuLoop)
     case VK_F10: Finish(0); return true;
     case VK_UP:
     case VK_DOWN:
@@ -370,6 +370,9 @@ UINT RunMenuLoop(MenuTracker& t) {
   };
   // The bar's keyboard selection lasts while its window has the keyboard.
   const bool was_active = GetActiveWindow() == top;
+  // Alt pressed and let go with no other key between leaves the menu, as it entered it; Alt held
+  // for Alt+F4 does not.
+  bool alt_alone = false;
   while (!t.done()) {
     hold(t.open());
     MSG m;
@@ -393,8 +396,15 @@ UINT RunMenuLoop(MenuTracker& t) {
     }
     if (mouse) {
       t.Mouse(kind, at);
+    } else if ((m.message == WM_SYSKEYDOWN && m.wParam == VK_F4) ||
+               (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE)) {
+      t.Cancel();  // Alt+F4 or the window manager's close: the menu closes, its window stays
     } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+      alt_alone = m.wParam == VK_MENU && (!(m.lParam & (1 << 30)) || alt_alone);
       if (!t.Key(static_cast<UINT>(m.wParam))) TranslateMessage(&m);
+    } else if ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && m.wParam == VK_MENU) {
+      if (alt_alone) t.Cancel();
+      alt_alone = false;
     } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
       t.Char(static_cast<int>(m.wParam));
     } else if (m.message != WM_KEYUP && m.message != WM_SYSKEYUP && m.message != WM_MOUSEWHEEL) {

@@ -479,6 +479,7 @@
 #define VK_OEM_5 0xDC
 #define VK_OEM_6 0xDD
 #define VK_OEM_7 0xDE
+#define VK_NONAME 0xFC
 
 #define MAPVK_VK_TO_VSC 0
 #define MAPVK_VSC_TO_VK 1

@@ -7,9 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/kernel/system_root.h"
+#include "platform/kernel/collation.h"
 #include "platform/kernel/text.h"
-#include "platform/registry/registry.h"
 #include "platform/wab/buffers.h"
 #include "platform/wab/card_folder.h"
 
@@ -152,6 +151,14 @@ Row RowOf(const StoredCard& card) {
   return {GetField(card.card, CardField::DisplayName), card.uid, card.IsList() ? MAPI_DISTLIST : MAPI_MAILUSER};
 }
 
+// Rows by display name as the user's language sorts names ("Dörte" before "Emil"), as an
+// address book's table lists them; names that differ only in case keep the folder's order.
+void SortByName(std::vector<Row>* rows) {
+  std::stable_sort(rows->begin(), rows->end(), [](const Row& a, const Row& b) {
+    return vx::kernel::Collate(a.name, b.name, vx::kernel::CollationStrength::IgnoreCase) < 0;
+  });
+}
+
 // The root lists every card; a list lists the cards its MEMBER lines name (one level: a list that
 // names itself is one row of itself, and unknown members are left out).
 HRESULT ContentsRows(Book& book, const std::string& list_uid, std::vector<Row>* rows) {
@@ -159,6 +166,7 @@ HRESULT ContentsRows(Book& book, const std::string& list_uid, std::vector<Row>* 
   std::vector<StoredCard> cards = book.folder.Load();
   if (list_uid.empty()) {
     for (const StoredCard& c : cards) rows->push_back(RowOf(c));
+    SortByName(rows);
     return S_OK;
   }
   auto list = std::find_if(cards.begin(), cards.end(), [&](const StoredCard& c) { return SameUid(c.uid, list_uid); });
@@ -167,7 +175,27 @@ HRESULT ContentsRows(Book& book, const std::string& list_uid, std::vector<Row>* 
     auto it = std::find_if(cards.begin(), cards.end(), [&](const StoredCard& c) { return SameUid(member, c.uid); });
     if (it != cards.end()) rows->push_back(RowOf(*it));
   }
+  SortByName(rows);
   return S_OK;
+}
+
+// Drops every MEMBER line that names one of `uids` from the lists of the folder, so no list keeps
+// naming an entry that left the book. A list that cannot be written keeps its line (one that
+// names no card is passed over when listed).
+void ForgetMembers(const CardFolder& folder, const std::vector<std::string>& uids) {
+  for (StoredCard& card : folder.Load()) {
+    if (!card.IsList()) continue;
+    auto& lines = card.card.lines;
+    const size_t before = lines.size();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const VcardLine& l) {
+                                 if (l.name != "MEMBER") return false;
+                                 const std::string named = UnescapeText(l.value);
+                                 return std::any_of(uids.begin(), uids.end(), [&](const std::string& u) { return SameUid(named, u); });
+                               }),
+                lines.end());
+    if (lines.size() != before) folder.Write(card.file, card.card);
+  }
 }
 
 // ---- entries ----
@@ -297,13 +325,17 @@ class ContainerCore {
     if (book_->folder.FolderReadOnly()) return MAPI_E_NO_ACCESS;
     HRESULT result = S_OK;
     if (list_.empty()) {
-      // Only the entries asked for: a list's members stay in the book.
+      // Only the entries asked for: a list's members stay in the book. The lists that named a
+      // deleted entry name it no more.
+      std::vector<std::string> gone;
       for (ULONG i = 0; i < entries->cValues; ++i) {
         StoredCard card;
         std::string id(reinterpret_cast<const char*>(entries->lpbin[i].lpb), entries->lpbin[i].cb);
         HRESULT hr = book_->folder.Find(id, &card) ? book_->folder.Remove(card.file) : MAPI_E_NOT_FOUND;
         if (FAILED(hr)) result = hr;
+        else gone.push_back(card.uid);
       }
+      if (!gone.empty()) ForgetMembers(book_->folder, gone);
       return result;
     }
     StoredCard list;
@@ -512,24 +544,7 @@ class AddrBook final : public Counted<IAddrBook> {
   BookRef book_;
 };
 
-std::string RegistryFolder() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kBookKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
-  char buffer[1024] = {};
-  DWORD size = sizeof buffer - 1, type = 0;
-  LONG rc = RegQueryValueExA(key, kBookFolderValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::string();
-  return std::string(buffer);
-}
-
 }  // namespace
-
-std::string DefaultBookFolder() {
-  std::string folder = RegistryFolder();
-  if (!folder.empty()) return folder;
-  return vx::kernel::RootDir(vx::kernel::RootArea::User) + "/contacts";
-}
 
 HRESULT OpenBook(const std::string& folder, IAddrBook** address_book, IWABObject** wab_object) {
   if (!address_book || !wab_object) return MAPI_E_INVALID_PARAMETER;

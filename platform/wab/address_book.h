@@ -4,15 +4,10 @@
 
 #include <string>
 
+#include "platform/wab/card_folder.h"
 #include "platform/wab/mapi.h"
 
 namespace vx::wab {
-
-// The folder an empty file name opens: our registry's value, else contacts/ in the user area.
-std::string DefaultBookFolder();
-// Where the registry keeps that value (HKEY_CURRENT_USER).
-inline constexpr const char* kBookKey = "Software\\VendrixFax\\Address Book";
-inline constexpr const char* kBookFolderValue = "Folder";
 
 // Opens the book in `folder` (the objects of WABOpen, without loading a library).
 HRESULT OpenBook(const std::string& folder, IAddrBook** address_book, IWABObject** wab_object);

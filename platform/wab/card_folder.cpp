@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/wab/card_text.h"
 #include "platform/wab/mapi.h"
+#include "platform/registry/registry.h"
+#include "platform/kernel/system_root.h"
 
 namespace vx::wab {
 namespace {
@@ -25,10 +29,16 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool LooksLikeUuid(const std::string& text) {
+  return text.size() == 36 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+// The identity a UID or MEMBER reference names: a uuid in either case, with or without its URN
+// prefix, names the same card; other identities are compared as they stand.
 std::string StripUrn(const std::string& text) {
   static const std::string urn = "urn:uuid:";
   if (text.size() >= urn.size() && Lower(text.substr(0, urn.size())) == urn) return Lower(text.substr(urn.size()));
-  return text;
+  return LooksLikeUuid(text) ? Lower(text) : text;
 }
 
 // Contacts programs mark a fax number in many ways ("TYPE=FAX", "TYPE=fax,work", "TYPE=\"fax,voice\"",
@@ -124,8 +134,7 @@ bool SameUid(const std::string& reference, const std::string& uid) {
 std::string MemberReference(const std::string& uid) {
   if (Lower(uid.substr(0, 9)) == "urn:uuid:") return uid;
   // A bare uuid (as some tools write UID) is named in the URN form MEMBER expects.
-  bool uuid = uid.size() == 36 && std::all_of(uid.begin(), uid.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
-  return uuid ? "urn:uuid:" + uid : uid;
+  return LooksLikeUuid(uid) ? "urn:uuid:" + uid : uid;
 }
 
 std::string NewUid() {
@@ -157,6 +166,7 @@ struct ParsedFile {
   off_t size = 0;
   timespec mtime{};
   std::shared_ptr<const Vcard> card;  // null: the file holds no card
+  std::string why;                    // and why not
 };
 std::mutex g_parsed_lock;
 std::map<std::string, ParsedFile> g_parsed;
@@ -166,22 +176,32 @@ bool SameFile(const ParsedFile& f, const struct stat& st) {
          f.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-// The card of a file, parsed or as parsed before; null when the file holds none.
-std::shared_ptr<const Vcard> ReadCard(const std::string& path) {
+// The card of a file, parsed or as parsed before; null when the file holds none (`why` says
+// why, when given).
+std::shared_ptr<const Vcard> ReadCard(const std::string& path, std::string* why = nullptr) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return nullptr;
+  if (stat(path.c_str(), &st) != 0) {
+    if (why) *why = std::strerror(errno);
+    return nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(g_parsed_lock);
     auto it = g_parsed.find(path);
-    if (it != g_parsed.end() && SameFile(it->second, st)) return it->second.card;
+    if (it != g_parsed.end() && SameFile(it->second, st)) {
+      if (why) *why = it->second.why;
+      return it->second.card;
+    }
   }
   std::ifstream in(path, std::ios::binary);
   std::stringstream data;
-  data << in.rdbuf();
+  if (in) data << in.rdbuf();
   auto card = std::make_shared<Vcard>();
   std::string error;
   std::shared_ptr<const Vcard> result;
-  if (in && ParseVcard(data.str(), card.get(), &error)) result = card;
+  if (!in) error = std::strerror(errno);
+  else if (data.str().empty()) error = "the file is empty";
+  else if (ParseVcard(DecodeCardText(data.str()), card.get(), &error)) result = card;
+  if (why) *why = error;
   // Only a file that stayed the same while it was read is remembered.
   struct stat after;
   if (stat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino && after.st_size == st.st_size &&
@@ -192,6 +212,7 @@ std::shared_ptr<const Vcard> ReadCard(const std::string& path) {
     parsed.size = st.st_size;
     parsed.mtime = st.st_mtim;
     parsed.card = result;
+    parsed.why = error;
     std::lock_guard<std::mutex> lock(g_parsed_lock);
     g_parsed[path] = parsed;
   }
@@ -227,6 +248,15 @@ std::vector<StoredCard> CardFolder::Load() const {
     if (seen.insert(StripUrn(uid)).second) cards.push_back({name, uid, *card});
   }
   return cards;
+}
+
+std::vector<UnreadableCard> CardFolder::Unreadable() const {
+  std::vector<UnreadableCard> files;
+  for (const std::string& name : CardFiles()) {
+    std::string why;
+    if (!ReadCard(dir_ + "/" + name, &why)) files.push_back({name, why});
+  }
+  return files;
 }
 
 bool CardFolder::Find(const std::string& uid, StoredCard* out) const {
@@ -289,6 +319,27 @@ std::string CardFolder::NewFileName(const std::string& uid) const {
   std::string name = base + ".vcf";
   for (int n = 2; access((dir_ + "/" + name).c_str(), F_OK) == 0; ++n) name = base + "-" + std::to_string(n) + ".vcf";
   return name;
+}
+
+namespace {
+
+std::string RegistryFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kBookKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  LONG rc = RegQueryValueExA(key, kBookFolderValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::string();
+  return std::string(buffer);
+}
+
+}  // namespace
+
+std::string DefaultBookFolder() {
+  std::string folder = RegistryFolder();
+  if (!folder.empty()) return folder;
+  return vx::kernel::RootDir(vx::kernel::RootArea::User) + "/contacts";
 }
 
 }  // namespace vx::wab

@@ -2,7 +2,7 @@
 // it. FN is the display name, ORG the company, a TEL with the type fax the home fax number (the one
 // also typed home when a card has several), UID the entry's identity; a KIND:group card is a distribution list whose MEMBER lines
 // name its members by UID. Writes replace whole files (a temporary file renamed over the old), so
-// a reader never sees half a card.
+// a reader never sees half a card. A card file is read in what it was written in (card_text.h).
 #pragma once
 
 #include <string>
@@ -33,6 +33,19 @@ std::string MemberReference(const std::string& uid);
 // A fresh "urn:uuid:..." identity.
 std::string NewUid();
 
+// The folder an empty file name opens: our registry's value, else contacts/ in the user area.
+std::string DefaultBookFolder();
+// Where the registry keeps that value (HKEY_CURRENT_USER).
+inline constexpr const char* kBookKey = "Software\\VendrixFax\\Address Book";
+inline constexpr const char* kBookFolderValue = "Folder";
+
+// A card file that holds no card this book can read (empty, cut off before its end, no card at
+// all, or not readable), and why. It is left as it is.
+struct UnreadableCard {
+  std::string file;  // name within the folder
+  std::string why;
+};
+
 class CardFolder {
  public:
   explicit CardFolder(std::string dir) : dir_(std::move(dir)) {}
@@ -42,6 +55,8 @@ class CardFolder {
   // Every card by file name; of two cards with one UID the first is the entry. Files that hold no
   // card are passed over (and left alone).
   std::vector<StoredCard> Load() const;
+  // The card files Load passes over, by file name.
+  std::vector<UnreadableCard> Unreadable() const;
   // The entry with this identity, or false.
   bool Find(const std::string& uid, StoredCard* out) const;
 

@@ -169,6 +169,32 @@ merge_editor = /bin/false
 CONF
 }
 
+# The scanner: SANE's test scanner, configured by tools/demo/sane to scan a grid of squares (its
+# own default is a solid black page), for faxdesk's scans and the device monitor's alike; and a
+# fake scanner device on USB for the device monitor, whose scan button scans with it. Call before
+# starting faxdesk and the monitor.
+suite_scanner() {
+  export SANE_CONFIG_DIR=$repo/tools/demo/sane VX_SCAN_DEVICE=test
+  scanner_devices=$root/machine/devices.list
+  printf 'usb-1\tVorn K31\tUSB1\n' > "$scanner_devices"
+  printf '[Config]\n10000=R88\n10001=K31\n10002=SOFTWARE\\Vendrix\\Vorn\n' > "$root/machine/kestzanf.ini"
+  export VX_NQS_FAKE=$scanner_devices
+}
+
+# The device monitor kestrune over the fake device (suite_scanner first), its process in $monitor.
+# Extra arguments go to its environment (VX_DISPLAY=none keeps its tray icon off $DISPLAY).
+suite_start_monitor() {
+  env "$@" "$bin/kestrune" > "$root/work/kestrune.log" 2>&1 &
+  monitor=$!
+  suite_pids+=($monitor)
+}
+
+# The report the scanner device sends when its scan button is pressed: a grey scan of 4 x 6 inches
+# at 75 dpi of the area under the lid, into the user's Scanned folder.
+suite_scan_button_command() {
+  echo "/usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM); s.sendto(b\"report usb-1\\t0100810000000100\", \"$scanner_devices.sock\")'"
+}
+
 # The server's profile: COM1 and COM3 send on class 1 modems, COM2 receives on a class 2.0 one.
 suite_server_profile() {
   cat > "$data/sarvane.INI" <<'INI'

@@ -34,30 +34,24 @@ const char* HangupPhaseName(HangupPhase phase) {
   return "none";
 }
 
-void FarHangup::Attach(t30_state_t* t30) {
+void FarHangup::Attach() {
   watching_ = phase_ != HangupPhase::kNone && !happened_;
-  if (!watching_) return;
-  if (phase_ == HangupPhase::kBeforeDis) {
-    due_ = true;  // gone before the terminal says a word
-    return;
-  }
-  t30_set_real_time_frame_handler(t30, OnFrame, this);
+  if (watching_ && phase_ == HangupPhase::kBeforeDis) due_ = true;  // gone before the terminal says a word
 }
 
-void FarHangup::OnFrame(t30_state_t*, void* user, int incoming, const uint8_t* msg, int len) {
-  auto* self = static_cast<FarHangup*>(user);
-  if (!self->watching_ || len < 3) return;
+void FarHangup::Frame(bool incoming, const uint8_t* msg, int len) {
+  if (!watching_ || len < 3) return;
   // The frame's control field is its third byte; its lowest bit only says which side called.
   const int fcf = msg[2] & 0xFE;
-  switch (self->phase_) {
+  switch (phase_) {
     case HangupPhase::kAfterDcs:
-      if (incoming && fcf == T30_DCS) self->due_ = true;
+      if (incoming && fcf == T30_DCS) due_ = true;
       break;
     case HangupPhase::kMidPage:
-      if (!incoming && fcf == T30_CFR && self->ticks_to_cut_ < 0) self->ticks_to_cut_ = kMidPageTicks;
+      if (!incoming && fcf == T30_CFR && ticks_to_cut_ < 0) ticks_to_cut_ = kMidPageTicks;
       break;
     case HangupPhase::kBeforeMcf:
-      if (incoming && (fcf == T30_EOP || fcf == T30_MPS || fcf == T30_EOM)) self->due_ = true;
+      if (incoming && (fcf == T30_EOP || fcf == T30_MPS || fcf == T30_EOM)) due_ = true;
       break;
     default:
       break;

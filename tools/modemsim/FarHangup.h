@@ -27,7 +27,10 @@ class FarHangup {
   explicit FarHangup(HangupPhase phase) : phase_(phase) {}
 
   // A new far terminal starts a call; the hang-up watches the first call's frames only.
-  void Attach(t30_state_t* t30);
+  void Attach();
+  // A frame of the far terminal's call (its real-time frame handler): incoming ones come from the
+  // DTE's side.
+  void Frame(bool incoming, const uint8_t* msg, int len);
   // Called once per 20 ms tick of line audio, outside the terminal's own calls (it cannot be
   // freed from inside its frame handler): true once, when the far end must leave now.
   bool DueNow();
@@ -35,8 +38,6 @@ class FarHangup {
   HangupPhase phase() const { return phase_; }
 
  private:
-  static void OnFrame(t30_state_t* t30, void* user, int incoming, const uint8_t* msg, int len);
-
   HangupPhase phase_;
   bool watching_ = false;
   bool due_ = false;

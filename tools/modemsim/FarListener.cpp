@@ -13,21 +13,19 @@ constexpr int kSignalEnd = 80;
 
 }  // namespace
 
-void FarListener::Attach(t30_state_t* t30) {
+void FarListener::Attach() {
   signal_ends_after_dcs_ = -1;
   far_sending_ = false;
   far_quiet_ = 0;
   listening_ = true;
   line_quiet_ = 0;
   answer_sounding_ = false;
-  if (Enabled()) t30_set_real_time_frame_handler(t30, OnFrame, this);
 }
 
-void FarListener::OnFrame(t30_state_t*, void* user, int incoming, const uint8_t* msg, int len) {
-  auto* self = static_cast<FarListener*>(user);
+void FarListener::Frame(bool incoming, const uint8_t* msg, int len) {
   // The control field is the third byte; its lowest bit only says which side called. The DCS goes
   // out with the TSI before it in one signal; the training check is the signal after that one.
-  if (!incoming && len >= 3 && (msg[2] & 0xFE) == T30_DCS) self->signal_ends_after_dcs_ = 0;
+  if (Enabled() && !incoming && len >= 3 && (msg[2] & 0xFE) == T30_DCS) signal_ends_after_dcs_ = 0;
 }
 
 void FarListener::Tick(const int16_t* far_tx, const int16_t* to_far, bool* hears, int n) {

@@ -22,8 +22,11 @@ class FarListener {
   FarListener(Mode mode, int silence_ms) : mode_(mode), silence_needed_(silence_ms * 8) {}
 
   bool Enabled() const { return mode_ != Mode::kNormal; }
-  // A new far terminal starts a call: its sent DCS tells when its training check follows.
-  void Attach(t30_state_t* t30);
+  // A new far terminal starts a call.
+  void Attach();
+  // A frame of the far terminal's call (its real-time frame handler): its sent DCS tells when its
+  // training check follows.
+  void Frame(bool incoming, const uint8_t* msg, int len);
   // One tick of line audio: what the far terminal sends and what comes to it from the line (both
   // before any noise). Clears hears[i] for each sample the far end does not take in.
   void Tick(const int16_t* far_tx, const int16_t* to_far, bool* hears, int n);
@@ -31,8 +34,6 @@ class FarListener {
   int Unheard() const { return unheard_; }
 
  private:
-  static void OnFrame(t30_state_t* t30, void* user, int incoming, const uint8_t* msg, int len);
-
   Mode mode_;
   int silence_needed_;        // samples
   int signal_ends_after_dcs_ = -1;  // -1: no DCS sent yet; the second end is the training's

@@ -19,24 +19,31 @@
 // for the answer), --deaf-after-training (with --send: it never hears the answer to its training
 // check; see FarListener.h), --garble-rx-above BPS (data the DTE receives on a carrier faster
 // than BPS has a zero byte in every 256 turned into 0x01, so its training checks fail and the far
-// end falls back, while the slower carriers arrive intact).
+// end falls back, while the slower carriers arrive intact), --drop-answers KIND[:N] (the far end's
+// answers to the first N (default 1) frames of that kind from the DTE never reach the DTE's modem),
+// --drop-commands KIND[:N] (the first N frames of that kind the DTE sends never reach the far end;
+// see FrameDrop.h and FrameKind.h for the kinds).
 //
 // When the DTE drops DTR (line speed 0) or closes the port the call ends and the modem resets,
 // so one modemsim serves several calls. After the last call it writes the result file, and it
 // exits once the DTE has let go of the port (or a few seconds later):
 //   {"calls":N,"status":C,"status_text":"...","pages":P,"remote_ident":"...","repeated_connects":R,
-//    "ecm":E,"damaged":D,"hangup":"PHASE","unheard":U}
+//    "ecm":E,"damaged":D,"hangup":"PHASE","unheard":U,"dropped_answers":A,"dropped_commands":C,"line_ms":L}
 // with the fax terminal's completion code of the last call (0 is success; a far end that hung up
 // gives spandsp's "call dropped" code), E 1 when the last call used error correction, D the bytes
 // --damage-ecm flipped, the phase where the far end hung up ("none" if never), and U the signals
 // from the DTE's side that sounded while the far end was not listening (--listen-after-silence,
-// --deaf-after-training).
+// --deaf-after-training), A the far end's answers kept from the DTE (--drop-answers) and C the
+// DTE's frames kept from the far end (--drop-commands), and L the last call's line time in
+// milliseconds of line audio, from the dial or answer to the hang-up.
 #include <spandsp.h>
 
+#include "DteFrames.h"
 #include "DtePty.h"
 #include "EcmDamage.h"
 #include "FarHangup.h"
 #include "FarListener.h"
+#include "FrameDrop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -86,6 +93,7 @@ struct Options {
   modemsim::HangupPhase hangup = modemsim::HangupPhase::kNone;
   modemsim::FarListener::Mode listen = modemsim::FarListener::Mode::kNormal;
   int listen_silence_ms = 0;
+  modemsim::FrameDrop drop_answers, drop_commands;
 };
 
 struct Sim {
@@ -119,7 +127,10 @@ struct Sim {
   EcmDamage damage{0, 0};     // --damage-ecm
   modemsim::FarHangup hangup{modemsim::HangupPhase::kNone};
   modemsim::FarListener listener{modemsim::FarListener::Mode::kNormal, 0};
+  modemsim::FrameDrop drop_answers, drop_commands;
+  DteFrames dte_frames{[this](const uint8_t* msg, size_t len) { drop_commands.Frame(msg, len); }};
   bool far_gone = false;     // the far terminal hung up; the call lasts until the DTE hangs up
+  long call_ticks = 0;       // 20 ms ticks of line audio the last call has lasted
 };
 
 }  // namespace
@@ -211,6 +222,14 @@ void PhaseE(t30_state_t* t30, void* user, int status) {
   if (s->opt.log) fprintf(stderr, "modemsim: phase E: %d %s, pages %d\n", status, t30_completion_code_to_str(status), s->last_pages);
 }
 
+// The far terminal's frames, both ways, for the faults that follow its call.
+void OnFarFrame(t30_state_t*, void* user, int incoming, const uint8_t* msg, int len) {
+  Sim* s = static_cast<Sim*>(user);
+  s->hangup.Frame(incoming != 0, msg, len);
+  s->listener.Frame(incoming != 0, msg, len);
+  if (incoming && len > 0) s->drop_answers.Frame(msg, size_t(len));
+}
+
 void StartTerminal(Sim* s, bool calling) {
   s->fax = fax_init(nullptr, calling);
   fax_set_transmit_on_idle(s->fax, 1);
@@ -227,8 +246,9 @@ void StartTerminal(Sim* s, bool calling) {
   if (!s->opt.send_file.empty()) t30_set_tx_file(t30, s->opt.send_file.c_str(), -1, -1);
   if (!s->opt.receive_file.empty()) t30_set_rx_file(t30, s->opt.receive_file.c_str(), -1);
   t30_set_phase_e_handler(t30, PhaseE, s);
-  s->hangup.Attach(t30);
-  s->listener.Attach(t30);
+  s->hangup.Attach();
+  s->listener.Attach();
+  t30_set_real_time_frame_handler(t30, OnFarFrame, s);
   if (s->opt.log) {
     logging_state_t* log = fax_get_logging_state(s->fax);
     span_log_set_level(log, int(SPAN_LOG_FLOW) | int(SPAN_LOG_SHOW_TAG));
@@ -238,6 +258,7 @@ void StartTerminal(Sim* s, bool calling) {
     span_log_set_tag(log, "T.30");
   }
   s->in_call = true;
+  s->call_ticks = 0;
   s->call_ended = false;
   s->phase_e = false;
   s->last_status = -1;
@@ -335,10 +356,12 @@ void WriteResult(const Sim& s) {
   for (char c : s.last_ident)
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') ident += c;
   fprintf(f, "{\"calls\":%d,\"status\":%d,\"status_text\":\"%s\",\"pages\":%d,\"remote_ident\":\"%s\","
-          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\",\"unheard\":%d}\n",
+          "\"repeated_connects\":%d,\"ecm\":%d,\"damaged\":%d,\"hangup\":\"%s\",\"unheard\":%d,"
+          "\"dropped_answers\":%d,\"dropped_commands\":%d,\"line_ms\":%ld}\n",
           s.calls_done, s.last_status, s.last_status >= 0 ? t30_completion_code_to_str(s.last_status) : "no call",
           s.last_pages, ident.c_str(), s.repeated_connects, s.last_ecm ? 1 : 0, s.damage.Damaged(),
-          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none", s.listener.Unheard());
+          s.hangup.Happened() ? modemsim::HangupPhaseName(s.hangup.phase()) : "none", s.listener.Unheard(),
+          s.drop_answers.Dropped(), s.drop_commands.Dropped(), s.call_ticks * 20);
   fclose(f);
   rename(tmp.c_str(), s.opt.result_file.c_str());
 }
@@ -385,6 +408,12 @@ int main(int argc, char** argv) {
       o.listen = modemsim::FarListener::Mode::kAwaitSilence;
       o.listen_silence_ms = atoi(next().c_str());
     } else if (a == "--deaf-after-training") o.listen = modemsim::FarListener::Mode::kDeaf;
+    else if (a == "--drop-answers" || a == "--drop-commands") {
+      modemsim::FrameKind kind;
+      int count = 0;
+      if (!modemsim::FrameKind::Parse(next(), &kind, &count)) Usage();
+      (a == "--drop-answers" ? o.drop_answers : o.drop_commands) = modemsim::FrameDrop(kind, count);
+    }
     else Usage();
   }
   if (o.root.empty() && getenv("VENDRIX_ROOT")) o.root = getenv("VENDRIX_ROOT");
@@ -394,6 +423,8 @@ int main(int argc, char** argv) {
 
   sim.hangup = modemsim::FarHangup(o.hangup);
   sim.listener = modemsim::FarListener(o.listen, o.listen_silence_ms);
+  sim.drop_answers = o.drop_answers;
+  sim.drop_commands = o.drop_commands;
   signal(SIGTERM, RemoveDteLinksAndExit);
   signal(SIGINT, RemoveDteLinksAndExit);
   // A line keeps its pace whatever else runs: ahead of busy processes, where the system lets us
@@ -447,6 +478,7 @@ int main(int argc, char** argv) {
       taken += size_t(n);
       if (o.repeat_connect) NoteDteBytes(&sim, in, size_t(n));
       if (sim.damage.Enabled()) sim.damage.Take(in, size_t(n));
+      if (sim.drop_commands.Enabled()) sim.dte_frames.Take(in, size_t(n));
       NoteCarrier(&sim, in, size_t(n));
       sim.held.append(reinterpret_cast<const char*>(in), size_t(n));
     }
@@ -490,19 +522,25 @@ int main(int argc, char** argv) {
     } else {
       memset(to_near, 0, sizeof to_near);
     }
-    bool hears[kChunk];
+    bool hears[kChunk], near_hears[kChunk];
     std::fill(hears, hears + kChunk, true);
+    std::fill(near_hears, near_hears + kChunk, true);
     if (sim.fax && sim.listener.Enabled()) sim.listener.Tick(to_near, to_far, hears, kChunk);
+    if (sim.fax && sim.drop_answers.Enabled()) sim.drop_answers.Tick(to_near, near_hears, kChunk);
+    if (sim.fax && sim.drop_commands.Enabled()) sim.drop_commands.Tick(to_far, hears, kChunk);
     if (sim.noise && (o.noise_above_bps == 0 || sim.fast_bps > o.noise_above_bps)) {
       for (int i = 0; i < kChunk; ++i) {
         to_far[i] = saturate16(to_far[i] + awgn(sim.noise));
         to_near[i] = saturate16(to_near[i] + awgn(sim.noise));
       }
     }
-    for (int i = 0; i < kChunk; ++i)
+    for (int i = 0; i < kChunk; ++i) {
       if (!hears[i]) to_far[i] = 0;
+      if (!near_hears[i]) to_near[i] = 0;
+    }
     if (sim.fax) fax_rx(sim.fax, to_far, kChunk);
     t31_rx(sim.t31, to_near, kChunk);
+    if (sim.in_call) ++sim.call_ticks;
     if (sim.fax && sim.hangup.DueNow()) FarEndLeaves(&sim);
 
     next_tick += tick;

@@ -2,12 +2,13 @@
 // one sends the other hears: the peer for calls from our engine to our engine.
 //
 //   modempair --root DIR --ports A,B [--calls N] [--timeout S] [--log]
-//             [--damage-ecm N [--damage-bursts K]]
+//             [--damage-ecm N [--damage-bursts K]] [--drop-commands KIND[:N]]
 //
 // COM<A> and COM<B> of the system root link to the two terminals. A dial on either rings the
 // other every 3 s until its DTE answers; then both are connected. A modem whose DTE drops DTR or
 // closes the port resets. The damage options are modemsim's: the host-framed data either DTE
-// sends arrives damaged in its first bursts. It exits 0 once N calls (default 1) were answered and both sides have
+// sends arrives damaged in its first bursts; so is --drop-commands: the first N frames of that
+// kind that each DTE sends never reach the other side (see FrameDrop.h). It exits 0 once N calls (default 1) were answered and both sides have
 // hung up, 1 at the time-out.
 #include <spandsp.h>
 
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,10 @@
 #include <string>
 #include <thread>
 
+#include "DteFrames.h"
 #include "DtePty.h"
 #include "EcmDamage.h"
+#include "FrameDrop.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libspandsp.so\n"; }
 
@@ -41,6 +45,8 @@ struct Modem {
   bool off_hook = false;
   int dte_was = 0;
   EcmDamage damage{0, 0};
+  modemsim::FrameDrop drop;
+  DteFrames frames{[this](const uint8_t* msg, size_t len) { drop.Frame(msg, len); }};
 };
 
 struct Pair {
@@ -112,6 +118,7 @@ void ResetModem(Modem* m) {
 
 int main(int argc, char** argv) {
   int calls = 1, timeout_s = 180, damage_bytes = 0, damage_bursts = 1;
+  modemsim::FrameDrop drop;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string v = i + 1 < argc ? argv[i + 1] : "";
@@ -124,9 +131,15 @@ int main(int argc, char** argv) {
     else if (a == "--log") g_pair.log = true;
     else if (a == "--damage-ecm") damage_bytes = atoi(v.c_str()), ++i;
     else if (a == "--damage-bursts") damage_bursts = atoi(v.c_str()), ++i;
-    else {
+    else if (a == "--drop-commands") {
+      modemsim::FrameKind kind;
+      int count = 0;
+      if (!modemsim::FrameKind::Parse(v, &kind, &count)) return 2;
+      drop = modemsim::FrameDrop(kind, count);
+      ++i;
+    } else {
       fprintf(stderr, "usage: modempair --root DIR --ports A,B [--calls N] [--timeout S] [--log] "
-                      "[--damage-ecm N [--damage-bursts K]]\n");
+                      "[--damage-ecm N [--damage-bursts K]] [--drop-commands KIND[:N]]\n");
       return 2;
     }
   }
@@ -144,6 +157,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     g_pair.m[i].damage = EcmDamage(damage_bytes, damage_bursts);
+    g_pair.m[i].drop = drop;
     ResetModem(&g_pair.m[i]);
     g_pair.m[i].dte_was = DteState(g_pair.m[i].master);
   }
@@ -162,6 +176,7 @@ int main(int argc, char** argv) {
         if (n < 0 && errno == EIO) closed = true;
         if (n <= 0) break;
         if (m.damage.Enabled()) m.damage.Take(in, size_t(n));
+        if (m.drop.Enabled()) m.frames.Take(in, size_t(n));
         t31_at_rx(m.t31, reinterpret_cast<const char*>(in), int(n));
       }
       int dte = closed ? 0 : DteState(m.master);
@@ -183,6 +198,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
       int n = t31_tx(g_pair.m[i].t31, audio[i], kChunk);
       if (n < kChunk) memset(audio[i] + n, 0, sizeof(int16_t) * size_t(kChunk - n));
+      if (g_pair.m[i].drop.Enabled()) {
+        bool heard[kChunk];
+        std::fill(heard, heard + kChunk, true);
+        g_pair.m[i].drop.Tick(audio[i], heard, kChunk);
+        for (int k = 0; k < kChunk; ++k)
+          if (!heard[k]) audio[i][k] = 0;
+      }
     }
     // Silence crosses unless a call is up.
     if (!g_pair.connected) memset(audio, 0, sizeof audio);

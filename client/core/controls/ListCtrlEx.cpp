@@ -143,12 +143,16 @@ void CListCtrlEx::QuickSort(int column, bool ascending, int first, int last) {
   if (first >= last) return;
   const CString pivot = GetItemText((first + last) / 2, column);
   int i = first, j = last;
+  // Texts in the order of the user's language ("Dörte" before "Emil"), not of their bytes.
+  auto compare = [&](const CString& t) {
+    return ::CompareStringA(LOCALE_USER_DEFAULT, 0, t.GetString(), -1, pivot.GetString(), -1) - CSTR_EQUAL;
+  };
   auto before = [&](const CString& t) {
-    const int c = std::strcmp(t.GetString(), pivot.GetString());
+    const int c = compare(t);
     return ascending ? c < 0 : c > 0;
   };
   auto after = [&](const CString& t) {
-    const int c = std::strcmp(t.GetString(), pivot.GetString());
+    const int c = compare(t);
     return ascending ? c > 0 : c < 0;
   };
   while (i <= j) {

@@ -72,16 +72,16 @@ class ListEx : public ::testing::Test {
 
 TEST_F(ListEx, HeaderClicksSortWholeRows) {
   EXPECT_TRUE(list_.GetStyle() & LVS_OWNERDRAWFIXED);
-  ClickHeader(0);  // byte-wise: capitals first
-  EXPECT_EQ(Column(0), "Bob|Carol|alice|");
-  EXPECT_EQ(Column(1), "030 2|030 3|030 1|");
-  EXPECT_EQ(Data(), "102|100|101|");
+  ClickHeader(0);  // as the language sorts names, not byte-wise (which puts capitals first)
+  EXPECT_EQ(Column(0), "alice|Bob|Carol|");
+  EXPECT_EQ(Column(1), "030 1|030 2|030 3|");
+  EXPECT_EQ(Data(), "101|102|100|");
   EXPECT_FALSE(list_.IsItemBold(0));
-  EXPECT_TRUE(list_.IsItemBold(1));
+  EXPECT_TRUE(list_.IsItemBold(2));
   ClickHeader(0);
-  EXPECT_EQ(Column(0), "alice|Carol|Bob|");
-  EXPECT_EQ(Data(), "101|100|102|");
-  EXPECT_TRUE(list_.IsItemBold(1));
+  EXPECT_EQ(Column(0), "Carol|Bob|alice|");
+  EXPECT_EQ(Data(), "100|102|101|");
+  EXPECT_TRUE(list_.IsItemBold(0));
   ClickHeader(1);
   EXPECT_EQ(Column(1), "030 1|030 2|030 3|");
   EXPECT_EQ(Column(0), "alice|Bob|Carol|");

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "client/core/EventSounds.h"
+#include "client/core/SettingsFileCheck.h"
 #include "client/core/VendrixMessageBox.h"
 #include "client/core/tests/ClientFixture.h"
+#include "client/core/tests/FrameSurface.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/registry/registry.h"
@@ -107,6 +109,64 @@ TEST_F(ClientFixture, WithoutAnIconTheTextTakesItsPlace) {
   };
   EXPECT_EQ(ShowMessageBoxText(57355, "Plain text", MB_OK, 0), IDOK);
   EXPECT_EQ(shown_.back().text, "Plain text");
+}
+
+// A box with more to say than its template's place: the settings file's notice, naming the file
+// and its kept copy by long paths without a blank. The box grows until every line shows, on the
+// screen, with its button below the text; a short text keeps the template's size.
+TEST_F(ClientFixture, ALongTextGrowsTheBoxUntilItAllShows) {
+  vx::user::SetScreenSizeForTesting(1024, 768);
+  SIZE plain = {};
+  onModal = [&](HWND dlg) {
+    RECT r;
+    GetWindowRect(dlg, &r);
+    plain = {r.right - r.left, r.bottom - r.top};
+    return 1002;
+  };
+  ShowMessageBoxText(57355, "Plain text", MB_OK | MB_ICONEXCLAMATION, 0);
+
+  std::ofstream(vx::test::Root() + "/user/registry.txt", std::ios::trunc);  // no settings file at all
+  const CString notice = CheckSettingsFile();
+  ASSERT_NE(notice.Find("registry.damaged.txt"), -1) << notice.GetString();
+  // The same kept under a folder whose path is wider than the template's whole text.
+  const std::string deep = "/home/a.person.with.a.long.name/.config/vendrix/user/registry.damaged-12.txt";
+  const CString wide = notice + " " + deep.c_str();
+  for (const CString& said : {notice, wide}) {
+    const bool widened = said == wide;
+    SCOPED_TRACE(widened ? "a path wider than the text" : "the notice");
+    onModal = [&](HWND dlg) {
+      vx::user::PumpPendingMessages();
+      HWND text = GetDlgItem(dlg, kMessageBoxText);
+      RECT place, box, ok;
+      GetWindowRect(text, &place);
+      GetWindowRect(dlg, &box);
+      GetWindowRect(GetDlgItem(dlg, kMessageBoxButtons[0]), &ok);
+      EXPECT_EQ(box.right - box.left > plain.cx, widened) << "wider only for a word that does not fit";
+      EXPECT_GT(box.bottom - box.top, plain.cy) << "the notice has more lines than the template's text";
+      // What the text needs in the control's font and width, measured as the control draws it.
+      HDC dc = GetDC(text);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(text, WM_GETFONT, 0, 0)));
+      RECT need = {0, 0, place.right - place.left, 0};
+      DrawTextA(dc, said.GetString(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+      TEXTMETRICA metrics = {};
+      GetTextMetricsA(dc, &metrics);
+      SelectObject(dc, old);
+      ReleaseDC(text, dc);
+      EXPECT_LE(need.right, place.right - place.left) << "a line runs past the text's place";
+      EXPECT_LE(need.bottom, place.bottom - place.top) << "lines are cut off below";
+      EXPECT_GE(ok.top, place.bottom) << "the button covers the text";
+      EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 1024 && box.bottom <= 768) << "off the screen";
+      // The text's last line is drawn: ink in its lowest line.
+      const RECT last = {0, need.bottom - metrics.tmHeight, place.right - place.left, need.bottom};
+      int ink = 0;
+      for (uint32_t px : ChildPixels(dlg, text, last))
+        ink += ((px >> 16) & 0xFF) < 96 && ((px >> 8) & 0xFF) < 96 && (px & 0xFF) < 96;
+      EXPECT_GT(ink, 20) << "nothing drawn in the text's last line";
+      SaveArtefact(dlg, widened ? "message_box_long_path.png" : "message_box_settings_notice.png");
+      return 1002;
+    };
+    EXPECT_EQ(ShowMessageBoxText(57355, said, MB_OK | MB_ICONEXCLAMATION, 0), IDOK);
+  }
 }
 
 // --- event sounds ---------------------------------------------------------------------------------

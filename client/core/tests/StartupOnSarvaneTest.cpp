@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "classlib/controls/WKInstanceManager.h"
 #include "client/core/DataFolders.h"
 #include "client/core/SelectModemDialog.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/ServerLink.h"
 #include "client/core/UserInformationDialog.h"
 #include "client/core/VendrixFaxApp.h"
@@ -29,6 +31,7 @@
 #include "client/core/tests/ScriptedStart.h"
 #include "client/core/tests/ServerDevices.h"
 #include "server/tests/e2e/ServerOnModems.h"
+#include "platform/kernel/text.h"
 #include "shared/ChannelMessages.h"
 
 // This program links the server's code for its harness, and the client library it loads carries
@@ -118,6 +121,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   }
 
   int Answer(HWND dlg) {
+    if (GetDlgItem(dlg, kUserName)) ++senderAsked_;
     if (auto answer = AnswerStartDialog(dlg, answers_, &messages_)) return *answer;
     if (GetDlgItem(dlg, kModemList)) {
       if (onModemDialog) return onModemDialog(dlg);
@@ -202,6 +206,7 @@ class StartupOnSarvane : public server::testing::ServerOnModems {
   Answers answers_;
   std::vector<std::string> messages_;
   bool modemDialogCancelled_ = false;
+  int senderAsked_ = 0;  // how often the sender dialog was shown
   // Drives the modem dialog instead of waiting for it to end itself.
   std::function<int(HWND)> onModemDialog;
 };
@@ -454,37 +459,153 @@ TEST_F(StartupOnSarvane, ASilentModemStaysConfiguredOnTheServer) {
   EXPECT_TRUE(messages_.empty());
 }
 
-// --- a damaged settings file ----------------------------------------------------------------------
-
-// One line of the user's settings file damaged by hand costs that line alone: the start is no
-// first start, the server's device stays as it was, and the damaged text is still in the file
-// after the client has written its settings back.
-TEST_F(StartupOnSarvane, ADamagedSettingsLineKeepsTheOtherSettingsAndTheServersDevice) {
-  Profile("Port4", "Send", "1");
-  Profile("Port4", "Class1", "1");
+// The chosen modem goes to the server as chosen, even when the settings cannot be written: read
+// back from settings that are not there, the port would stay idle, neither sending nor receiving.
+TEST_F(StartupOnSarvane, AChoiceWhoseSettingsCannotBeWrittenStillLeavesTheModemSendingAndReceiving) {
+  SendPort(4);
   Profile("Port4", "Receive", "1");
   PtyModem silent(4, "");
-  NotFirstRun();
-  app_->WriteProfileInt("Modem", "Port", 4);
-  app_->WriteProfileInt("Modem", "wFlags", shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled);
-  app_->WriteProfileInt("Modem", "Exclusive", 1);  // the server stays for the checks below
-  app_->WriteProfileString("UserInformation", "Name", "Ann Example");
-  const std::string hive = vx::test::Root() + "/user/registry.txt";
-  std::string text = ReadFileText(hive);
-  const size_t at = text.find("\"FirstTime\"");
-  ASSERT_NE(at, std::string::npos) << text;
-  text.insert(at, "this line is garbage\n");
-  WriteFileText(hive, text);
+  ASSERT_TRUE(RegisterAfterFirstRun());
+  ASSERT_EQ(ServerDeviceFlags(4) & 0x03, 0x03) << Transcript();
+  WriteFileText(vx::test::Root() + "/user/registry.txt", "");  // every write of a setting fails now
 
-  const Outcome o = Start("");
-  EXPECT_TRUE(o.result) << Transcript();
-  EXPECT_EQ(o.firstTime, 0) << "no first start: the settings were read";
-  EXPECT_EQ(o.messages, std::vector<std::string>{});
-  EXPECT_EQ(ServerProfile("Port4", "Send"), "1") << Transcript();
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  EXPECT_EQ(ServerDeviceFlags(4) & 0x03, 0) << "idle while the user chooses";
+  dialog.RequestDetection();
+  dialog.SetAlwaysShow(FALSE);
+  EXPECT_EQ(dialog.DoModal(), IDOK) << Transcript();
+  EXPECT_EQ(ServerDeviceFlags(4) & 0x03, 0x03) << Transcript();
+  EXPECT_EQ(ServerProfile("Port4", "Send"), "1");
   EXPECT_EQ(ServerProfile("Port4", "Receive"), "1");
-  EXPECT_NE(ReadFileText(hive).find("this line is garbage\n"), std::string::npos);
-  EXPECT_NE(ReadFileText(hive).find("Ann Example"), std::string::npos);
 }
+
+// A choice cancelled leaves each port it made idle as the server had it.
+TEST_F(StartupOnSarvane, ACancelledChoiceGivesThePortsItMadeIdleTheirFlagsBack) {
+  SendPort(4);
+  Profile("Port4", "Receive", "1");
+  PtyModem silent(4, "");
+  ASSERT_TRUE(RegisterAfterFirstRun());
+  const int flags = ServerDeviceFlags(4);
+  ASSERT_EQ(flags & 0x03, 0x03) << Transcript();
+
+  SelectModemDialog dialog;
+  dialog.Subscribe();
+  EXPECT_FALSE(dialog.IsModemInUse());
+  EXPECT_EQ(ServerDeviceFlags(4) & 0x03, 0) << "idle while the user chooses";
+  dialog.RequestDetection();
+  onModemDialog = [&](HWND dlg) {
+    HWND list = GetDlgItem(dlg, kModemList);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(list) && SendMessageA(list, LB_GETCOUNT, 0, 0) == 1; }, 120000));
+    SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);  // Escape
+    return 0;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL) << Transcript();
+  EXPECT_EQ(ServerDeviceFlags(4), flags) << Transcript();
+  EXPECT_EQ(ServerProfile("Port4", "Send"), "1");
+  EXPECT_EQ(ServerProfile("Port4", "Receive"), "1");
+}
+
+// --- a damaged settings file ----------------------------------------------------------------------
+
+// A user set up before (a modem on COM2 that sends and waits for calls), whose settings file is
+// then damaged. However it is damaged, the start says so, keeps the damaged file, stores what it
+// asks, and leaves the server's modem sending and receiving; the next start asks nothing again.
+struct DamageCase {
+  const char* name;
+  std::string (*damage)(const std::string& hive);
+  bool setAside;  // the file is no settings file at all: it is put aside and new settings started
+  bool asks;      // the first start's questions come again (the settings that said no are gone)
+  const char* stays = "";  // the damaged text a readable file keeps
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Utf16WithMark(const std::string& text) {
+  std::string out = "\xff\xfe";
+  for (char16_t unit : vx::kernel::Utf8ToUtf16(text)) {
+    out += char(unit & 0xff);
+    out += char(unit >> 8);
+  }
+  return out;
+}
+
+class DamagedSettingsOnSarvane : public StartupOnSarvane, public ::testing::WithParamInterface<DamageCase> {
+ protected:
+  // What the server keeps for the modem, in its own profile (it writes a port's flags there with
+  // each change, and a server that closed after the start has them there still).
+  std::string Enables() { return "send " + ServerProfile("Port2", "Send") + ", receive " + ServerProfile("Port2", "Receive"); }
+};
+
+TEST_P(DamagedSettingsOnSarvane, TheUserIsToldTheFileIsKeptAndTheNextStartAsksNothing) {
+  const DamageCase& c = GetParam();
+  Profile("FaxGeneral", "AutoReceive", "ON");
+  SendPort(2);
+  Profile("Port2", "Receive", "1");
+  SimModem(2);
+  NotFirstRun();
+  app_->WriteProfileInt("Modem", "Port", 2);
+  app_->WriteProfileInt("Modem", "wFlags", shared::kDeviceSendEnabled | shared::kDeviceReceiveEnabled);
+  app_->WriteProfileString("UserInformation", "Name", "Ann Example");
+  ASSERT_TRUE(RegisterAfterFirstRun());
+  ASSERT_EQ(Enables(), "send 1, receive 1");
+  app_.reset();  // the application object is one at a time
+  app_ = std::make_unique<CVendrixFaxApp>();
+  app_->SetRegistryKey(kClientRegistryKey);
+  const std::string hive = vx::test::Root() + "/user/registry.txt";
+  const std::string damaged = c.damage(ReadFileText(hive));
+  WriteFileText(hive, damaged);
+
+  const Outcome first = Start("");
+  EXPECT_TRUE(first.result) << Transcript();
+  ASSERT_EQ(first.messages.size(), 1u) << Transcript();
+  const std::string& told = first.messages[0];
+  if (c.setAside) {
+    const std::string kept = vx::test::Root() + "/user/registry.damaged.txt";
+    EXPECT_EQ(told.rfind(Text(33100).substr(0, Text(33100).find('%')), 0), 0u) << told;
+    EXPECT_NE(told.find(kept), std::string::npos) << "the kept copy is named: " << told;
+    EXPECT_EQ(ReadFileText(kept), damaged) << "kept byte for byte";
+  } else {
+    EXPECT_EQ(told.rfind(Text(33102).substr(0, Text(33102).find('%')), 0), 0u) << told;
+    EXPECT_NE(ReadFileText(hive).find(c.stays), std::string::npos) << "the damaged line stays in the file";
+  }
+  EXPECT_EQ(senderAsked_, c.asks ? 1 : 0);
+  EXPECT_EQ(first.firstTime, 0) << "the answers are stored";
+  EXPECT_EQ(Enables(), "send 1, receive 1") << "the server's modem sends and receives as before\n" << Transcript();
+
+  // The next start reads what the first stored.
+  senderAsked_ = 0;
+  messages_.clear();
+  app_ = std::make_unique<CVendrixFaxApp>();
+  app_->SetRegistryKey(kClientRegistryKey);
+  const Outcome second = Start("");
+  EXPECT_TRUE(second.result) << Transcript();
+  EXPECT_EQ(senderAsked_, 0) << "nothing is asked again";
+  // A line that cannot be read is named at every start until it is mended; a file put aside is
+  // told of once.
+  EXPECT_EQ(second.messages.size(), c.setAside ? 0u : 1u);
+  EXPECT_EQ(Enables(), "send 1, receive 1") << Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedSettingsOnSarvane,
+    ::testing::Values(
+        DamageCase{"empty", [](const std::string&) { return std::string(); }, true, true},
+        DamageCase{"cut_in_its_first_line", [](const std::string& hive) { return hive.substr(0, 3); }, true, true},
+        DamageCase{"utf16", [](const std::string& hive) { return Utf16WithMark(hive); }, true, true},
+        // Cut inside the line that says the first start is done: it and all after it are gone.
+        DamageCase{"cut_in_a_later_line",
+                   [](const std::string& hive) { return hive.substr(0, hive.find("\"FirstTime\"") + 15); }, false,
+                   true, "\"FirstTime\"=dwo"},
+        DamageCase{"a_garbage_line",
+                   [](const std::string& hive) {
+                     std::string text = hive;
+                     text.insert(text.find("\"FirstTime\""), "this line is garbage\n");
+                     return text;
+                   },
+                   false, false, "this line is garbage\n"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 // A modem choice cancelled before any device was stored sends the server nothing, and refuses
 // nothing either.
@@ -501,6 +622,30 @@ TEST_F(StartupOnSarvane, NoStoredDeviceIsNoDeviceChangeOnTheServer) {
   EXPECT_EQ(ServerDeviceFlags(4), flags);
   EXPECT_EQ(ServerDevices().size(), 1u);
   EXPECT_EQ(ServerProfile("Port4", "Send"), "1");
+}
+
+// --- a submission left half done --------------------------------------------------------------------
+
+// A client stopped in the middle of a submission (its note of the submission never ended): the
+// next start tells the user which fax was not queued for whom, once.
+TEST_F(StartupOnSarvane, ASubmissionLeftHalfDoneIsToldAtTheNextStart) {
+  NotFirstRun();
+  AfxSetResourceHandle(halvyn_);
+  // Made and never ended, as by a client that died: its note stays in the settings.
+  alignas(SubmissionJournal) unsigned char stopped[sizeof(SubmissionJournal)];
+  new (stopped) SubmissionJournal("letter.odt", {{"Ann Example", "555 0101"}, {"Bob Example", "555 0102"}});
+
+  const Outcome first = Start("");
+  EXPECT_TRUE(first.result) << Transcript();
+  ASSERT_EQ(first.messages.size(), 1u);
+  EXPECT_NE(first.messages[0].find("letter.odt"), std::string::npos) << first.messages[0];
+  EXPECT_NE(first.messages[0].find("Ann Example (555 0101), Bob Example (555 0102)"), std::string::npos)
+      << first.messages[0];
+
+  messages_.clear();
+  app_ = std::make_unique<CVendrixFaxApp>();
+  app_->SetRegistryKey(kClientRegistryKey);
+  EXPECT_EQ(Start("").messages, std::vector<std::string>{}) << "told twice";
 }
 
 // --- left-over files --------------------------------------------------------------------------------

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/user/user.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/x_input.h"
 #include "tools/xtest/xvfb.h"
 
@@ -18,6 +22,22 @@
 #include <X11/Xlib.h>
 
 namespace vx::client::testing {
+
+// Where a window is on the screen: its place inside its top-level window, from the top-level
+// window's X window (found by its title).
+inline vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
+  HWND top = ::GetAncestor(window, GA_ROOT);
+  char title[256] = {};
+  ::GetWindowTextA(top, title, sizeof title);
+  const vx::xtest::XBox shown = x.Box(x.WaitForTopLevel(title));
+  RECT outer{}, inner{};
+  ::GetWindowRect(top, &outer);
+  ::GetWindowRect(window, &inner);
+  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
+          inner.bottom - inner.top};
+}
+
+using vx::xtest::PersonAtTheScreen;
 
 class XInputDesk {
  public:

@@ -2,6 +2,7 @@
 // headless, over a real address book.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "client/records/SelectFromPhoneBookDialog.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_matches_surface.h"
@@ -78,6 +80,47 @@ TEST_F(PhoneBookOnX, EveryDialogShowsAsItRendersHeadless) {
   picker.DoModal();
   EXPECT_EQ(shown, (std::vector<std::string>{"Phone Book", "Edit Group", "New Contact", "New Group",
                                              "Select Recipients"}));
+}
+
+// A person makes a contact in the phone book: the "New contact" link, the name and fax number
+// typed, then Tab over OK and Cancel round to the name, and Enter. Enter is OK's: the contact is
+// in the book (khard reads its card), not thrown away by Cancel.
+TEST_F(PhoneBookOnX, ANewContactEnteredAfterTabOverCancelIsWritten) {
+  vx::user::SetModalTestHook(nullptr);  // nobody but the person answers the dialogs
+  PhoneBookManagerDialog manager;
+  {
+    vx::xtest::PersonAtTheScreen person([&](vx::xtest::XInput& x) {
+      if (!x.WaitForTopLevel("Phone Book", 60000)) {
+        ADD_FAILURE() << "no phone book on the screen";
+        return;
+      }
+      HWND book = ::FindWindowA(nullptr, "Phone Book");
+      vx::xtest::ClickMiddle(x, ::GetDlgItem(book, kManagerNewContactLink));
+      if (!x.WaitForTopLevel("New Contact")) {
+        ADD_FAILURE() << "the link opened no contact dialog";
+        return;
+      }
+      HWND contact = ::FindWindowA(nullptr, "New Contact");
+      x.Settled(vx::xtest::WhereOnScreen(x, contact));
+      vx::xtest::ClickMiddle(x, ::GetDlgItem(contact, kContactNameEdit));
+      x.Type("Cy Tabbed");
+      vx::xtest::ClickMiddle(x, ::GetDlgItem(contact, kContactFaxEdit));
+      x.Type("5553333");
+      for (int i = 0; i < 3; ++i) x.Press("Tab");  // OK, Cancel, and round to the name
+      x.Keep(x.Settled(vx::xtest::WhereOnScreen(x, contact)), "x11-input/new-contact-tabbed-over-cancel.png");
+      x.Press("Return");
+      if (!vx::xtest::PollUntil([&] { return !x.FindTopLevel("New Contact"); })) {
+        ADD_FAILURE() << "Enter left the contact dialog open";
+        return;
+      }
+      vx::xtest::ClickMiddle(x, ::GetDlgItem(book, IDOK));
+      if (!vx::xtest::PollUntil([&] { return !x.FindTopLevel("Phone Book"); })) ADD_FAILURE() << "OK left the phone book open";
+    });
+    manager.DoModal();
+  }
+  const std::vector<std::string> oracle = Oracle();
+  EXPECT_NE(std::find(oracle.begin(), oracle.end(), "card|individual|Cy Tabbed|5553333"), oracle.end())
+      << "the contact was not written";
 }
 
 // The X screen round a dialog and what it opened (a context menu, a dropped list), kept as the

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/core/VendrixFaxApp.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/records/ContactDialog.h"
 #include "client/records/GroupDialog.h"
 #include "client/records/NewGroupDialog.h"
@@ -21,6 +23,7 @@
 #include "client/records/WabPhoneBook.h"
 #include "client/records/tests/PhoneBookFixture.h"
 #include "platform/comctl/comctl.h"
+#include "platform/kernel/text.h"
 #include "platform/outlook/provision.h"
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
@@ -566,6 +569,77 @@ TEST_F(PickerDialogs, TheStoreSettingIsSettledAndTheFolderBoxIndentsByDepth) {
   EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|");
 }
 
+// Card files other programs left damaged or in another encoding: a card that can be read in its
+// encoding is listed; one that cannot is named to the user once per start, and every file stays
+// as it was.
+TEST_F(PickerDialogs, UnreadableCardsAreNamedOncePerStartAndLeftAsTheyAre) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dörte Weiß\r\nORG:Café\r\nTEL;TYPE=HOME,FAX:+49 30 7777\r\n"
+                           "UID:d-1\r\nEND:VCARD\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t unit : vx::kernel::Utf8ToUtf16(card)) utf16 += std::string{char(unit & 0xFF), char(unit >> 8)};
+  const std::string latin1 = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:D\xF6rte Wei\xDF\r\nORG:Caf\xE9\r\n"
+                             "TEL;HOME;FAX:+49 30 7777\r\nUID:d-1\r\nEND:VCARD\r\n";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* told;  // the file's line in the message; "" when nothing is said
+    const char* rows;
+  } cases[] = {
+      {"9-empty.vcf", "", "9-empty.vcf (the file is empty)", "Team*|Ann Lee|Bo|Cy|Dan|"},
+      {"9-cut.vcf", card.substr(0, 30), "9-cut.vcf (the card does not end)", "Team*|Ann Lee|Bo|Cy|Dan|"},
+      {"9-utf16.vcf", utf16, "", "Team*|Ann Lee|Bo|Cy|Dan|Dörte Weiß|"},
+      {"9-latin1.vcf", latin1, "", "Team*|Ann Lee|Bo|Cy|Dan|Dörte Weiß|"},
+  };
+  const std::string intro = "These files in the phone book's folder " + Folder() +
+                            " could not be read, so their contacts are not listed. The files were left as they are; a "
+                            "contacts program can mend them.\n\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(Folder() + "/" + c.file, std::ios::binary) << c.bytes;
+    const std::string before = Snapshot()[c.file];
+    shown_.clear();
+    // The message box grows to its text: the whole of it fits the text field, above the buttons.
+    onModal = [&](HWND dlg) -> int {
+      if (WindowText(dlg) != "Phone Book" || !GetDlgItem(dlg, kMessageBoxText)) return Agree(dlg);
+      SaveWindowArtefact(dlg, std::string("phone-book-unreadable-") + c.file + ".png");
+      HWND field = GetDlgItem(dlg, kMessageBoxText);
+      RECT shown{}, needed{}, ok{}, box{};
+      GetWindowRect(field, &shown);
+      GetWindowRect(GetDlgItem(dlg, Agree(dlg)), &ok);
+      GetWindowRect(dlg, &box);
+      needed.right = shown.right - shown.left;
+      HDC dc = GetDC(field);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0)));
+      DrawTextA(dc, ItemText(dlg, kMessageBoxText).c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(field, dc);
+      EXPECT_GE(shown.bottom - shown.top, needed.bottom) << "the text is cut";
+      EXPECT_LE(shown.bottom, ok.top) << "the text runs under the buttons";
+      EXPECT_LE(ok.bottom, box.bottom);
+      return Agree(dlg);
+    };
+    std::string rows;
+    for (int start = 0; start < 2; ++start) {
+      RunPicker([&](HWND dlg) {
+        rows = ListRows(dlg, kPickerPhoneBookList);
+        return IDCANCEL;
+      });
+    }
+    std::vector<std::string> told;
+    for (const ShownMessage& m : shown_)
+      if (m.caption == "Phone Book") told.push_back(m.text);
+    if (*c.told) {
+      EXPECT_EQ(told, std::vector<std::string>{intro + c.told}) << "once, though the phone book opened twice";
+    } else {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(Describe(WabPhoneBook().GetContacts(0, nullptr)).back(), "Dörte Weiß|Café|+49 30 7777");
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(Snapshot()[c.file], before) << "the file is left as it was";
+    std::filesystem::remove(Folder() + "/" + c.file);
+  }
+}
+
 TEST_F(PickerDialogs, DeletingEntriesRemovesThemAndSelectsTheRowInTheFirstOnesPlace) {
   // Six contacts in the root, none in a group.
   WriteGroup("5-team.vcf", kTeam, "Team", {});
@@ -657,16 +731,16 @@ TEST_F(PickerDialogs, AddingExpandsGroupsAndRefusesUnusableNumbersOncePerPass) {
   int afterFirst = 0, afterSecond = 0, afterThird = 0;
   std::vector<Contact> chosen = RunPicker([&](HWND dlg) {
     const std::string rows = ListRows(dlg, kPickerPhoneBookList);
-    EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|Slash|Letter|Fine|");
+    EXPECT_EQ(rows, "Team*|Ann Lee|Bo|Cy|Dan|Fine|Letter|Slash|");
     SelectRows(dlg, kPickerPhoneBookList, {0});
     Press(dlg, kPickerAddButton);
     first = ListRows(dlg, kPickerRecipientsList);
     afterFirst = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {5, 6, 7});  // Slash, Letter, Fine
+    SelectRows(dlg, kPickerPhoneBookList, {5, 6, 7});  // Fine, Letter, Slash
     Press(dlg, kPickerAddButton);
     second = ListRows(dlg, kPickerRecipientsList);
     afterSecond = Warnings();
-    SelectRows(dlg, kPickerPhoneBookList, {5});
+    SelectRows(dlg, kPickerPhoneBookList, {7});  // Slash
     Press(dlg, kPickerAddButton);
     afterThird = Warnings();
     third = Text(dlg, kPickerCountText);

@@ -8,10 +8,13 @@
 #include <dlfcn.h>
 #include <tiffio.h>
 
-#include <atomic>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "client/sending/AttachDocumentsPropPage.h"
 #include "client/sending/GenerateFaxFiles.h"
@@ -28,9 +31,12 @@
 #include "platform/wab/address_book.h"
 #include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/person_at_the_screen.h"
 #include "tools/xtest/pump_until.h"
 #include "tools/xtest/test_display.h"
 #include "tools/xtest/x_input.h"
+// After the client's headers: the X headers define names they use.
+#include "client/core/tests/XInputDesk.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -47,38 +53,8 @@ constexpr int kScanLink = 1189, kFileLink = 1188, kDocumentList = 1034;
 constexpr int kCoverButton = 1027, kTemplateCombo = 1029;
 constexpr int kPickerList = 1083, kPickerAdd = 1084, kPickerRecipients = 1020;
 
-// Where a window is on the screen: its place inside its top-level window, from the top-level
-// window's X window (found by its title).
-vx::xtest::XBox WhereOnScreen(vx::xtest::XInput& x, HWND window) {
-  HWND top = ::GetAncestor(window, GA_ROOT);
-  char title[256] = {};
-  ::GetWindowTextA(top, title, sizeof title);
-  const vx::xtest::XBox shown = x.Box(x.WaitForTopLevel(title));
-  RECT outer{}, inner{};
-  ::GetWindowRect(top, &outer);
-  ::GetWindowRect(window, &inner);
-  return {shown.x + inner.left - outer.left, shown.y + inner.top - outer.top, inner.right - inner.left,
-          inner.bottom - inner.top};
-}
-
-// A person at the screen on a thread of their own, for a window whose modal loop holds the test's
-// thread until somebody answers it on the screen: `acts` has its own connection to the display.
-class PersonAtTheScreen {
- public:
-  explicit PersonAtTheScreen(std::function<void(vx::xtest::XInput&)> acts)
-      : thread_([this, acts = std::move(acts)] {
-          vx::xtest::XInput x;
-          if (x.ok()) acts(x);
-          else ADD_FAILURE() << "the person has no display";
-          done_ = true;
-        }) {}
-  ~PersonAtTheScreen() { thread_.join(); }
-  bool done() const { return done_; }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;  // last: it starts once the rest is made
-};
+using vx::xtest::PersonAtTheScreen;
+using vx::xtest::WhereOnScreen;
 
 // The row of a report list showing `name`, double-clicked; false when the list has no such row.
 bool DoubleClickRow(vx::xtest::XInput& x, HWND list, const std::string& name, bool twice = true) {
@@ -204,7 +180,7 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
       sheet.AddPage(page);
     sheet.SetWizardMode();
     bool ran = false;
-    pages_ = {&recipients, &cover, &documents};
+    pages_ = {&recipients, &cover, &documents, &options};
     onModal = [&](HWND dlg) {
       if (vx::comctl::CurrentModalSheet() == dlg && !ran) {
         ran = true;
@@ -219,12 +195,15 @@ class SendWizardOnX : public vx::xtest::OnTestDisplay<WizardOnSarvane> {
     onModal = nullptr;
   }
 
+  void KeysCloseOnlyTheCalendar(const std::vector<std::string>& chords, const std::string& shots);
+
   std::unique_ptr<vx::xtest::XInput> input_;
   std::function<int(HWND)> onInner;
   struct {
     SelectRecipientsPropPage* recipients = nullptr;
     SelectCoverPagePropPage* cover = nullptr;
     AttachDocumentsPropPage* documents = nullptr;
+    SendOptionsPropPage* options = nullptr;
   } pages_;
 };
 
@@ -301,6 +280,31 @@ TEST_F(SendWizardOnX, KeysGoToTheNameFieldFromTheStartAndEnterGoesOnAfterBack) {
     EXPECT_TRUE(PumpUntil([&] { return CurrentPage(sheet) != page; }, 10)) << "Enter after Back did nothing";
     for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
   });
+}
+
+// Shift+Tab from the fax field over the wizard's buttons to Cancel, and Tab as many times back:
+// Enter is still Next's, and Cancel, which draws itself, looks as it did.
+TEST_F(SendWizardOnX, EnterAfterTabOverCancelGoesOnAndTheButtonsKeepTheirLook) {
+  RunWizard([&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    TypeInto(page, kFaxEdit, "5550123");
+    HWND cancel = ::GetDlgItem(sheet, IDCANCEL);
+    const vx::xtest::Shot before = input_->Settled(ScreenBox(cancel), PumpMessages);
+    int steps = 0;
+    for (; steps < 12 && ::GetFocus() != cancel; ++steps) {
+      input_->Press("Shift+Tab");
+      PumpUntil([&] { return ::GetFocus() == cancel; }, 1);
+    }
+    ASSERT_EQ(::GetFocus(), cancel) << "Shift+Tab never reached Cancel";
+    Keep(sheet, "tab-1-on-cancel.png");
+    for (int i = 0; i < steps; ++i) input_->Press("Tab");
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == ::GetDlgItem(page, kFaxEdit); }, 10)) << "Tab did not come back";
+    EXPECT_EQ(input_->Settled(ScreenBox(cancel), PumpMessages).pixels, before.pixels) << "Cancel lost its own look";
+    Keep(sheet, "tab-2-back-on-the-field.png");
+    input_->Press("Return");
+    EXPECT_TRUE(PumpUntil([&] { return CurrentPage(sheet) != page; }, 10)) << "Enter did not go on";
+  });
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
 }
 
 // A contact made with "khard new" and a plain fax number is picked from the phone book with the
@@ -451,6 +455,129 @@ TEST_F(SendWizardOnX, ACoverTemplateIsChosenFromItsDropDownByClicks) {
     EXPECT_NE(input_->Settled(field, PumpMessages).pixels, before.pixels) << "the field does not show the item";
     Keep(sheet, "cover-chosen.png");
   });
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+// The options step's "Send later" date opens its calendar; each key that would end the wizard
+// closes only the calendar, and the wizard stays on its step with the recipient typed on the first
+// (`chords` run in order, each on a calendar opened afresh).
+void SendWizardOnX::KeysCloseOnlyTheCalendar(const std::vector<std::string>& chords, const std::string& shots) {
+  RunWizard([&](HWND sheet) {
+    ToTheCoverStep(sheet);
+    // The documents step goes on only with something to send; the keys are tried on the options
+    // step, so the test goes there at once.
+    ::SendMessageA(sheet, PSM_SETCURSEL, 3, 0);
+    HWND page = CurrentPage(sheet);
+    ASSERT_EQ(page, pages_.options->m_hWnd);
+    ClickOn(page, kSendLaterButton);
+    HWND date = ::GetDlgItem(page, kLaterDateControl);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowEnabled(date) != FALSE; }, 10)) << "Send later left the date disabled";
+    for (const std::string& chord : chords) {
+      SCOPED_TRACE(chord);
+      const vx::xtest::XBox box = ScreenBox(date);
+      const std::vector<Window> before = input_->Popups();  // a window manager may keep some of its own
+      input_->ClickAt(box.x + box.width - 8, box.y + box.height / 2);  // the drop-down button
+      Window calendar = 0;
+      ASSERT_TRUE(PumpUntil([&] {
+        for (Window w : input_->Popups())
+          if (std::find(before.begin(), before.end(), w) == before.end()) calendar = w;
+        return calendar != 0;
+      }, 10)) << "the calendar did not open";
+      input_->Keep(input_->Settled(ScreenBox(sheet), PumpMessages), "x11-input/send-wizard/" + shots + "-open.png");
+      input_->Press(chord);
+      EXPECT_TRUE(PumpUntil([&] { return input_->Box(calendar).empty(); }, 10)) << "the calendar stayed open";
+      PumpUntil([] { return false; }, 1);  // whatever else the key would do
+      ASSERT_TRUE(::IsWindow(sheet) && ::IsWindowVisible(sheet)) << "the key closed the wizard";
+      EXPECT_EQ(CurrentPage(sheet), page);
+      EXPECT_EQ(pages_.recipients->GetRecipientCount(), 1) << "the wizard lost its recipient";
+      input_->Keep(input_->Settled(ScreenBox(sheet), PumpMessages), "x11-input/send-wizard/" + shots + "-closed.png");
+    }
+  });
+  for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+TEST_F(SendWizardOnX, EscapeEnterAndAltF4OnTheOpenCalendarCloseOnlyIt) {
+  KeysCloseOnlyTheCalendar({"Escape", "Return", "Alt+F4"}, "calendar-keys");
+}
+
+// With a window manager, Alt+F4 is the manager's: it asks the wizard to close while the calendar
+// is open, and the calendar closes instead.
+TEST_F(SendWizardOnX, TheWindowManagersAltF4OnTheOpenCalendarClosesOnlyIt) {
+  vx::xtest::WindowManager manager;
+  std::string why;
+  if (!manager.Start(&why)) GTEST_SKIP() << why;
+  KeysCloseOnlyTheCalendar({"Alt+F4", "Escape"}, "calendar-openbox");
+}
+
+// The file dialog's "Look in" list shows the folders of the path and the usual places, each row
+// drawn with its folder's picture and name; Escape with the list open closes only the list, and a
+// folder chosen there is the one the dialog then lists.
+TEST_F(SendWizardOnX, TheFileDialogsLookInListShowsItsFoldersAndGoesToOne) {
+  const std::string home = vx::test::Root() + "/desk", papers = home + "/Papers";
+  fs::create_directories(papers);
+  std::ofstream(home + "/notes.txt") << "a file beside the folder\n";
+  std::ofstream(papers + "/letter.txt") << "a file in the folder\n";
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  RunWizard([&](HWND sheet) {
+    ToTheCoverStep(sheet);
+    ASSERT_TRUE(ClickNext(sheet));  // to the documents step
+    AnswerFileDialog(CurrentPage(sheet), [&](vx::xtest::XInput& x, HWND dialog) {
+      HWND list = ::GetDlgItem(dialog, vx::comdlg::kFileList), look_in = ::GetDlgItem(dialog, vx::comdlg::kLookInList);
+      ASSERT_TRUE(DoubleClickRow(x, list, "Papers")) << "the home folder does not list its sub-folder";
+      ASSERT_TRUE(vx::xtest::PollUntil([&] { return ItemText(dialog, vx::comdlg::kLookInList) == "Papers"; }, 10000));
+      const auto open_list = [&] {
+        const vx::xtest::XBox field = WhereOnScreen(x, look_in);
+        x.ClickAt(field.x + field.width - 8, field.y + 8);
+        Window popup = 0;
+        vx::xtest::PollUntil([&] { return !x.Popups().empty() && (popup = x.Popups().back()); }, 10000);
+        return popup;
+      };
+      const Window dropped = open_list();
+      ASSERT_TRUE(dropped) << "the list did not open";
+      const vx::xtest::Shot shown = x.Settled(x.Box(dropped));
+      x.Keep(x.GrabScreen(), "x11-input/send-wizard/look-in-dropped.png");
+      // One row a place, each with ink (its name) and the folder picture's yellow. A deep
+      // temporary folder may give more places than the list shows at once: it shows the one the
+      // dialog is in.
+      const int count = int(::SendMessageA(look_in, CB_GETCOUNT, 0, 0));
+      const int row = int(::SendMessageA(look_in, CB_GETITEMHEIGHT, 0, 0));
+      ASSERT_GE(count, 4) << "the path's folders and the home folder";
+      const int rows = std::min(count, shown.height / row);
+      ASSERT_GE(rows, 4) << "the list shows too few places";
+      const int top = std::max(0, int(::SendMessageA(look_in, CB_GETCURSEL, 0, 0)) - rows + 1);
+      for (int i = 0; i < rows; ++i) {
+        const vx::xtest::Shot line = shown.Part(1, 1 + i * row, shown.width - 2, row);
+        const uint32_t ground = line.at(line.width - 2, row / 2), fill = 0xF0C850, outline = 0xA07814;
+        const auto name = std::count_if(line.pixels.begin(), line.pixels.end(),
+                                        [&](uint32_t p) { return p != ground && p != fill && p != outline; });
+        EXPECT_GT(name, 4) << "row " << i << " shows no name";
+        EXPECT_GT(std::count(line.pixels.begin(), line.pixels.end(), fill), 20) << "row " << i << " shows no folder";
+      }
+      x.Press("Escape");
+      EXPECT_TRUE(vx::xtest::PollUntil([&] { return x.Popups().empty(); }, 10000)) << "Escape left the list open";
+      usleep(500000);  // whatever else Escape would do
+      ASSERT_NE(x.FindTopLevel("Open"), Window(0)) << "Escape on the open list closed the file dialog";
+      EXPECT_EQ(ItemText(dialog, vx::comdlg::kLookInList), "Papers");
+      // The home folder is the path's place just above the folder shown.
+      const int desk = int(::SendMessageA(look_in, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("desk")));
+      ASSERT_GE(desk, 0);
+      const Window again = open_list();
+      ASSERT_TRUE(again) << "the list did not open again";
+      x.Settled(x.Box(again));
+      ASSERT_GE(desk, top) << "the folder above the one shown is out of sight";
+      x.ClickAt(again, 30, 1 + (desk - top) * row + row / 2);
+      EXPECT_TRUE(vx::xtest::PollUntil([&] { return ItemText(dialog, vx::comdlg::kLookInList) == "desk"; }, 10000))
+          << "choosing the folder did not go there";
+      EXPECT_TRUE(vx::xtest::PollUntil([&] { return DoubleClickRow(x, list, "notes.txt", false); }, 10000))
+          << "the dialog does not list the chosen folder";
+      KeepDialog(x, dialog, "look-in-went-there.png");
+      const vx::xtest::XBox cancel = WhereOnScreen(x, ::GetDlgItem(dialog, IDCANCEL));
+      x.ClickAt(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
+    });
+    EXPECT_TRUE(ListedDocuments().empty()) << "a cancelled dialog added a file";
+  });
+  setenv("HOME", old_home.c_str(), 1);
   for (const ShownBox& box : boxes_) ADD_FAILURE() << box.caption << ": " << box.text;
 }
 

@@ -9,8 +9,10 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <csignal>
 
 #include "client/core/FaxRecordServices.h"
+#include "client/core/SubmissionJournal.h"
 #include "client/core/UserDefinedData.h"
 #include "client/sending/SelectCoverPagePropPage.h"
 #include "client/sending/SendFaxPropertySheet.h"
@@ -20,6 +22,7 @@
 #include "client/sending/tests/WizardOnSarvane.h"
 #include "platform/kernel/clock.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/pump_until.h"
 
 VX_TWO_COPIES_OF_THE_RECORD_CODE
 
@@ -380,9 +383,12 @@ TEST_F(Submission, ADocumentFailingForTheSecondRecipientKeepsTheFirstQueued) {
   for (int i = 0; i < 3; ++i) sheet.documents.Append(Document("part" + std::to_string(i) + ".tif", i));
   const std::string third = sheet.documents.GetAt(2).workPath.GetString();
   sheet.people = {Person("one"), Person("two"), Person("three")};
-  // The third document is spoilt after the first recipient's fax file was made from it.
+  // The third document is spoilt after the first recipient's fax file was made from it, when the
+  // first recipient is taken for its job: the second time it is asked for, the first being when
+  // the submission notes whom it is for.
+  int asked = 0;
   sheet.onRecipient = [&](int index) {
-    if (index == 0) std::ofstream(third, std::ios::trunc) << "not a fax";
+    if (index == 0 && ++asked == 2) std::ofstream(third, std::ios::trunc) << "not a fax";
   };
   const auto before = FilesIn(GetSendingFolder(), ".txf");
   EXPECT_EQ(sheet.SubmitFax(), 1);
@@ -455,6 +461,126 @@ TEST_F(Submission, NothingQueuedKeepsTheWizardOpenWithItsDocuments) {
   }
   EXPECT_TRUE(sheet.printed.empty());
   EXPECT_TRUE(fs::exists(HostFilePath(sheet.documents.GetAt(0).workPath)));
+}
+
+// --- a client stopped in the middle of a submission ---------------------------------------------
+
+// What a client of its own (a child process) stands on: its settings, texts, server link and folders.
+bool ClientOfItsOwn(CWinApp& app) {
+  app.SetRegistryKey("VendrixFax");
+  AfxSetResourceHandle(LoadLibraryA("Halvyn"));
+  vx::user::SetModalTestHook([](const vx::user::ModalRequest&) -> std::optional<int> { return IDOK; });
+  return LoadFaxServerLibrary("Corvane", nullptr) && PrepareRootDataFolders();
+}
+
+// Submits the converted document args[0] to the recipients args[1...] ("name" then "number"), each
+// job taking a while as on a busy machine, until the test kills it.
+VX_CHILD(slow_submission) {
+  CWinApp app("Brindle");
+  if (!ClientOfItsOwn(app)) return 3;
+  ScriptedSheet sheet;
+  AttachDoc doc(args[0].c_str(), kDocConverted);
+  doc.workPath = doc.path;
+  doc.needsConversion = 0;
+  sheet.documents.Append(doc);
+  for (size_t i = 1; i + 1 < args.size(); i += 2) sheet.people.push_back(Person(args[i], args[i + 1]));
+  int asked = 0;
+  sheet.onRecipient = [&](int) {
+    if (++asked > int(sheet.people.size())) Sleep(300);  // the job's own turn, after the note
+  };
+  sheet.SubmitFax();
+  UnloadFaxServerLibrary();
+  return 0;
+}
+
+// A client that dies as the first of two recipients' jobs goes to the server: just before the
+// server has it (args[0] "before") or just after (args[0] "after"), with the fax file args[1]. The
+// first recipient's name is longer than the log keeps.
+constexpr char kLongName[] = "First in doubt, a recipient whose name runs past the log's column of 64";
+VX_CHILD(dies_at_the_first_job) {
+  CWinApp app("Brindle");
+  if (!ClientOfItsOwn(app)) return 3;
+  SubmissionJournal journal("doubt.tif", {{kLongName, "555 0201"}, {"Second in doubt", "555 0202"}});
+  LPVOID record = AllocFaxRecord();
+  CallFaxInitSendStruct(record);
+  SetRecordText(record, FaxText::kDestName, kLongName);
+  SetRecordText(record, FaxText::kDestFax, "555 0201");
+  SetRecordText(record, FaxText::kFileList, args[1].c_str());
+  journal.Queuing(0, record);
+  if (args[0] == "after" && CallFaxSchedule(record) <= 0) return 4;
+  raise(SIGKILL);
+  return 5;
+}
+
+class StoppedSubmission : public Submission {
+ protected:
+  // The notice the next start shows, or "" when it shows none.
+  std::string NoticeOfTheNextStart() {
+    boxes_.clear();
+    ReportInterruptedSubmission();
+    EXPECT_LE(boxes_.size(), 1u);
+    return boxes_.empty() ? std::string() : boxes_[0].text;
+  }
+  // How many jobs of the log are for `name`, as python3-dbfread reads the log.
+  int JobsFor(const std::string& name) {
+    bool ok = false;
+    int jobs = 0;
+    for (auto& row : LogRows(&ok)) jobs += row["DESTNAME"] == name;
+    EXPECT_TRUE(ok);
+    return jobs;
+  }
+};
+
+// The client killed while it queues one job a recipient, with none, some or most of them queued:
+// the next start names exactly the recipients the log has no job for, each job is queued once,
+// and the start after that says nothing more.
+TEST_F(StoppedSubmission, TheNextStartNamesTheRecipientsLeftWithoutAJob) {
+  const std::string document = PageFile("killed.tif", 120, 1);
+  for (int killAfter : {0, 2, 4}) {
+    SCOPED_TRACE("killed with " + std::to_string(killAfter) + " jobs queued");
+    std::vector<std::string> args = {document}, names;
+    for (int i = 0; i < 6; ++i) {
+      names.push_back("Recipient " + std::to_string(killAfter) + "-" + std::to_string(i));
+      args.push_back(names.back());
+      args.push_back("555 02" + std::to_string(killAfter) + std::to_string(i));
+    }
+    const LONG before = CallFaxLogGetCount(kLogPending);
+    const pid_t child = vx::test::SpawnChild("slow_submission", args);
+    ASSERT_GT(child, 0);
+    const auto noted = [&] { return !app_.GetProfileString("Submission", "Recipients", "").IsEmpty(); };
+    const auto queued = [&] { return CallFaxLogGetCount(kLogPending) - before >= killAfter; };
+    EXPECT_TRUE(vx::xtest::PumpUntil([&] { return noted() && queued(); }, 60));
+    kill(child, SIGKILL);
+    ASSERT_EQ(vx::test::WaitChild(child), 128 + SIGKILL) << "the submission ended before it was killed";
+
+    const std::string notice = NoticeOfTheNextStart();
+    int unqueued = 0;
+    for (const std::string& name : names) {
+      const int jobs = JobsFor(name);
+      EXPECT_LE(jobs, 1) << name << " was queued twice";
+      const bool named = notice.find(name + " (") != std::string::npos;
+      EXPECT_EQ(named, jobs == 0) << name << (jobs ? " has a job and is named" : " has no job and is not named")
+                                  << "\n" << notice;
+      unqueued += jobs == 0;
+    }
+    EXPECT_GT(unqueued, 0) << "every job was queued before the kill";
+    EXPECT_NE(notice.find("killed.tif"), std::string::npos) << "the notice names the fax's document: " << notice;
+    EXPECT_EQ(NoticeOfTheNextStart(), "") << "told twice";
+  }
+}
+
+// A client that died as a job went to the server, before it heard back: the next start looks for
+// that job in the log and names its recipient only when the log lacks it.
+TEST_F(StoppedSubmission, AJobTheServerTookJustBeforeTheClientDiedIsNotNamed) {
+  const std::string document = PageFile("doubt.tif", 120, 2);
+  for (const char* when : {"before", "after"}) {
+    SCOPED_TRACE(when);
+    const pid_t child = vx::test::SpawnChild("dies_at_the_first_job", {when, document});
+    ASSERT_EQ(vx::test::WaitChild(child), 128 + SIGKILL);
+    const std::string notice = NoticeOfTheNextStart();
+    EXPECT_EQ(notice.find(std::string(kLongName) + " (") != std::string::npos, std::string(when) == "before") << notice;
+    EXPECT_NE(notice.find("Second in doubt (555 0202)"), std::string::npos) << notice;
+  }
 }
 
 // --- the cover's files and the retry settings ---------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "client/core/tests/FrameSurface.h"
 #include "client/sending/FaxViewerWnd.h"
@@ -9,6 +10,7 @@
 #include "client/sending/ViewFaxFrame.h"
 #include "client/sending/tests/CoverTestSupport.h"
 #include "client/sending/tests/FaxPagesSupport.h"
+#include "client/sending/tests/ShownViewer.h"
 #include "platform/gdi/window_surface.h"
 
 namespace vx::client::testing {
@@ -19,21 +21,12 @@ class Viewer : public RecordFixture {
  protected:
   void SetUp() override {
     RecordFixture::SetUp();
-    vx::user::SetScreenSizeForTesting(1280, 1024);
-    owner_.CreateEx(0, AfxRegisterWndClass(0), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                    nullptr);
-    frame_ = new ViewFaxFrame;
-    frame_->SetOwnerWindow(&owner_);
-    if (!frame_->CreateFrame(kViewerResource, 0xCF0000, &owner_, nullptr)) {
-      frame_ = nullptr;  // a frame that failed to be made deletes itself
-      FAIL() << "the frame was not created";
-    }
-    frame_->MoveWindow(0, 0, 900, 700);
-    frame_->RestoreAndShow();
+    viewer_ = std::make_unique<ShownViewer>();
+    ASSERT_TRUE(viewer_->Show()) << "the frame was not created";
+    frame_ = viewer_->frame;
   }
   void TearDown() override {
-    if (frame_ && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
-    if (owner_.m_hWnd) owner_.DestroyWindow();
+    viewer_.reset();
     RecordFixture::TearDown();
   }
   void Show(const JobSpec& spec) {
@@ -54,14 +47,14 @@ class Viewer : public RecordFixture {
   // A received fax of `pages` marked pages.
   JobSpec Received(int pages) { return {.id = 7, .log = 16, .fileList = WriteFaxTiff("rx.tif", pages, 0)}; }
 
-  CWnd owner_;
+  std::unique_ptr<ShownViewer> viewer_;
   ViewFaxFrame* frame_ = nullptr;
 };
 
 TEST_F(Viewer, PanesThumbnailsAndPageTextOfASixPageFax) {
   const std::string cover = WriteTemplate("cover.pg", {});
   Show({.id = 3, .log = 4, .fileList = WriteFaxTiff("fax.tif", 5, 1), .cover = cover});
-  EXPECT_FALSE(owner_.IsWindowEnabled());
+  EXPECT_FALSE(viewer_->owner.IsWindowEnabled());
   ASSERT_EQ(frame_->GetPageCount(), 6);
   EXPECT_EQ(StatusText(), "Page 1 of 6");
   SavePng("viewer-six-pages.png");
@@ -240,7 +233,7 @@ TEST_F(Viewer, EscapeClosesTheOpenZoomListFirstThenHidesTheFrame) {
   EXPECT_TRUE(frame_->PreTranslateMessage(&escape));
   Settle();
   EXPECT_FALSE(frame_->IsWindowVisible());
-  EXPECT_TRUE(owner_.IsWindowEnabled());
+  EXPECT_TRUE(viewer_->owner.IsWindowEnabled());
   EXPECT_TRUE(::IsWindow(frame_->m_hWnd)) << "closing hides, it does not destroy";
 }
 
@@ -262,8 +255,8 @@ TEST_F(Viewer, PlacementIsKeptFromOneFrameToTheNext) {
   frame_->MoveWindow(40, 30, 760, 540);
   frame_->SendMessage(WM_CLOSE);
   frame_->DestroyWindow();
-  frame_ = new ViewFaxFrame;
-  ASSERT_TRUE(frame_->CreateFrame(kViewerResource, 0xCF0000, &owner_, nullptr));
+  frame_ = viewer_->frame = new ViewFaxFrame;
+  ASSERT_TRUE(frame_->CreateFrame(kViewerResource, 0xCF0000, &viewer_->owner, nullptr));
   frame_->RestoreAndShow();
   CRect placed;
   frame_->GetWindowRect(&placed);
@@ -284,7 +277,7 @@ TEST_F(Viewer, DestroyedFrameTellsItsOwner) {
   frame_->SetOwnerWindow(&owner);
   const LPARAM expected = reinterpret_cast<LPARAM>(frame_);
   frame_->DestroyWindow();
-  frame_ = nullptr;
+  frame_ = viewer_->frame = nullptr;
   EXPECT_EQ(owner.told, expected);
   owner.DestroyWindow();
 }

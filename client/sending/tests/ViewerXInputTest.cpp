@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "client/core/tests/FrameSurface.h"
+#include "client/core/VendrixMessageBox.h"
 #include "client/sending/FaxViewerWnd.h"
 #include "client/sending/ViewFaxFrame.h"
 #include "client/sending/tests/FaxPagesSupport.h"
@@ -114,6 +116,46 @@ TEST_F(ViewerByHand, FitWidthScrollsToTheBottomOfThePageByBarWheelAndKeys) {
   BackToTheTop();
   desk_.Press("Down");
   EXPECT_TRUE(vx::xtest::PumpUntil([&] { return Pan() > 0; }, 10)) << "Down did not scroll";
+}
+
+// A sent fax whose file was cut after its first page: a box over the viewer says how many of the
+// pages the log counts could be read; the person reads it and clicks its OK, and the status bar
+// goes on saying it beside the page number.
+TEST_F(ViewerByHand, ACutSentFaxIsToldInABoxThePersonClosesAndInTheStatusBar) {
+  const auto firstPage = std::filesystem::file_size(WriteFaxTiff("one.txf", 1));
+  shared::FaxSendRecord record = MakeJob({.id = 8, .log = 4, .fileList = WriteFaxTiff("sent.txf", 3)});
+  std::filesystem::resize_file(vx::test::Root() + "/sent.txf", firstPage);
+  record.Set(fsr::kTotalPages, int16_t(3));
+  HeldRecord held(record);
+
+  vx::user::SetModalTestHook(nullptr);  // nobody but the person answers the box
+  {
+    PersonAtTheScreen person([&](vx::xtest::XInput& x) {
+      const Window box = x.WaitForTopLevel(LoadResourceString(57355).GetString());
+      if (!box) {
+        ADD_FAILURE() << "no box over the viewer";
+        return;
+      }
+      x.Keep(x.Settled(x.Box(box)), "x11-input/viewer-cut-sent-fax-box.png");
+      HWND shown = ::FindWindowA(nullptr, LoadResourceString(57355).GetString());
+      const vx::xtest::XBox ok = WhereOnScreen(x, ::GetDlgItem(shown, kMessageBoxButtons[0]));
+      x.ClickAt(ok.x + ok.width / 2, ok.y + ok.height / 2);
+      if (!vx::xtest::PollUntil([&] { return x.FindTopLevel(LoadResourceString(57355).GetString()) == 0; }, 10000))
+        ADD_FAILURE() << "OK left the box open";
+    });
+    frame_->LoadFax(held.get());
+    vx::xtest::PumpUntil([&] { return person.done(); }, 60);
+  }
+  SettleFrame(frame_);
+  EXPECT_EQ(frame_->GetPageCount(), 1);
+  EXPECT_EQ(std::string(frame_->StatusBar().GetPaneText(0).GetString()),
+            "Page 1 of 1 - The file of this fax is damaged: 1 of its 3 pages could be read.");
+  // The status bar shows it on the screen: ink along the bar's text.
+  RECT bar;
+  ::GetWindowRect(frame_->StatusBar().m_hWnd, &bar);
+  EXPECT_TRUE(vx::xtest::PumpUntil([&] { return desk_.DarkPixels(RECT{bar.left, bar.top, bar.left + 400, bar.bottom}) > 200; }, 10))
+      << "the status bar's text is not on the screen";
+  desk_.Shot("viewer-cut-sent-fax");
 }
 
 }  // namespace

@@ -373,5 +373,27 @@ TEST(EcmPairTest, OurReceiverRepairsBlocksAndFollowsAStepDown) {
   if (getenv("ECM_LOG")) std::cerr << sent.log << got.log;
 }
 
+// Our engine to our engine, our receiver's MCF to the page's PPS-EOP lost on the line: the sender
+// sends the PPS again after T4, our receiver knows it for a repeat and answers MCF again, and the
+// page is kept once on each side.
+TEST(EcmPairTest, ARepeatedPpsIsAnsweredAgainAndThePageKeptOnce) {
+  SetScriptResourceLookup(BuiltScript);
+  const std::string source = vx::test::Root() + "/send.tif";
+  std::vector<imaging::BilevelPage> pages = {MakeFaxPage(100, 51)};
+  WriteFaxTiff(source, pages, false);
+  PairCall call = CallThroughPair(23, 24, source, {"--drop-commands", "mcf:1"});
+  SetScriptResourceLookup(nullptr);
+  EXPECT_EQ(call.sent.run, 0) << call.sent.log;
+  EXPECT_EQ(call.sent.pages_sent, 1);
+  EXPECT_NE(call.sent.log.find("Enter Timeout Handler"), std::string::npos) << "no MCF was lost\n" << call.sent.log;
+  EXPECT_EQ(call.got.run, 0) << call.got.log;
+  EXPECT_EQ(call.got.pages, 1) << call.got.log;
+  EXPECT_NE(call.got.log.find("PPS repeated"), std::string::npos) << call.got.log;
+  auto arrived = ReadWithLibtiff(call.got.files);
+  ASSERT_EQ(arrived.size(), 1u) << call.got.files;
+  EXPECT_TRUE(arrived[0].rows == pages[0].rows);
+  EXPECT_EQ(call.pair_exit, 0);
+}
+
 }  // namespace
 }  // namespace vx::engine

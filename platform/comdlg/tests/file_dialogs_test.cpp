@@ -515,6 +515,78 @@ TEST_F(FileDialogWindow, KeysUpOneLevelAndCancel) {
   EXPECT_EQ(std::string(file_), home_ + "/Papers/Old/x.pdf") << "a cancel leaves the caller's buffer";
 }
 
+// Pixels of `colour` in a client rectangle of `w`, on its top-level window's headless surface.
+int PixelsOf(HWND w, RECT r, COLORREF colour) {
+  HWND top = GetAncestor(w, GA_ROOT);
+  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  RECT frame;
+  GetWindowRect(top, &frame);
+  OffsetRect(&r, -frame.left, -frame.top);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(top)));
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(mem, x, y) == colour;
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return n;
+}
+
+// "Look in" worked by keys: F4 opens it with each place drawn (its folder picture); the arrows in
+// the open list go nowhere yet, Escape closes it where the dialog was, and Enter goes to the place
+// chosen.
+TEST_F(FileDialogWindow, TheLookInListGoesToThePlaceChosenAsItCloses) {
+  ofn_.Flags = OFN_HIDEREADONLY;
+  snprintf(file_, sizeof file_, "%s", (home_ + "/Papers/Old/x.pdf").c_str());
+  std::vector<std::string> while_open, after_escape, after_enter;
+  std::string shown_after_escape, shown_after_enter;
+  const auto open_and_go_up = [](HWND dlg) {
+    SetFocus(Item(dlg, kLookInList));
+    vx::user::InjectKeyPress(VK_F4);
+    vx::user::InjectKeyPress(VK_UP);
+  };
+  Run(false, {
+      open_and_go_up,
+      [&](HWND dlg) {
+        HWND look_in = Item(dlg, kLookInList), list = GetDlgItem(look_in, VX_COMBO_LIST_ID);
+        EXPECT_TRUE(SendMessageA(look_in, CB_GETDROPPEDSTATE, 0, 0));
+        while_open = Rows(dlg);
+        UpdateWindow(dlg);
+        vx::user::PumpPendingMessages();
+        EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(dlg),
+                                                  (vx::test::BuildPath("test-artefacts") + "/comdlg_look_in.png").c_str()));
+        const int places = int(SendMessageA(look_in, CB_GETCOUNT, 0, 0));
+        EXPECT_GE(places, 4);
+        for (int i = 0; i < places; ++i) {
+          RECT row;
+          if (SendMessageA(list, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&row)) == LB_ERR) continue;
+          RECT shown;
+          GetClientRect(list, &shown);
+          if (row.bottom > shown.bottom) break;  // below what the list shows
+          EXPECT_GT(PixelsOf(list, row, RGB(240, 200, 80)), 20) << "place " << i << " shows no folder";
+        }
+        vx::user::InjectKeyPress(VK_ESCAPE);
+      },
+      [&](HWND dlg) {
+        EXPECT_FALSE(SendMessageA(Item(dlg, kLookInList), CB_GETDROPPEDSTATE, 0, 0));
+        after_escape = Rows(dlg);
+        shown_after_escape = Text(Item(dlg, kLookInList));
+        open_and_go_up(dlg);
+        vx::user::InjectKeyPress(VK_RETURN);
+      },
+      [&](HWND dlg) {
+        after_enter = Rows(dlg);
+        shown_after_enter = Text(Item(dlg, kLookInList));
+      },
+  });
+  EXPECT_EQ(while_open, std::vector<std::string>{"x.pdf"}) << "an arrow in the open list went to another folder";
+  EXPECT_EQ(after_escape, std::vector<std::string>{"x.pdf"});
+  EXPECT_EQ(shown_after_escape, "Old");
+  EXPECT_EQ(after_enter, (std::vector<std::string>{"Old", "letter.pdf", "notes.txt"}));
+  EXPECT_EQ(shown_after_enter, "Papers");
+  EXPECT_EQ(step_, 4u);
+}
+
 TEST_F(FileDialogWindow, SeveralFilesAndTheOverwritePrompt) {
   ofn_.Flags = 0x1A04;
   ofn_.lpstrInitialDir = "~/Papers";

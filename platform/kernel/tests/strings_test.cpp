@@ -7,6 +7,8 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/text.h"
 
 namespace {
 
@@ -68,6 +70,50 @@ TEST(Lstr, CopiesCompareAndCutAtCharacters) {
   EXPECT_EQ(lstrcmpiW(u"PORT1", u"port1"), 0);
   char cat[16] = "fax";
   EXPECT_STREQ(lstrcatA(cat, "desk"), "faxdesk");
+}
+
+// Names sort as their language sorts them, whatever the code points say: in code point order
+// "Emil" comes before "Dörte" and "Zoe" before "Ōta".
+TEST(Lstr, CompareStringSortsAsTheLanguageDoes) {
+  struct Case {
+    const char* lang;  // LC_ALL
+    LCID locale;
+    DWORD flags;
+    const char* a;
+    const char* b;
+    int expected;
+  } cases[] = {
+      {"C.UTF-8", LOCALE_USER_DEFAULT, 0, "Dörte", "Emil", CSTR_LESS_THAN},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, 0, "Oskar", "Ōta", CSTR_LESS_THAN},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, 0, "Ōta", "Otto", CSTR_LESS_THAN},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, 0, "Ōta", "Zoe", CSTR_LESS_THAN},
+      {"de_DE.UTF-8", LOCALE_USER_DEFAULT, 0, "Ofen", "Öl", CSTR_LESS_THAN},
+      {"de_DE.UTF-8", LOCALE_USER_DEFAULT, 0, "Öl", "Zebra", CSTR_LESS_THAN},
+      // Swedish sorts Ö after Z, from the environment or from the locale id.
+      {"sv_SE.UTF-8", LOCALE_USER_DEFAULT, 0, "Zebra", "Öl", CSTR_LESS_THAN},
+      {"C.UTF-8", 0x041D, 0, "Zebra", "Öl", CSTR_LESS_THAN},
+      {"sv_SE.UTF-8", LOCALE_INVARIANT, 0, "Öl", "Zebra", CSTR_LESS_THAN},
+      // Case counts only when it is asked to; accents count before case.
+      {"C.UTF-8", LOCALE_USER_DEFAULT, NORM_IGNORECASE, "emil", "EMIL", CSTR_EQUAL},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, 0, "emil", "Emil", CSTR_LESS_THAN},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, NORM_IGNORECASE, "Emil", "émil", CSTR_LESS_THAN},
+      {"C.UTF-8", LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNORENONSPACE, "Emil", "émil", CSTR_EQUAL},
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.lang, 1);
+    EXPECT_EQ(CompareStringA(c.locale, c.flags, c.a, -1, c.b, -1), c.expected) << c.lang << " " << c.a << " " << c.b;
+    const int reversed = c.expected == CSTR_EQUAL ? CSTR_EQUAL : 4 - c.expected;
+    EXPECT_EQ(CompareStringA(c.locale, c.flags, c.b, -1, c.a, -1), reversed) << c.lang << " " << c.b << " " << c.a;
+    const std::u16string a = vx::kernel::Utf8ToUtf16(c.a), b = vx::kernel::Utf8ToUtf16(c.b);
+    EXPECT_EQ(CompareStringW(c.locale, c.flags, a.c_str(), -1, b.c_str(), -1), c.expected) << c.lang << " " << c.a;
+  }
+  unsetenv("LC_ALL");
+  // Lengths count bytes (units); a text cut there compares as the shorter text.
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "Emilia", 4, "Emil", -1), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0x40000, "a", -1, "b", -1), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_FLAGS);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, -1, "b", -1), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
 }
 
 TEST(Time, TicksAndTimesFollowTheDrivableClock) {

@@ -84,11 +84,11 @@ TEST(HiveText, SkipsEachDamagedLineAndWritesItBack) {
     const char* where;
   };
   const Case cases[] = {
-      {"this line is garbage", "unexpected text"},
-      {"[A", "line 4: key line without closing ']'"},
-      {"[A\\\\B]", "line 4: bad key name"},  // empty key name
-      {"[A%zz]", "line 4: bad key name"},
-      {"\"x\"=dword:1", "line 4: dword needs 8"},
+      {"this line is garbage", "\"this line is garbage\": unexpected text"},
+      {"[A", "key line without closing ']'"},
+      {"[A\\\\B]", "bad key name"},  // empty key name
+      {"[A%zz]", "bad key name"},
+      {"\"x\"=dword:1", "dword needs 8"},
       {"\"x\"=hex:0g", "line 4"},
       {"\"x\"=hex:01,", "line 4"},
       {"\"x\"=hex(99999999999):00", "line 4"},
@@ -109,6 +109,8 @@ TEST(HiveText, SkipsEachDamagedLineAndWritesItBack) {
     auto root = ParseHive(text, &error, &faults);
     ASSERT_NE(root, nullptr) << error;
     ASSERT_FALSE(faults.empty());
+    // Its number first, then the line as a person would find it in the file, then why.
+    EXPECT_EQ(faults[0].rfind("line 4 \"", 0), 0u) << faults[0];
     EXPECT_NE(faults[0].find(c.where), std::string::npos) << faults[0];
     const Key* keep = root->Find("Keep");
     ASSERT_NE(keep, nullptr);

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/registry/hive_check.h"
 #include "platform/registry/registry.h"
 #include "tools/testmain/vx_test.h"
 
@@ -349,6 +351,72 @@ TEST(Registry, AFileThatIsNoHiveGivesAClearErrorAndIsNeverOverwritten) {
   EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size), ERROR_SUCCESS);
   EXPECT_EQ(value, 0x12u);
   RegCloseKey(k);
+}
+
+// The start's check of a hive file. A file that is no hive is put aside byte for byte under a new
+// name, never over an earlier copy, and a fresh hive takes its place and keeps what is stored
+// next; a readable file with lines it cannot read is left as it is and the lines are named.
+TEST(Registry, TheStartsCheckPutsAsideAFileThatIsNoHiveAndNamesSkippedLines) {
+  const std::string utf16("\xff\xfeV\0X\0R\0E\0G\0 \0001\0\n\0", 18);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool setAside;
+    const char* said;  // in the damage or the first skipped line
+  } cases[] = {
+      {"empty", "", true, "empty file"},
+      {"cut before its first line ends", "VXR", true, "not a registry hive"},
+      {"UTF-16", utf16, true, "not a registry hive"},
+      {"a garbage line", "VXREG 1\n[Software\\Kept]\n\"v\"=dword:00000007\ngarbage \x01 here\n", false,
+       "line 4 \"garbage \\x01 here\": unexpected text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(UserHive());
+    std::filesystem::remove(vx::test::Root() + "/user/registry.damaged.txt");
+    std::filesystem::remove(vx::test::Root() + "/user/registry.damaged-2.txt");
+    WriteFile(UserHive(), c.content);
+    // A copy from an earlier damage is there already: it is not overwritten.
+    WriteFile(vx::test::Root() + "/user/registry.damaged.txt", "an earlier copy");
+
+    vx::registry::HiveCheck check;
+    ASSERT_EQ(vx::registry::CheckHiveFile(HKEY_CURRENT_USER, &check), ERROR_SUCCESS);
+    EXPECT_EQ(check.path, UserHive());
+    EXPECT_EQ(ReadFile(vx::test::Root() + "/user/registry.damaged.txt"), "an earlier copy");
+    if (c.setAside) {
+      EXPECT_EQ(check.kept_copy, vx::test::Root() + "/user/registry.damaged-2.txt");
+      EXPECT_EQ(ReadFile(check.kept_copy), c.content);
+      EXPECT_NE(check.damage.find(c.said), std::string::npos) << check.damage;
+      EXPECT_TRUE(check.skipped_lines.empty());
+      // The fresh hive is read and written like any other, and kept.
+      HKEY k = Create(HKEY_CURRENT_USER, "Software\\New");
+      const DWORD one = 1;
+      EXPECT_EQ(RegSetValueExA(k, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+      RegCloseKey(k);
+      EXPECT_NE(ReadFile(UserHive()).find("[Software\\New]\n\"v\"=dword:00000001\n"), std::string::npos);
+      EXPECT_NE(ReadFile(UserHive()).find("Shell Folders"), std::string::npos) << "the hive's initial contents";
+    } else {
+      EXPECT_EQ(check.kept_copy, "");
+      ASSERT_EQ(check.skipped_lines.size(), 1u);
+      EXPECT_EQ(check.skipped_lines[0], c.said);
+      EXPECT_EQ(ReadFile(UserHive()), c.content) << "left as it is";
+      EXPECT_FALSE(std::filesystem::exists(vx::test::Root() + "/user/registry.damaged-2.txt"));
+    }
+    // Checked again: nothing more to say, nothing more set aside.
+    const std::string now = ReadFile(UserHive());
+    vx::registry::HiveCheck again;
+    ASSERT_EQ(vx::registry::CheckHiveFile(HKEY_CURRENT_USER, &again), ERROR_SUCCESS);
+    EXPECT_EQ(again.kept_copy, "");
+    EXPECT_EQ(again.skipped_lines.size(), c.setAside ? 0u : 1u);
+    EXPECT_EQ(ReadFile(UserHive()), now);
+  }
+  // No hive file at all is nothing to mend.
+  std::filesystem::remove(MachineHive());
+  vx::registry::HiveCheck none;
+  EXPECT_EQ(vx::registry::CheckHiveFile(HKEY_LOCAL_MACHINE, &none), ERROR_SUCCESS);
+  EXPECT_EQ(none.kept_copy, "");
+  EXPECT_FALSE(std::filesystem::exists(MachineHive()));
+  EXPECT_EQ(vx::registry::CheckHiveFile(HKEY_CLASSES_ROOT, &none), ERROR_INVALID_HANDLE);
 }
 
 // A line damaged by hand costs that line alone: every other value of the hive is read, the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/window_surface.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialogs.h"
@@ -53,6 +54,21 @@ inline INT_PTR CALLBACK RecordingDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARA
     default:
       return FALSE;
   }
+}
+
+// The colour at client point (x, y) of `child` on the headless surface of its top-level window `top`.
+inline COLORREF PixelAt(HWND top, HWND child, int x, int y) {
+  POINT p = {x, y};
+  MapWindowPoints(child, nullptr, &p, 1);
+  RECT frame;
+  GetWindowRect(top, &frame);
+  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(top));
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, surface);
+  COLORREF c = GetPixel(mem, p.x - frame.left, p.y - frame.top);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return c;
 }
 
 class DialogTest : public ::testing::Test {

@@ -407,20 +407,6 @@ TEST(MessageBoxTest, WithoutHookTheDefaultButtonAnswers) {
 namespace vx::user::test {
 namespace {
 
-COLORREF PixelAt(HWND top, HWND child, int x, int y) {
-  POINT p = {x, y};
-  MapWindowPoints(child, nullptr, &p, 1);
-  RECT frame;
-  GetWindowRect(top, &frame);
-  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(VxHandleToUlong(top));
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, surface);
-  COLORREF c = GetPixel(mem, p.x - frame.left, p.y - frame.top);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  return c;
-}
-
 // The every-control dialog filled in and painted headless; the PNG is kept for review as
 // test-artefacts/every_control_dialog.png in the build folder.
 TEST_F(DialogTest, EveryControlDialogRendersHeadless) {

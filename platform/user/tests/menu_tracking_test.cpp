@@ -3,6 +3,7 @@
 // hears on the way.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/user/internal.h"
@@ -272,6 +273,41 @@ TEST_F(MenuTracking, OnlyTheBarSelectedForTheKeysPassesAPressOffItsTitlesOn) {
   MenuTracker popup(owner_, 0);  // a popup menu at a point has no bar to stay selected
   popup.StartPopup(edit_, {150, 150});
   EXPECT_FALSE(popup.PassesOn(WM_LBUTTONDOWN, client));
+}
+
+// An open menu in its loop takes the ways of closing its window: Alt+F4 and the window manager's
+// Close close the menu and leave the window, and Alt let go alone leaves the menu as it entered.
+// The loop is fed through the window's queue, as the keys arrive on screen; what the loop leaves
+// queued is delivered after it, as the window's own loop would.
+TEST_F(MenuTracking, AnOpenMenuTakesAltF4AndTheCloseCommandInItsLoop) {
+  struct Case {
+    const char* name;
+    std::function<void()> input;
+  } const cases[] = {
+      {"Alt+F4", [] {
+         InjectKey(VK_MENU, true);
+         InjectKeyPress(VK_F4);
+         InjectKey(VK_MENU, false);
+       }},
+      {"the window manager's close", [this] { PostMessageA(owner_, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Escape, Escape", [] {}},
+      {"Alt let go alone", [] { InjectKeyPress(VK_MENU); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetActiveWindow(owner_);
+    SetFocus(owner_);
+    MenuTracker t(owner_, 0);
+    t.StartBar(0, true);
+    ASSERT_TRUE(t.open());
+    c.input();
+    // Should the loop not end, these end it, and the window's fate shows what went wrong.
+    for (int i = 0; i < 2; ++i) InjectKeyPress(VK_ESCAPE);
+    EXPECT_EQ(RunMenuLoop(t), 0u);
+    EXPECT_TRUE(t.popups().empty());
+    PumpPendingMessages();
+    EXPECT_TRUE(IsWindow(owner_)) << "the key closed the window under the menu";
+  }
 }
 
 }  // namespace

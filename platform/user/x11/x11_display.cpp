@@ -360,7 +360,16 @@ UINT VirtualKey(KeySym sym) {
   return 0;
 }
 
+// A modifier let go while another client held the keyboard (a window manager's Alt+F4) never
+// came as a key: the modifiers the X server gives with each key say what is down.
+void ReleaseModifiersLetGo(unsigned state) {
+  static const std::pair<unsigned, UINT> kModifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+  for (auto [mask, vk] : kModifiers)
+    if (!(state & mask) && (GetAsyncKeyState(int(vk)) & 0x8000)) InjectKey(vk, false);
+}
+
 void OnKey(XKeyEvent& ev, bool down) {
+  ReleaseModifiersLetGo(ev.state);
   // The key's own (unshifted) symbol names the virtual key; Shift's state makes the character.
   KeySym base = XLookupKeysym(&ev, 0);
   UINT vk = VirtualKey(base);
@@ -613,6 +622,14 @@ void OnEvent(XEvent& ev) {
       break;
     case FocusOut: {
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // A window manager holding the keyboard for a moment (its Alt+F4, Alt+Tab) takes no focus
+      // from the window: the key it grabbed is for this window, whose popups must still be open.
+      // Alt is no longer pressed alone, though: let go, it must not select the menu bar (or leave
+      // an open menu) as if no other key had come.
+      if (ev.xfocus.mode == NotifyGrab) {
+        if (GetAsyncKeyState(VK_MENU) & 0x8000) InjectKeyPress(VK_NONAME);
+        break;
+      }
       // Focus moving to another of our windows comes as a FocusIn right after: that one activates
       // without the desktop going inactive in between.
       XEvent next;
@@ -625,7 +642,9 @@ void OnEvent(XEvent& ev) {
       break;
     }
     case ClientMessage:
-      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      // The window manager's close is the window's own Close command, as its title bar's button
+      // is: a popup open over the window closes first, and a window that refuses Close keeps it.
+      if (static_cast<Atom>(ev.xclient.data.l[0]) == X().wm_delete) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case MapNotify: {
       std::lock_guard<std::mutex> lock(X().mu);

@@ -117,6 +117,25 @@ TEST_F(Khard, EveryFaxFormIsTheFaxNumberAndIsEditedInItsOwnLine) {
   }
 }
 
+// A card an older program wrote in Latin-1, edited through the book, is one khard reads with its
+// accents (khard reads UTF-8 only).
+TEST_F(Khard, ALatinOneCardEditedIsReadWithItsAccents) {
+  WriteFiles(folder_, {{"d.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:D\xF6rte Wei\xDF\r\nN:Wei\xDF;D\xF6rte;;;\r\n"
+                                 "ORG:Caf\xE9 \xD6ko\r\nUID:d-1\r\nEND:VCARD\r\n"}});
+  {
+    OpenedBook b(folder_);
+    IUnknown* object = b.Open("d-1");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(b.Text(static_cast<IMAPIProp*>(object), PR_DISPLAY_NAME), "Dörte Weiß");
+    EXPECT_EQ(b.SetText(static_cast<IMAPIProp*>(object), PR_HOME_FAX_NUMBER, "030 1234"), S_OK);
+    object->Release();
+  }
+  const std::string shown = Run("show --format yaml Weiß");
+  EXPECT_NE(shown.find("Formatted name: Dörte Weiß"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Café Öko"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("fax: 030 1234"), std::string::npos) << shown;
+}
+
 // "khard new" with a plain fax number, as a person types it.
 TEST_F(Khard, AContactMadeWithAPlainFaxNumberHasItAsItsFaxNumber) {
   Run("new -a book", "First name: Fay\nLast name: Plain\nPhone:\n    fax: 555 7788\n");

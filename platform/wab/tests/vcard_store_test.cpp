@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "platform/kernel/text.h"
 #include "platform/wab/tests/wab_support.h"
 #include "tools/testmain/vx_test.h"
 
@@ -83,6 +84,72 @@ const Fixture kFixtures[] = {
       {"c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Whole\r\nEND:VCARD\r\n"}},
      "user Whole||\n"},
 };
+
+// A card's text as a tool that writes UTF-16 leaves it.
+std::string Utf16(const std::string& text, bool little_endian, bool mark) {
+  std::u16string units = (mark ? std::u16string(1, u'\xFEFF') : std::u16string()) + vx::kernel::Utf8ToUtf16(text);
+  std::string bytes;
+  for (char16_t u : units) {
+    const char lo = char(u & 0xFF), hi = char(u >> 8);
+    bytes += little_endian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return bytes;
+}
+
+const char kCardOfDoerte[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dörte Weiß\r\nORG:Café Ökonom\r\n"
+                             "TEL;TYPE=HOME,FAX:0301\r\nUID:d-1\r\nEND:VCARD\r\n";
+
+// Cards as contacts programs of other systems write them: each is read in what it was written
+// in, and a file that holds no whole card is named with the reason.
+TEST(VcardStore, CardsInOtherEncodingsAreReadDamagedOnesAreNamed) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* listed;  // the book's listing, "" when the card cannot be read
+    const char* why;     // the reason given for an unreadable file
+  } cases[] = {
+      {"UTF-8", kCardOfDoerte, "user Dörte Weiß|Café Ökonom|0301\n", ""},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + std::string(kCardOfDoerte), "user Dörte Weiß|Café Ökonom|0301\n", ""},
+      {"UTF-16 little-endian with a byte order mark", Utf16(kCardOfDoerte, true, true), "user Dörte Weiß|Café Ökonom|0301\n", ""},
+      {"UTF-16 big-endian without one", Utf16(kCardOfDoerte, false, false), "user Dörte Weiß|Café Ökonom|0301\n", ""},
+      {"Latin-1, with Windows' euro sign",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:D\xF6rte Wei\xDF\r\nORG:Caf\xE9 \x80\r\nTEL;HOME;FAX:0301\r\nUID:d-1\r\nEND:VCARD\r\n",
+       "user Dörte Weiß|Café €|0301\n", ""},
+      {"empty", "", "", "the file is empty"},
+      {"cut before its end", std::string(kCardOfDoerte).substr(0, 40), "", "the card does not end"},
+      {"no card", "Dörte Weiß, 0301\n", "", "no BEGIN:VCARD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    WriteFiles(Folder(), {{"d.vcf", c.bytes}});
+    {
+      OpenedBook b(Folder());
+      EXPECT_EQ(Dump(b), c.listed);
+    }
+    const std::vector<UnreadableCard> unreadable = CardFolder(Folder()).Unreadable();
+    if (*c.why) {
+      ASSERT_EQ(unreadable.size(), 1u);
+      EXPECT_EQ(unreadable[0].file, "d.vcf");
+      EXPECT_EQ(unreadable[0].why, c.why);
+    } else {
+      EXPECT_TRUE(unreadable.empty());
+    }
+    EXPECT_EQ(ReadFile(Folder() + "/d.vcf"), c.bytes) << "the file stays as it was";
+  }
+}
+
+// A card read in another encoding and edited is written back in UTF-8, which every vCard reader
+// takes; its other lines keep their text.
+TEST(VcardStore, ALatinOneCardEditedIsWrittenInUtf8) {
+  WriteFiles(Folder(), {{"d.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:D\xF6rte\r\nNOTE:Gr\xFC\xDF""e\r\nUID:d-1\r\nEND:VCARD\r\n"}});
+  OpenedBook b(Folder());
+  IUnknown* object = b.Open("d-1");
+  EXPECT_EQ(b.SetText(static_cast<IMAPIProp*>(object), PR_HOME_FAX_NUMBER, "0301"), S_OK);
+  object->Release();
+  EXPECT_EQ(ReadFile(Folder() + "/d.vcf"),
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Dörte\r\nNOTE:Grüße\r\nUID:d-1\r\nTEL;TYPE=home,fax:0301\r\nEND:VCARD\r\n");
+}
 
 TEST(VcardStore, FixturesReadThroughTheAddressBookCalls) {
   for (const Fixture& f : kFixtures) {
@@ -167,6 +234,60 @@ TEST(VcardStore, CreateListMembersAndDelete) {
   EXPECT_EQ(root->DeleteEntries(&lists, 0), MAPI_E_NOT_FOUND);
   root->Release();
   EXPECT_EQ(Dump(b), "list Team\nuser Ann|Acme|+49 30 1\nuser Bob||+49 30 2\n");
+}
+
+// An entry deleted from the book leaves every list that named it, whichever form the list named
+// it in; the lists' other lines stay as they were.
+TEST(VcardStore, AnEntryDeletedFromTheBookLeavesItsLists) {
+  const std::string ann = "urn:uuid:a0000000-0000-4000-8000-000000000001";
+  WriteFiles(Folder(),
+             {{"ann.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:" + ann + "\r\nEND:VCARD\r\n"},
+              {"bob.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nUID:bob\r\nEND:VCARD\r\n"},
+              {"team.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\nMEMBER:" + ann +
+                               "\r\nX-KEPT:yes\r\nMEMBER:bob\r\nUID:team\r\nEND:VCARD\r\n"},
+              {"crew.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nKIND:group\r\nFN:Crew\r\nMEMBER:A0000000-0000-4000-8000-000000000001\r\n"
+                           "UID:crew\r\nEND:VCARD\r\n"}});
+  const std::string untouched = ReadFile(Folder() + "/bob.vcf");
+  OpenedBook b(Folder());
+  IABContainer* root = b.Root(MAPI_MODIFY);
+  SBinary id{static_cast<ULONG>(ann.size()), (LPBYTE)ann.data()};
+  ENTRYLIST entries{1, &id};
+  EXPECT_EQ(root->DeleteEntries(&entries, 0), S_OK);
+  root->Release();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/ann.vcf"));
+  EXPECT_EQ(ReadFile(Folder() + "/team.vcf"),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\nX-KEPT:yes\r\nMEMBER:bob\r\nUID:team\r\nEND:VCARD\r\n");
+  EXPECT_EQ(ReadFile(Folder() + "/crew.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nKIND:group\r\nFN:Crew\r\nUID:crew\r\nEND:VCARD\r\n");
+  EXPECT_EQ(ReadFile(Folder() + "/bob.vcf"), untouched);
+  EXPECT_EQ(Dump(b), "list Crew\nlist Team\n  > Bob\nuser Bob||\n");
+}
+
+// The book's tables list entries by name as the user's language sorts names, not in the order
+// of their files: in code point order "Emil" would come before "Dörte" and "Zoe" before "Ōta".
+TEST(VcardStore, TablesListEntriesByName) {
+  std::map<std::string, std::string> files;
+  std::string team = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n";
+  const char* names[] = {"Zoe", "Emil", "Ōta", "Dörte", "Otto", "oskar"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string uid = "u" + std::to_string(i);
+    files[uid + ".vcf"] = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + std::string(names[i]) + "\r\nUID:" + uid + "\r\nEND:VCARD\r\n";
+    team += "MEMBER:" + uid + "\r\n";
+  }
+  files["t.vcf"] = team + "UID:t\r\nEND:VCARD\r\n";
+  WriteFiles(Folder(), files);
+  OpenedBook b(Folder());
+  auto names_of = [](const std::vector<Entry>& rows) {
+    std::string out;
+    for (const Entry& e : rows) out += e.name + ",";
+    return out;
+  };
+  EXPECT_EQ(names_of(b.RootRows()), "Dörte,Emil,oskar,Ōta,Otto,Team,Zoe,");
+  IUnknown* object = b.Open("t");
+  IDistList* list = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IDistList, reinterpret_cast<void**>(&list)), S_OK);
+  object->Release();
+  EXPECT_EQ(names_of(b.Rows(list)), "Dörte,Emil,oskar,Ōta,Otto,Zoe,");
+  list->Release();
 }
 
 TEST(VcardStore, PropertiesInterfacesAndProblems) {

@@ -69,7 +69,7 @@ TEST_P(CautiousSender, TwoFinePagesArriveWholeOrTheCallFailsWithNothingKept) {
   ASSERT_EQ(sim.Wait(30), 0);
   const std::string json = ReadTextFile(result);
   // Every answer to the far end's training came after the silence it waits for.
-  if (c.speed > 0) EXPECT_NE(json.find("\"unheard\":0}"), std::string::npos) << json;
+  if (c.speed > 0) EXPECT_NE(json.find("\"unheard\":0,"), std::string::npos) << json;
 
   if (c.speed > 0) {
     EXPECT_EQ(JsonNumber(found, "log"), kReceived) << found;
@@ -86,7 +86,7 @@ TEST_P(CautiousSender, TwoFinePagesArriveWholeOrTheCallFailsWithNothingKept) {
   } else {
     // The far end gave up after its third training went unanswered.
     EXPECT_EQ(json.find("\"status\":0,"), std::string::npos) << json;
-    EXPECT_EQ(json.find("\"unheard\":0}"), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"unheard\":0,"), std::string::npos) << json;
     EXPECT_EQ(JsonNumber(found, "log"), kFailed) << found;
     EXPECT_EQ(JsonNumber(found, "pages_sent"), 0) << found;
     EXPECT_EQ(JsonNumber(found, "fe"), 27) << found;

@@ -309,9 +309,10 @@ TEST_F(Class2EngineTest, HangUpCodeOfAReceivedCallLandsInHangCode) {
 
 // The far terminal's two pages arrive through the modem (bit-reversed in class 2, as sent in
 // class 2.0 with +FBO=0) and land in one TIFF that libtiff decodes to the far terminal's sources.
+// A port of no known class receives with the class 2 script.
 TEST_F(Class2EngineTest, ReceivedPagesDecodeAsTheFarTerminalsSources) {
-  for (int fax_class : {2, 3}) {
-    SCOPED_TRACE(fax_class == 2 ? "class 2" : "class 2.0");
+  for (int fax_class : {2, 3, 0}) {
+    SCOPED_TRACE(fax_class == 2 ? "class 2" : fax_class == 3 ? "class 2.0" : "no class");
     const std::string dir = CaseDir("receive" + std::to_string(fax_class));
     seams_.receive_path = dir + "/inbox";
     std::filesystem::create_directories(seams_.receive_path);
@@ -336,7 +337,8 @@ TEST_F(Class2EngineTest, ReceivedPagesDecodeAsTheFarTerminalsSources) {
     ExpectSamePages(ReadImages(file), sources);
     EXPECT_GT(YDpi(file), 150) << "the modem reported fine resolution";
     std::vector<std::string> commands = modem.Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), fax_class == 2 ? "AT+FPTS=1" : "AT+FPS=1"), 2);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), fax_class == 3 ? "AT+FPS=1" : "AT+FPTS=1"), 2);
+    if (fax_class == 0) EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FCLASS=2"), commands.end());
     for (const std::string& e : modem.Errors()) ADD_FAILURE() << e;
   }
 }

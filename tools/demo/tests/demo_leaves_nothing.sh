@@ -2,8 +2,8 @@
 # Runs scripts/demo on an existing build (BUILD_DIR) and checks that it succeeds, that it leaves
 # the pictures of the far machines' pages and of the client's windows, and that no process it
 # started is left running: every one of them carries the demonstration's system root (under this
-# test's own TMPDIR) in its environment. One far machine's page and the main window are kept as
-# the test's artefacts.
+# test's own TMPDIR) in its environment. One far machine's page, the main window and the scanned
+# page are kept as the test's artefacts.
 set -uo pipefail
 repo=$1
 build=$2
@@ -31,12 +31,19 @@ expect_no_leftovers "$scratch/" scripts/demo || status=1
 for picture in far-channel-job-page1 far-wizard-com1-page1 far-wizard-com3-page1 far-printed-page1 received1-page1 \
   main-window main-window-completed main-window-printed-completed logo-dialog cover-page-dialog phone-book-picker \
   wizard-1-recipients wizard-2-cover-page wizard-3-documents wizard-4-options print-job-wizard-recipient \
-  viewer history report; do
+  viewer history report scanned-page; do
   [ -s "$scratch/out/$picture.png" ] || { echo "FAIL: the demonstration left no $picture.png"; status=1; }
 done
+# The scanner scans a pattern, not a blank (or black) page: python3-pil finds both dark and light.
+if [ -s "$scratch/out/scanned-page.png" ] && ! /usr/bin/python3 -c 'import sys; from PIL import Image
+low, high = Image.open(sys.argv[1]).convert("L").getextrema(); sys.exit(0 if high - low >= 128 else 1)' \
+  "$scratch/out/scanned-page.png"; then
+  echo "FAIL: the scanned page is blank"
+  status=1
+fi
 artefacts=$build/test-artefacts/demo
 mkdir -p "$artefacts"
-for picture in far-wizard-com1-page1 far-wizard-com3-page1 main-window-completed; do
+for picture in far-wizard-com1-page1 far-wizard-com3-page1 main-window-completed scanned-page; do
   cp "$scratch/out/$picture.png" "$artefacts/" 2> /dev/null
 done
 [ $status -eq 0 ] && echo "scripts/demo ran to its end, left its pictures and nothing running"
