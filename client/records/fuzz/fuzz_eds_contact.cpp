@@ -17,6 +17,13 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:^e_vcard_get_attribute$\n"; }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
+// GLib's slice allocator keeps objects in blocks of its own, where a leaked GObject stays
+// reachable and unseen: each object is a malloc of its own here, so a missed unref is reported.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("G_SLICE", "always-malloc", 1);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::outlook::EdsContact mapped;
   if (!vx::outlook::ContactFromVcard(std::string(reinterpret_cast<const char*>(data), size), &mapped)) return 0;
