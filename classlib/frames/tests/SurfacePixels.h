@@ -20,7 +20,9 @@ inline COLORREF SurfacePixel(HWND top, int x, int y) {
   return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
 }
 
-using vx::xtest::SaveArtefact;
+// The frames' tests compare the surface with kept pictures after saving it: it is saved as it
+// stands, no message handled in between.
+inline void SaveArtefact(HWND top, const std::string& name) { vx::xtest::SaveSurfaceArtefact(top, name); }
 
 // A part of the screen as the user sees it, kept as the artefact `name`: the desktop's windows,
 // with `over` (popup menus, which the desktop's own picture leaves out) laid on top; screen
