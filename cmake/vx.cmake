@@ -108,8 +108,10 @@ function(vx_unity_sources var name)
     get_source_file_property(alone ${path} VX_COMPILED_ALONE)
     get_source_file_property(generated ${path} GENERATED)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    # Compared as paths, not as a pattern: a build folder's path may hold a '+' or a '.'.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE in_build)
     if(VX_UNITY AND path MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\./" AND NOT alone
-       AND NOT generated AND NOT path MATCHES "^${CMAKE_BINARY_DIR}/")
+       AND NOT generated AND NOT in_build)
       list(APPEND members ${relative})
     else()
       list(APPEND rest ${source})
@@ -156,9 +158,11 @@ endfunction()
 function(vx_library)
   cmake_parse_arguments(A "OWN_HEADERS" "NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT A_SOURCES)
-    file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
+    # Globbed relative to the folder, so the filter sees only the folder's own subfolders: the
+    # folders the source tree sits in may be named tools or tests too (a clone under ~/tools/).
+    file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-    list(FILTER A_SOURCES EXCLUDE REGEX "/(tests|fuzz|tools)/")
+    list(FILTER A_SOURCES EXCLUDE REGEX "(^|/)(tests|fuzz|tools)/")
   endif()
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})

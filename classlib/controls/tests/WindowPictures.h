@@ -2,14 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/controls/WKDIB.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/xtest/artefact_dir.h"
 
 namespace vx::classlib::test {
 
@@ -23,9 +22,7 @@ inline COLORREF SurfacePixel(HWND top, int x, int y) {
 
 // A picture of the window for a person to look at, under <build>/test-artefacts/.
 inline bool SaveArtefactPng(HWND window, const std::string& name) {
-  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  return vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (dir + "/" + name).c_str());
+  return vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (vx::xtest::ArtefactDir() + "/" + name).c_str());
 }
 
 // An image whose pixel (x, y) is RGB(2x mod 256, 4y mod 256, 90): a pixel read back tells where

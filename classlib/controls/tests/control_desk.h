@@ -15,6 +15,7 @@
 #include "platform/mfc/mfc.h"
 #include "platform/user/user.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 // Readable rectangles, sizes and points in failure messages.
 inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
@@ -80,15 +81,7 @@ struct ControlDesk {
   }
   static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
-  // Saves the top-level window of `w` to test-artefacts/<name>.png under the build folder.
-  static void SaveArtefact(HWND w, const std::string& name) {
-    std::string dir = vx::test::BuildPath("test-artefacts");
-    ::CreateDirectoryA(dir.c_str(), nullptr);
-    HWND top = ::GetAncestor(w, GA_ROOT);
-    ::UpdateWindow(top);
-    Pump();
-    EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name + ".png").c_str()));
-  }
+  static void SaveArtefact(HWND w, const std::string& name) { vx::xtest::SaveArtefact(w, name); }
 };
 
 }  // namespace vx::classlib::test

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/mfc.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::frames::test {
 
@@ -19,12 +20,9 @@ inline COLORREF SurfacePixel(HWND top, int x, int y) {
   return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
 }
 
-// Saved under the build's test artefacts for a person to look at.
-inline void SaveArtefact(HWND top, const std::string& name) {
-  std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name).c_str());
-}
+// The frames' tests compare the surface with kept pictures after saving it: it is saved as it
+// stands, no message handled in between.
+inline void SaveArtefact(HWND top, const std::string& name) { vx::xtest::SaveSurfaceArtefact(top, name); }
 
 // A part of the screen as the user sees it, kept as the artefact `name`: the desktop's windows,
 // with `over` (popup menus, which the desktop's own picture leaves out) laid on top; screen

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
@@ -39,12 +40,7 @@ void PumpAsDialog(HWND dlg) {
 
 void Click(HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); }
 
-void SaveArtefact(HWND dlg, const std::string& name) {
-  vx::user::PumpPendingMessages();
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)), (dir + "/" + name).c_str());
-}
+using vx::xtest::SaveArtefact;
 
 // Dark pixels of a control as the dialog's surface shows them.
 int Ink(HWND dlg, int id) {

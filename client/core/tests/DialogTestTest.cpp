@@ -29,6 +29,7 @@
 #include "platform/mfc/propsheet.h"
 #include "platform/registry/registry.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
@@ -49,12 +50,7 @@ std::string Caption(HWND hwnd) {
 
 std::string Resource(UINT id) { return std::string(LPCSTR(LoadResourceString(id))); }
 
-void SaveArtefact(HWND top, const std::string& name) {
-  vx::user::PumpPendingMessages();
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts/dialog-test";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveWindowSurfacePng(uint32_t(reinterpret_cast<uintptr_t>(top)), (dir + "/" + name + ".png").c_str());
-}
+void SaveArtefact(HWND top, const std::string& name) { vx::xtest::SaveArtefact(top, "dialog-test/" + name); }
 
 // Dark pixels of a top-level window's surface.
 int Ink(HWND top) {

@@ -21,6 +21,7 @@
 #include "platform/gdi/window_surface.h"
 #include "server/ServerFrame.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
@@ -82,12 +83,7 @@ class EventDisplay : public RecordFixture {
     ::ReleaseDC(dlg_->m_hWnd, dc);
     return {red, ink};
   }
-  void SaveArtefact(const std::string& name) {
-    const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg_->m_hWnd)),
-                           (dir + "/" + name).c_str());
-  }
+  void SaveArtefact(const std::string& name) { vx::xtest::SaveArtefact(dlg_->m_hWnd, name); }
 
   RecordingFaxWindows windows_;
   std::unique_ptr<CVendrixFaxDlg> dlg_;

@@ -28,16 +28,12 @@
 #include "platform/user/icons.h"
 #include "platform/wab/provision.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
 
-void SaveArtefact(HWND window, const std::string& name) {
-  vx::user::PumpPendingMessages();
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str());
-}
+using vx::xtest::SaveArtefact;
 
 std::set<int> Rows(CFaxListCtrl& list) {
   std::set<int> ids;

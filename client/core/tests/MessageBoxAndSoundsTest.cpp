@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/sound/tests/alsa_to_file.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
@@ -27,12 +28,7 @@ std::string Text(HWND dlg, int id) {
   return IsWindowVisible(GetDlgItem(dlg, id)) ? text : "-";
 }
 
-void SaveArtefact(HWND dlg, const std::string& name) {
-  const char* build = getenv("VX_BUILD_DIR");
-  const std::string dir = std::string(build ? build : ".") + "/test-artefacts";
-  fs::create_directories(dir);
-  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)), (dir + "/" + name).c_str());
-}
+using vx::xtest::SaveArtefact;
 
 struct BoxCase {
   const char* name;

@@ -108,10 +108,4 @@ int CountPixels(CWnd& window, const RECT& area, COLORREF colour) {
   return n;
 }
 
-void SaveArtefact(HWND window, const std::string& name) {
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(window), (dir + "/" + name).c_str());
-}
-
 }  // namespace vx::client::testing

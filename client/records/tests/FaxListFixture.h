@@ -7,6 +7,7 @@
 #include "client/core/tests/ClientFixture.h"
 #include "client/records/FaxListCtrl.h"
 #include "shared/FaxSendRecord.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 
@@ -48,6 +49,6 @@ class FaxListFixture : public ClientFixture {
 
 // Pixels of a colour inside a rectangle of a window's client area, as painted.
 int CountPixels(CWnd& window, const RECT& area, COLORREF colour);
-void SaveArtefact(HWND window, const std::string& name);
+using vx::xtest::SaveArtefact;
 
 }  // namespace vx::client::testing

@@ -28,18 +28,14 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void SaveArtefact(HWND dlg, const std::string& name) {
-  const char* build = getenv("VX_BUILD_DIR");
-  const std::string dir = std::string(build ? build : ".") + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)), (dir + "/" + name).c_str());
-}
+using vx::xtest::SaveArtefact;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);

@@ -9,16 +9,12 @@
 #include "platform/comctl/comctl.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/user/user.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 namespace {
 
-void SaveArtefact(HWND dlg, const std::string& name) {
-  const char* build = getenv("VX_BUILD_DIR");
-  const std::string dir = std::string(build ? build : ".") + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(dlg)), (dir + "/" + name).c_str());
-}
+using vx::xtest::SaveArtefact;
 
 std::string Text(HWND dlg, int id) {
   char text[64] = {};

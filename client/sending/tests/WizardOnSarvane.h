@@ -24,6 +24,7 @@
 #include "platform/mfc/oledatetime.h"
 #include "platform/mfc/winapp.h"
 #include "server/tests/e2e/ServerOnModems.h"
+#include "tools/xtest/window_artefact.h"
 
 // A program using this links the server's code for its harness, and the client library it loads
 // carries its own copy of the shared record code: two copies by design, not one global defined
@@ -140,12 +141,7 @@ class WizardOnSarvane : public server::testing::ServerOnModems {
     for (int i = 0; i < 6; ++i) vx::shared::StoreLE(static_cast<uint8_t*>(record) + fsr::kSendTime.offset + 2 * i, parts[i]);
   }
 
-  static void SaveArtefact(HWND window, const std::string& name) {
-    vx::user::PumpPendingMessages();
-    const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-    std::filesystem::create_directories(dir);
-    vx::gdi::SaveBitmapPng(vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(window)), (dir + "/" + name).c_str());
-  }
+  static void SaveArtefact(HWND window, const std::string& name) { vx::xtest::SaveArtefact(window, name); }
 
   CWinApp app_;
   HMODULE resources_ = nullptr;

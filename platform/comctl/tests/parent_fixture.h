@@ -13,6 +13,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
 #include "tools/testmain/vx_test.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::comctl::test {
 
@@ -123,15 +124,7 @@ class ParentFixture : public ::testing::Test {
     COLORREF c = GetSysColor(index);
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
   }
-  // Saves the top-level window of `w` to test-artefacts/<name>.png.
-  static void SaveArtefact(HWND w, const std::string& name) {
-    std::string dir = vx::test::BuildPath("test-artefacts");
-    CreateDirectoryA(dir.c_str(), nullptr);
-    HWND top = GetAncestor(w, GA_ROOT);
-    UpdateWindow(top);
-    Pump();
-    EXPECT_TRUE(vx::gdi::SaveWindowSurfacePng(VxHandleToUlong(top), (dir + "/" + name + ".png").c_str()));
-  }
+  static void SaveArtefact(HWND w, const std::string& name) { vx::xtest::SaveArtefact(w, name); }
 
   HWND parent_ = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <cups/raster.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,14 @@ void CopyBits(const uint8_t* from, uint8_t* to, size_t count, bool invert) {
   if (const size_t rest = count % 8) to[whole] = uint8_t((from[whole] ^ flip) & (0xFF00 >> rest));
 }
 
+// The bytes of a fax row that are sent: a mono row ends at its last ink, the rest being white.
+size_t SentLength(const std::vector<uint8_t>& row, bool colour) {
+  size_t length = row.size();
+  if (!colour)
+    while (length > 0 && row[length - 1] == 0) --length;
+  return length;
+}
+
 }  // namespace
 
 FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
@@ -169,9 +178,19 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     }
     // A 1-bit raster at the fax's own density across is the fax row already, bit for bit.
     const bool bit_for_bit = (kind == Kind::kBlackOnes || kind == Kind::kWhiteOnes) && h.HWResolution[0] == kFaxDpi;
+    // Fax rows made from the same raster row are alike, unless grey is dithered (its threshold
+    // changes from row to row): a raster of lower resolution than the fax's has each row made
+    // once and sent again, not worked out pixel by pixel for every fax row it covers.
+    const bool alike_from_one_row = kind != Kind::kGrey && kind != Kind::kWhiteGrey;
+    uint64_t made_from = UINT64_MAX;  // the raster row `row` holds (cupsHeight: white paper)
     for (unsigned y = 0; ok && y < size->height; ++y) {
       // The raster row that covers this fax row; below the raster's end the paper is white.
-      const uint64_t sy = uint64_t(y) * h.HWResolution[1] / kFaxDpi;
+      const uint64_t sy = std::min<uint64_t>(uint64_t(y) * h.HWResolution[1] / kFaxDpi, h.cupsHeight);
+      if (alike_from_one_row && sy == made_from) {
+        ok = stream.Block(row.data(), SentLength(row, colour));
+        continue;
+      }
+      made_from = sy;
       std::fill(row.begin(), row.end(), colour ? 0xFF : 0);
       if (sy < h.cupsHeight) {
         while (next_source <= sy) {
@@ -196,10 +215,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
           }
         }
       }
-      size_t length = row.size();
-      if (!colour)
-        while (length > 0 && row[length - 1] == 0) --length;  // a short row ends in white
-      ok = stream.Block(row.data(), length);
+      ok = stream.Block(row.data(), SentLength(row, colour));
     }
     // The rest of the raster's page, below what the fax page holds.
     while (ok && next_source < h.cupsHeight) {

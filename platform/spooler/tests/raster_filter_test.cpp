@@ -109,6 +109,7 @@ TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
       {"-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.0},
       {"-r200 -dcupsColorSpace=0 -dcupsBitsPerColor=1", 0.0},  // ones are white
       {"-r300 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.03},
+      {"-r100 -dcupsColorSpace=3 -dcupsBitsPerColor=1", 0.06},  // each raster row makes two fax rows
       {"-r200 -dcupsColorSpace=0 -dcupsBitsPerColor=8", 0.03},
   };
   for (const Case& c : cases) {
@@ -136,21 +137,25 @@ TEST(RasterFilter, MonoRasterAtAnyResolutionBecomesTheSameFaxPages) {
 }
 
 TEST(RasterFilter, RgbRasterBecomesColourPages) {
-  std::string stream;
-  FilterOutcome out = Filter(GhostscriptRaster("-r200 -dcupsColorSpace=1 -dcupsBitsPerColor=8", "rgb.ras"), stream);
-  ASSERT_TRUE(out.ok) << out.error;
-  auto pages = Parse(stream);
-  ASSERT_EQ(pages.size(), 2u);
-  const auto& page = pages[1];
-  ASSERT_EQ(page.header.biBitCount, 24);
-  // The red box's middle (350 pt, 525 pt up) is red; the paper is white. The page keeps blue,
-  // green, red, as a bitmap does.
-  const BYTE* red = page.Row(int((792 - 525) * 200 / 72)) + size_t(350 * 200 / 72) * 3;
-  EXPECT_EQ(red[0], 0);
-  EXPECT_EQ(red[1], 0);
-  EXPECT_EQ(red[2], 255);
-  const BYTE* paper = page.Row(10) + 10 * 3;
-  EXPECT_EQ(paper[0] & paper[1] & paper[2], 255);
+  for (const char* resolution : {"-r200", "-r100"}) {
+    SCOPED_TRACE(resolution);
+    std::string stream;
+    FilterOutcome out = Filter(
+        GhostscriptRaster(std::string(resolution) + " -dcupsColorSpace=1 -dcupsBitsPerColor=8", "rgb.ras"), stream);
+    ASSERT_TRUE(out.ok) << out.error;
+    auto pages = Parse(stream);
+    ASSERT_EQ(pages.size(), 2u);
+    const auto& page = pages[1];
+    ASSERT_EQ(page.header.biBitCount, 24);
+    // The red box's middle (350 pt, 525 pt up) is red; the paper is white. The page keeps blue,
+    // green, red, as a bitmap does.
+    const BYTE* red = page.Row(int((792 - 525) * 200 / 72)) + size_t(350 * 200 / 72) * 3;
+    EXPECT_EQ(red[0], 0);
+    EXPECT_EQ(red[1], 0);
+    EXPECT_EQ(red[2], 255);
+    const BYTE* paper = page.Row(10) + 10 * 3;
+    EXPECT_EQ(paper[0] & paper[1] & paper[2], 255);
+  }
 }
 
 TEST(RasterFilter, RastersItCannotServeAreRefused) {

@@ -16,6 +16,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/registry/registry.h"
 #include "shared/DeviceRecord.h"
+#include "tools/xtest/window_artefact.h"
 
 namespace vx::client::testing {
 
@@ -51,19 +52,10 @@ inline HWND ShowPage(HWND sheet, int index) {
   return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
-inline std::string ArtefactPath(const std::string& name) {
-  const std::string dir = std::string(getenv("VX_BUILD_DIR")) + "/test-artefacts";
-  std::filesystem::create_directories(dir);
-  return dir + "/" + name;
-}
-
-// The window's picture (an open list of a combo box is drawn into it too).
+// The window's picture, drawn whole anew first so that an open list of a combo box is in it too.
 inline void SaveArtefact(HWND top, const std::string& name) {
-  vx::user::PumpPendingMessages();
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  HBITMAP surface = vx::gdi::GetWindowSurfaceBitmap(reinterpret_cast<uintptr_t>(top));
-  ASSERT_NE(surface, nullptr);
-  vx::gdi::SaveBitmapPng(surface, ArtefactPath(name).c_str());
+  vx::xtest::SaveArtefact(top, name);
 }
 
 // A dialing location in the telephony store, numbered by its place in the list.
