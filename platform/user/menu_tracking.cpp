@@ -398,7 +398,11 @@ UINT RunMenuLoop(MenuTracker& t) {
       t.Mouse(kind, at);
     } else if ((m.message == WM_SYSKEYDOWN && m.wParam == VK_F4) ||
                (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE)) {
-      t.Cancel();  // Alt+F4 or the window manager's close: the menu closes, its window stays
+      // Alt+F4 or the window manager's close: an open menu closes and its window stays. With no
+      // menu open (the bar alone selected, as Escape leaves it) there is only the window to close.
+      const bool menu_open = t.open();
+      t.Cancel();
+      if (!menu_open) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
       alt_alone = m.wParam == VK_MENU && (!(m.lParam & (1 << 30)) || alt_alone);
       if (!t.Key(static_cast<UINT>(m.wParam))) TranslateMessage(&m);

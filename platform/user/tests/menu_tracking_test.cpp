@@ -310,5 +310,21 @@ TEST_F(MenuTracking, AnOpenMenuTakesAltF4AndTheCloseCommandInItsLoop) {
   }
 }
 
+// With no menu open, the bar alone selected (as Escape leaves it after closing a menu), there is no
+// menu for Alt+F4 to close: the window closes, as it would with the bar not selected.
+TEST_F(MenuTracking, AltF4WithTheBarAloneSelectedClosesTheWindow) {
+  SetActiveWindow(owner_);
+  SetFocus(owner_);
+  MenuTracker t(owner_, 0);
+  t.StartBar(0, false);
+  ASSERT_FALSE(t.open());
+  InjectKey(VK_MENU, true);
+  InjectKeyPress(VK_F4);
+  InjectKey(VK_MENU, false);
+  EXPECT_EQ(RunMenuLoop(t), 0u);
+  PumpPendingMessages();
+  EXPECT_FALSE(IsWindow(owner_)) << "Alt+F4 was taken by a bar with no menu open";
+}
+
 }  // namespace
 }  // namespace vx::user::test
