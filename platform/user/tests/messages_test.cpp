@@ -128,12 +128,16 @@ TEST(SendAcrossThreads, NestedSendsBetweenTwoThreadsDoNotDeadlock) {
 
 // Many threads send and post to one thread's window as fast as they can; the window's thread
 // waits in GetMessage between them. A wake-up lost on the way would leave it asleep for good, so a
-// watchdog ends the process instead of letting the test hang.
+// watchdog ends the process instead of letting the test hang. It watches for progress, not for
+// the whole run's time: on a machine loaded with other tests each hand-over between threads waits
+// for a processor, and the run took over 30 s where it takes one alone.
 TEST(SendAcrossThreads, ManySendersNeverLeaveTheReceiverAsleep) {
   constexpr int kSenders = 3, kSends = 20000;
+  static std::atomic<int> handled{0};  // messages the window's thread has taken, sent or posted
   WNDCLASSA wc = {};
   wc.lpszClassName = "Busy";
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    ++handled;
     return m == WM_USER + 20 ? static_cast<LRESULT>(w) + 1 : DefWindowProcA(h, m, w, l);
   };
   ASSERT_NE(RegisterClassA(&wc), 0);
@@ -141,9 +145,14 @@ TEST(SendAcrossThreads, ManySendersNeverLeaveTheReceiverAsleep) {
   std::atomic<int> wrong{0};
   std::atomic<bool> finished{false};
   std::thread watchdog([&] {
-    for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int seen = -1, still = 0;
+    for (; !finished && still < 100; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      const int now = handled;
+      still = now == seen ? still + 1 : 0;
+      seen = now;
+    }
     if (!finished) {
-      fprintf(stderr, "the receiving thread slept through its messages\n");
+      fprintf(stderr, "the receiving thread slept through its messages: none for 10 s\n");
       std::_Exit(1);
     }
   });
