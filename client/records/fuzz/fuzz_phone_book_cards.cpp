@@ -1,12 +1,14 @@
 // The address book's phone book over cards of any bytes: the input is split into cards at each
-// "\n--\n", written into the book's folder, and every folder is listed, its duplicates checked.
+// "\n--\n", written into the book's folder, and every folder is listed, its duplicates searched.
 // Lists that name each other in any way must still list, once, and every walk must end.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "client/records/WabPhoneBook.h"
 #include "platform/kernel/system_root.h"
@@ -48,15 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   book.GetFolders(folders);
   if (folders.empty()) std::abort();
   std::vector<std::string> shown;
+  std::optional<Contact> shown_contact;
   for (const PhoneBookFolder& folder : folders) {
     const std::string id(reinterpret_cast<const char*>(folder.GetEntryId()), folder.GetEntryId() ? folder.GetEntryIdSize() : 0);
     // A list offered in the folder box is offered once.
     if (!folder.GetHidden() && std::find(shown.begin(), shown.end(), id) != shown.end()) std::abort();
     if (!folder.GetHidden()) shown.push_back(id);
-    for (const Contact& entry : book.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId())) {
+    const Contact* first = nullptr;  // the folder's first contact, for the duplicate search
+    const std::vector<Contact> entries = book.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId());
+    for (const Contact& entry : entries) {
       if (entry.GetEntryIdSize() == 0) std::abort();  // every entry can be found again
-      book.IsDuplicateAnywhere(entry, true);
+      if (!first && !entry.IsGroup()) first = &entry;
+    }
+    // The duplicate search walks the whole book: once a folder reaches every list as once an entry
+    // did, without a walk of the book for each entry.
+    if (first) {
+      book.IsDuplicateAnywhere(*first, true);
+      if (!shown_contact && !folder.GetHidden()) shown_contact = *first;
     }
   }
+  // A contact that a folder in the folder box lists is a duplicate of itself.
+  if (shown_contact && !book.IsDuplicateAnywhere(*shown_contact, false)) std::abort();
   return 0;
 }
