@@ -56,20 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A list offered in the folder box is offered once.
     if (!folder.GetHidden() && std::find(shown.begin(), shown.end(), id) != shown.end()) std::abort();
     if (!folder.GetHidden()) shown.push_back(id);
-    const Contact* first = nullptr;  // the folder's first contact, for the duplicate search
-    const std::vector<Contact> entries = book.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId());
-    for (const Contact& entry : entries) {
+    for (const Contact& entry : book.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId())) {
       if (entry.GetEntryIdSize() == 0) std::abort();  // every entry can be found again
-      if (!first && !entry.IsGroup()) first = &entry;
-    }
-    // The duplicate search walks the whole book: once a folder reaches every list as once an entry
-    // did, without a walk of the book for each entry.
-    if (first) {
-      book.IsDuplicateAnywhere(*first, true);
-      if (!shown_contact && !folder.GetHidden()) shown_contact = *first;
+      if (!shown_contact && !folder.GetHidden() && !entry.IsGroup()) shown_contact = entry;
     }
   }
-  // A contact that a folder in the folder box lists is a duplicate of itself.
-  if (shown_contact && !book.IsDuplicateAnywhere(*shown_contact, false)) std::abort();
+  // The duplicate search walks every folder of the book, the same walk whichever contact it looks
+  // for: searched once an input, not once for each entry (which made an input quadratic in its
+  // cards). A contact that a folder in the folder box lists is a duplicate of itself.
+  if (shown_contact) {
+    book.IsDuplicateAnywhere(*shown_contact, true);
+    if (!book.IsDuplicateAnywhere(*shown_contact, false)) std::abort();
+  }
   return 0;
 }
