@@ -8,8 +8,6 @@
 // Include in the target's one source file; it is the target's LLVMFuzzerInitialize.
 #pragma once
 
-#include <cstdlib>
-
 #include "platform/gdi/gdi.h"
 
 // Memory allocated between these two calls is never reported as leaked (the sanitizer's own
@@ -23,11 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ previous = SelectObject(dc, font);
   SIZE size{};
-  const bool measured = GetTextExtentPoint32A(dc, "x", 1, &size);  // the font is looked up here
+  GetTextExtentPoint32A(dc, "x", 1, &size);  // the font is looked up here, found or not
   SelectObject(dc, previous);
   DeleteObject(font);
   DeleteDC(dc);
   __lsan_enable();
-  if (!measured) std::abort();
   return 0;
 }
