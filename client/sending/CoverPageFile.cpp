@@ -60,7 +60,8 @@ bool CoverPageFile::CreatePageRaster() {
     if (file_.is_open()) file_.close();
     return false;
   };
-  raster_.assign(kCoverRasterSize, 0);
+  raster_.reset(static_cast<uint8_t*>(std::calloc(kCoverRasterSize, 1)));
+  if (!raster_) return fail();
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = kCoverPageWidth;
@@ -72,9 +73,9 @@ bool CoverPageFile::CreatePageRaster() {
   header.biYPelsPerMeter = 7559;
   header.biClrUsed = 2;
   header.biClrImportant = 2;
-  std::memcpy(raster_.data(), &header, sizeof header);
+  std::memcpy(raster_.get(), &header, sizeof header);
   const RGBQUAD white{255, 255, 255, 0};
-  std::memcpy(raster_.data() + sizeof header + sizeof(RGBQUAD), &white, sizeof white);
+  std::memcpy(raster_.get() + sizeof header + sizeof(RGBQUAD), &white, sizeof white);
 
   page_ = CreateBitmap(kCoverPageWidth, kCoverPageHeight, 1, 1, nullptr);
   if (!page_) return fail();
@@ -96,24 +97,24 @@ void CoverPageFile::FreePageRaster() {
   memoryDC_ = displayDC_ = nullptr;
   page_ = nullptr;
   initialBitmap_ = initialFont_ = nullptr;
-  raster_.clear();
+  raster_.reset();
 }
 
 bool CoverPageFile::CapturePage() {
-  if (!memoryDC_ || !page_ || raster_.size() != kCoverRasterSize) return false;
+  if (!memoryDC_ || !page_ || !raster_) return false;
   SelectObject(memoryDC_, initialBitmap_);
-  const int lines = GetDIBits(memoryDC_, page_, 0, kCoverPageHeight, raster_.data() + kCoverRasterInfoSize,
-                              reinterpret_cast<BITMAPINFO*>(raster_.data()), DIB_RGB_COLORS);
+  const int lines = GetDIBits(memoryDC_, page_, 0, kCoverPageHeight, raster_.get() + kCoverRasterInfoSize,
+                              reinterpret_cast<BITMAPINFO*>(raster_.get()), DIB_RGB_COLORS);
   SelectObject(memoryDC_, page_);
   return lines == kCoverPageHeight;
 }
 
 const BITMAPINFO* CoverPageFile::PageInfo() const {
-  return raster_.size() == kCoverRasterSize ? reinterpret_cast<const BITMAPINFO*>(raster_.data()) : nullptr;
+  return raster_ ? reinterpret_cast<const BITMAPINFO*>(raster_.get()) : nullptr;
 }
 
 const BYTE* CoverPageFile::PageBits() const {
-  return raster_.size() == kCoverRasterSize ? raster_.data() + kCoverRasterInfoSize : nullptr;
+  return raster_ ? raster_.get() + kCoverRasterInfoSize : nullptr;
 }
 
 void CoverPageFile::CopyPageTo(LBitmapBase* bitmap) {

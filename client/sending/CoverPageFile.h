@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,12 @@ class CoverPageFile {
   HBITMAP page_ = nullptr;
   HGDIOBJ initialBitmap_ = nullptr;
   HGDIOBJ initialFont_ = nullptr;
-  std::vector<uint8_t> raster_;     // BITMAPINFO and bits
+  // BITMAPINFO and bits, kCoverRasterSize bytes; null until made. Taken zeroed from calloc: a
+  // block this large comes as fresh zero pages, where filling a vector wrote every byte.
+  struct FreeBlock {
+    void operator()(uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<uint8_t, FreeBlock> raster_;
   std::fstream file_;
   std::string path_;                // the open file, as the host names it
   std::string error_;

@@ -109,6 +109,9 @@ void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, const uint8_t* m, in
       size_t bytes = words * 8;
       if (rop == 0xCC && sp && !mp) {
         CopyRowBytes(dp, sp, bytes);
+      } else if ((rop == 0x00 || rop == 0xFF) && !mp) {
+        // Blackness and whiteness read no operand: whole bytes are all zeros or all ones.
+        std::memset(dp, rop, bytes);
       } else if (mp) {
         for (size_t k = 0; k < bytes; k += 8) {
           uint64_t dv = Load(dp, k), mk = Load(mp, k);

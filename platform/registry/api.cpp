@@ -75,6 +75,18 @@ Key* WalkOrCreate(Key& root, const std::vector<std::string>& path, bool* created
   return k;
 }
 
+// Finds the key `parts` names below a handle's key, its stored names in *canonical.
+// ERROR_FILE_NOT_FOUND when it is missing, ERROR_KEY_DELETED when the handle's own key is gone.
+LONG FindKey(const KeyRef& ref, const std::vector<std::string>& parts, std::vector<std::string>* canonical) {
+  canonical->clear();
+  return ReadHive(ref.hive, [&](const Key& root) -> LONG {
+    const Key* k = Walk(root, ref.path, canonical);
+    if (!k) return ref.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    k = Walk(*k, parts, canonical);
+    return k ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
 // Runs `read` on the key a handle names. A predefined key whose base is missing reads as empty.
 template <typename F>
 LONG ReadKey(const KeyRef& ref, F read) {
@@ -199,14 +211,8 @@ LONG OpenKey(HKEY base, const std::optional<std::string>& sub, REGSAM access, PH
   std::vector<std::string> parts;
   if (sub && (r = SplitPath(*sub, &parts)) != ERROR_SUCCESS) return r;
   KeyRef opened = ref;
-  opened.path.clear();
   opened.access = MapAccess(access);
-  r = ReadHive(ref.hive, [&](const Key& root) -> LONG {
-    const Key* k = Walk(root, ref.path, &opened.path);
-    if (!k) return ref.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    k = Walk(*k, parts, &opened.path);
-    return k ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-  });
+  r = FindKey(ref, parts, &opened.path);
   if (r != ERROR_SUCCESS) return r;
   *result = NewHandle(std::move(opened));
   return ERROR_SUCCESS;
@@ -223,8 +229,18 @@ LONG CreateKey(HKEY base, const std::optional<std::string>& sub, REGSAM access, 
   if (sub && (r = SplitPath(*sub, &parts)) != ERROR_SUCCESS) return r;
   if (!parts.empty() && !(ref.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   KeyRef opened = ref;
-  opened.path.clear();
   opened.access = MapAccess(access);
+  // A key that is there is opened by reading the hive, as RegOpenKeyEx does: only making a key
+  // takes the writers' lock, so opening one works where the hive cannot be written and waits for
+  // no writer.
+  r = FindKey(ref, parts, &opened.path);
+  if (r == ERROR_SUCCESS) {
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    *result = NewHandle(std::move(opened));
+    return ERROR_SUCCESS;
+  }
+  if (r != ERROR_FILE_NOT_FOUND && r != ERROR_KEY_DELETED) return r;
+  opened.path.clear();
   bool created = false;
   r = ChangeHive(ref.hive, [&](Key& root, bool* changed) -> LONG {
     Key* k;

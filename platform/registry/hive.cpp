@@ -25,6 +25,8 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 bool ValidUtf8(std::string_view s) {
+  // Nearly every name and text is plain ASCII, valid without decoding it.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
   bool ok = true;
   vx::kernel::Utf8ToUtf16(s, &ok);
   return ok;
@@ -44,9 +46,11 @@ void AppendHexByte(std::string& out, uint8_t b) {
   out += kHex[b & 15];
 }
 
-std::string Quote(std::string_view s) {
+// The writer's pieces append to the text being written: a hive is written at every change, and
+// a string for each piece cost more than the writing.
+void AppendQuoted(std::string& out, std::string_view s) {
   const bool utf8 = ValidUtf8(s);
-  std::string out = "\"";
+  out += '"';
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -64,12 +68,11 @@ std::string Quote(std::string_view s) {
         }
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
-std::string EscapeKeyName(std::string_view s) {
+void AppendEscapedKeyName(std::string& out, std::string_view s) {
   const bool utf8 = ValidUtf8(s);
-  std::string out;
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f || c == '%' || c == '[' || c == ']' || c == '\\' || (c >= 0x80 && !utf8)) {
@@ -79,7 +82,6 @@ std::string EscapeKeyName(std::string_view s) {
       out += ch;
     }
   }
-  return out;
 }
 
 // The text a string value holds, when its bytes are exactly one valid UTF-16 text and its
@@ -125,28 +127,40 @@ void AppendUtf16(std::vector<uint8_t>& out, const std::u16string& s) {
   out.push_back(0);
 }
 
-std::string Payload(const Value& v) {
+void AppendPayload(std::string& out, const Value& v) {
   std::string text;
-  if ((v.type == kSz || v.type == kExpandSz) && CleanText(v.data, &text))
-    return std::string(v.type == kSz ? "sz:" : "expand_sz:") + Quote(text);
+  if ((v.type == kSz || v.type == kExpandSz) && CleanText(v.data, &text)) {
+    out += v.type == kSz ? "sz:" : "expand_sz:";
+    AppendQuoted(out, text);
+    return;
+  }
   std::vector<std::string> list;
   if (v.type == kMultiSz && CleanMulti(v.data, &list)) {
-    std::string out = "multi_sz:";
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + Quote(list[i]);
-    return out;
+    out += "multi_sz:";
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) out += ',';
+      AppendQuoted(out, list[i]);
+    }
+    return;
   }
   if (v.type == kDword && v.data.size() == 4) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "dword:%08x",
                   unsigned(v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (uint32_t(v.data[3]) << 24)));
-    return buf;
+    out += buf;
+    return;
   }
-  std::string out = v.type == kBinary ? "hex:" : "hex(" + std::to_string(v.type) + "):";
+  if (v.type == kBinary) {
+    out += "hex:";
+  } else {
+    out += "hex(";
+    out += std::to_string(v.type);
+    out += "):";
+  }
   for (size_t i = 0; i < v.data.size(); ++i) {
     if (i) out += ',';
     AppendHexByte(out, v.data[i]);
   }
-  return out;
 }
 
 // A damaged line as a person is shown it: quoted with its control characters and stray bytes
@@ -154,26 +168,42 @@ std::string Payload(const Value& v) {
 std::string ShownLine(std::string_view line) {
   constexpr size_t kShownBytes = 60;
   const size_t keep = vx::kernel::Utf8PrefixLength(line, kShownBytes);
-  std::string shown = Quote(line.substr(0, keep));
+  std::string shown;
+  AppendQuoted(shown, line.substr(0, keep));
   if (keep < line.size()) shown += "...";
   return shown;
 }
 
-void WriteKey(const Key& key, const std::string& path, std::string& out) {
+// `path` is the key's escaped path; its sub-keys' paths are built on it and taken off again.
+void WriteKey(const Key& key, std::string& path, std::string& out) {
   // The root's kept lines stood before any key line, and are written there again: after a key
   // line they would read as that key's values.
   const auto keep = [&] {
-    for (const std::string& line : key.kept_lines()) out += line + "\n";
+    for (const std::string& line : key.kept_lines()) {
+      out += line;
+      out += '\n';
+    }
   };
   if (path.empty()) keep();
   if (!path.empty() || !key.values().empty()) {
-    out += "[" + path + "]\n";
-    for (const Value& v : key.values())
-      out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + Payload(v) + "\n";
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const Value& v : key.values()) {
+      if (v.name.empty()) out += '@';
+      else AppendQuoted(out, v.name);
+      out += '=';
+      AppendPayload(out, v);
+      out += '\n';
+    }
   }
   if (!path.empty()) keep();
+  const size_t length = path.size();
   for (const auto& sub : key.subkeys()) {
-    WriteKey(*sub, path.empty() ? EscapeKeyName(sub->name()) : path + "\\" + EscapeKeyName(sub->name()), out);
+    if (length) path += '\\';
+    AppendEscapedKeyName(path, sub->name());
+    WriteKey(*sub, path, out);
+    path.resize(length);
   }
 }
 
@@ -495,8 +525,10 @@ std::unique_ptr<Key> ParseHive(std::string_view text, std::string* error, std::v
 }
 
 std::string WriteHive(const Key& root) {
-  std::string out = std::string(kHeader) + "\n";
-  WriteKey(root, std::string(), out);
+  std::string out(kHeader);
+  out += '\n';
+  std::string path;
+  WriteKey(root, path, out);
   return out;
 }
 

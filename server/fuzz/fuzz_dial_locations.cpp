@@ -5,32 +5,22 @@
 // number and a dial string of digits and dial characters.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/DialString.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/store.h"
 #include "platform/tapi/tapi.h"
 #include "faxservices/DialLocation.h"
 #include "server/LocationDialing.h"
 
 namespace {
 
-void ClearLocations() {
-  HKEY root;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, vx::tapi::kLocationsKey, 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) return;
-  std::vector<std::string> subs;
-  char name[512];
-  for (DWORD i = 0;; ++i) {
-    DWORD size = sizeof name;
-    LONG r = RegEnumKeyExA(root, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS || (r != ERROR_SUCCESS && r != ERROR_MORE_DATA)) break;
-    if (r == ERROR_SUCCESS) subs.push_back(name);
-  }
-  for (const std::string& s : subs) RegDeleteKeyA(root, s.c_str());
-  RegCloseKey(root);
-  RegDeleteKeyA(HKEY_CURRENT_USER, vx::tapi::kLocationsKey);
-}
+// Each input starts from a new user hive: its file goes, and a missing file reads as a new hive.
+// One call, where deleting the keys one by one rewrote the file once per key.
+void ClearHive() { std::filesystem::remove(vx::registry::HivePath(vx::registry::HiveId::User)); }
 
 void PutValue(const std::string& line) {
   size_t t1 = line.find('\t');
@@ -54,7 +44,7 @@ void PutValue(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vx::server;
-  ClearLocations();
+  ClearHive();
   std::string input(reinterpret_cast<const char*>(data), size);
   int lines = 0;
   for (size_t at = 0; at < input.size() && lines < 32; ++lines) {  // each value rewrites the hive

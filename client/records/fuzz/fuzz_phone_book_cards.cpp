@@ -1,12 +1,14 @@
 // The address book's phone book over cards of any bytes: the input is split into cards at each
-// "\n--\n", written into the book's folder, and every folder is listed, its duplicates checked.
+// "\n--\n", written into the book's folder, and every folder is listed, its duplicates searched.
 // Lists that name each other in any way must still list, once, and every walk must end.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "client/records/WabPhoneBook.h"
 #include "platform/kernel/system_root.h"
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   book.GetFolders(folders);
   if (folders.empty()) std::abort();
   std::vector<std::string> shown;
+  std::optional<Contact> shown_contact;
   for (const PhoneBookFolder& folder : folders) {
     const std::string id(reinterpret_cast<const char*>(folder.GetEntryId()), folder.GetEntryId() ? folder.GetEntryIdSize() : 0);
     // A list offered in the folder box is offered once.
@@ -55,8 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!folder.GetHidden()) shown.push_back(id);
     for (const Contact& entry : book.GetContacts(folder.GetEntryIdSize(), folder.GetEntryId())) {
       if (entry.GetEntryIdSize() == 0) std::abort();  // every entry can be found again
-      book.IsDuplicateAnywhere(entry, true);
+      if (!shown_contact && !folder.GetHidden() && !entry.IsGroup()) shown_contact = entry;
     }
+  }
+  // The duplicate search walks every folder of the book, the same walk whichever contact it looks
+  // for: searched once an input, not once for each entry (which made an input quadratic in its
+  // cards). A contact that a folder in the folder box lists is a duplicate of itself.
+  if (shown_contact) {
+    book.IsDuplicateAnywhere(*shown_contact, true);
+    if (!book.IsDuplicateAnywhere(*shown_contact, false)) std::abort();
   }
   return 0;
 }

@@ -45,9 +45,39 @@ VX_CHILD(registry_writer) {
   return 0;
 }
 
+// A value count through a key opened afresh; readers take no lock.
+DWORD ValuesNow(LONG* result) {
+  HKEY k = nullptr;
+  DWORD values = 0;
+  *result = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr);
+  if (*result == ERROR_SUCCESS)
+    *result = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr);
+  RegCloseKey(k);
+  return values;
+}
+
+// While they write, this process opens and reads the key without a lock: it must always find a
+// whole hive, so it never fails to read and never sees fewer values than it saw before.
 TEST(RegistryConcurrency, TwoProcessesWritingOneKeyLoseNothing) {
+  LONG made;
+  ValuesNow(&made);  // the key is there before the writers start, so the reads below only read
+  ASSERT_EQ(made, ERROR_SUCCESS);
   const pid_t a = vx::test::SpawnChild("registry_writer", {"a"});
   const pid_t b = vx::test::SpawnChild("registry_writer", {"b"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  DWORD seen = 0;
+  int reads = 0, failed = 0, went_back = 0;
+  while (seen < DWORD(2 * kWritesPerProcess) && std::chrono::steady_clock::now() < deadline) {
+    LONG r;
+    const DWORD now = ValuesNow(&r);
+    ++reads;
+    if (r != ERROR_SUCCESS) ++failed;
+    else if (now < seen) ++went_back;
+    else seen = now;
+  }
+  EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+  EXPECT_EQ(went_back, 0) << "of " << reads << " reads";
   EXPECT_EQ(vx::test::WaitChild(a, 120000), 0);
   EXPECT_EQ(vx::test::WaitChild(b, 120000), 0);
 

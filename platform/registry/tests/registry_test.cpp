@@ -265,6 +265,44 @@ TEST(Registry, AccessRightsOfAHandleAreEnforced) {
   RegCloseKey(query_only);
 }
 
+// Opening a key that is there only reads the hive, by either call: where the writers' lock cannot
+// be taken (a read-only folder; a folder in the lock file's place stops a user the mode does not)
+// it still opens and reads, while a change is refused rather than made without the lock.
+TEST(Registry, AnExistingKeyOpensWhereTheWritersLockCannotBeTaken) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Software\\Kept");
+  const DWORD seven = 7;
+  ASSERT_EQ(RegSetValueExA(k, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+  const std::string hive = ReadFile(UserHive());
+  const std::filesystem::path folder = vx::test::Root() + "/user";
+  std::filesystem::remove(UserHive() + ".lock");
+  ASSERT_TRUE(std::filesystem::create_directory(UserHive() + ".lock"));
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec, std::filesystem::perm_options::replace);
+
+  DWORD disposition = 0;
+  k = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\KEPT", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+  HKEY opened = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &opened), ERROR_SUCCESS);
+  for (HKEY handle : {k, opened}) {
+    DWORD value = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(handle, "v", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+  }
+  // Writers still lock: a new value or a new key is refused, and the hive is as it was.
+  EXPECT_EQ(RegSetValueExA(k, "w", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), ERROR_CANTWRITE);
+  HKEY made = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(k, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr), ERROR_CANTWRITE);
+  EXPECT_EQ(made, nullptr);
+  RegCloseKey(opened);
+  RegCloseKey(k);
+  std::filesystem::permissions(folder, perms::owner_all, std::filesystem::perm_options::replace);
+  EXPECT_EQ(ReadFile(UserHive()), hive);
+}
+
 TEST(Registry, AliasesRemoteMachinesAndKeysThatAreNotKept) {
   HKEY k = Create(HKEY_CLASSES_ROOT, "CLSID\\{1234}\\LocalServer32");
   RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("faxdesk.exe"), 12);
