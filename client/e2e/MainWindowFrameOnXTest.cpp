@@ -5,9 +5,6 @@
 // server; the program is never asked anything.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
 #include <string>
 #include <vector>
 
@@ -62,23 +59,6 @@ class MainWindowFrame : public FaxdeskOnX, public ::testing::WithParamInterface<
     const int button = caption - 2, right = windowWidth - frame;
     return {right - 3 * button - 2 + button / 2, GetSystemMetrics(SM_CYDLGFRAME) + caption / 2};
   }
-  bool Viewable(Window w) {
-    XWindowAttributes a = {};
-    return XGetWindowAttributes(x_->display(), w, &a) && a.map_state == IsViewable;
-  }
-  // Asks the window manager for something about `w` (_NET_ACTIVE_WINDOW, _NET_WM_STATE), as its
-  // keys or a task list do.
-  void AskManager(Window w, const char* message, std::vector<long> values) {
-    Display* dpy = x_->display();
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, message, False);
-    ev.xclient.format = 32;
-    for (size_t i = 0; i < values.size() && i < 5; ++i) ev.xclient.data.l[i] = values[i];
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    x_->Sync();
-  }
   static bool SameBox(const vx::xtest::XBox& a, const vx::xtest::XBox& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
   }
@@ -86,17 +66,13 @@ class MainWindowFrame : public FaxdeskOnX, public ::testing::WithParamInterface<
   // With a window manager: it is told the window's least and greatest size are its size, and its
   // maximise (asked for as its keys ask) leaves the window as it is.
   void ManagerCannotSizeIt(Window main, const vx::xtest::XBox& before) {
-    XSizeHints hints = {};
-    long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(x_->display(), main, &hints, &supplied));
-    ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "no size limits";
-    EXPECT_EQ(hints.min_width, before.width);
-    EXPECT_EQ(hints.max_width, before.width);
-    EXPECT_EQ(hints.min_height, before.height);
-    EXPECT_EQ(hints.max_height, before.height);
-    Display* dpy = x_->display();
-    AskManager(main, "_NET_WM_STATE", {1 /* add */, long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                                       long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
+    const vx::xtest::XInput::SizeLimits limits = x_->SizeLimitsOf(main);
+    ASSERT_TRUE(limits.given) << "no size limits";
+    EXPECT_EQ(limits.min_width, before.width);
+    EXPECT_EQ(limits.max_width, before.width);
+    EXPECT_EQ(limits.min_height, before.height);
+    EXPECT_EQ(limits.max_height, before.height);
+    x_->AskToMaximise(main);
     vx::xtest::PollUntil([] { return false; }, 1500);  // the manager's time to act, had it acted
     EXPECT_TRUE(SameBox(x_->Box(main), before)) << "the window manager maximised it";
   }
@@ -135,9 +111,9 @@ TEST_P(MainWindowFrame, ItCannotBeSizedAndItsTitleBarsButtonMinimisesIt) {
   const POINT button = MinimiseButton(before.width);
   x_->ClickAt(main, button.x, button.y);
   if (manager) {
-    ASSERT_TRUE(vx::xtest::PollUntil([&] { return !Viewable(main); }, 10000)) << "the button did not minimise";
+    ASSERT_TRUE(vx::xtest::PollUntil([&] { return !x_->Viewable(main); }, 10000)) << "the button did not minimise";
     KeepScreen(name + ".png");
-    AskManager(main, "_NET_ACTIVE_WINDOW", {2 /* a task list */, CurrentTime, 0});
+    x_->AskManager(main, "_NET_ACTIVE_WINDOW", {2 /* a task list */, 0 /* now */, 0});
   } else {
     // Without a window manager a minimised window stays on the screen as its caption, bottom left.
     vx::xtest::XBox small;
@@ -151,7 +127,7 @@ TEST_P(MainWindowFrame, ItCannotBeSizedAndItsTitleBarsButtonMinimisesIt) {
     const POINT restore = MinimiseButton(small.width);  // its button restores now
     x_->ClickAt(main, restore.x, restore.y);
   }
-  ASSERT_TRUE(vx::xtest::PollUntil([&] { return Viewable(main) && SameBox(x_->Box(main), before); }, 10000))
+  ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Viewable(main) && SameBox(x_->Box(main), before); }, 10000))
       << "the window did not come back where it was";
   const vx::xtest::Shot back = Settled(before);
   KeepScreen(name + "-restored.png");

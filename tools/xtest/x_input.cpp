@@ -87,6 +87,37 @@ XInput::~XInput() {
 
 void XInput::Sync() { XSync(dpy_, False); }
 
+bool XInput::Viewable(Window w) {
+  XWindowAttributes a = {};
+  return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+}
+
+XInput::SizeLimits XInput::SizeLimitsOf(Window w) {
+  XSizeHints hints = {};
+  long supplied = 0;
+  SizeLimits limits;
+  if (!XGetWMNormalHints(dpy_, w, &hints, &supplied) || !(hints.flags & PMinSize) || !(hints.flags & PMaxSize))
+    return limits;
+  limits = {true, hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+  return limits;
+}
+
+void XInput::AskManager(Window w, const char* message, const std::vector<long>& values) {
+  XEvent ev = {};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy_, message, False);
+  ev.xclient.format = 32;
+  for (size_t i = 0; i < values.size() && i < 5; ++i) ev.xclient.data.l[i] = values[i];
+  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  Sync();
+}
+
+void XInput::AskToMaximise(Window w) {
+  AskManager(w, "_NET_WM_STATE", {1 /* add */, long(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                                  long(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
+}
+
 void XInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
   Sync();

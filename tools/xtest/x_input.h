@@ -87,6 +87,18 @@ class XInput {
   // The window's area on the screen (empty once it is gone).
   XBox Box(Window w);
   std::string Title(Window w);
+  bool Viewable(Window w);
+  // The least and greatest size `w` tells a window manager (WM_NORMAL_HINTS); `given` is false when
+  // it says neither.
+  struct SizeLimits {
+    bool given = false;
+    int min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+  };
+  SizeLimits SizeLimitsOf(Window w);
+  // Asks the window manager for something about `w` (_NET_ACTIVE_WINDOW, _NET_WM_STATE), as its
+  // keys, a pager or a task list do; AskToMaximise asks for both maximised states at once.
+  void AskManager(Window w, const char* message, const std::vector<long>& values);
+  void AskToMaximise(Window w);
 
   // What the screen shows in `box` (clipped to the screen), or in the window's area.
   Shot Grab(const XBox& box);

@@ -68,10 +68,7 @@ class WindowOnX : public vx::xtest::OnTestDisplay<> {
     ASSERT_TRUE(vx::xtest::PumpUntil([&] { return Xid() != 0 && Viewable(); })) << "no X window appeared";
   }
   ::Window Xid() const { return ::Window(X11WindowOf(VxHandleToUlong(hwnd_))); }
-  bool Viewable() const {
-    XWindowAttributes a = {};
-    return XGetWindowAttributes(dpy_, Xid(), &a) && a.map_state == IsViewable;
-  }
+  bool Viewable() const { return x_->Viewable(Xid()); }
   // The middle of a caption button, on the screen.
   POINT Button(RECT CaptionLayout::*which) const {
     auto w = FindWindowObject(hwnd_);
@@ -104,17 +101,6 @@ class WindowOnX : public vx::xtest::OnTestDisplay<> {
     if (data) XFree(data);
     return out;
   }
-  // Asks the window manager to change the window's _NET_WM_STATE, as its keys or a task bar do.
-  void AskManager(const char* message, std::vector<long> values) {
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = Xid();
-    ev.xclient.message_type = XInternAtom(dpy_, message, False);
-    ev.xclient.format = 32;
-    for (size_t i = 0; i < values.size() && i < 5; ++i) ev.xclient.data.l[i] = values[i];
-    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(dpy_);
-  }
 
   std::unique_ptr<vx::xtest::XInput> x_;
   vx::xtest::WindowManager manager_;
@@ -141,7 +127,7 @@ TEST_P(MinimiseOnX, TheCaptionsButtonMinimisesAndTheWindowComesBackAsItWas) {
                                                    std::vector<long>{3, 0}; }, 10))
         << "the manager does not hold it iconified";
     Keep(name + "-minimised");
-    AskManager("_NET_ACTIVE_WINDOW", {2 /* a pager or task list */, CurrentTime, 0});
+    x_->AskManager(Xid(), "_NET_ACTIVE_WINDOW", {2 /* a pager or task list */, CurrentTime, 0});
   } else {
     RECT small;
     GetWindowRect(hwnd_, &small);
@@ -208,8 +194,7 @@ TEST_F(WindowOnX, AFixedWindowStaysItsSizeAndASizableOneTakesAndPaintsTheManager
     EXPECT_EQ((motif[1] & 16) != 0, c.sizable) << "maximise";
     EXPECT_EQ(motif[2], 0) << "no decorations: the window draws its own";
 
-    AskManager("_NET_WM_STATE", {1 /* add */, long(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
-                                 long(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
+    x_->AskToMaximise(Xid());
     RECT r;
     if (c.sizable) {
       ASSERT_TRUE(vx::xtest::PumpUntil([&] {
