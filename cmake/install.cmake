@@ -3,7 +3,7 @@
 
 # The programs a user or an administrator runs.
 # Every target whose output is installed, so that what installs the build can depend on them.
-set(vx_installed peltrane_backend peltrane_filter fax_scripts)
+set(vx_installed peltrane_backend peltrane_filter peltrane_text fax_scripts)
 # kestoqle is the device monitor's scan handler; RUNDLL32 answers the control-panel requests
 # programs make; wab_browse_view is the address book's own window.
 foreach(program sarvane faxdesk kestrune kestoqle tolvexctl portadmin RUNDLL32 wab_browse_view)
@@ -44,7 +44,7 @@ endif()
 # filter runs as CUPS's own user.
 install(TARGETS peltrane_backend RUNTIME DESTINATION ${VX_INSTALL_CUPS_DIR}/backend
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-install(TARGETS peltrane_filter RUNTIME DESTINATION ${VX_INSTALL_CUPS_DIR}/filter
+install(TARGETS peltrane_filter peltrane_text RUNTIME DESTINATION ${VX_INSTALL_CUPS_DIR}/filter
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/faxqueue/VendrixFax.ppd DESTINATION ${VX_INSTALL_DATA_DIR})
 set(VX_SETUP_DIR ${CMAKE_INSTALL_SBINDIR})

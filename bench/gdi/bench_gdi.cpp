@@ -1,5 +1,6 @@
-// bench_gdi: BitBlt over a fax page against memcpy of the same bytes, and DrawText of a
-// paragraph into a 1-bit page against cairo drawing the same lines with the same font.
+// bench_gdi: BitBlt over a fax page against a plain loop doing the same raster operation on the
+// same bytes (memcpy for a copy), and DrawText of a paragraph into a 1-bit page against cairo
+// drawing the same lines with the same font.
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -99,14 +100,26 @@ int main() {
     PatBlt(src, 0, 0, W, H, WHITENESS);
     size_t bytes = (size_t)((W * bpp + 31) / 32 * 4) * H;
     std::vector<uint8_t> a(bytes, 0x5A), b(bytes);
-    auto mem = [&] {
+    // Each raster operation's peer does the same work on the same bytes: a copy is memcpy, an
+    // inversion into the destination is a plain loop that XORs the source in (the compiler
+    // vectorises it), since it reads the destination as well as the source.
+    auto copy = [&] {
       std::memcpy(b.data(), a.data(), bytes);
+      asm volatile("" : : "r"(b.data()) : "memory");
+    };
+    auto invert = [&] {
+      // Locals the stores cannot alias, so that the loop is vectorised as a plain loop would be.
+      uint8_t* __restrict to = b.data();
+      const uint8_t* __restrict from = a.data();
+      const size_t n = bytes;
+      for (size_t i = 0; i < n; ++i) to[i] ^= from[i];
       asm volatile("" : : "r"(b.data()) : "memory");
     };
     for (DWORD rop : {SRCCOPY, SRCINVERT}) {
       char name[64];
       std::snprintf(name, sizeof name, "BitBlt %s %d bpp", rop == SRCCOPY ? "SRCCOPY" : "SRCINVERT", bpp);
-      double r = Compare(name, [&] { BitBlt(dst, 0, 0, W, H, src, 0, 0, rop); }, mem, bpp == 1 ? 40 : 4,
+      const std::function<void()> peer = rop == SRCCOPY ? std::function<void()>(copy) : invert;
+      double r = Compare(name, [&] { BitBlt(dst, 0, 0, W, H, src, 0, 0, rop); }, peer, bpp == 1 ? 40 : 4,
                          (double)bytes);
       worst_blit = std::min(worst_blit, r);
     }
@@ -194,7 +207,7 @@ int main() {
   DeleteObject(font);
 
   bool ok = worst_blit >= 0.3 && text >= 0.8;
-  std::printf("%s gdi: BitBlt %.2f of memcpy (>= 0.3), DrawText %.2f of cairo (>= 0.8)\n", ok ? "PASS" : "FAIL",
+  std::printf("%s gdi: BitBlt %.2f of a plain loop (>= 0.3), DrawText %.2f of cairo (>= 0.8)\n", ok ? "PASS" : "FAIL",
               worst_blit, text);
   return ok ? 0 : 1;
 }

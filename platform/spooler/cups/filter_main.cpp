@@ -1,34 +1,45 @@
 // peltrane-filter: the fax queue's last filter, in place of a fax printer driver: CUPS raster, the
 // PDF CUPS's PDF filter prepared, or a plain text, on standard input (or in the file argument);
 // the monitor's raster stream on standard output. A PDF is rasterised here, by Ghostscript run as
-// a child; a text is drawn here as the wizard draws an attached text file, with the fonts the
-// system has for its characters.
+// a child; a text is handed on to peltrane-text, beside this program, which draws it as the wizard
+// draws an attached text file.
 //
 //   peltrane-filter job user title copies options [file]
+//
+// A fax job waits on this filter's start: it links nothing but the C and C++ libraries, and loads
+// CUPS's library only once Ghostscript has been started.
 //
 // What it says to cupsd (INFO:, ERROR:) becomes the queue's status line, which the print dialogs
 // show: the last such line of a job stays there. The filter says only its own failures, in the
 // words of the user who printed; the rest is for the log (DEBUG:), since a line of the filter's
 // can come after the backend's last one, which says how the job ended.
 #include <fcntl.h>
+#include <limits.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/sarvlib/TextPages.h"
+#include "platform/spooler/cups/filter_io.h"
+#include "platform/spooler/cups/libcups_leak_rule.h"
 #include "platform/spooler/cups/pdf_rasteriser.h"
 #include "platform/spooler/cups/raster_to_stream.h"
 
+extern char** environ;
+
 namespace {
+
+using namespace vx::spooler;
 
 // The rasteriser before us writes its raster a row at a time (a couple of hundred bytes at fax
 // density) and is the slowest stage of the job. Woken for every row, this filter took the
@@ -37,7 +48,6 @@ namespace {
 // all that is there, and the filter runs as a batch task, which waits for its turn instead of
 // preempting the task that woke it.
 constexpr int kPipeBytes = 1 << 20;
-constexpr size_t kReadBytes = 1 << 20;
 
 void StayBehindTheRasteriser(int in) {
   fcntl(in, F_SETPIPE_SZ, kPipeBytes);  // not a pipe, or over the user's pipe allowance: as it is
@@ -45,87 +55,15 @@ void StayBehindTheRasteriser(int in) {
   sched_setscheduler(0, SCHED_BATCH, &none);
 }
 
-// The input in large reads, handed out in the pieces the raster reader asks for.
-class Input {
- public:
-  explicit Input(int fd) : fd_(fd), buffer_(kReadBytes) {}
-  // Reads the input's first bytes ahead (Read still hands them out) to tell a PDF and CUPS raster
-  // from a text.
-  bool StartsWithPdf() { return vx::spooler::LooksLikePdf(Head(), HeadSize()); }
-  bool StartsWithRaster() { return vx::spooler::LooksLikeCupsRaster(Head(), HeadSize()); }
-  long Read(uint8_t* to, size_t size) {
-    if (at_ == end_) {
-      const long got = ReadSome(buffer_.data(), buffer_.size());
-      if (got <= 0) return got;
-      at_ = 0;
-      end_ = size_t(got);
-    }
-    const size_t n = std::min(size, end_ - at_);
-    std::memcpy(to, buffer_.data() + at_, n);
-    at_ += n;
-    handed_out_ += n;
-    return long(n);
-  }
-  size_t handed_out() const { return handed_out_; }
-
- private:
-  static constexpr size_t kHead = 5;
-  const uint8_t* Head() {
-    while (end_ - at_ < kHead) {
-      const long got = ReadSome(buffer_.data() + end_, buffer_.size() - end_);
-      if (got <= 0) break;
-      end_ += size_t(got);
-    }
-    return buffer_.data() + at_;
-  }
-  size_t HeadSize() {
-    Head();
-    return end_ - at_;
-  }
-  long ReadSome(uint8_t* to, size_t size) {
-    for (;;) {
-      const ssize_t n = read(fd_, to, size);
-      if (n >= 0 || errno != EINTR) return long(n);
-    }
-  }
-  int fd_;
-  std::vector<uint8_t> buffer_;
-  size_t at_ = 0, end_ = 0, handed_out_ = 0;
-};
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 // CUPS raster from `input` to the stream on standard output; says how it went in the job's log.
-vx::spooler::FilterOutcome Convert(Input& input) {
+FilterOutcome Convert(FilterInput& input) {
   auto read_in = [&input](uint8_t* buffer, size_t size) { return input.Read(buffer, size); };
   auto write_out = [](const uint8_t* data, size_t size) { return WriteAll(1, data, size); };
-  return vx::spooler::RasterToStream(read_in, write_out);
+  return RasterToStream(read_in, write_out);
 }
 
-// The job failed: why, on the queue's status line.
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "ERROR: The fax pages could not be made: %s.\n", why.c_str());
-  return 1;
-}
-
-int Finish(const vx::spooler::FilterOutcome& out) {
-  // The backend stopped reading: it says why itself, and its reason is the one to show.
-  if (out.unwritten) {
-    std::fprintf(stderr, "DEBUG: %s\n", out.error.c_str());
-    return 1;
-  }
-  if (!out.ok) return Fail(out.error);
-  std::fprintf(stderr, "DEBUG: %d fax pages\n", out.pages);
-  return 0;
+bool WriteText(int fd, const std::string& text) {
+  return WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // A cancelled job's filter is sent SIGTERM: Ghostscript goes with it, and so does the copy of
@@ -149,156 +87,203 @@ int MakeSpoolFile() {
   return fd;
 }
 
-bool Spool(Input& input, int fd) {
-  std::vector<uint8_t> chunk(kReadBytes);
+bool Spool(FilterInput& input, int fd) {
+  const ReadBuffer chunk = NewReadBuffer();
   long got;
   bool ok = true;
-  while (ok && (got = input.Read(chunk.data(), chunk.size())) > 0) ok = WriteAll(fd, chunk.data(), size_t(got));
+  while (ok && (got = input.Read(chunk.get(), kReadBytes)) > 0) ok = WriteAll(fd, chunk.get(), size_t(got));
   return close(fd) == 0 && ok && got == 0;
 }
 
-// Starts `command` with its standard output into `raster` and, when `commands` is not null, its
-// standard input from the pipe whose writing end `commands` gets. The child's pid, or -1.
+// Starts `command` with its standard output into `raster` and its standard input from the pipe
+// whose writing end `commands` gets. The child's pid, or -1.
 pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int* commands) {
   int in[2] = {-1, -1};
-  if (commands && pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (pipe2(in, O_CLOEXEC) != 0) return -1;
   std::vector<char*> argv;
   for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    dup2(raster[1], 1);
-    if (commands) dup2(in[0], 0);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (commands) {
-    close(in[0]);
-    *commands = in[1];
-    if (child < 0) close(in[1]);
-  }
+  // Spawned, not forked: a fork would leave this filter's every page to be copied on its next
+  // write, a fault each, while Ghostscript starts.
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, raster[1], 1);
+  posix_spawn_file_actions_adddup2(&files, in[0], 0);
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);  // ignored here, as Ghostscript must not find it
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  if (posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), ::environ) != 0) child = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  close(in[0]);
+  *commands = in[1];
+  if (child < 0) close(in[1]);
   return child;
 }
 
 constexpr char kNoGhostscript[] = "Ghostscript, which draws the pages, could not be started";
 
-int RasterisePdf(Input& input, const char* file, const char* options) {
-  struct sigaction terminate {};
-  terminate.sa_handler = OnTerminate;
-  sigaction(SIGTERM, &terminate, nullptr);
-  // A Ghostscript that ended early is a failed write to it, not the end of this filter.
-  signal(SIGPIPE, SIG_IGN);
-  auto fail = [](const std::string& why) {
-    if (spooled_path[0]) unlink(spooled_path);
-    return Fail(why);
-  };
-  const int spool = file ? -1 : MakeSpoolFile();
-  if (!file && spool < 0)
-    return fail(std::string("no working copy of the document could be made (") + std::strerror(errno) + ")");
-  const char* ppd = std::getenv("PPD");
-  std::string error;
-  const std::string pdf = file ? file : spooled_path;
-  const std::vector<std::string> command =
-      vx::spooler::GhostscriptRasterCommand(ppd ? ppd : "", options, pdf, !file, error);
-  int raster[2];
-  if (command.empty() || pipe2(raster, O_CLOEXEC) != 0) {
-    if (spool >= 0) close(spool);
-    return fail(command.empty() ? error : std::strerror(errno));
-  }
-  // Ghostscript starts up while the document is still coming in, and is told its name once it is
-  // all there.
-  int commands = -1;
-  const pid_t child = StartRenderer(command, raster, file ? nullptr : &commands);
-  renderer = child;
-  close(raster[1]);
-  if (child > 0 && !file) {
-    const bool spooled = Spool(input, spool);
-    const std::string run = vx::spooler::RunPdf(pdf);
-    if (!spooled || !WriteAll(commands, reinterpret_cast<const uint8_t*>(run.data()), run.size())) {
-      kill(child, SIGTERM);
-      close(commands);
-      close(raster[0]);
-      int status = 0;
-      waitpid(child, &status, 0);
-      const bool started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-      return fail(started ? "the document could not be handed to Ghostscript, which draws its pages" : kNoGhostscript);
+// Ghostscript rendering the job's PDF to CUPS raster, which this filter makes into the stream.
+class PdfRendering {
+ public:
+  // Starts Ghostscript for the document: the file `file`, or (null) the copy of standard input
+  // that Render makes, and then, while it starts up, sets its page up as the queue's PPD and the
+  // job's `options` ask. A start that failed is said by Render.
+  void Start(const char* file, const char* options) {
+    struct sigaction terminate {};
+    terminate.sa_handler = OnTerminate;
+    sigaction(SIGTERM, &terminate, nullptr);
+    // A Ghostscript that ended early is a failed write to it, not the end of this filter.
+    signal(SIGPIPE, SIG_IGN);
+    if (!file && (spool_ = MakeSpoolFile()) < 0) {
+      error_ = std::string("no working copy of the document could be made (") + std::strerror(errno) + ")";
+      return;
     }
-    close(commands);
-  } else if (spool >= 0) {
-    close(spool);
+    pdf_ = file ? file : spooled_path;
+    int raster[2];
+    if (pipe2(raster, O_CLOEXEC) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    child_ = StartRenderer(GhostscriptRasterCommand(pdf_), raster, &commands_);
+    renderer = child_;
+    close(raster[1]);
+    raster_ = raster[0];
+    if (child_ < 0) {
+      error_ = kNoGhostscript;
+      return;
+    }
+    const char* ppd = std::getenv("PPD");
+    std::string setup;
+    if (GhostscriptPageSetup(ppd ? ppd : "", options, setup, error_)) handed_ = WriteText(commands_, setup);
   }
-  // Only now: Ghostscript keeps the ordinary scheduling a child would inherit from this filter.
-  StayBehindTheRasteriser(raster[0]);
-  Input pages(raster[0]);
-  vx::spooler::FilterOutcome out = child > 0 ? Convert(pages) : vx::spooler::FilterOutcome{};
-  if (!out.ok && child > 0) kill(child, SIGTERM);
-  close(raster[0]);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  renderer = 0;
-  if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) return fail(kNoGhostscript);
-  if (spooled_path[0]) unlink(spooled_path);
-  // Ghostscript ends well on a document it could not read at all, having made no page of it. A
-  // raster this filter refused stopped Ghostscript: the refusal is the cause.
-  const bool rendered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (pages.handed_out() == 0 || (out.ok && !rendered)) return Fail("Ghostscript could not draw the document's pages");
-  return Finish(out);
-}
 
-// A text larger than this is no fax: about four thousand full pages.
-constexpr size_t kMaxText = 16u << 20;
-
-// A plain text drawn onto pages of the job's size, a page at a time into the stream.
-int DrawText(Input& input, const char* options) {
-  signal(SIGPIPE, SIG_IGN);  // a backend that stopped reading is a failed write, said as such
-  std::string text;
-  std::vector<uint8_t> chunk(kReadBytes);
-  for (long got; (got = input.Read(chunk.data(), chunk.size())) != 0;) {
-    if (got < 0) return Fail(std::string("the text could not be read (") + std::strerror(errno) + ")");
-    if (text.size() + size_t(got) > kMaxText) return Fail("the text is too long for a fax");
-    text.append(reinterpret_cast<const char*>(chunk.data()), size_t(got));
+  // Hands Ghostscript the document (from `input` when that is standard input) and makes its
+  // raster into the stream on standard output: the filter's exit status.
+  int Render(FilterInput& input) {
+    if (!error_.empty()) return Stop(error_);
+    bool handed = handed_;
+    if (spool_ >= 0) handed = Spool(input, std::exchange(spool_, -1)) && handed;
+    if (!handed || !WriteText(commands_, RunPdf(pdf_))) {
+      const bool started = WaitForGhostscript(true);
+      return Stop(started ? "the document could not be handed to Ghostscript, which draws its pages" : kNoGhostscript);
+    }
+    close(std::exchange(commands_, -1));
+    // Only now: Ghostscript keeps the ordinary scheduling a child would inherit from this filter.
+    StayBehindTheRasteriser(raster_);
+    FilterInput pages(raster_);
+    FilterOutcome out = Convert(pages);
+    if (!WaitForGhostscript(!out.ok)) return Stop(kNoGhostscript);
+    Stop("");
+    // Ghostscript ends well on a document it could not read at all, having made no page of it. A
+    // raster this filter refused stopped Ghostscript: the refusal is the cause.
+    if (pages.handed_out() == 0 || (out.ok && !rendered_)) return FailJob("Ghostscript could not draw the document's pages");
+    return FinishJob(out);
   }
-  const char* ppd = std::getenv("PPD");
-  double width_pt = 0, height_pt = 0;
-  std::string error;
-  if (!vx::spooler::JobPageSize(ppd ? ppd : "", options, width_pt, height_pt, error)) return Fail(error);
-  const vx::spooler::StreamPageSize* size = vx::spooler::StreamPageSizeOf(width_pt, height_pt);
-  if (!size) return Fail("the paper size asked for is not Letter, A4 or Legal");
-  const auto write_out = [](const uint8_t* data, size_t bytes) { return WriteAll(1, data, bytes); };
-  vx::spooler::MonoPageStream stream(write_out, *size);
-  bool taken = true;
-  const bool drawn = vx::sarvlib::DrawTextPages(
-      text, {int(size->width), int(size->height), 200, 200},
-      [&](vx::imaging::BilevelPage&& page) { return taken = stream.Page(page.rows.data(), page.stride()); });
-  return Finish(stream.End(drawn || !taken ? "" : "the text could not be drawn"));
+
+  // The job was no PDF after all: Ghostscript, its copy of the document and the signal handling
+  // it needed go, and the filter is as it was before Start.
+  void Abandon() {
+    Stop("");
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+  }
+
+ private:
+  // Closes what is open to Ghostscript (stopping it first when `stop`) and waits for it to end.
+  // False when it was never started, or could not be run.
+  bool WaitForGhostscript(bool stop) {
+    if (child_ > 0 && stop) kill(child_, SIGTERM);
+    for (int* fd : {&commands_, &raster_, &spool_})
+      if (*fd >= 0) close(std::exchange(*fd, -1));
+    if (child_ <= 0) return false;
+    int status = 0;
+    waitpid(std::exchange(child_, -1), &status, 0);
+    renderer = 0;
+    rendered_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+  }
+
+  // Stops Ghostscript if it still runs and removes the document's copy; with `why`, the job fails
+  // for that reason.
+  int Stop(const std::string& why) {
+    WaitForGhostscript(true);
+    if (spooled_path[0]) unlink(spooled_path);
+    spooled_path[0] = 0;
+    return why.empty() ? 0 : FailJob(why);
+  }
+
+  std::string pdf_;
+  pid_t child_ = -1;
+  int raster_ = -1, commands_ = -1, spool_ = -1;
+  bool handed_ = false;  // the page set-up went to Ghostscript
+  bool rendered_ = false;
+  std::string error_;
+};
+
+// Whether the job will come as a PDF, by the type CUPS names: every type but text and raster
+// reaches this filter through CUPS's PDF filter. Without a type named (not run by CUPS), it is not
+// guessed.
+bool MayBePdf() {
+  const char* type = std::getenv("CONTENT_TYPE");
+  return type && *type && std::strncmp(type, "text/", 5) != 0 && !std::strstr(type, "raster") &&
+         std::strcmp(type, "image/urf") != 0;
 }
 
 // A job is text when CUPS says so and it is neither a PDF nor CUPS raster: CUPS names the job's
 // original type to every filter of a chain, so a text it made into a PDF first says text too.
-bool IsTextJob(Input& input) {
+bool IsTextJob(FilterInput& input) {
   const char* type = std::getenv("CONTENT_TYPE");
   return type && std::strncmp(type, "text/", 5) == 0 && !input.StartsWithPdf() && !input.StartsWithRaster();
 }
 
+// The program beside this one named `name`.
+std::string Beside(const char* name) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = length > 0 ? std::string(self, size_t(length)) : "";
+  const size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
+}
+
+// A text job goes on to peltrane-text in this process's place, its whole text (first bytes
+// included) on standard input.
+int HandOnText(FilterInput& input, char** argv) {
+  std::string text, error;
+  if (!ReadText(input, text, error)) return FailJob(error);
+  const int held = memfd_create("peltrane-text", 0);
+  if (held < 0 || !WriteText(held, text) || lseek(held, 0, SEEK_SET) != 0 || dup2(held, 0) != 0)
+    return FailJob(std::string("the text could not be handed to its drawing (") + std::strerror(errno) + ")");
+  close(held);
+  const std::string program = Beside("peltrane-text");
+  char* const arguments[] = {const_cast<char*>(program.c_str()), argv[1], argv[2], argv[3], argv[4], argv[5], nullptr};
+  execv(program.c_str(), arguments);
+  return FailJob("the program that draws a text, " + program + ", could not be started (" + std::strerror(errno) +
+                 ")");
+}
+
 }  // namespace
 
-// libcups keeps 16 bytes it never frees when it maps the job's "print-color-mode" onto the PPD's
-// colour model: the leak checker of the sanitized builds is told it is not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcups.so\n"; }
-
 int main(int argc, char** argv) {
-  if (argc < 6 || argc > 7) {
-    std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
-    return 1;
+  const int in = OpenJobInput(argc, argv);
+  if (in < 0) return 1;
+  // CUPS's PDF filter hands its PDF over only as it ends, and Ghostscript takes about as long to
+  // start up: a job that comes as a PDF starts Ghostscript before its first byte has come.
+  PdfRendering pdf;
+  const bool early = argc == 6 && MayBePdf();
+  if (early) pdf.Start(nullptr, argv[5]);
+  FilterInput input(in);
+  if (input.StartsWithPdf()) {
+    if (!early) pdf.Start(argc == 7 ? argv[6] : nullptr, argv[5]);
+    return pdf.Render(input);
   }
-  int in = 0;
-  if (argc == 7 && (in = open(argv[6], O_RDONLY | O_CLOEXEC)) < 0) {
-    return Fail("the document could not be opened");
-  }
-  Input input(in);
-  if (input.StartsWithPdf()) return RasterisePdf(input, argc == 7 ? argv[6] : nullptr, argv[5]);
-  if (IsTextJob(input)) return DrawText(input, argv[5]);
+  if (early) pdf.Abandon();
+  if (IsTextJob(input)) return HandOnText(input, argv);
   StayBehindTheRasteriser(in);
-  return Finish(Convert(input));
+  return FinishJob(Convert(input));
 }

@@ -17,15 +17,19 @@ namespace vx::spooler {
 // input itself tells a PDF from CUPS raster.
 bool LooksLikePdf(const uint8_t* head, size_t size);
 
-// Ghostscript's command line ("gs" first) that renders the PDF file `pdf` to CUPS raster on
-// standard output as the PPD at `ppd` and the job's `options` (CUPS's "name=value ..." text) set
-// the page up. Empty, with `error` set, when the PPD cannot be read or its settings not applied.
-//
-// With `named_later`, Ghostscript is allowed to read `pdf` but waits for PostScript on standard
-// input, where RunPdf's line then names the file: Ghostscript starts up (about half of its time
-// on a fax of a few pages) while the PDF is still being written.
-std::vector<std::string> GhostscriptRasterCommand(const std::string& ppd, const std::string& options,
-                                                  const std::string& pdf, bool named_later, std::string& error);
+// Ghostscript's command line ("gs" first) that renders to CUPS raster on standard output what
+// PostScript on its standard input says, and may read the PDF file `pdf`. It needs nothing of the
+// job, so Ghostscript starts up (about half of its time on a fax of a few pages) while the job's
+// settings are read and its PDF is still being written: GhostscriptPageSetup's line, then
+// RunPdf's, follow on its standard input.
+std::vector<std::string> GhostscriptRasterCommand(const std::string& pdf);
+
+// The PostScript line that sets Ghostscript's CUPS raster device up as the PPD at `ppd` and the
+// job's `options` (CUPS's "name=value ..." text) set the page up: resolution, page size, colour
+// model and margins. False, with `error` set, when the PPD cannot be read or its settings not
+// applied.
+bool GhostscriptPageSetup(const std::string& ppd, const std::string& options, std::string& setup,
+                          std::string& error);
 
 // The page size, in points, that the PPD at `ppd` and the job's `options` ask for. False, with
 // `error` set, when the PPD cannot be read or its settings not applied.

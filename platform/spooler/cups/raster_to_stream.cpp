@@ -1,12 +1,12 @@
 #include "platform/spooler/cups/raster_to_stream.h"
 
-#include <cups/raster.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/spooler/cups/cups_library.h"
 
 namespace vx::spooler {
 namespace {
@@ -137,8 +137,13 @@ size_t SentLength(const std::vector<uint8_t>& row, bool colour) {
 
 FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
   FilterOutcome out;
+  const FilterCupsCalls& cups = FilterCups();
+  if (!cups.missing.empty()) {
+    out.error = NoCupsLibrary();
+    return out;
+  }
   Source source{&read};
-  cups_raster_t* raster = cupsRasterOpenIO(ReadCallback, &source, CUPS_RASTER_READ);
+  cups_raster_t* raster = cups.cupsRasterOpenIO(ReadCallback, &source, CUPS_RASTER_READ);
   if (!raster) {
     out.error = "the print system handed the document over in a form the fax printer does not read";
     return out;
@@ -147,7 +152,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
   bool ok = stream.Token("STDOC");
   cups_page_header2_t h;
   std::vector<uint8_t> src, row;
-  while (ok && cupsRasterReadHeader2(raster, &h)) {
+  while (ok && cups.cupsRasterReadHeader2(raster, &h)) {
     const StreamPageSize* size = StreamPageSizeOf(h.PageSize[0], h.PageSize[1]);
     Kind kind;
     if (!size) {
@@ -194,7 +199,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
       std::fill(row.begin(), row.end(), colour ? 0xFF : 0);
       if (sy < h.cupsHeight) {
         while (next_source <= sy) {
-          if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+          if (cups.cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
             out.error = "the document broke off inside page " + std::to_string(out.pages + 1);
             ok = false;
             break;
@@ -219,7 +224,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     }
     // The rest of the raster's page, below what the fax page holds.
     while (ok && next_source < h.cupsHeight) {
-      if (cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+      if (cups.cupsRasterReadPixels(raster, src.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
         out.error = "the document broke off inside page " + std::to_string(out.pages + 1);
         ok = false;
       }
@@ -228,7 +233,7 @@ FilterOutcome RasterToStream(const ReadBytes& read, const WriteBytes& write) {
     ok = ok && stream.Token("ENDPG") && stream.Send();
     if (ok) ++out.pages;
   }
-  cupsRasterClose(raster);
+  cups.cupsRasterClose(raster);
   if (ok && out.pages == 0) {
     out.error = kNoPages;
     ok = false;

@@ -405,5 +405,49 @@ TEST(PdfFilter, ACancelledJobLeavesNoGhostscriptAndNoCopyBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(spool)) << "the document's copy is left behind";
 }
 
+// CUPS's PDF filter hands its PDF over only as it ends: a job CUPS names as anything but text or
+// raster has Ghostscript started before its first byte. When the job comes as raster after all,
+// Ghostscript and the document's copy go and the raster is made into the stream as ever.
+TEST(PdfFilter, GhostscriptStartsBeforeThePdfComesAndGoesWhenRasterCame) {
+  const std::string spool = Temp("early");
+  std::filesystem::create_directories(spool);
+  std::ofstream(Temp("job.ps")) << kJob;
+  ASSERT_EQ(Shell("ps2pdf " + Temp("job.ps") + " " + Temp("job.pdf")), 0);
+  const std::string raster = GhostscriptRaster("-r200 -dcupsColorSpace=3 -dcupsBitsPerColor=1", "early.ras");
+  const std::string filter = vx::test::ProgramPath("peltrane-filter"),
+                    ppd = vx::test::SourcePath("tools/faxqueue/VendrixFax.ppd");
+  const std::string renderer = "--permit-file-read=" + spool + "/peltrane-";
+  for (const std::string& document : {Temp("job.pdf"), raster}) {
+    SCOPED_TRACE(document);
+    int pipe_in[2];
+    ASSERT_EQ(pipe(pipe_in), 0);
+    const std::string out = Temp("early.stream");
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(pipe_in[0], 0);
+      close(pipe_in[1]);
+      dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      dup2(open("/dev/null", O_WRONLY), 2);
+      setenv("PPD", ppd.c_str(), 1);
+      setenv("TMPDIR", spool.c_str(), 1);
+      setenv("CONTENT_TYPE", "application/pdf", 1);
+      execl(filter.c_str(), "peltrane-filter", "1", "u", "t", "1", "", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_in[0]);
+    // Not a byte of the document yet.
+    EXPECT_TRUE(WaitFor([&] { return ProcessWith(renderer); }, 20000)) << "Ghostscript did not start early";
+    const std::string bytes = Slurp(document);
+    ASSERT_EQ(write(pipe_in[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(pipe_in[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Parse(Slurp(out)).size(), 2u);
+    EXPECT_FALSE(ProcessWith(renderer)) << "Ghostscript outlived the job";
+    EXPECT_TRUE(std::filesystem::is_empty(spool)) << "the document's copy is left behind";
+  }
+}
+
 }  // namespace
 }  // namespace vx::spooler
