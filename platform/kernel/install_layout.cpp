@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <system_error>
+
+#include "platform/kernel/this_program.h"
 
 // The build passes the installation's folders relative to the prefix (GNU directory names).
 #ifndef VX_INSTALL_BINDIR
@@ -39,12 +40,6 @@ std::string PrefixBefore(const std::string& folder, const std::string& relative)
   return prefix.empty() ? "/" : prefix;
 }
 
-std::string ThisProgram() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
-
 bool IsBuildTree(const std::string& program_folder) {
   struct stat st;
   const std::string build = std::filesystem::path(program_folder).parent_path().string();
@@ -78,7 +73,7 @@ InstallLayout InstallLayoutOf(const std::string& program_path) {
 }
 
 std::string DefaultModuleFolder() {
-  const std::string program = ThisProgram();
+  const std::string program = ThisProgramPath();
   if (program.empty()) return std::string();
   const std::string folder = std::filesystem::path(program).parent_path().string();
   if (IsBuildTree(folder)) return std::filesystem::path(folder).parent_path().string() + "/modules";
@@ -87,12 +82,12 @@ std::string DefaultModuleFolder() {
 }
 
 std::string InstalledStateFolder() {
-  const std::string program = ThisProgram();
+  const std::string program = ThisProgramPath();
   return program.empty() ? std::string() : InstallLayoutOf(program).state_dir;
 }
 
 std::string InstalledDataFolder() {
-  const std::string program = ThisProgram();
+  const std::string program = ThisProgramPath();
   return program.empty() ? std::string() : InstallLayoutOf(program).data_dir;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/kernel/kernel_internal.h"
 #include "platform/kernel/resource_bundle.h"
 #include "platform/kernel/text.h"
+#include "platform/kernel/this_program.h"
 
 namespace vx::kernel {
 namespace {
@@ -47,12 +48,6 @@ ModuleTable& Table() {
   return *table;
 }
 
-std::string ProgramPath() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
-
 // "dir/PX32FAX.DIL" -> "px32fax"
 std::string StemOf(const std::string& name) {
   std::string base = NormalizePath(name);
@@ -65,7 +60,7 @@ std::string StemOf(const std::string& name) {
 
 std::vector<std::string> SearchFolders() {
   std::vector<std::string> folders;
-  std::string program = ProgramPath();
+  std::string program = ThisProgramPath();
   if (!program.empty()) folders.push_back(std::filesystem::path(program).parent_path().string());
   if (const char* path = std::getenv("VX_MODULE_PATH")) {
     std::string p = path;
@@ -229,7 +224,7 @@ const ResourceBundle* ModuleBundle(HMODULE module) {
   if (!module || reinterpret_cast<uintptr_t>(module) == kProgramModule) {
     if (!t.program_bundle_searched) {
       t.program_bundle_searched = true;
-      std::string stem = StemOf(ProgramPath());
+      std::string stem = StemOf(ThisProgramPath());
       for (const std::string& folder : SearchFolders()) {
         std::string found = FindInFolder(folder, stem);
         if (!found.empty() && IsBundleFile(found)) {
@@ -320,7 +315,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return reinterpret_cast<HMODULE>(kProgramModule);
   std::string stem = StemOf(name);
-  if (stem == StemOf(ProgramPath())) return reinterpret_cast<HMODULE>(kProgramModule);
+  if (stem == StemOf(ThisProgramPath())) return reinterpret_cast<HMODULE>(kProgramModule);
   ModuleTable& t = Table();
   std::lock_guard<std::mutex> lock(t.mutex);
   for (auto& [handle, module] : t.modules)
@@ -336,7 +331,7 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
 
 static bool ModulePath(HMODULE module, std::string* path) {
   if (!module || reinterpret_cast<uintptr_t>(module) == kProgramModule) {
-    *path = ProgramPath();
+    *path = ThisProgramPath();
     return true;
   }
   ModuleTable& t = Table();

@@ -24,6 +24,7 @@
 #include "platform/kernel/desktop_applets.h"
 #include "platform/kernel/process_launch.h"
 #include "platform/kernel/text.h"
+#include "platform/kernel/this_program.h"
 
 extern char** environ;
 
@@ -106,12 +107,6 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::string ProgramFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 // The file to run for a program name: as given when it holds a '/', else from the program's
 // folder, then PATH. A ".exe" ending is dropped when only the plain name exists.
 std::string ResolveProgram(const std::string& name) {
@@ -123,7 +118,7 @@ std::string ResolveProgram(const std::string& name) {
       if (IsExecutableFile(c)) return c;
       continue;
     }
-    std::vector<std::string> dirs{ProgramFolder()};
+    std::vector<std::string> dirs{std::filesystem::path(ThisProgramPath()).parent_path().string()};
     const char* path = std::getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t start = 0;

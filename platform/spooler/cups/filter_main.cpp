@@ -14,7 +14,6 @@
 // words of the user who printed; the rest is for the log (DEBUG:), since a line of the filter's
 // can come after the backend's last one, which says how the job ended.
 #include <fcntl.h>
-#include <limits.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,10 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/this_program.h"
 #include "platform/spooler/cups/filter_io.h"
 #include "platform/spooler/cups/libcups_leak_rule.h"
 #include "platform/spooler/cups/pdf_rasteriser.h"
@@ -242,15 +243,6 @@ bool IsTextJob(FilterInput& input) {
   return type && std::strncmp(type, "text/", 5) == 0 && !input.StartsWithPdf() && !input.StartsWithRaster();
 }
 
-// The program beside this one named `name`.
-std::string Beside(const char* name) {
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path = length > 0 ? std::string(self, size_t(length)) : "";
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
-}
-
 // A text job goes on to peltrane-text in this process's place, its whole text (first bytes
 // included) on standard input.
 int HandOnText(FilterInput& input, char** argv) {
@@ -260,7 +252,8 @@ int HandOnText(FilterInput& input, char** argv) {
   if (held < 0 || !WriteText(held, text) || lseek(held, 0, SEEK_SET) != 0 || dup2(held, 0) != 0)
     return FailJob(std::string("the text could not be handed to its drawing (") + std::strerror(errno) + ")");
   close(held);
-  const std::string program = Beside("peltrane-text");
+  const std::string program =
+      (std::filesystem::path(vx::kernel::ThisProgramPath()).parent_path() / "peltrane-text").string();
   char* const arguments[] = {const_cast<char*>(program.c_str()), argv[1], argv[2], argv[3], argv[4], argv[5], nullptr};
   execv(program.c_str(), arguments);
   return FailJob("the program that draws a text, " + program + ", could not be started (" + std::strerror(errno) +
