@@ -421,15 +421,22 @@ TEST_F(SettingsSheetOnX, AListDropsNoHigherThanItsItems) {
     const Window dropped = WaitForPopup();
     ASSERT_TRUE(dropped) << "the list did not open";
     const vx::xtest::XBox box = x_->Box(dropped);
-    const vx::xtest::Shot list = Settled(box);
-    KeepScreen("settings-" + std::string(c.name) + "-list.png");
     if (c.empty) {
+      Settled(box);
+      KeepScreen("settings-" + std::string(c.name) + "-list.png");
       EXPECT_LE(box.height, row + 4) << "an empty list dropped " << box.height << " high";
     } else {
       const int edge = GetSystemMetrics(SM_CYBORDER);
       EXPECT_EQ((box.height - 2 * edge) % row, 0) << "the list is not a whole number of rows high: " << box.height;
-      EXPECT_GT(list.Part(edge, box.height - edge - row, box.width - 2 * edge, row).DarkPixels(), 0)
-          << "the lowest row of the dropped list is empty";
+      // On a loaded machine the list can map some time before it paints: a person waits for its
+      // items to show before reading its lowest row.
+      const auto lowestRowInk = [&] {
+        return x_->Grab(box).Part(edge, box.height - edge - row, box.width - 2 * edge, row).DarkPixels();
+      };
+      vx::xtest::PollUntil([&] { return lowestRowInk() > 0; });
+      Settled(box);
+      KeepScreen("settings-" + std::string(c.name) + "-list.png");
+      EXPECT_GT(lowestRowInk(), 0) << "the lowest row of the dropped list is empty";
     }
     ClickListButton(0, c.list);
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
