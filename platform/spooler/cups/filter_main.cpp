@@ -117,8 +117,12 @@ pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int*
   sigaddset(&pipe_signal, SIGPIPE);  // ignored here, as Ghostscript must not find it
   posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> environment_text = GhostscriptEnvironment(::environ);
+  std::vector<char*> environment;
+  for (std::string& variable : environment_text) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), ::environ) != 0) child = -1;
+  if (posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), environment.data()) != 0) child = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   close(in[0]);

@@ -1,6 +1,7 @@
 #include "platform/spooler/cups/pdf_rasteriser.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/spooler/cups/cups_library.h"
 
@@ -70,6 +71,23 @@ std::vector<std::string> GhostscriptRasterCommand(const std::string& pdf) {
           "-sstdout=%stderr", "-sOutputFile=%stdout", "-sDEVICE=cups",
           // The document is named on standard input, which -dSAFER lets it read only when allowed.
           "--permit-file-read=" + pdf, "-"};
+}
+
+std::vector<std::string> GhostscriptEnvironment(const char* const* environment) {
+  constexpr std::string_view kTunables = "GLIBC_TUNABLES=", kHugePages = "glibc.malloc.hugetlb=1";
+  std::vector<std::string> out;
+  bool tuned = false;
+  for (const char* const* variable = environment; *variable; ++variable) {
+    out.emplace_back(*variable);
+    std::string& entry = out.back();
+    if (!entry.starts_with(kTunables)) continue;
+    tuned = true;
+    if (entry.find("glibc.malloc.hugetlb=") != std::string::npos) continue;
+    if (entry.size() > kTunables.size()) entry += ':';
+    entry += kHugePages;
+  }
+  if (!tuned) out.push_back(std::string(kTunables) + std::string(kHugePages));
+  return out;
 }
 
 bool GhostscriptPageSetup(const std::string& ppd, const std::string& options, std::string& setup,

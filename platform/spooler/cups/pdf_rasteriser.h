@@ -24,6 +24,13 @@ bool LooksLikePdf(const uint8_t* head, size_t size);
 // RunPdf's, follow on its standard input.
 std::vector<std::string> GhostscriptRasterCommand(const std::string& pdf);
 
+// The environment `environment` (a null-ended list of "NAME=value") for Ghostscript: the same, with
+// glibc asked to back Ghostscript's heap with huge pages where the system gives them on request.
+// Ghostscript's start-up alone fills some thousands of pages of heap, a fault each, and the job
+// waits on that start-up. A GLIBC_TUNABLES already set keeps its tunables, and its own choice of
+// huge pages.
+std::vector<std::string> GhostscriptEnvironment(const char* const* environment);
+
 // The PostScript line that sets Ghostscript's CUPS raster device up as the PPD at `ppd` and the
 // job's `options` (CUPS's "name=value ..." text) set the page up: resolution, page size, colour
 // model and margins. False, with `error` set, when the PPD cannot be read or its settings not

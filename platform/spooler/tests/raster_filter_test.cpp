@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/sarvlib/TextPages.h"
+#include "platform/spooler/cups/pdf_rasteriser.h"
 #include "platform/spooler/cups/raster_to_stream.h"
 #include "platform/spooler/tests/bitmap_compare.h"
 #include "portmonitor/PageImageSink.h"
@@ -447,6 +448,23 @@ TEST(PdfFilter, GhostscriptStartsBeforeThePdfComesAndGoesWhenRasterCame) {
     EXPECT_FALSE(ProcessWith(renderer)) << "Ghostscript outlived the job";
     EXPECT_TRUE(std::filesystem::is_empty(spool)) << "the document's copy is left behind";
   }
+}
+
+// Ghostscript gets the filter's environment with huge pages asked of glibc; tunables set already
+// are kept, and so is a choice of huge pages made there.
+TEST(PdfFilter, GhostscriptAsksForHugePagesAndKeepsTheTunablesSet) {
+  struct Case {
+    std::vector<const char*> environment;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"PPD=/x.ppd", nullptr}, {"PPD=/x.ppd", "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+      {{"GLIBC_TUNABLES=glibc.malloc.arena_max=2", "LANG=C", nullptr},
+       {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "LANG=C"}},
+      {{"GLIBC_TUNABLES=", nullptr}, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0", nullptr}, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}},
+      {{"XGLIBC_TUNABLES=a", nullptr}, {"XGLIBC_TUNABLES=a", "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GhostscriptEnvironment(c.environment.data()), c.expected);
 }
 
 }  // namespace
