@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,14 @@ class SettingsSheetOnX : public FaxdeskOnX {
     return Settled(MarkOf(k, kChanges[k].box));
   }
 
+  // What `box` shows once it shows what `shows` looks for and stays so: on a loaded machine a
+  // dropped list can be mapped some time before it paints, and a person waits for its items
+  // before reading them. When it never does, what it shows in the end.
+  vx::xtest::Shot SettledShowing(const vx::xtest::XBox& box, const std::function<bool(const vx::xtest::Shot&)>& shows) {
+    vx::xtest::PollUntil([&] { return shows(x_->Grab(box)); });
+    return Settled(box);
+  }
+
   // Opens the list by a click on its button and chooses row `item` by a click.
   void Choose(int page, int list, int item, const std::string& name) {
     const vx::xtest::XBox field = OnScreen(layout_.Field(page, list));
@@ -296,7 +305,8 @@ TEST_F(SettingsSheetOnX, AChangeOnEachPageIsKeptAfterOk) {
     const Window dropped = WaitForPopup();
     ASSERT_TRUE(dropped) << c.name << ": the list did not open again";
     const vx::xtest::XBox row = Row(dropped, k, c.list, c.item);
-    const vx::xtest::Shot marked = Settled(row);
+    const vx::xtest::Shot marked =
+        SettledShowing(row, [&](const vx::xtest::Shot& shot) { return Highlighted(shot) >= row.width * row.height / 3; });
     KeepScreen("settings-" + std::string(c.name) + "-reopened-list.png");
     EXPECT_GE(Highlighted(marked), row.width * row.height / 3) << c.name << ": the chosen entry is not the marked one";
     ClickListButton(k, c.list);
@@ -428,15 +438,12 @@ TEST_F(SettingsSheetOnX, AListDropsNoHigherThanItsItems) {
     } else {
       const int edge = GetSystemMetrics(SM_CYBORDER);
       EXPECT_EQ((box.height - 2 * edge) % row, 0) << "the list is not a whole number of rows high: " << box.height;
-      // On a loaded machine the list can map some time before it paints: a person waits for its
-      // items to show before reading its lowest row.
-      const auto lowestRowInk = [&] {
-        return x_->Grab(box).Part(edge, box.height - edge - row, box.width - 2 * edge, row).DarkPixels();
+      const auto lowestRowInk = [&](const vx::xtest::Shot& list) {
+        return list.Part(edge, box.height - edge - row, box.width - 2 * edge, row).DarkPixels();
       };
-      vx::xtest::PollUntil([&] { return lowestRowInk() > 0; });
-      Settled(box);
+      const vx::xtest::Shot list = SettledShowing(box, [&](const vx::xtest::Shot& shot) { return lowestRowInk(shot) > 0; });
       KeepScreen("settings-" + std::string(c.name) + "-list.png");
-      EXPECT_GT(lowestRowInk(), 0) << "the lowest row of the dropped list is empty";
+      EXPECT_GT(lowestRowInk(list), 0) << "the lowest row of the dropped list is empty";
     }
     ClickListButton(0, c.list);
     ASSERT_TRUE(vx::xtest::PollUntil([&] { return x_->Popups().empty(); })) << "the list stayed open";
@@ -454,7 +461,8 @@ TEST_F(SettingsSheetOnX, AListBelowADisabledListDropsOnAClickOnItsButton) {
   const Window dropped = WaitForPopup();
   ASSERT_TRUE(dropped) << "the phone book's list did not open";
   const vx::xtest::XBox box = x_->Box(dropped);
-  const vx::xtest::Shot list = Settled(box);
+  const vx::xtest::Shot list =
+      SettledShowing(box, [](const vx::xtest::Shot& shot) { return shot.DarkPixels() + Highlighted(shot) > 0; });
   KeepScreen("settings-phone-book-list.png");
   EXPECT_NEAR(box.y, field.y + field.height, 3) << "the list did not drop below the phone book's field";
   EXPECT_GT(list.DarkPixels() + Highlighted(list), 0) << "the dropped list shows no entry";
