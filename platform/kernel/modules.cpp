@@ -60,8 +60,7 @@ std::string StemOf(const std::string& name) {
 
 std::vector<std::string> SearchFolders() {
   std::vector<std::string> folders;
-  std::string program = ThisProgramPath();
-  if (!program.empty()) folders.push_back(std::filesystem::path(program).parent_path().string());
+  if (std::string program_folder = ThisProgramFolder(); !program_folder.empty()) folders.push_back(program_folder);
   if (const char* path = std::getenv("VX_MODULE_PATH")) {
     std::string p = path;
     size_t start = 0;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -118,7 +117,7 @@ std::string ResolveProgram(const std::string& name) {
       if (IsExecutableFile(c)) return c;
       continue;
     }
-    std::vector<std::string> dirs{std::filesystem::path(ThisProgramPath()).parent_path().string()};
+    std::vector<std::string> dirs{ThisProgramFolder()};
     const char* path = std::getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t start = 0;

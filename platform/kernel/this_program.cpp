@@ -11,4 +11,6 @@ std::string ThisProgramPath() {
   return ec ? std::string() : exe.string();
 }
 
+std::string ThisProgramFolder() { return std::filesystem::path(ThisProgramPath()).parent_path().string(); }
+
 }  // namespace vx::kernel

@@ -9,4 +9,7 @@ namespace vx::kernel {
 // say.
 std::string ThisProgramPath();
 
+// The folder of that file, "" when the system does not say.
+std::string ThisProgramFolder();
+
 }  // namespace vx::kernel

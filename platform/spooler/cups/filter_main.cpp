@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,14 +95,21 @@ bool Spool(FilterInput& input, int fd) {
   return close(fd) == 0 && ok && got == 0;
 }
 
-// Starts `command` with its standard output into `raster` and its standard input from the pipe
-// whose writing end `commands` gets. The child's pid, or -1.
-pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int* commands) {
+// The texts of `texts` as the null-ended list that exec takes; valid while `texts` is.
+std::vector<char*> NullEndedList(const std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (const std::string& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
+// Starts `command` in `environment` with its standard output into `raster` and its standard
+// input from the pipe whose writing end `commands` gets. The child's pid, or -1.
+pid_t StartRenderer(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                    int raster[2], int* commands) {
   int in[2] = {-1, -1};
   if (pipe2(in, O_CLOEXEC) != 0) return -1;
-  std::vector<char*> argv;
-  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = NullEndedList(command), envp = NullEndedList(environment);
   // Spawned, not forked: a fork would leave this filter's every page to be copied on its next
   // write, a fault each, while Ghostscript starts.
   posix_spawn_file_actions_t files;
@@ -117,12 +123,8 @@ pid_t StartRenderer(const std::vector<std::string>& command, int raster[2], int*
   sigaddset(&pipe_signal, SIGPIPE);  // ignored here, as Ghostscript must not find it
   posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> environment_text = GhostscriptEnvironment(::environ);
-  std::vector<char*> environment;
-  for (std::string& variable : environment_text) environment.push_back(variable.data());
-  environment.push_back(nullptr);
   pid_t child = -1;
-  if (posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), environment.data()) != 0) child = -1;
+  if (posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), envp.data()) != 0) child = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   close(in[0]);
@@ -155,7 +157,7 @@ class PdfRendering {
       error_ = std::strerror(errno);
       return;
     }
-    child_ = StartRenderer(GhostscriptRasterCommand(pdf_), raster, &commands_);
+    child_ = StartRenderer(GhostscriptRasterCommand(pdf_), GhostscriptEnvironment(::environ), raster, &commands_);
     renderer = child_;
     close(raster[1]);
     raster_ = raster[0];
@@ -256,8 +258,7 @@ int HandOnText(FilterInput& input, char** argv) {
   if (held < 0 || !WriteText(held, text) || lseek(held, 0, SEEK_SET) != 0 || dup2(held, 0) != 0)
     return FailJob(std::string("the text could not be handed to its drawing (") + std::strerror(errno) + ")");
   close(held);
-  const std::string program =
-      (std::filesystem::path(vx::kernel::ThisProgramPath()).parent_path() / "peltrane-text").string();
+  const std::string program = vx::kernel::ThisProgramFolder() + "/peltrane-text";
   char* const arguments[] = {const_cast<char*>(program.c_str()), argv[1], argv[2], argv[3], argv[4], argv[5], nullptr};
   execv(program.c_str(), arguments);
   return FailJob("the program that draws a text, " + program + ", could not be started (" + std::strerror(errno) +
